@@ -1,0 +1,97 @@
+#include "app/Dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace Dialogs {
+namespace {
+
+QWidget* activeParent() { return QApplication::activeWindow(); }
+
+class RealDialogs : public Handler {
+public:
+    bool message(MessageKind kind, const QString& title, const QString& text) override {
+        QMessageBox box(activeParent());
+        box.setWindowTitle(title);
+        box.setText(text);
+        switch (kind) {
+        case MessageKind::Confirm:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            return box.exec() == QMessageBox::Yes;
+        case MessageKind::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MessageKind::Plain:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        default:
+            box.setIcon(QMessageBox::Information);
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return true;
+    }
+    QString openFileName(const QString& caption, const QString& dir, const QString& filter) override {
+        return QFileDialog::getOpenFileName(activeParent(), caption, dir, filter);
+    }
+    QString saveFileName(const QString& caption, const QString& proposed, const QString& filter) override {
+        return QFileDialog::getSaveFileName(activeParent(), caption, proposed, filter);
+    }
+    QString existingDirectory(const QString& caption, const QString& dir) override {
+        return QFileDialog::getExistingDirectory(activeParent(), caption, dir);
+    }
+    int execDialog(QDialog& dialog) override { return dialog.exec(); }
+};
+
+std::unique_ptr<Handler>& handlerSlot() {
+    static std::unique_ptr<Handler> handler = std::make_unique<RealDialogs>();
+    return handler;
+}
+
+// Message texts use "\r" as the line break; Qt's labels want "\n".
+QString displayText(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+bool show(MessageKind kind, const QString& title, const QString& text) {
+    // The script sees the text as the program wrote it; a real box shows it with Qt's line breaks.
+    Handler& handler = CurrentHandler();
+    const bool real = dynamic_cast<RealDialogs*>(&handler) != nullptr;
+    return handler.message(kind, title, real ? displayText(text) : text);
+}
+
+} // namespace
+
+QString ProgramTitle() { return QStringLiteral("澜汀收据"); }
+
+void SetHandler(std::unique_ptr<Handler> handler) {
+    handlerSlot() = handler ? std::move(handler) : std::make_unique<RealDialogs>();
+}
+
+Handler& CurrentHandler() { return *handlerSlot(); }
+
+void ShowDoneMsg(const QString& text) { show(MessageKind::Done, QStringLiteral("完成"), text); }
+void ShowTipMsg(const QString& text) { show(MessageKind::Tip, QStringLiteral("提示"), text); }
+bool ShowConfirmMsg(const QString& text) { return show(MessageKind::Confirm, QStringLiteral("确认"), text); }
+void ShowPlainMsg(const QString& text) { show(MessageKind::Plain, ProgramTitle(), text); }
+void ShowErrorMsg(const QString& text) { show(MessageKind::Error, ProgramTitle(), text); }
+
+QString GetOpenFileName(const QString& caption, const QString& dir, const QString& filter) {
+    return CurrentHandler().openFileName(caption, dir, filter);
+}
+QString GetSaveFileName(const QString& caption, const QString& proposed, const QString& filter) {
+    return CurrentHandler().saveFileName(caption, proposed, filter);
+}
+QString GetExistingDirectory(const QString& caption, const QString& dir) {
+    return CurrentHandler().existingDirectory(caption, dir);
+}
+int ExecDialog(QDialog& dialog) { return CurrentHandler().execDialog(dialog); }
+
+} // namespace Dialogs

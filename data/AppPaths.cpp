@@ -1,0 +1,49 @@
+#include "data/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace AppPaths {
+namespace {
+QString& folderSlot() {
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString ProgramFolder() {
+    QString& folder = folderSlot();
+    if (folder.isEmpty() && QCoreApplication::instance())
+        folder = QCoreApplication::applicationDirPath();
+    return folder;
+}
+
+void SetProgramFolder(const QString& folder) { folderSlot() = QDir::cleanPath(folder); }
+
+QString Resolve(const QString& windowsStyleName) {
+    QString name = windowsStyleName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QFileInfo(name).isAbsolute())
+        return QDir::cleanPath(name);
+    return QDir::cleanPath(ProgramFolder() + QLatin1Char('/') + name);
+}
+
+QString LocalizeWindowsDefault(const QString& path) {
+    // "D:\folder\sub" → ~/folder/sub; anything without a drive letter is left alone.
+    if (path.size() >= 2 && path.at(0).isLetter() && path.at(1) == QLatin1Char(':')) {
+        QString rest = path.mid(2);
+        rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        while (rest.startsWith(QLatin1Char('/')))
+            rest.remove(0, 1);
+        return QDir::cleanPath(QDir::homePath() + QLatin1Char('/') + rest);
+    }
+    return path;
+}
+
+QString ConfigFile() { return Resolve(QStringLiteral("Data\\Config.ini")); }
+QString DatabaseFile() { return Resolve(QStringLiteral("Data\\Data.mdb")); }
+QString TemplateFolder() { return Resolve(QStringLiteral("Data\\Template")); }
+QString LanguageFolder() { return Resolve(QStringLiteral("Data\\Language")); }
+
+} // namespace AppPaths

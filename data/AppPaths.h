@@ -1,0 +1,23 @@
+#pragma once
+// The program folder: the folder that holds Data/. The executable's folder at run time;
+// tests point it at a temporary folder.
+#include <QString>
+
+namespace AppPaths {
+
+QString ProgramFolder();
+void SetProgramFolder(const QString& folder);
+
+// Maps a Windows-style name relative to the program folder ("Data\Config.ini") to a path on this
+// machine; an absolute name is only normalised.
+QString Resolve(const QString& windowsStyleName);
+
+// A Windows default such as "D:\澜汀收据（备份目录）" gets the same folder name under the home folder.
+QString LocalizeWindowsDefault(const QString& path);
+
+QString ConfigFile();   // Data/Config.ini
+QString DatabaseFile(); // Data/Data.mdb
+QString TemplateFolder();
+QString LanguageFolder();
+
+} // namespace AppPaths
