@@ -1,6 +1,9 @@
 #pragma once
 // The rows of one statement, held in memory: the row count is known at once, and reading stays
-// valid after the statement's connection is closed. Reading a closed result set throws EDatabaseError.
+// valid after the statement's connection is closed. Cells are kept as UTF-8 in one buffer and
+// turned into text only when read, so that large lists load quickly.
+// Reading a result set that is not open throws EDatabaseError.
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -20,21 +23,29 @@ public:
     double fieldAsFloat(const QString& name) const;
     int fieldAsInteger(const QString& name) const;
     bool fieldIsNull(const QString& name) const;
+    // By position, for callers that walk every column.
+    QString valueAt(int row, int column) const;
 
-    // Filled by the database layer.
-    void open(QStringList fieldNames, QVector<QVector<QString>> rows, QVector<QVector<bool>> nulls);
+    // Filling, by the database layer: begin, then cells row by row, then end.
+    void beginFill(const QStringList& fieldNames);
+    void appendCell(const char* utf8, int length); // length -1: NULL
+    void endFill();
+    // Leaves the result set closed; reason becomes the message of a later read.
     void close(const QString& reason = {});
 
 private:
     int columnIndex(const QString& name) const;
     void requireOpen() const;
-    const QString& cell(const QString& name) const;
+    QString cellText(int row, int column) const;
+    int cellLength(int row, int column) const;
 
     bool m_open = false;
     QString m_closedReason;
     QStringList m_fields;
-    QHash<QString, int> m_index; // lower-cased name → column
-    QVector<QVector<QString>> m_rows;
-    QVector<QVector<bool>> m_nulls;
+    QHash<QString, int> m_index; // lower-cased name → first column of that name
+    QByteArray m_buffer;
+    QVector<qsizetype> m_offsets; // start of every cell; m_lengths[i] == -1 for NULL
+    QVector<int> m_lengths;
+    int m_rowCount = 0;
     int m_current = 0;
 };

@@ -1,0 +1,382 @@
+#include "data/ADOHelper.h"
+
+#include "app/AppErrors.h"
+#include "app/Dialogs.h"
+#include "data/AppPaths.h"
+#include "data/IniHelper.h"
+#include "data/JetSql.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <sqlite3.h>
+
+namespace ADOHelper {
+namespace {
+
+const QString kJetProvider = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;");
+constexpr int kBusyTimeoutMs = 3000;
+
+QString databasePassword() {
+    return IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("DatabasePassword"), QStringLiteral("Lumo@PXE"));
+}
+
+QString decryptKey() {
+    return IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("DecryptKey"), QStringLiteral("qarnelvistowe"));
+}
+
+// The database file a connection string names; only the Jet kind has an engine behind it here.
+QString databasePathOf(const QString& connString) {
+    if (!connString.startsWith(kJetProvider))
+        throw EDatabaseError(connString.isEmpty() ? QStringLiteral("连接字符串为空：不支持的数据库类型。")
+                                                  : QStringLiteral("此数据库类型的驱动程序不可用。"));
+    const QString key = QStringLiteral("Data Source=");
+    const qsizetype start = connString.indexOf(key) + key.size();
+    const qsizetype end = connString.indexOf(u';', start);
+    return connString.mid(start, end - start);
+}
+
+bool looksLikeDatabaseFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+void lcase(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray lowered =
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).toLower().toUtf8();
+    sqlite3_result_text(context, lowered.constData(), int(lowered.size()), SQLITE_TRANSIENT);
+}
+
+void ucase(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray raised =
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).toUpper().toUtf8();
+    sqlite3_result_text(context, raised.constData(), int(raised.size()), SQLITE_TRANSIENT);
+}
+
+class Connection {
+public:
+    explicit Connection(const QString& connString) {
+        const QString path = databasePathOf(connString);
+        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK)
+            throw EDatabaseError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(path, errorText()));
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+        sqlite3_create_function_v2(m_db, "LCase", 1, flags, nullptr, lcase, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(m_db, "UCase", 1, flags, nullptr, ucase, nullptr, nullptr, nullptr);
+    }
+    ~Connection() { sqlite3_close_v2(m_db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    QString errorText() const {
+        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("内存不足");
+    }
+
+    // Runs one statement; fills rows when asked; returns the number of rows it changed.
+    int run(const QString& statement, ResultSet* rows) {
+        const JetSql::Translated translated = JetSql::Translate(statement);
+        const QByteArray sql = translated.sql.toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, &tail) != SQLITE_OK)
+            throw EDatabaseError(errorText());
+        Statement guard(stmt);
+        if (tail && !QByteArray(tail).trimmed().isEmpty() && QByteArray(tail).trimmed() != ";")
+            throw EDatabaseError(QStringLiteral("一次只能执行一条语句。"));
+        if (!stmt) // nothing but blanks or comments
+            return 0;
+
+        const int columns = sqlite3_column_count(stmt);
+        const int visible = translated.hasRankColumn ? columns - 1 : columns;
+        QVector<bool> dateTime(visible);
+        if (rows) {
+            QStringList names;
+            for (int c = 0; c < visible; ++c) {
+                names << QString::fromUtf8(sqlite3_column_name(stmt, c));
+                const char* declared = sqlite3_column_decltype(stmt, c);
+                dateTime[c] = declared && qstricmp(declared, "DATETIME") == 0;
+            }
+            rows->beginFill(names);
+        }
+        for (;;) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                throw EDatabaseError(errorText());
+            if (!rows)
+                continue;
+            if (translated.hasRankColumn && sqlite3_column_int(stmt, visible) > translated.topN)
+                break;
+            for (int c = 0; c < visible; ++c) {
+                if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+                    rows->appendCell(nullptr, -1);
+                    continue;
+                }
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                int length = sqlite3_column_bytes(stmt, c);
+                // A date-time with no time of day reads back as the date alone, as the Jet engine shows it.
+                if (dateTime[c] && length == 19 && memcmp(text + 10, " 00:00:00", 9) == 0)
+                    length = 10;
+                rows->appendCell(text, length);
+            }
+        }
+        if (rows)
+            rows->endFill();
+        return sqlite3_changes(m_db);
+    }
+
+    void rollback() noexcept { sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+    void exec(const char* sql) {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw EDatabaseError(errorText());
+    }
+
+private:
+    struct Statement {
+        explicit Statement(sqlite3_stmt* s) : stmt(s) {}
+        ~Statement() { sqlite3_finalize(stmt); }
+        sqlite3_stmt* stmt;
+    };
+    sqlite3* m_db = nullptr;
+};
+
+// Runs a body that may throw; shows the layer's message naming the function and returns the fallback.
+template <class F, class R> R guarded(const QString& functionName, R fallback, F&& body) {
+    try {
+        return body();
+    } catch (const EAppError& e) {
+        ShowLayerError(functionName, e.className(), e.message());
+    } catch (const std::exception& e) {
+        ShowLayerError(functionName, QStringLiteral("Exception"), QString::fromLocal8Bit(e.what()));
+    }
+    return fallback;
+}
+
+bool hasSingleQuote(const QString& value) { return value.contains(u'\''); }
+
+QString asciiLower(const QString& value) {
+    QString lowered = value;
+    for (QChar& c : lowered)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return lowered;
+}
+
+QString serverConnString(const QString& lowered) {
+    const QString source = IniHelper::ReadIniString(lowered, QStringLiteral("DataSource"), QString());
+    const QString database = IniHelper::ReadIniString(lowered, QStringLiteral("Database"), QString());
+    const QString user = IniHelper::ReadIniString(lowered, QStringLiteral("UserID"), QString());
+    const QString enciphered = IniHelper::ReadIniString(lowered, QStringLiteral("Password"), QString());
+    const QString password = enciphered.trimmed().isEmpty() ? QString() : DecryptString(enciphered, decryptKey());
+    if (lowered == QLatin1String("mssql"))
+        return QStringLiteral("Provider= SQLOLEDB.1; PassWord = ") + password +
+               QStringLiteral(";Persist Security Info = True; User ID = ") + user + QStringLiteral("; Initial Catalog = ") +
+               database + QStringLiteral("; Data Source = ") + source + QStringLiteral(";");
+    if (lowered == QLatin1String("sybase_oledb"))
+        return QStringLiteral("Provider=Sybase.ASEOLEDBProvider;Data Source=") + source + QStringLiteral(";Password=") +
+               password + QStringLiteral(";User ID=") + user + QStringLiteral(";Connect Timeout=60;");
+    return QStringLiteral("prodiver={Sybase ASE ODBC Driver};dsn=") + source + QStringLiteral(";uid=") + user +
+           QStringLiteral(";pwd=") + password;
+}
+
+int hexPair(const QString& source, qsizetype position) { // position counts from 1
+    if (position + 1 > source.size())
+        throw EConvertError(QStringLiteral("密文在第 %1 位缺少一对十六进制数字。").arg(position));
+    const QString pair = source.mid(position - 1, 2);
+    int value = 0;
+    for (const QChar c : pair) {
+        const int digit = c.isDigit() && c.unicode() < 128 ? c.unicode() - '0'
+                          : (c.toLower() >= u'a' && c.toLower() <= u'f') ? c.toLower().unicode() - 'a' + 10
+                                                                         : -1;
+        if (digit < 0)
+            throw EConvertError(QStringLiteral("“%1”不是有效的十六进制数。").arg(pair));
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+QString Quoted(const QString& value) {
+    QString doubled = value;
+    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+QString JoinLines(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+void ShowLayerError(const QString& functionName, const QString& className, const QString& message) {
+    Dialogs::ShowPlainMsg(QStringLiteral("函数名：") + functionName + QStringLiteral("\r异常类名：") + className +
+                          QStringLiteral("\r") + QStringLiteral("异常信息：") + message);
+}
+
+QString GetConnString(const QString& kind) {
+    return guarded(QStringLiteral("GetConnString"), QString(), [&]() -> QString {
+        if (kind == QLatin1String("access"))
+            return kJetProvider + QStringLiteral("Data Source=") + AppPaths::DatabaseFile() +
+                   QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=\"") + databasePassword() +
+                   QStringLiteral("\";");
+        const QString lowered = kind.toLower();
+        if (lowered == QLatin1String("mssql") || lowered == QLatin1String("sybase_oledb") ||
+            lowered == QLatin1String("sybase_odbc"))
+            return serverConnString(lowered);
+        return QString();
+    });
+}
+
+bool TryConnect(int timeoutSeconds, const QString& kind) {
+    Q_UNUSED(timeoutSeconds) // opening a local file does not wait; a lock is waited for by the statement
+    try {
+        const QString connString = GetConnString(kind);
+        if (!connString.startsWith(kJetProvider))
+            return false;
+        const QString path = databasePathOf(connString);
+        if (!looksLikeDatabaseFile(path))
+            return false;
+        Connection probe(connString);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void GetQuery(ResultSet& query, const QString& statement, const QString& kind) {
+    if (!TryConnect(3, kAccess)) {
+        query.close(QStringLiteral("无法连接数据库“%1”：文件不存在、无法读取或不是本程序的数据库。")
+                        .arg(AppPaths::DatabaseFile()));
+        return;
+    }
+    guarded(QStringLiteral("GetQuery"), false, [&] {
+        Connection connection(GetConnString(kind));
+        connection.run(statement, &query);
+        return true;
+    });
+    if (!query.isOpen())
+        query.close(QStringLiteral("查询未能执行，结果集未打开。"));
+}
+
+bool Exists(const QString& table, const QString& column, const QString& value, bool ignoreCase) {
+    if (!TryConnect(3, kAccess))
+        return false;
+    return guarded(QStringLiteral("Exists"), false, [&] {
+        QString literal = ignoreCase ? asciiLower(value) : value;
+        if (!hasSingleQuote(literal))
+            literal = Quoted(literal);
+        const QString where = ignoreCase ? QStringLiteral(" where LCase(") + column + QStringLiteral(") = ") + literal
+                                         : QStringLiteral(" where ") + column + QStringLiteral(" = ") + literal;
+        ResultSet query;
+        GetQuery(query, JoinLines({QStringLiteral(" select ") + column, QStringLiteral(" from ") + table, where}), kAccess);
+        return query.recordCount() > 0;
+    });
+}
+
+bool ExecSql(const QString& statement, const QString& kind) {
+    if (!TryConnect(3, kAccess))
+        return false;
+    return guarded(QStringLiteral("ExecSql"), false, [&] {
+        Connection connection(GetConnString(kind));
+        return connection.run(statement, nullptr) > 0;
+    });
+}
+
+bool ExecInsert(const QString& statement, const QString& kind) { return ExecSql(statement, kind); }
+bool ExecUpdate(const QString& statement, const QString& kind) { return ExecSql(statement, kind); }
+bool ExecDelete(const QString& statement, const QString& kind) { return ExecSql(statement, kind); }
+
+bool ExecTransaction(const QStringList& statements, const QString& kind, const QList<int>& mustChangeRows) {
+    if (!TryConnect(3, kAccess)) {
+        ShowLayerError(QStringLiteral("ExecTransaction"), QStringLiteral("EDatabaseError"),
+                       QStringLiteral("无法连接数据库“%1”。").arg(AppPaths::DatabaseFile()));
+        return false;
+    }
+    return guarded(QStringLiteral("ExecTransaction"), false, [&] {
+        Connection connection(GetConnString(kind));
+        connection.exec("BEGIN IMMEDIATE");
+        try {
+            for (int i = 0; i < statements.size(); ++i) {
+                const int changed = connection.run(statements[i], nullptr);
+                if (changed == 0 && mustChangeRows.contains(i))
+                    throw EDatabaseError(QStringLiteral("第 %1 条语句没有写入任何行，全部撤销。").arg(i + 1));
+            }
+            connection.exec("COMMIT");
+        } catch (...) {
+            connection.rollback();
+            throw;
+        }
+        return true;
+    });
+}
+
+int BindComboBox1(QComboBox* box, const QString& statement, const QString& column, const QString& kind) {
+    return guarded(QStringLiteral("BindComboBox1"), 0, [&] {
+        ResultSet query;
+        GetQuery(query, statement, kind);
+        query.first();
+        box->clear();
+        QStringList items;
+        items.reserve(query.recordCount());
+        for (; !query.eof(); query.next())
+            items << query.fieldAsString(column);
+        box->addItems(items);
+        box->setCurrentIndex(0);
+        return query.recordCount();
+    });
+}
+
+void SetComboBoxItemIndex(QComboBox* box, const QString& text) {
+    guarded(QStringLiteral("SetComboBoxItemIndex"), false, [&] {
+        if (!box)
+            throw EAppError(QStringLiteral("下拉框不存在。"));
+        box->setCurrentIndex(-1);
+        const int count = box->count();
+        for (int i = 0; i < count; ++i) {
+            if (box->itemText(i) == text) {
+                box->setCurrentIndex(i);
+                return true;
+            }
+        }
+        if (count > 0)
+            box->setCurrentIndex(0);
+        return true;
+    });
+}
+
+QString DecryptString(const QString& source, const QString& key) {
+    return guarded(QStringLiteral("DecryptString"), QString(), [&] {
+        const qsizetype keyLength = key.size();
+        const QString usedKey = key.isEmpty() ? QStringLiteral("qarnelvistowe") : key;
+        qsizetype keyPosition = 0;
+        int offset = hexPair(source, 1);
+        qsizetype sourcePosition = 3;
+        QString result;
+        do {
+            const int code = hexPair(source, sourcePosition);
+            keyPosition = keyPosition < keyLength ? keyPosition + 1 : 1;
+            int t = code ^ usedKey.at(keyPosition - 1).unicode();
+            t = t <= offset ? 255 + t - offset : t - offset;
+            result += QChar(t);
+            offset = code;
+            sourcePosition += 2;
+        } while (sourcePosition < source.size());
+        return result;
+    });
+}
+
+} // namespace ADOHelper

@@ -1,0 +1,148 @@
+#include "data/JetSql.h"
+
+#include "app/AppErrors.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace JetSql {
+namespace {
+
+// The statement with every string literal and bracketed name blanked out (same length), so that
+// keywords and parentheses can be searched for without looking inside values.
+QString maskLiterals(const QString& sql) {
+    QString masked = sql;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) { // doubled quote inside the literal
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            for (qsizetype k = i + 1; k < j && k < n; ++k)
+                masked[k] = u'_';
+            i = j;
+        } else if (c == u'[') {
+            qsizetype j = sql.indexOf(u']', i + 1);
+            if (j < 0)
+                j = n;
+            for (qsizetype k = i + 1; k < j; ++k)
+                masked[k] = u'_';
+            i = j;
+        }
+    }
+    return masked;
+}
+
+QString dateLiteral(const QString& inside) {
+    const QString text = inside.trimmed();
+    static const char* const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-M-d H:m:s", "yyyy-M-d H:m", "yyyy/M/d H:m:s",
+                                          "yyyy/M/d H:m", "M/d/yyyy H:m:s", "M/d/yyyy H:m"};
+    for (const char* format : formats) {
+        const QDateTime dt = QDateTime::fromString(text, QString::fromLatin1(format));
+        if (dt.isValid())
+            return QLatin1Char('\'') + dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'');
+    }
+    static const char* const dateFormats[] = {"yyyy-M-d", "yyyy/M/d", "M/d/yyyy"};
+    for (const char* format : dateFormats) {
+        const QDate d = QDate::fromString(text, QString::fromLatin1(format));
+        if (d.isValid())
+            return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
+    }
+    throw EDatabaseError(QStringLiteral("日期常量 #%1# 不是有效的日期。").arg(inside));
+}
+
+QString replaceDateLiterals(const QString& sql) {
+    const QString masked = maskLiterals(sql);
+    QString out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = masked.indexOf(u'#', from);
+        if (open < 0)
+            break;
+        const qsizetype close = masked.indexOf(u'#', open + 1);
+        if (close < 0)
+            break;
+        out += QStringView(sql).mid(from, open - from);
+        out += dateLiteral(sql.mid(open + 1, close - open - 1));
+        from = close + 1;
+    }
+    if (from == 0)
+        return sql;
+    out += QStringView(sql).mid(from);
+    return out;
+}
+
+// Position of a keyword at parenthesis depth 0, searching from the end when last is true.
+qsizetype findTopLevel(const QString& masked, const QRegularExpression& keyword, bool last) {
+    qsizetype found = -1;
+    auto it = keyword.globalMatch(masked);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        int depth = 0;
+        for (qsizetype i = 0; i < m.capturedStart(); ++i) {
+            if (masked[i] == u'(')
+                ++depth;
+            else if (masked[i] == u')')
+                --depth;
+        }
+        if (depth == 0) {
+            found = m.capturedStart();
+            if (!last)
+                return found;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+Translated Translate(const QString& jet) {
+    Translated result;
+    QString sql = replaceDateLiterals(jet);
+
+    static const QRegularExpression topPattern(QStringLiteral("^\\s*select\\s+(distinct\\s+)?(top\\s+(\\d+))\\s"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const auto top = topPattern.match(maskLiterals(sql));
+    if (!top.hasMatch()) {
+        result.sql = sql;
+        return result;
+    }
+
+    const int n = top.captured(3).toInt();
+    // Drop "top N", keep "select [distinct]".
+    sql = sql.left(top.capturedStart(2)) + sql.mid(top.capturedEnd(2));
+    sql = sql.trimmed();
+    if (sql.endsWith(u';'))
+        sql.chop(1);
+
+    const QString masked = maskLiterals(sql);
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression from(QStringLiteral("\\bfrom\\b"), QRegularExpression::CaseInsensitiveOption);
+    const qsizetype orderAt = findTopLevel(masked, orderBy, true);
+    const qsizetype fromAt = findTopLevel(masked, from, false);
+    const bool distinct = !top.captured(1).isEmpty();
+
+    if (orderAt < 0 || fromAt < 0 || fromAt > orderAt || distinct) {
+        // Without an order there are no ties to keep; DISTINCT would see the rank column.
+        result.sql = sql + QStringLiteral("\r\n LIMIT ") + QString::number(n);
+        return result;
+    }
+
+    const QString keys = sql.mid(orderAt).section(QRegularExpression(QStringLiteral("\\s+")), 2).trimmed();
+    const QString rank = QStringLiteral(", rank() over (order by %1) as %2 ").arg(keys, QLatin1String(kRankColumn));
+    result.sql = sql.left(fromAt) + rank + sql.mid(fromAt);
+    result.topN = n;
+    result.hasRankColumn = true;
+    return result;
+}
+
+} // namespace JetSql

@@ -1,0 +1,21 @@
+#pragma once
+// Turns a statement of the Jet dialect into one SQLite runs with the same meaning.
+// Only text outside string literals and bracketed names is touched.
+#include <QString>
+
+namespace JetSql {
+
+struct Translated {
+    QString sql;
+    // "top N" with ORDER BY keeps Jet's ties: the statement gets a rank column, and the reader
+    // stops at the first row whose rank passes topN and hides that column.
+    int topN = -1;
+    bool hasRankColumn = false;
+};
+
+inline const char* const kRankColumn = "__jet_rank";
+
+// Throws EDatabaseError for a date literal that is no date.
+Translated Translate(const QString& jet);
+
+} // namespace JetSql

@@ -1,0 +1,273 @@
+// The database layer as callers see it: results, messages and connection behaviour.
+#include "app/AppErrors.h"
+#include "data/ADOHelper.h"
+#include "data/AppPaths.h"
+#include "data/IniHelper.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/TestFixture.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+#include <memory>
+#include <sqlite3.h>
+
+using namespace ADOHelper;
+
+namespace {
+
+// The inverse of DecryptString, to make test vectors.
+QString encrypt(const QString& plain, const QString& key, int firstOffset) {
+    const QString usedKey = key.isEmpty() ? QStringLiteral("qarnelvistowe") : key;
+    QString out = QStringLiteral("%1").arg(firstOffset, 2, 16, QLatin1Char('0')).toUpper();
+    int offset = firstOffset;
+    int keyPosition = 0;
+    for (const QChar ch : plain) {
+        keyPosition = keyPosition < key.size() ? keyPosition + 1 : 1;
+        const int c = ch.unicode();
+        const int t = (c >= 1 && c + offset <= 255) ? c + offset : c - 255 + offset;
+        const int code = t ^ usedKey.at(keyPosition - 1).unicode();
+        out += QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0'));
+        offset = code;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestAdoHelper : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFixture> fixture;
+    DialogScript* script = nullptr;
+
+private slots:
+    void init() {
+        fixture = std::make_unique<TestFixture>();
+        script = &DialogScript::Install();
+    }
+    void cleanup() { fixture.reset(); }
+
+    void quotingRoundTrip_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("single quote") << QStringLiteral("O'Brien's room");
+        QTest::newRow("only quotes") << QStringLiteral("''''");
+        QTest::newRow("crlf") << QStringLiteral("line one\r\nline two\rthree\nfour");
+        QTest::newRow("chinese") << QStringLiteral("押金已退，欢迎再次光临！");
+        QTest::newRow("hash and brackets") << QStringLiteral("#2016-01-01# [index] top 3 -- ;");
+        QTest::newRow("long") << QString(20000, QChar(u'长'));
+    }
+    void quotingRoundTrip() {
+        QFETCH(QString, text);
+        QVERIFY(ExecInsert(JoinLines({" insert into tb_Remark(Name)", " values(" + Quoted(text) + ")"}), kAccess));
+        ResultSet rs;
+        GetQuery(rs, JoinLines({" select * ", " from tb_Remark", " order by ID desc "}), kAccess);
+        QCOMPARE(rs.recordCount(), 1);
+        QCOMPARE(rs.fieldAsString("Name"), text);
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    void joinLinesEndsEveryLine() { QCOMPARE(JoinLines({"a", "b"}), QStringLiteral("a\r\nb\r\n")); }
+
+    void execSqlMatchingNoRowIsFalseWithoutMessage() {
+        QVERIFY(!ExecUpdate(JoinLines({" update tb_Remark", " set   Name='x'", " where ID  =999"}), kAccess));
+        QVERIFY(script->messages.isEmpty());
+        QVERIFY(ExecUpdate(JoinLines({" update tb_User", " set   RealName='老板'", " where ID  =1"}), kAccess));
+    }
+
+    void failingStatementShowsMessage() {
+        QVERIFY(!ExecSql(" insert into tb_Nowhere(x) values(1)\r\n", kAccess));
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY(script->messages[0].text.startsWith(QStringLiteral("函数名：ExecSql\r异常类名：EDatabaseError\r异常信息：")));
+        QCOMPARE(script->messages[0].title, QStringLiteral("澜汀收据"));
+
+        ResultSet rs;
+        GetQuery(rs, " select * from tb_Nowhere", kAccess);
+        QVERIFY(!rs.isOpen());
+        QCOMPARE(script->messages.size(), 2);
+        QVERIFY(script->messages[1].text.startsWith(QStringLiteral("函数名：GetQuery\r")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs.recordCount());
+    }
+
+    void stackedStatementsAreRefused() {
+        QVERIFY(!ExecSql(" delete from tb_Remark; delete from tb_User", kAccess));
+        QCOMPARE(fixture->queryRaw("select count(*) from tb_User"), QStringList{"1"});
+    }
+
+    void existsCases_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("ignoreCase");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("same case") << "R2016" << false << true;
+        QTest::newRow("other case, case ignored") << "r2016" << true << true;
+        QTest::newRow("other case, exact") << "r2016" << false << true; // the engine's = ignores case too
+        QTest::newRow("pre-quoted, lowered") << "'R2016'" << true << true;
+        QTest::newRow("missing") << "R2017" << true << false;
+        QTest::newRow("pre-quoted with quote inside") << "'O''Hara'" << false << false;
+    }
+    void existsCases() {
+        QFETCH(QString, value);
+        QFETCH(bool, ignoreCase);
+        QFETCH(bool, expected);
+        fixture->execRaw("insert into tb_ReceiptMain(ReceiptNO) values('R2016')");
+        QCOMPARE(Exists("tb_ReceiptMain", "ReceiptNO", value, ignoreCase), expected);
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    void existsWithUnquotedQuoteShowsTwoMessages() {
+        QVERIFY(!Exists("tb_User", "UserName", "it's", true));
+        QCOMPARE(script->messages.size(), 2);
+        QVERIFY(script->messages[0].text.startsWith(QStringLiteral("函数名：GetQuery\r")));
+        QVERIFY(script->messages[1].text.startsWith(QStringLiteral("函数名：Exists\r")));
+    }
+
+    void bindComboBox1() {
+        QComboBox box;
+        QCOMPARE(BindComboBox1(&box, " select * from tb_Remark", "Name", kAccess), 0);
+        QCOMPARE(box.count(), 0);
+        QCOMPARE(box.currentIndex(), -1);
+        QVERIFY(script->messages.isEmpty());
+
+        fixture->execRaw("insert into tb_Remark(Name) values('甲'); insert into tb_Remark(Name) values('乙')");
+        QCOMPARE(BindComboBox1(&box, " select * from tb_Remark order by ID desc", "Name", kAccess), 2);
+        QCOMPARE(box.itemText(0), QStringLiteral("乙"));
+        QCOMPARE(box.currentIndex(), 0);
+
+        QCOMPARE(BindComboBox1(&box, " select * from tb_Nowhere", "Name", kAccess), 0);
+        QCOMPARE(script->messages.size(), 2);
+        QVERIFY(script->messages[1].text.startsWith(QStringLiteral("函数名：BindComboBox1\r")));
+    }
+
+    void setComboBoxItemIndex() {
+        QComboBox box;
+        SetComboBoxItemIndex(&box, "x");
+        QCOMPARE(box.currentIndex(), -1);
+        box.addItems({"a", "b", "c"});
+        SetComboBoxItemIndex(&box, "c");
+        QCOMPARE(box.currentIndex(), 2);
+        SetComboBoxItemIndex(&box, "C"); // exact comparison: a miss selects the first item
+        QCOMPARE(box.currentIndex(), 0);
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    void connectionStrings() {
+        QCOMPARE(GetConnString("access"), "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + AppPaths::DatabaseFile() +
+                                              ";Persist Security Info=False;Jet OLEDB:Database Password=\"Lumo@PXE\";");
+        QCOMPARE(GetConnString("Access"), QString());
+        QCOMPARE(GetConnString("oracle"), QString());
+
+        IniHelper::WriteIniString("mssql", "DataSource", "srv");
+        IniHelper::WriteIniString("mssql", "Database", "hotel");
+        IniHelper::WriteIniString("mssql", "UserID", "sa");
+        IniHelper::WriteIniString("mssql", "Password", encrypt("pw'1", "qarnelvistowe", 0x5A));
+        QCOMPARE(GetConnString("MSSQL"), QStringLiteral("Provider= SQLOLEDB.1; PassWord = pw'1;Persist Security Info = "
+                                                        "True; User ID = sa; Initial Catalog = hotel; Data Source = srv;"));
+        IniHelper::WriteIniString("sybase_odbc", "DataSource", "dsn1");
+        QCOMPARE(GetConnString("sybase_odbc"), QStringLiteral("prodiver={Sybase ASE ODBC Driver};dsn=dsn1;uid=;pwd="));
+        IniHelper::WriteIniString("Main", "DatabasePassword", "other");
+        QVERIFY(GetConnString("access").endsWith("Password=\"other\";"));
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    void decryptVectors_data() {
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("default key") << "sa123" << "qarnelvistowe" << 0x3C;
+        QTest::newRow("longer than key") << "abcdefghijklmnopqrstuvwxyz" << "qarnelvistowe" << 0x01;
+        QTest::newRow("short key") << "Password!" << "k" << 0xF0;
+        QTest::newRow("empty key uses first char") << "hello" << "" << 0x80;
+        QTest::newRow("wraps past 255") << QString(QChar(0xFE)) + "~" << "zz" << 0xFF;
+    }
+    void decryptVectors() {
+        QFETCH(QString, plain);
+        QFETCH(QString, key);
+        QFETCH(int, offset);
+        const QString source = encrypt(plain, key, offset);
+        QCOMPARE(DecryptString(source, key), plain);
+        QCOMPARE(DecryptString(source.toLower(), key), plain);
+        QCOMPARE(DecryptString(source + "7", key), plain); // a trailing single digit is ignored
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    void decryptMalformed_data() {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("one pair only") << "3C";
+        QTest::newRow("not hex") << "3CZZ41";
+        QTest::newRow("empty") << "";
+    }
+    void decryptMalformed() {
+        QFETCH(QString, source);
+        QCOMPARE(DecryptString(source, "qarnelvistowe"), QString());
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY(script->messages[0].text.startsWith(QStringLiteral("函数名：DecryptString\r异常类名：EConvertError\r")));
+    }
+
+    void transactionIsAllOrNothing() {
+        const QString good = " insert into tb_Remark(Name) values('first')";
+        const QString bad = " insert into tb_ReceiptMain(ReceiptNO, CheckIn) values('X1', 'not a date')";
+        QVERIFY(!ExecTransaction({good, bad}, kAccess));
+        QCOMPARE(fixture->queryRaw("select count(*) from tb_Remark"), QStringList{"0"});
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY(script->messages[0].text.startsWith(QStringLiteral("函数名：ExecTransaction\r")));
+
+        QVERIFY(!ExecTransaction({good, " delete from tb_Remark where ID = 12345"}, kAccess, {1}));
+        QCOMPARE(fixture->queryRaw("select count(*) from tb_Remark"), QStringList{"0"});
+
+        QVERIFY(ExecTransaction({good, good}, kAccess, {0, 1}));
+        QCOMPARE(fixture->queryRaw("select count(*) from tb_Remark"), QStringList{"2"});
+    }
+
+    void missingDatabase() {
+        QFile::remove(fixture->databaseFile());
+        ResultSet rs;
+        GetQuery(rs, " select * from tb_User", kAccess);
+        QVERIFY(!rs.isOpen());
+        QVERIFY(script->messages.isEmpty());
+        try {
+            rs.recordCount();
+            QFAIL("reading a closed result set must throw");
+        } catch (const EDatabaseError& e) {
+            QVERIFY(e.message().contains(AppPaths::DatabaseFile()));
+        }
+        QVERIFY(!ExecSql(" delete from tb_User", kAccess));
+        QVERIFY(!Exists("tb_User", "UserName", "admin", true));
+        QVERIFY(script->messages.isEmpty());
+        QComboBox box;
+        QCOMPARE(BindComboBox1(&box, " select * from tb_User", "UserName", kAccess), 0);
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY(script->messages[0].text.startsWith(QStringLiteral("函数名：BindComboBox1\r")));
+        QVERIFY(!QFile::exists(fixture->databaseFile())); // never created by opening
+    }
+
+    void notADatabaseFile() {
+        QFile file(fixture->databaseFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("Standard Jet DB and other bytes");
+        file.close();
+        QVERIFY(!TryConnect(3, kAccess));
+        ResultSet rs;
+        GetQuery(rs, " select * from tb_User", kAccess);
+        QVERIFY(!rs.isOpen());
+    }
+
+    void lockedDatabaseWaitsThenReports() {
+        sqlite3* holder = nullptr;
+        QCOMPARE(sqlite3_open(fixture->databaseFile().toUtf8().constData(), &holder), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!ExecInsert(" insert into tb_Remark(Name) values('x')", kAccess));
+        const qint64 waited = timer.elapsed();
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+        QVERIFY2(waited >= 2900 && waited < 8000, qPrintable(QString::number(waited)));
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY(script->messages[0].text.startsWith(QStringLiteral("函数名：ExecSql\r")));
+        QVERIFY(script->messages[0].text.contains("locked"));
+    }
+};
+
+QTEST_MAIN(TestAdoHelper)
+#include "tst_adohelper.moc"

@@ -1,0 +1,133 @@
+// Jet statements in, rows out: the dialect features the program's statements rely on.
+#include "data/ADOHelper.h"
+#include "data/JetSql.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/TestFixture.h"
+
+#include <QtTest>
+#include <memory>
+
+using namespace ADOHelper;
+
+class TestJetSql : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFixture> fixture;
+    DialogScript* script = nullptr;
+
+    QStringList column(const QString& statement, const QString& field) {
+        ResultSet rs;
+        GetQuery(rs, statement, kAccess);
+        QStringList values;
+        for (rs.first(); !rs.eof(); rs.next())
+            values << rs.fieldAsString(field);
+        return values;
+    }
+
+private slots:
+    void init() {
+        fixture = std::make_unique<TestFixture>();
+        script = &DialogScript::Install();
+        fixture->execRaw(
+            "insert into tb_Room(RoomNo, Charge, Deposit) values('101', '120.5', '100');"
+            "insert into tb_Room(RoomNo, Charge, Deposit) values('102', '80', '100');"
+            "insert into tb_Room(RoomNo, Charge, Deposit) values('A203', '80', '50');"
+            "insert into tb_Room(RoomNo, Charge, Deposit) values('b204', '200', '0');"
+            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, CheckIn) values('N1', '2016-08-28 23:59:59', '2016-08-28 00:00:00');"
+            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, CheckIn) values('N2', '2016-08-29 00:00:00', '2016-08-28 14:00:00');"
+            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate) values('N3', '2016-08-28 00:00:00');"
+            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate) values('N4', '2016-08-31 12:00:00');"
+            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate) values('N5', '2016-09-01 00:00:00');");
+    }
+    void cleanup() {
+        QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(" | ")));
+        fixture.reset();
+    }
+
+    void statements_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("top keeps ties") << " select top 2 * \r\n from tb_Room \r\n order by Deposit asc " << "RoomNo"
+                                        << QStringList{"b204", "101", "102"}; // '100' twice: a tie at the 2nd
+        QTest::newRow("top without ties") << " select top 2 * \r\n from tb_Room \r\n order by id desc " << "RoomNo"
+                                          << QStringList{"b204", "A203"};
+        QTest::newRow("top without order") << " select top 1 RoomNo from tb_Room" << "RoomNo" << QStringList{"101"};
+        QTest::newRow("top over all rows") << " select top 30 * from tb_Room order by RoomNo asc " << "RoomNo"
+                                           << QStringList{"101", "102", "A203", "b204"};
+        QTest::newRow("day range inclusive end")
+            << " select * from tb_ReceiptMain where ReceiptDate between #2016-08-28 00:00:00# and #2016-08-28 23:59:59# "
+               "order by ReceiptNO"
+            << "ReceiptNO" << QStringList{"N1", "N3"};
+        QTest::newRow("month range")
+            << " select * from tb_ReceiptMain where ReceiptDate between #2016-08-01 00:00:00# and #2016-08-31 23:59:59# "
+               "order by ReceiptNO desc"
+            << "ReceiptNO" << QStringList{"N4", "N3", "N2", "N1"};
+        QTest::newRow("LCase") << " select RoomNo from tb_Room where LCase(RoomNo) = 'a203'" << "RoomNo"
+                               << QStringList{"A203"};
+        QTest::newRow("equals ignores case") << " select RoomNo from tb_Room where RoomNo = 'B204'" << "RoomNo"
+                                             << QStringList{"b204"};
+        QTest::newRow("like with percent") << " select RoomNo from tb_Room where RoomNo like '%20%' order by ID"
+                                           << "RoomNo" << QStringList{"A203", "b204"};
+        QTest::newRow("date literal inside a string is text")
+            << " select RoomNo from tb_Room where RoomNo = '#2016-08-28#'" << "RoomNo" << QStringList{};
+        QTest::newRow("top inside a string is text") << " select 'select top 1 x' as Q from tb_Room where ID = 1"
+                                                     << "Q" << QStringList{"select top 1 x"};
+        QTest::newRow("amount typed comes back as typed") << " select Charge from tb_Room where RoomNo='101'"
+                                                          << "Charge" << QStringList{"120.5"};
+        QTest::newRow("midnight time left out") << " select CheckIn from tb_ReceiptMain where CheckIn is not null "
+                                                   "order by ReceiptNO"
+                                                << "CheckIn" << QStringList{"2016-08-28", "2016-08-28 14:00:00"};
+    }
+    void statements() {
+        QFETCH(QString, statement);
+        QFETCH(QString, field);
+        QFETCH(QStringList, expected);
+        QStringList actual = column(statement, field);
+        if (QByteArray(QTest::currentDataTag()) == "top keeps ties") // tied rows come in no fixed order
+            std::sort(actual.begin() + 1, actual.end());
+        QCOMPARE(actual, expected);
+    }
+
+    void bracketedIndexColumn() {
+        QVERIFY(ExecInsert(JoinLines({" insert into tb_ReceiptDetail ([index], ReceiptNO, Name) ",
+                                      " values(3, 'N1', '张三')"}),
+                           kAccess));
+        QCOMPARE(column(" select * from tb_ReceiptDetail order  by ID asc ", "index"), QStringList{"3"});
+    }
+
+    void nonDatesAreRefused_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("text") << "abc";
+        QTest::newRow("impossible day") << "2016-02-30 10:00:00";
+        QTest::newRow("hour 24") << "2016-08-28 24:00:00";
+        QTest::newRow("missing seconds") << "2016-08-28 14:00";
+    }
+    void nonDatesAreRefused() {
+        QFETCH(QString, value);
+        QVERIFY(!ExecInsert(" insert into tb_ReceiptMain(ReceiptNO, CheckIn) values('Z', " + Quoted(value) + ")", kAccess));
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY(script->messages[0].text.startsWith(QStringLiteral("函数名：ExecSql\r")));
+        script->clear();
+    }
+
+    void badDateLiteralFailsCleanly() {
+        ResultSet rs;
+        GetQuery(rs, " select * from tb_ReceiptMain where ReceiptDate between #2016-13-45# and #x#", kAccess);
+        QVERIFY(!rs.isOpen());
+        QCOMPARE(script->messages.size(), 1);
+        script->clear();
+    }
+
+    void translation() {
+        const auto t = JetSql::Translate(" select top 30 * \r\n from tb_Room    \r\n order by RoomNo asc \r\n");
+        QCOMPARE(t.topN, 30);
+        QVERIFY(t.hasRankColumn);
+        QVERIFY(!t.sql.contains("top", Qt::CaseInsensitive));
+        QCOMPARE(JetSql::Translate("select * from t where d > #2016-8-5 9:05:00#").sql,
+                 QStringLiteral("select * from t where d > '2016-08-05 09:05:00'"));
+    }
+};
+
+QTEST_MAIN(TestJetSql)
+#include "tst_jetsql.moc"
