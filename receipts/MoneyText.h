@@ -1,0 +1,20 @@
+#pragma once
+// Amounts as figures and as Chinese capital numerals. Pure functions: no window, no database, no settings.
+#include <QString>
+
+namespace MyHelper {
+
+// The amount in fixed point with exactly two decimals ("360.00", "-12.50", "0.13"), "." as the point,
+// no separators. Rounded from the exact double value, an exact half cent away from zero; an amount
+// that rounds to zero carries no sign. Throws EConvertError for NaN and infinities.
+QString MoneyText(double amount);
+
+// Every digit of the two-decimal amount with its unit, zeros included ("叁佰陆拾零元零角零分"), "负" in
+// front of a negative amount. Rounded like MoneyText. Throws EConvertError for NaN and infinities.
+QString MoneyToCapitals(double amount);
+
+// The k-th character counted from the end of text (k = 1 is the last), "￥" for the place just before
+// the first character, empty beyond that or for k < 1.
+QString CapitalAt(const QString& text, int k);
+
+} // namespace MyHelper
