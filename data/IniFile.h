@@ -1,0 +1,74 @@
+#pragma once
+// An INI file read and written the way the Windows profile functions do it, so that files made or
+// edited on Windows (comments, odd spacing, ANSI or UTF-16 text) keep working and survive our writes.
+//
+// Names match without regard to ASCII case and surrounding blanks; a value is trimmed and loses one
+// pair of matching quotes; ';' starts a comment line; the first of duplicate keys in the first
+// matching section wins. A write changes one line (or adds one) and keeps every other byte.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class IniFile {
+public:
+    enum class Encoding { Utf8, Utf8Bom, Utf16LeBom, Gbk };
+    enum class LoadStatus { NotLoaded, Loaded, Missing, Failed };
+
+    explicit IniFile(QString path);
+
+    // Reads the whole file into memory and closes it. A missing file reads as empty (Missing);
+    // a file that exists but cannot be read is Failed and cannot be saved over.
+    LoadStatus load();
+    LoadStatus status() const { return m_status; }
+    const QString& path() const { return m_path; }
+    Encoding encoding() const { return m_encoding; }
+
+    std::optional<QString> value(const QString& section, const QString& key) const;
+    QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
+    int readInteger(const QString& section, const QString& key, int defaultValue) const;
+    bool readBool(const QString& section, const QString& key, bool defaultValue) const;
+
+    // Section names in file order, each once (first spelling).
+    QStringList sections() const;
+    // Key names of the first matching section in file order, each once (first spelling).
+    QStringList keys(const QString& section) const;
+
+    // Changes the file in memory only. False when the text cannot be kept as one line of this file
+    // (line breaks, a key with '=', a character the file's encoding lacks); nothing changes then.
+    bool setValue(const QString& section, const QString& key, const QString& value);
+
+    // Replaces the file on disk with the bytes in memory through a temporary file in the same
+    // folder, so a failure leaves the old file whole. False for a read-only file, a missing folder
+    // or a file that could not be read first.
+    bool save();
+
+    QByteArray bytes() const;
+
+    // Integer text as TIniFile reads it: decimal with an optional sign, "$1F" or "0x1F" hexadecimal.
+    static std::optional<int> ParseInteger(const QString& text);
+
+private:
+    enum class Kind { Other, Comment, Section, Key };
+    struct Line {
+        QByteArray raw; // as in the file, terminator included
+        Kind kind = Kind::Other;
+        QString name;  // section or key name, trimmed
+        QString value; // key value, trimmed and unquoted
+    };
+
+    void parse(const QByteArray& content);
+    void classify(Line& line) const;
+    QString decodeLine(const QByteArray& raw) const;
+    std::optional<QByteArray> encode(const QString& text) const;
+    bool endsWithNewline(const QByteArray& raw) const;
+    int findSection(const QString& section) const;
+    int sectionEnd(int header) const;
+    int findKey(int header, const QString& key) const;
+
+    QString m_path;
+    LoadStatus m_status = LoadStatus::NotLoaded;
+    Encoding m_encoding = Encoding::Utf8;
+    std::vector<Line> m_lines;
+};
