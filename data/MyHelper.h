@@ -1,0 +1,26 @@
+#pragma once
+// The shared ways of filling lists: tables made of an ID and a Name column, the newest rows of a
+// table, and the template lists.
+#include <QString>
+
+class QComboBox;
+class QGroupBox;
+class StringGrid;
+
+namespace MyHelper {
+
+// Row n shows n, the ID and the Name, newest first; the group's caption gets the row count.
+void BindNameGrid(const QString& table, StringGrid* grid, QGroupBox* groupBox);
+// name arrives quoted, ID as the bare number.
+bool InsertName(const QString& table, const QString& quotedName);
+bool UpdateName(const QString& table, const QString& id, const QString& quotedName);
+bool DeleteById(const QString& table, const QString& id);
+// At most the 30 newest rows' field, newest first, the first one selected.
+void BindTopComboBox(const QString& table, const QString& field, QComboBox* box);
+void BindNameComboBox(const QString& table, QComboBox* box);
+
+inline const QString kTemplateExtension = QStringLiteral(".fr3");
+void LoadTemplateComboBox(QComboBox* box);
+void LoadTemplateGrid(StringGrid* grid);
+
+} // namespace MyHelper
