@@ -1,0 +1,168 @@
+// The login window, driven as a clerk would: type, press Enter or Esc.
+#include "app/GlobalHelper.h"
+#include "app/TfrmLogin.h"
+#include "data/ADOHelper.h"
+#include "data/IniHelper.h"
+#include "data/PasswordHash.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/TestFixture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString kFailure = QStringLiteral("登录失败，可能存在以下原因：\r\r1、用户名或密码错误；\r2、帐号失效。");
+}
+
+class TestLogin : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFixture> fixture;
+    DialogScript* script = nullptr;
+
+    void addUser(const QString& name, const QString& real, const QString& password, const QString& power,
+                 const QString& status) {
+        fixture->execRaw(QStringLiteral("insert into tb_User(UserName, RealName, PWD, Power, Status) values(%1, %2, %3, "
+                                        "%4, %5)")
+                             .arg(ADOHelper::Quoted(name), ADOHelper::Quoted(real),
+                                  ADOHelper::Quoted(PasswordHash::Hash(password)), ADOHelper::Quoted(power),
+                                  ADOHelper::Quoted(status)));
+    }
+
+    // Types into the window and presses Enter in the password box.
+    void typeAndEnter(TfrmLogin& window, const QString& name, const QString& password) {
+        auto* box = window.findChild<QComboBox*>("cbUserName");
+        auto* pwd = window.findChild<QLineEdit*>("edtPWD");
+        box->setEditText(name);
+        pwd->setText(password);
+        QTest::keyClick(pwd, Qt::Key_Return);
+    }
+
+private slots:
+    void init() {
+        fixture = std::make_unique<TestFixture>();
+        script = &DialogScript::Install();
+        GlobalHelper::CurrentUserName.clear();
+        GlobalHelper::CurrentRealName.clear();
+        GlobalHelper::CurrentPower.clear();
+    }
+    void cleanup() { fixture.reset(); }
+
+    void attempts_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("loggedInAs"); // empty: refused
+        QTest::newRow("shipped admin, empty password") << "admin" << "" << "admin";
+        QTest::newRow("capitals") << "ADMIN" << "" << "admin";
+        QTest::newRow("blank password trimmed") << "admin" << "   " << "admin";
+        QTest::newRow("ordinary user") << "li" << "Secret1" << "li";
+        QTest::newRow("password trimmed") << "li" << "  Secret1 " << "li";
+        QTest::newRow("name not trimmed") << " li" << "Secret1" << "";
+        QTest::newRow("wrong password") << "li" << "secret2" << "";
+        QTest::newRow("inactive user") << "zhang" << "pass" << "";
+        QTest::newRow("unknown user") << "nobody" << "" << "";
+        QTest::newRow("quotes in name and password") << "o'neil" << "p'w' or ''='" << "o'neil";
+        QTest::newRow("injection attempt") << "x' or '1'='1" << "" << "";
+    }
+    void attempts() {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, loggedInAs);
+        addUser("li", "李四", "Secret1", "普通用户", "有效");
+        addUser("zhang", "张三", "pass", "管理员", "失效");
+        addUser("o'neil", "O'Neil", "p'w' or ''='", "普通用户", "有效");
+
+        TfrmLogin window;
+        window.show();
+        typeAndEnter(window, name, password);
+        auto* pwd = window.findChild<QLineEdit*>("edtPWD");
+        if (loggedInAs.isEmpty()) {
+            QCOMPARE(window.result(), int(QDialog::Rejected));
+            QVERIFY(window.isVisible());
+            QCOMPARE(script->messages.size(), 1);
+            QCOMPARE(script->messages[0].title, QStringLiteral("提示"));
+            QCOMPARE(script->messages[0].text, kFailure);
+            QCOMPARE(pwd->text(), QString());
+            QVERIFY(GlobalHelper::CurrentUserName.isEmpty());
+            QCOMPARE(IniHelper::ReadIniString("Main", "LastLogin", "?"), QStringLiteral("admin"));
+        } else {
+            QCOMPARE(window.result(), int(QDialog::Accepted));
+            QVERIFY(script->messages.isEmpty());
+            QCOMPARE(GlobalHelper::CurrentUserName, loggedInAs);
+            QCOMPARE(IniHelper::ReadIniString("Main", "LastLogin", "?"), name); // as typed
+        }
+    }
+
+    void currentUserRecord() {
+        addUser("wang", "王五", "", "管理员", "有效");
+        TfrmLogin window;
+        window.show();
+        typeAndEnter(window, "wang", "");
+        QCOMPARE(GlobalHelper::CurrentRealName, QStringLiteral("王五"));
+        QCOMPARE(GlobalHelper::CurrentPower, QStringLiteral("管理员"));
+        QVERIFY(GlobalHelper::IsAdministrator());
+    }
+
+    void userListAndLastLogin_data() {
+        QTest::addColumn<QString>("lastLogin"); // "<none>": key removed
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no key") << "<none>" << "admin";
+        QTest::newRow("deleted user") << "gone" << "gone";
+        QTest::newRow("inactive user") << "zhang" << "zhang";
+    }
+    void userListAndLastLogin() {
+        QFETCH(QString, lastLogin);
+        QFETCH(QString, shown);
+        addUser("zhang", "张三", "pass", "管理员", "失效");
+        addUser("li", "李四", "x", "普通用户", "有效");
+        QFile config(fixture->configFile());
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QByteArray text = config.readAll();
+        config.close();
+        text.replace("LastLogin=admin\r\n", lastLogin == "<none>" ? "" : "LastLogin=" + lastLogin.toUtf8() + "\r\n");
+        QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(text);
+        config.close();
+
+        TfrmLogin window;
+        window.show();
+        auto* box = window.findChild<QComboBox*>("cbUserName");
+        QCOMPARE(box->count(), 2); // active users only
+        QCOMPARE(box->itemText(0), QStringLiteral("admin"));
+        QCOMPARE(box->itemText(1), QStringLiteral("li"));
+        QCOMPARE(box->currentText(), shown);
+        QVERIFY(window.findChild<QLineEdit*>("edtPWD")->hasFocus() || !QApplication::focusWidget());
+        if (shown != "admin") {
+            QTest::keyClick(window.findChild<QLineEdit*>("edtPWD"), Qt::Key_Return);
+            QCOMPARE(script->texts(), QStringList{kFailure});
+        }
+    }
+
+    void escapeEndsTheLogin() {
+        TfrmLogin window;
+        window.show();
+        QTest::keyClick(window.findChild<QComboBox*>("cbUserName"), Qt::Key_Escape);
+        QCOMPARE(window.result(), int(QDialog::Rejected));
+        QVERIFY(!window.isVisible());
+    }
+
+    void missingDatabaseIsReportedAndWindowStays() {
+        QFile::remove(fixture->databaseFile());
+        TfrmLogin window;
+        window.show();
+        QCOMPARE(script->messages.size(), 1);
+        QCOMPARE(script->messages[0].kind, Dialogs::MessageKind::Error);
+        QVERIFY(script->messages[0].text.contains(fixture->databaseFile()));
+        typeAndEnter(window, "admin", "");
+        QCOMPARE(script->messages.size(), 2);
+        QCOMPARE(script->messages[1].kind, Dialogs::MessageKind::Error);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.result(), int(QDialog::Rejected));
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"
