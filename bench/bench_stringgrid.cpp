@@ -1,0 +1,162 @@
+// Fills a StringGrid with 100 000 rows x 10 columns and prints how long the fill, the first paint and
+// sorts by a numeric, a date and a text column take. Runs offscreen unless a platform is set.
+#include "widgets/GridExport.h"
+#include "widgets/StringGrid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kRows = 100000, kCols = 10, kRuns = 3;
+
+QVector<QStringList> makeRows() {
+    static const QStringList payees{"张三", "李四", "王五", "赵六"};
+    QVector<QStringList> rows;
+    rows.reserve(kRows);
+    for (int r = 1; r <= kRows; ++r) {
+        const int n = (r * 7919) % kRows; // not in order, so the sorts have work to do
+        rows.append({QString::number(r), QStringLiteral("%1").arg(n, 6, 10, QChar(u'0')),
+                     QStringLiteral("2016-%1-%2 %3:00:00")
+                         .arg(n % 12 + 1, 2, 10, QChar(u'0'))
+                         .arg(n % 28 + 1, 2, 10, QChar(u'0'))
+                         .arg(n % 24, 2, 10, QChar(u'0')),
+                     QString::number(100 + n % 900), QStringLiteral("2016-08-28"),
+                     QStringLiteral("2016-08-29"), QString::number((n % 1000) * 1.5, 'f', 2),
+                     QStringLiteral("100"), payees[n % 4], QStringLiteral("备注 %1").arg(n)});
+    }
+    return rows;
+}
+
+double ms(const QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e6;
+}
+
+void printFigure(const char* what, QVector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::printf("%-44s median %8.1f ms   min %8.1f ms\n", what, values[values.size() / 2], values.first());
+}
+
+void setUpGrid(StringGrid& grid) {
+    grid.setColCount(kCols);
+    const QStringList header{"序号",     "收据编号", "开单日期", "入住房号", "入住日期",
+                             "退房日期", "房费",     "押金",     "收款人",   "收据备注"};
+    for (int c = 0; c < kCols; ++c)
+        grid.setCells(c, 0, header[c]);
+    grid.setColWidths({50, 100, 170, 80, 170, 170, 70, 70, 70, 200});
+    grid.setAlignmentCallback([](int col, int) {
+        return col == 6 || col == 7 ? Qt::Alignment(Qt::AlignRight) : Qt::Alignment(Qt::AlignHCenter);
+    });
+    grid.resize(1200, 700);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QElapsedTimer t;
+    t.start();
+    const QVector<QStringList> source = makeRows();
+    std::printf("StringGrid, %d rows x %d columns, platform %s\n", kRows, kCols,
+                qPrintable(QGuiApplication::platformName()));
+    std::printf("%-44s          %8.1f ms (the caller's work, not the grid's)\n", "building the row texts",
+                ms(t));
+
+    QVector<double> fill, paint, shownFill, numberSort, dateSort, textSort, scroll, cellByCell;
+    for (int run = 0; run < kRuns; ++run) {
+        // A grid already on screen, as in the windows: fill, then paint the first screen.
+        StringGrid grid;
+        setUpGrid(grid);
+        grid.show();
+        if (!QTest::qWaitForWindowExposed(&grid))
+            std::printf("the grid was not shown\n");
+
+        QVector<QStringList> rows = source; // shares the strings, like a loader handing its result over
+        t.restart();
+        grid.setRows(std::move(rows));
+        fill.append(ms(t));
+        t.restart();
+        grid.repaint();
+        QCoreApplication::processEvents();
+        grid.viewport()->repaint();
+        paint.append(ms(t));
+        shownFill.append(fill.last() + paint.last());
+
+        t.restart();
+        grid.scrollToBottom();
+        grid.viewport()->repaint();
+        scroll.append(ms(t));
+
+        t.restart();
+        grid.sortRows(6, Qt::AscendingOrder); // "房费": numbers
+        grid.viewport()->repaint();
+        numberSort.append(ms(t));
+        if (StringGrid::detectSortKind({grid.Cells(6, 1)}) != StringGrid::SortKind::Number)
+            std::printf("unexpected: column 6 is not numeric\n");
+
+        t.restart();
+        grid.sortRows(2, Qt::DescendingOrder); // "开单日期": dates
+        grid.viewport()->repaint();
+        dateSort.append(ms(t));
+
+        t.restart();
+        grid.sortRows(9, Qt::AscendingOrder); // "收据备注": text
+        grid.viewport()->repaint();
+        textSort.append(ms(t));
+
+        // For comparison: the cell-by-cell loop the windows must not use for long lists.
+        StringGrid slow;
+        setUpGrid(slow);
+        t.restart();
+        slow.setRowCount(kRows + 1);
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c)
+                slow.setCells(c, r + 1, source[r][c]);
+        cellByCell.append(ms(t));
+    }
+
+    printFigure("fill (setRows)", fill);
+    printFigure("first screen painted after the fill", paint);
+    printFigure("fill + first screen", shownFill);
+    printFigure("scroll to the last row and paint", scroll);
+    printFigure("sort by numeric column 6 + paint", numberSort);
+    printFigure("sort by date column 2 + paint", dateSort);
+    printFigure("sort by text column 9 + paint", textSort);
+    printFigure("fill cell by cell (setCells), hidden grid", cellByCell);
+
+    // Export of the whole grid, once per format.
+    StringGrid grid;
+    setUpGrid(grid);
+    grid.setRows(source);
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        GridExport::Format format;
+        const char* file;
+    } exports[] = {{"export to xlsx", GridExport::Format::Xlsx, "grid.xlsx"},
+                   {"export to docx", GridExport::Format::Docx, "grid.docx"},
+                   {"export to html", GridExport::Format::Html, "grid.html"}};
+    for (const auto& e : exports) {
+        const QString path = dir.filePath(QString::fromLatin1(e.file));
+        QString error;
+        t.restart();
+        const bool ok = GridExport::Save(grid, path, e.format, &error);
+        const double took = ms(t);
+        if (ok)
+            std::printf("%-44s          %8.1f ms (%.1f MB)\n", e.what, took, QFileInfo(path).size() / 1e6);
+        else
+            std::printf("%-44s failed: %s\n", e.what, qPrintable(error));
+    }
+    return 0;
+}

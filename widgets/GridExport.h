@@ -1,0 +1,26 @@
+#pragma once
+// Writes a StringGrid's content, header row included and hidden columns left out, to an Office Open
+// XML workbook (.xlsx), an Office Open XML document with the grid as a table (.docx) or a UTF-8 HTML
+// page (.html). Each call reports failure with a readable text instead of throwing; a failed export
+// leaves an existing file at that path as it was.
+#include <QString>
+
+#include <optional>
+
+class StringGrid;
+
+namespace GridExport {
+
+enum class Format { Xlsx, Docx, Html };
+
+bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error = nullptr);
+bool SaveToDocx(const StringGrid& grid, const QString& fileName, QString* error = nullptr);
+// title: the page's <title>; empty gives the file's base name.
+bool SaveToHtml(const StringGrid& grid, const QString& fileName, QString* error = nullptr,
+                const QString& title = QString());
+
+bool Save(const StringGrid& grid, const QString& fileName, Format format, QString* error = nullptr);
+// The format named by the file's extension (xlsx, docx, html or htm, any case).
+std::optional<Format> FormatForFile(const QString& fileName);
+
+} // namespace GridExport

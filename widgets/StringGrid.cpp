@@ -1,0 +1,708 @@
+#include "widgets/StringGrid.h"
+
+#include <QAbstractTableModel>
+#include <QCollator>
+#include <QComboBox>
+#include <QDate>
+#include <QGuiApplication>
+#include <QHash>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+constexpr int kDefaultHeight = 30;
+
+bool allDigits(QStringView s, qsizetype from, qsizetype count) {
+    for (qsizetype i = from; i < from + count; ++i)
+        if (s[i] < u'0' || s[i] > u'9')
+            return false;
+    return true;
+}
+
+int digitsAt(QStringView s, qsizetype from, qsizetype count) {
+    int v = 0;
+    for (qsizetype i = from; i < from + count; ++i)
+        v = v * 10 + (s[i].unicode() - u'0');
+    return v;
+}
+
+// "yyyy-MM-dd", "yyyy-MM-dd HH:mm" or "yyyy-MM-dd HH:mm:ss" as seconds since the Julian epoch.
+// Parsed by hand: a sort over 100 000 rows must not spend its time in QDateTime::fromString.
+bool parseDateKey(QStringView s, qint64* key) {
+    s = s.trimmed();
+    const qsizetype n = s.size();
+    if (n != 10 && n != 16 && n != 19)
+        return false;
+    if (!allDigits(s, 0, 4) || s[4] != u'-' || !allDigits(s, 5, 2) || s[7] != u'-' || !allDigits(s, 8, 2))
+        return false;
+    const QDate date(digitsAt(s, 0, 4), digitsAt(s, 5, 2), digitsAt(s, 8, 2));
+    if (!date.isValid())
+        return false;
+    int seconds = 0;
+    if (n >= 16) {
+        if (s[10] != u' ' || !allDigits(s, 11, 2) || s[13] != u':' || !allDigits(s, 14, 2))
+            return false;
+        const int h = digitsAt(s, 11, 2), m = digitsAt(s, 14, 2);
+        int sec = 0;
+        if (n == 19) {
+            if (s[16] != u':' || !allDigits(s, 17, 2))
+                return false;
+            sec = digitsAt(s, 17, 2);
+        }
+        if (h > 23 || m > 59 || sec > 59)
+            return false;
+        seconds = h * 3600 + m * 60 + sec;
+    }
+    *key = date.toJulianDay() * 86400 + seconds;
+    return true;
+}
+
+bool isBlank(const QString& s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// The common shapes ("360.00", "-1.5", "000012") are read by hand, exactly: a digit string of at most
+// 15 digits is an exact double, and one division by an exact power of ten rounds correctly. Anything
+// else goes to QString::toDouble (C locale: "." is the decimal point, blanks around are allowed).
+bool parseNumber(const QString& s, double* value) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (s[i] == u'-' || s[i] == u'+'))
+        negative = s[i++] == u'-';
+    qint64 mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false, simple = i < n;
+    for (; i < n && simple; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            mantissa = mantissa * 10 + (c - u'0');
+            fraction += point;
+            simple = ++digits <= 15;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            simple = false;
+        }
+    }
+    if (simple && digits > 0) {
+        const double v = double(mantissa) / kPow10[fraction];
+        *value = negative ? -v : v;
+        return true;
+    }
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+} // namespace
+
+// The table behind the grid: header texts and data rows; a row may be shorter than the column count
+// (missing cells read as empty), which keeps a bulk fill to one move of the caller's vectors.
+class StringGridModel : public QAbstractTableModel {
+public:
+    explicit StringGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_cols; }
+
+    QString cell(int col, int dataRow) const {
+        const QStringList& row = m_rows[dataRow];
+        return col < row.size() ? row[col] : QString();
+    }
+
+    void setCell(int col, int dataRow, const QString& text) {
+        QStringList& row = m_rows[dataRow];
+        if (row.size() <= col) {
+            if (text.isEmpty())
+                return;
+            row.resize(col + 1);
+        }
+        if (row[col] == text)
+            return;
+        row[col] = text;
+        const QModelIndex i = index(dataRow, col);
+        emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
+    }
+
+    QString headerText(int col) const { return m_header.value(col); }
+    void setHeaderText(int col, const QString& text) {
+        if (m_header.size() <= col)
+            m_header.resize(col + 1);
+        m_header[col] = text;
+        emit headerDataChanged(Qt::Horizontal, col, col);
+    }
+
+    Qt::Alignment alignment(int col, int row) const {
+        Qt::Alignment a = m_align ? m_align(col, row) : (row == 0 ? Qt::AlignHCenter : Qt::AlignLeft);
+        if (!(a & Qt::AlignVertical_Mask))
+            a |= Qt::AlignVCenter;
+        return a;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return cell(index.column(), index.row());
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(alignment(index.column(), index.row() + 1));
+        case Qt::BackgroundRole:
+            if (index.column() < m_fixedCols)
+                return QGuiApplication::palette().button();
+            return {};
+        default:
+            return {};
+        }
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (!index.isValid() || role != Qt::EditRole)
+            return false;
+        setCell(index.column(), index.row(), value.toString());
+        return true;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Vertical)
+            return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+        switch (role) {
+        case Qt::DisplayRole:
+            return headerText(section);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(alignment(section, 0));
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (m_editable && index.column() >= m_fixedCols)
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    void setRows(QVector<QStringList> rows) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+
+    void setDataRowCount(int count) {
+        const int old = int(m_rows.size());
+        if (count > old) {
+            beginInsertRows({}, old, count - 1);
+            m_rows.resize(count);
+            endInsertRows();
+        } else if (count < old) {
+            beginRemoveRows({}, count, old - 1);
+            m_rows.resize(count);
+            endRemoveRows();
+        }
+    }
+
+    void setColumnCountTo(int count) {
+        if (count > m_cols) {
+            beginInsertColumns({}, m_cols, count - 1);
+            m_cols = count;
+            endInsertColumns();
+        } else if (count < m_cols) {
+            beginRemoveColumns({}, count, m_cols - 1);
+            m_cols = count;
+            // Cells beyond the new width are dropped, so a later widening shows empty columns.
+            for (QStringList& row : m_rows)
+                if (row.size() > count)
+                    row.resize(count);
+            if (m_header.size() > count)
+                m_header.resize(count);
+            endRemoveColumns();
+        }
+    }
+
+    void clearNormalCells() {
+        if (m_rows.isEmpty() || m_cols == 0)
+            return;
+        for (QStringList& row : m_rows)
+            if (row.size() > m_fixedCols)
+                row.resize(m_fixedCols);
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, m_cols - 1));
+    }
+
+    void sort(int column, Qt::SortOrder order) override {
+        if (column < 0 || column >= m_cols || m_rows.size() < 2)
+            return;
+        const qsizetype n = m_rows.size();
+        QStringList values;
+        values.reserve(n);
+        for (qsizetype r = 0; r < n; ++r)
+            values.append(cell(column, int(r)));
+
+        // Empty cells sort before every value; the rest compare by the detected kind.
+        std::vector<char> empty(n);
+        for (qsizetype r = 0; r < n; ++r)
+            empty[r] = isBlank(values[r]);
+        std::vector<int> perm(n);
+        std::iota(perm.begin(), perm.end(), 0);
+        auto sortBy = [&](auto less) {
+            auto cmp = [&](int a, int b) {
+                if (empty[a] || empty[b])
+                    return empty[a] && !empty[b];
+                return less(a, b);
+            };
+            if (order == Qt::AscendingOrder)
+                std::stable_sort(perm.begin(), perm.end(), cmp);
+            else
+                std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return cmp(b, a); });
+        };
+
+        // The kind is found while the keys are read: one parse per value, the first misfit ends a kind.
+        // Same rule as StringGrid::detectSortKind.
+        bool anyValue = false;
+        for (qsizetype r = 0; r < n && !anyValue; ++r)
+            anyValue = !empty[r];
+        auto allParse = [&](auto& keys, auto parse) {
+            keys.resize(n);
+            for (qsizetype r = 0; r < n; ++r)
+                if (!empty[r] && !parse(values[r], &keys[r]))
+                    return false;
+            return anyValue;
+        };
+        std::vector<double> numbers;
+        std::vector<qint64> dates;
+        if (allParse(numbers, parseNumber)) {
+            sortBy([&](int a, int b) { return numbers[a] < numbers[b]; });
+        } else if (allParse(dates, [](const QString& v, qint64* k) { return parseDateKey(v, k); })) {
+            sortBy([&](int a, int b) { return dates[a] < dates[b]; });
+        } else {
+            // Collation keys once per row: a locale-aware compare per comparison is too slow for
+            // 100 000 rows, and plain code-point order puts Chinese texts in no useful order.
+            QCollator collator;
+            std::vector<QCollatorSortKey> keys;
+            keys.reserve(n);
+            for (qsizetype r = 0; r < n; ++r)
+                keys.push_back(collator.sortKey(values[r]));
+            sortBy([&](int a, int b) {
+                const int c = keys[a].compare(keys[b]);
+                return c != 0 ? c < 0 : values[a] < values[b];
+            });
+        }
+
+        // Row positions stay current and selected; only the contents move, as on the original grid.
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        QVector<QStringList> sorted;
+        sorted.reserve(n);
+        for (int r : perm)
+            sorted.append(std::move(m_rows[r]));
+        m_rows = std::move(sorted);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    QStringList m_header;
+    QVector<QStringList> m_rows;
+    int m_cols = 0;
+    int m_fixedCols = 0;
+    bool m_editable = false;
+    StringGrid::AlignmentCallback m_align;
+    QHash<int, QStringList> m_pickLists;
+};
+
+namespace {
+
+// Opens an editable drop-down box in columns that have a pick list, the plain text editor elsewhere.
+class StringGridDelegate : public QStyledItemDelegate {
+public:
+    StringGridDelegate(StringGridModel* model, QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        const QStringList items = m_model->m_pickLists.value(index.column());
+        if (items.isEmpty())
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = new QComboBox(parent);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->addItems(items);
+        // Picking from the list writes the cell at once, like typing and leaving the cell does.
+        auto* self = const_cast<StringGridDelegate*>(this);
+        connect(box, &QComboBox::activated, self, [self, box] { emit self->commitData(box); });
+        return box;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            const QString text = index.data(Qt::EditRole).toString();
+            const int i = box->findText(text);
+            box->setCurrentIndex(i);
+            box->setEditText(text);
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            model->setData(index, box->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    StringGridModel* m_model;
+};
+
+} // namespace
+
+StringGrid::StringGrid(QWidget* parent) : QTableView(parent), m_model(new StringGridModel(this)) {
+    setModel(m_model);
+    setItemDelegate(new StringGridDelegate(m_model, this));
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    // Fixed, uniform row heights: the view then never measures rows, which keeps 100 000 rows instant.
+    QHeaderView* vh = verticalHeader();
+    vh->hide();
+    vh->setMinimumSectionSize(1);
+    vh->setSectionResizeMode(QHeaderView::Fixed);
+    vh->setDefaultSectionSize(kDefaultHeight);
+
+    QHeaderView* hh = horizontalHeader();
+    hh->setSectionResizeMode(QHeaderView::Interactive);
+    hh->setSectionsClickable(true);
+    hh->setHighlightSections(false);
+    hh->setStretchLastSection(false);
+    hh->setMinimumSectionSize(1);
+    hh->setFixedHeight(kDefaultHeight);
+
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &StringGrid::onCurrentChanged);
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& i) { emit cellClicked(i.column(), i.row() + 1); });
+    connect(hh, &QHeaderView::sectionClicked, this, &StringGrid::onHeaderClicked);
+
+    setColCount(5);
+    setRowCount(1);
+}
+
+StringGrid::~StringGrid() = default;
+
+QString StringGrid::Cells(int col, int row) const {
+    if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount())
+        return {};
+    return row == 0 ? m_model->headerText(col) : m_model->cell(col, row - 1);
+}
+
+void StringGrid::setCells(int col, int row, const QString& text) {
+    if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount())
+        return;
+    if (row == 0)
+        m_model->setHeaderText(col, text);
+    else
+        m_model->setCell(col, row - 1, text);
+}
+
+int StringGrid::RowCount() const {
+    return m_model->rowCount() + 1;
+}
+
+void StringGrid::setRowCount(int count) {
+    const int oldRow = Row(), oldCol = Col();
+    m_muteCurrent = true;
+    m_model->setDataRowCount(std::max(count, 1) - 1);
+    restoreCurrentRow(oldRow, oldCol);
+    m_muteCurrent = false;
+    reportCurrentRow();
+}
+
+int StringGrid::ColCount() const {
+    return m_model->columnCount();
+}
+
+void StringGrid::setColCount(int count) {
+    const int oldRow = Row(), oldCol = Col();
+    m_muteCurrent = true;
+    m_model->setColumnCountTo(std::max(count, 1));
+    restoreCurrentRow(oldRow, oldCol);
+    m_muteCurrent = false;
+    reportCurrentRow();
+}
+
+int StringGrid::ColWidth(int col) const {
+    if (col < 0 || col >= ColCount() || isColumnHidden(col))
+        return -1;
+    return columnWidth(col);
+}
+
+void StringGrid::setColWidth(int col, int width) {
+    if (col < 0 || col >= ColCount())
+        return;
+    if (width <= 0) {
+        setColumnHidden(col, true);
+        return;
+    }
+    setColumnHidden(col, false);
+    setColumnWidth(col, width);
+}
+
+void StringGrid::setColWidths(const QList<int>& widths) {
+    for (int c = 0; c < widths.size(); ++c)
+        setColWidth(c, widths[c]);
+}
+
+bool StringGrid::isColHidden(int col) const {
+    return isColumnHidden(col);
+}
+
+int StringGrid::defaultRowHeight() const {
+    return verticalHeader()->defaultSectionSize();
+}
+
+void StringGrid::setDefaultRowHeight(int height) {
+    verticalHeader()->setDefaultSectionSize(std::max(height, 1));
+}
+
+int StringGrid::headerHeight() const {
+    return horizontalHeader()->height();
+}
+
+void StringGrid::setHeaderHeight(int height) {
+    horizontalHeader()->setFixedHeight(std::max(height, 1));
+}
+
+void StringGrid::setAlignmentCallback(AlignmentCallback callback) {
+    m_model->m_align = std::move(callback);
+    if (ColCount() > 0) {
+        emit m_model->headerDataChanged(Qt::Horizontal, 0, ColCount() - 1);
+        viewport()->update();
+    }
+}
+
+Qt::Alignment StringGrid::cellAlignment(int col, int row) const {
+    return m_model->alignment(col, row);
+}
+
+int StringGrid::Row() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() + 1 : 0;
+}
+
+void StringGrid::setRow(int row) {
+    if (row < 1 || row >= RowCount()) {
+        selectionModel()->clearCurrentIndex();
+        selectionModel()->clearSelection();
+        return;
+    }
+    const int col = Col() >= 0 ? Col() : std::min(fixedCols(), ColCount() - 1);
+    const auto flags = QItemSelectionModel::ClearAndSelect |
+                       (m_rowSelect ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
+    selectionModel()->setCurrentIndex(m_model->index(row - 1, col), flags);
+}
+
+int StringGrid::Col() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+void StringGrid::setCol(int col) {
+    if (col < 0 || col >= ColCount() || Row() < 1)
+        return;
+    const auto flags = QItemSelectionModel::ClearAndSelect |
+                       (m_rowSelect ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
+    selectionModel()->setCurrentIndex(m_model->index(Row() - 1, col), flags);
+}
+
+void StringGrid::setRows(QVector<QStringList> rows) {
+    const int oldRow = Row(), oldCol = Col();
+    m_muteCurrent = true;
+    m_model->setRows(std::move(rows));
+    clearSortIndicator();
+    restoreCurrentRow(oldRow, oldCol);
+    m_muteCurrent = false;
+    reportCurrentRow();
+}
+
+QStringList StringGrid::rowTexts(int row) const {
+    if (row < 0 || row >= RowCount())
+        return {};
+    QStringList out;
+    out.reserve(ColCount());
+    for (int c = 0; c < ColCount(); ++c)
+        out.append(Cells(c, row));
+    return out;
+}
+
+void StringGrid::clearRows() {
+    setRows({});
+}
+
+void StringGrid::clearNormalCells() {
+    m_model->clearNormalCells();
+}
+
+int StringGrid::fixedCols() const {
+    return m_model->m_fixedCols;
+}
+
+void StringGrid::setFixedCols(int count) {
+    m_model->m_fixedCols = std::max(count, 0);
+    viewport()->update();
+}
+
+bool StringGrid::isEditable() const {
+    return m_model->m_editable;
+}
+
+void StringGrid::setEditable(bool editable) {
+    m_model->m_editable = editable;
+    applyEditTriggers();
+}
+
+bool StringGrid::rowSelect() const {
+    return m_rowSelect;
+}
+
+void StringGrid::setRowSelect(bool on) {
+    m_rowSelect = on;
+    setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    if (Row() >= 1)
+        setRow(Row());
+}
+
+void StringGrid::setPickList(int col, const QStringList& items) {
+    if (items.isEmpty())
+        m_model->m_pickLists.remove(col);
+    else
+        m_model->m_pickLists.insert(col, items);
+}
+
+QStringList StringGrid::pickList(int col) const {
+    return m_model->m_pickLists.value(col);
+}
+
+bool StringGrid::isSortable() const {
+    return m_sortable;
+}
+
+void StringGrid::setSortable(bool on) {
+    m_sortable = on;
+    if (!on)
+        clearSortIndicator();
+}
+
+void StringGrid::sortRows(int col, Qt::SortOrder order) {
+    if (col < 0 || col >= ColCount())
+        return;
+    m_sortColumn = col;
+    m_sortOrder = order;
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(col, order);
+    m_model->sort(col, order);
+}
+
+StringGrid::SortKind StringGrid::detectSortKind(const QStringList& values) {
+    bool numbers = true, dates = true, any = false;
+    for (const QString& v : values) {
+        if (isBlank(v))
+            continue;
+        any = true;
+        double d;
+        qint64 k;
+        numbers = numbers && parseNumber(v, &d);
+        dates = dates && parseDateKey(v, &k);
+        if (!numbers && !dates)
+            return SortKind::Text;
+    }
+    if (!any)
+        return SortKind::Text;
+    return numbers ? SortKind::Number : (dates ? SortKind::Date : SortKind::Text);
+}
+
+void StringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit rowDoubleClicked(Row());
+}
+
+void StringGrid::onCurrentChanged(const QModelIndex& current, const QModelIndex&) {
+    if (m_muteCurrent)
+        return;
+    const int row = current.isValid() ? current.row() + 1 : 0;
+    if (row != m_lastRow) {
+        m_lastRow = row;
+        emit currentRowChanged(row);
+    }
+}
+
+void StringGrid::onHeaderClicked(int section) {
+    // The header view flips its own indicator before this runs, so the order comes from our state.
+    if (m_sortable) {
+        const bool again = m_sortColumn == section && m_sortOrder == Qt::AscendingOrder;
+        sortRows(section, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+    } else {
+        clearSortIndicator();
+    }
+    emit headerClicked(section);
+}
+
+// Like the original grid, a grid with data rows always has a current row: the same row number as
+// before a change when it still exists, else the nearest one.
+void StringGrid::restoreCurrentRow(int row, int col) {
+    const int dataRows = RowCount() - 1;
+    if (dataRows < 1 || ColCount() < 1) {
+        selectionModel()->clearCurrentIndex();
+        return;
+    }
+    row = std::clamp(row, 1, dataRows);
+    if (col < 0 || col >= ColCount())
+        col = std::min(fixedCols(), ColCount() - 1);
+    if (currentIndex().isValid() && currentIndex().row() == row - 1 && currentIndex().column() == col)
+        return;
+    const auto flags = QItemSelectionModel::ClearAndSelect |
+                       (m_rowSelect ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
+    selectionModel()->setCurrentIndex(m_model->index(row - 1, col), flags);
+}
+
+void StringGrid::reportCurrentRow() {
+    const int row = Row();
+    if (row != m_lastRow) {
+        m_lastRow = row;
+        emit currentRowChanged(row);
+    }
+}
+
+void StringGrid::clearSortIndicator() {
+    m_sortColumn = -1;
+    m_sortOrder = Qt::AscendingOrder;
+    horizontalHeader()->setSortIndicatorShown(false);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void StringGrid::applyEditTriggers() {
+    setEditTriggers(m_model->m_editable
+                        ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+                        : QAbstractItemView::NoEditTriggers);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// A string grid in the manner of the platform grids the windows were designed around: cells are
+// addressed as (column, row), row 0 is the header row (shown in the horizontal header view) and data
+// rows start at 1. Row and column counts, hidden columns (width -1), per-cell alignment, whole-row
+// selection, sorting by clicking a column title, in-place drop-down editors and fast bulk filling.
+#include <QStringList>
+#include <QTableView>
+#include <QVector>
+
+#include <functional>
+
+class StringGridModel;
+
+class StringGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    // Alignment of the cell (col, row); row 0 is the header. A result without a vertical flag is
+    // centred vertically, as every grid cell of the program is.
+    using AlignmentCallback = std::function<Qt::Alignment(int col, int row)>;
+
+    // How a column's values compare when sorted.
+    enum class SortKind { Number, Date, Text };
+
+    explicit StringGrid(QWidget* parent = nullptr);
+    ~StringGrid() override;
+
+    // Cell text; reading outside the grid gives "", writing outside it is ignored.
+    QString Cells(int col, int row) const;
+    void setCells(int col, int row, const QString& text);
+
+    // RowCount includes the header row: 1 means a header and no data rows.
+    int RowCount() const;
+    void setRowCount(int count);
+    int ColCount() const;
+    void setColCount(int count);
+
+    // Width in pixels; -1 (or 0) hides the column, and a hidden column reports -1.
+    int ColWidth(int col) const;
+    void setColWidth(int col, int width);
+    void setColWidths(const QList<int>& widths);
+    bool isColHidden(int col) const;
+
+    int defaultRowHeight() const;
+    void setDefaultRowHeight(int height); // every data row has this height (30 by default)
+    int headerHeight() const;
+    void setHeaderHeight(int height); // 30 by default
+
+    void setAlignmentCallback(AlignmentCallback callback);
+    Qt::Alignment cellAlignment(int col, int row) const; // what the callback gives, completed
+
+    // Current cell. Row() is 0 when no data row is current (an empty grid).
+    int Row() const;
+    void setRow(int row);
+    int Col() const;
+    void setCol(int col);
+
+    // Replaces every data row at once: RowCount becomes rows.size() + 1; the header stays.
+    void setRows(QVector<QStringList> rows);
+    QStringList rowTexts(int row) const;
+    // Drops every data row, keeping the header (RowCount 1).
+    void clearRows();
+    // Empties every cell below the header outside the fixed columns; counts stay.
+    void clearNormalCells();
+
+    // Columns before this index are fixed: never edited and drawn like the header.
+    int fixedCols() const;
+    void setFixedCols(int count);
+
+    // In-place editing of non-fixed cells (off by default: lists are read-only).
+    bool isEditable() const;
+    void setEditable(bool editable);
+    // Whole-row selection (on by default); editable grids usually turn it off.
+    bool rowSelect() const;
+    void setRowSelect(bool on);
+
+    // An editable drop-down editor for one column; an empty list gives the plain text editor back.
+    void setPickList(int col, const QStringList& items);
+    QStringList pickList(int col) const;
+
+    // Sorting by clicking a column title (on by default). The header row stays on top; whole rows move;
+    // the sort is stable.
+    bool isSortable() const;
+    void setSortable(bool on);
+    // Sorts the data rows by one column and shows the header's sort indicator; a later click on that
+    // column's title sorts the other way.
+    void sortRows(int col, Qt::SortOrder order);
+    // Number when every non-empty value is a finite number, Date when every non-empty value is a date
+    // "yyyy-MM-dd" optionally followed by " HH:mm" or " HH:mm:ss", otherwise Text. Empty values sort
+    // first in ascending order.
+    static SortKind detectSortKind(const QStringList& values);
+
+signals:
+    // A mouse click on a data cell (row >= 1).
+    void cellClicked(int col, int row);
+    // A double click anywhere in the grid's area; row is the current row then (0 when none).
+    void rowDoubleClicked(int row);
+    // The current data row changed; 0 when none is current.
+    void currentRowChanged(int row);
+    // A click on a column title, after any sort it caused.
+    void headerClicked(int col);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    void onHeaderClicked(int section);
+    void restoreCurrentRow(int row, int col);
+    void reportCurrentRow();
+    void clearSortIndicator();
+    void applyEditTriggers();
+
+    StringGridModel* m_model;
+    int m_lastRow = 0;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    bool m_sortable = true;
+    bool m_rowSelect = true;
+    bool m_muteCurrent = false;
+};
