@@ -301,7 +301,8 @@ void TestStringGrid::typingEditsOnlyEditableCells() {
         for (QChar ch : text)
             QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTest::qWait(20); // the view commits the editor on its next turn
+        // The view commits and closes the editor on its next turn; focus then returns to the grid.
+        QTRY_VERIFY(QApplication::focusWidget() == &grid);
     };
 
     typeInto(1, 1, QStringLiteral("Zhang")); // a read-only list
