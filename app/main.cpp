@@ -1,6 +1,28 @@
+// The program's entry: login first, then every window once, then the event loop.
+#include "app/GlobalHelper.h"
+#include "app/TfrmLogin.h"
+#include "data/IniHelper.h"
+#include "maintenance/TfrmMain.h"
+
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(TfrmMain::kProductName);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    GlobalHelper::CurrentLanguage = IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("CurrentLanguage"),
+                                                             QStringLiteral("简体中文"));
+    if (!ShowLogin())
+        return 0;
+
+    TfrmMain mainWindow;
+    mainWindow.setObjectName(QStringLiteral("TfrmMain"));
+    SecondaryWindows windows; // each window joins here, in the start-up order, as it is built
+    mainWindow.setSecondaryWindows(windows);
+
+    // Closing the main window ends the program; secondary windows only hide.
+    QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+    mainWindow.show();
+    return QApplication::exec();
 }

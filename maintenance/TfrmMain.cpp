@@ -1,0 +1,192 @@
+#include "maintenance/TfrmMain.h"
+
+#include "app/Dialogs.h"
+#include "app/ErrorGuard.h"
+#include "app/GlobalHelper.h"
+#include "data/AppPaths.h"
+#include "data/IniHelper.h"
+#include "data/SearchFileHelper.h"
+#include "ui_TfrmMain.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+const QString kMain = QStringLiteral("Main");
+
+int tagOf(const QAction* item) { return item ? item->data().toInt() : -1; }
+
+QWidget* expandingSpacer(QWidget* parent) {
+    auto* spacer = new QWidget(parent);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return spacer;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()) {
+    ui->setupUi(this);
+
+    // Title-bar items, centred: the calculator and the current user.
+    m_calculatorItem = new QToolButton(ui->tlbr1);
+    m_calculatorItem->setObjectName(QStringLiteral("tlbr1Items0"));
+    m_calculatorItem->setText(QStringLiteral("计算器"));
+    m_calculatorItem->setToolTip(QStringLiteral("打开系统计算器"));
+    m_userItem = new QLabel(ui->tlbr1);
+    m_userItem->setObjectName(QStringLiteral("tlbr1Items1"));
+    ui->tlbr1->addWidget(expandingSpacer(ui->tlbr1));
+    ui->tlbr1->addWidget(m_calculatorItem);
+    ui->tlbr1->addSeparator();
+    ui->tlbr1->addWidget(m_userItem);
+    ui->tlbr1->addWidget(expandingSpacer(ui->tlbr1));
+    connect(m_calculatorItem, &QToolButton::clicked, this, ErrorGuard::Guarded(this, &TfrmMain::tlbr1Items0Click));
+
+    auto dispatch = [this](void (TfrmMain::*handler)(QAction*)) {
+        return [this, handler](QAction* item) { ErrorGuard::Run([&] { (this->*handler)(item); }); };
+    };
+    connect(ui->mniSystem, &QMenu::triggered, this, dispatch(&TfrmMain::mniSystemClick));
+    connect(ui->mniBaseData, &QMenu::triggered, this, dispatch(&TfrmMain::mniBaseDataClick));
+    connect(ui->mniStat, &QMenu::triggered, this, dispatch(&TfrmMain::mniStatClick));
+    connect(ui->mniTemplate, &QAction::triggered, this, ErrorGuard::Guarded(this, &TfrmMain::mniTemplateClick));
+    connect(ui->mniPrintSetting, &QAction::triggered, this, ErrorGuard::Guarded(this, &TfrmMain::mniPrintSettingClick));
+    connect(ui->mniHelp, &QAction::triggered, this, ErrorGuard::Guarded(this, &TfrmMain::mniHelperClick));
+
+    // Creation steps, in order.
+    GlobalHelper::CurrentLanguage =
+        IniHelper::ReadIniString(kMain, QStringLiteral("CurrentLanguage"), QStringLiteral("简体中文"));
+    BuildLanguageMenu();
+    SetMainTitle();
+    if (IniHelper::ReadIniInteger(kMain, QStringLiteral("WindowState"), 0) != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::SetMainTitle() { setWindowTitle(kProductName + QLatin1Char(' ') + kVersion); }
+
+void TfrmMain::BuildLanguageMenu() {
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    const QStringList languages = SearchFileHelper::SearchFiles(AppPaths::LanguageFolder(), true, QStringLiteral(".ini"));
+    for (const QString& name : languages) {
+        QAction* item = ui->mniLanguage->addAction(name);
+        item->setCheckable(true);
+        item->setChecked(name == GlobalHelper::CurrentLanguage);
+        group->addAction(item);
+    }
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    ErrorGuard::Run([this] { FormShow(); });
+}
+
+void TfrmMain::FormShow() {
+    m_userItem->setText(QStringLiteral("当前用户：") + GlobalHelper::CurrentRealName + QStringLiteral(" [ ") +
+                        GlobalHelper::CurrentPower + QStringLiteral(" ]"));
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        RememberWindowState();
+}
+
+void TfrmMain::RememberWindowState() {
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMinimized)
+        return;
+    IniHelper::WriteIniInteger(kMain, QStringLiteral("WindowState"), (state & Qt::WindowMaximized) ? 1 : 0);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (m_closeAction)
+        ErrorGuard::Run(m_closeAction);
+    event->accept();
+}
+
+void TfrmMain::ShowSecondary(QWidget* window) {
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void TfrmMain::tlbr1Items0Click() {
+    // The system calculator; nothing is reported when none can be started.
+    static const char* const calculators[] = {"gnome-calculator", "kcalc", "galculator", "mate-calc",
+                                              "qalculate-gtk", "xcalc", "calc.exe"};
+    for (const char* program : calculators)
+        if (QProcess::startDetached(QString::fromLatin1(program), {}))
+            return;
+}
+
+void TfrmMain::mniSystemClick(QAction* item) {
+    switch (tagOf(item)) {
+    case 1:
+        ShowSecondary(m_windows.User);
+        break;
+    case 2:
+        ShowSecondary(m_windows.DatabaseBackup);
+        break;
+    case 3:
+        ShowSecondary(m_windows.DatabaseRestore);
+        break;
+    case 4: {
+        const QString folder = AppPaths::LocalizeWindowsDefault(IniHelper::ReadIniString(
+            kMain, QStringLiteral("DatabaseBackupPath"), QStringLiteral("D:\\澜汀收据（备份目录）")));
+        if (QDir(folder).exists())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        else
+            Dialogs::ShowTipMsg(QStringLiteral("尚未备份，目录不存在！"));
+        break;
+    }
+    case 5:
+        ShowSecondary(m_windows.Translate);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMain::mniBaseDataClick(QAction* item) {
+    switch (tagOf(item)) {
+    case 1:
+        ShowSecondary(m_windows.ReceiptNO);
+        break;
+    case 2:
+        ShowSecondary(m_windows.Room);
+        break;
+    case 3:
+        ShowSecondary(m_windows.Remark);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMain::mniTemplateClick() { ShowSecondary(m_windows.Template); }
+void TfrmMain::mniPrintSettingClick() { ShowSecondary(m_windows.PrintSetting); }
+
+void TfrmMain::mniStatClick(QAction* item) {
+    switch (tagOf(item)) {
+    case 1:
+        ShowSecondary(m_windows.StatReceipt);
+        break;
+    case 2:
+        ShowSecondary(m_windows.StatSale);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMain::mniHelperClick() { ShowSecondary(m_windows.Help); }

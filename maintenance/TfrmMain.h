@@ -1,0 +1,74 @@
+#pragma once
+// The main window's frame: caption, title-bar items, menu bar and remembered window state. The
+// receipt editor and history live in its central area.
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QToolButton;
+
+namespace Ui {
+class TfrmMain;
+}
+
+// The windows the menus open. Created once after the login, in this order; a window that is not
+// there (nullptr) leaves its menu item without effect.
+struct SecondaryWindows {
+    QWidget* Room = nullptr;
+    QWidget* Remark = nullptr;
+    QWidget* PrintSetting = nullptr;
+    QWidget* User = nullptr;
+    QWidget* StatSale = nullptr;
+    QWidget* StatReceipt = nullptr;
+    QWidget* Template = nullptr;
+    QWidget* DatabaseBackup = nullptr;
+    QWidget* DatabaseRestore = nullptr;
+    QWidget* Help = nullptr;
+    QWidget* Translate = nullptr;
+    QWidget* ReceiptNO = nullptr;
+};
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static inline const QString kProductName = QStringLiteral("澜汀收据");
+    static inline const QString kVersion = QStringLiteral("V20160905");
+
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    void setSecondaryWindows(const SecondaryWindows& windows) { m_windows = windows; }
+    const SecondaryWindows& secondaryWindows() const { return m_windows; }
+    // Runs when the main window closes, before the program ends (the automatic backup).
+    void setCloseAction(std::function<void()> action) { m_closeAction = std::move(action); }
+
+    void SetMainTitle();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormShow();
+    void BuildLanguageMenu();
+    void RememberWindowState();
+    void ShowSecondary(QWidget* window);
+
+    void tlbr1Items0Click();
+    void mniSystemClick(QAction* item);
+    void mniBaseDataClick(QAction* item);
+    void mniTemplateClick();
+    void mniPrintSettingClick();
+    void mniStatClick(QAction* item);
+    void mniHelperClick();
+
+    std::unique_ptr<Ui::TfrmMain> ui;
+    QToolButton* m_calculatorItem = nullptr;
+    QLabel* m_userItem = nullptr;
+    SecondaryWindows m_windows;
+    std::function<void()> m_closeAction;
+};

@@ -1,0 +1,157 @@
+// The main window's frame: caption, title-bar items, menus and the remembered window state.
+#include "app/GlobalHelper.h"
+#include "data/IniHelper.h"
+#include "maintenance/TfrmMain.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/TestFixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+class TestMainFrame : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFixture> fixture;
+    DialogScript* script = nullptr;
+
+    static QStringList captions(const QList<QAction*>& actions) {
+        QStringList texts;
+        for (const QAction* a : actions)
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return texts;
+    }
+
+private slots:
+    void init() {
+        fixture = std::make_unique<TestFixture>();
+        script = &DialogScript::Install();
+        GlobalHelper::CurrentRealName = "管理员";
+        GlobalHelper::CurrentPower = "管理员";
+    }
+    void cleanup() { fixture.reset(); }
+
+    void captionAndTitleBar() {
+        TfrmMain window;
+        window.show();
+        QCOMPARE(window.windowTitle(), QStringLiteral("澜汀收据 V20160905"));
+        auto* calculator = window.findChild<QToolButton*>("tlbr1Items0");
+        QVERIFY(calculator);
+        QCOMPARE(calculator->text(), QStringLiteral("计算器"));
+        QCOMPARE(calculator->toolTip(), QStringLiteral("打开系统计算器"));
+        QCOMPARE(window.findChild<QLabel*>("tlbr1Items1")->text(), QStringLiteral("当前用户：管理员 [ 管理员 ]"));
+    }
+
+    void menuBarInOrder() {
+        TfrmMain window;
+        auto* bar = window.findChild<QMenuBar*>("mm1");
+        QVERIFY(bar);
+        QCOMPARE(captions(bar->actions()),
+                 (QStringList{"系统功能", "基础资料", "设计打印模板", "打印设置", "销售统计", "界面样式", "切换语言", "帮助"}));
+        QCOMPARE(captions(window.findChild<QMenu*>("mniSystem")->actions()),
+                 (QStringList{"用户管理", "备份数据", "还原数据", "备份目录", "自定义文字"}));
+        QCOMPARE(captions(window.findChild<QMenu*>("mniBaseData")->actions()),
+                 (QStringList{"收据编号", "房间信息", "备注"}));
+        QCOMPARE(captions(window.findChild<QMenu*>("mniStat")->actions()), (QStringList{"收据统计", "销量统计"}));
+        QCOMPARE(captions(window.findChild<QMenu*>("mniSkin")->actions()),
+                 (QStringList{"美化界面", "-", "Cold", "Emerald", "Notes Leather", "Notes Sport", "Notes Wood",
+                              "Sapphire", "The Frog", "Ubuntu", "Vista", "Wood"}));
+        QCOMPARE(captions(window.findChild<QMenu*>("mniHelper")->actions()), QStringList{"帮助"});
+        for (const char* name : {"mniUserMgr", "mniBackupDatabase", "mniRestoreDatabase", "mniOpenBackupFolder",
+                                 "mniTranslate", "mniReceiptNO", "mniCashieer", "mniRemark", "mniTemplate",
+                                 "mniPrintSetting", "mniStatDelivery", "mniStatSale", "mniActiveSkin", "mniHelp"})
+            QVERIFY2(window.findChild<QAction*>(name), name);
+    }
+
+    void everyItemIsSafeWithoutItsWindow() {
+        TfrmMain window;
+        window.show();
+        const auto actions = window.findChildren<QAction*>();
+        for (QAction* action : actions)
+            if (action->objectName() != "mniOpenBackupFolder")
+                action->trigger();
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    void menuItemShowsItsWindow() {
+        TfrmMain window;
+        QWidget receiptNO;
+        QWidget room;
+        SecondaryWindows windows;
+        windows.ReceiptNO = &receiptNO;
+        windows.Room = &room;
+        window.setSecondaryWindows(windows);
+        window.show();
+        window.findChild<QAction*>("mniReceiptNO")->trigger();
+        QVERIFY(receiptNO.isVisible());
+        QVERIFY(!room.isVisible());
+        window.findChild<QAction*>("mniCashieer")->trigger();
+        QVERIFY(room.isVisible());
+    }
+
+    void backupFolderItem() {
+        IniHelper::WriteIniString("Main", "DatabaseBackupPath", fixture->programFolder() + "/no-backup-yet");
+        TfrmMain window;
+        window.findChild<QAction*>("mniOpenBackupFolder")->trigger();
+        QCOMPARE(script->texts(), QStringList{"尚未备份，目录不存在！"});
+        QCOMPARE(script->messages[0].title, QStringLiteral("提示"));
+    }
+
+    void languageMenuFromFiles() {
+        for (const char* name : {"简体中文.ini", "English.ini", "notes.txt"}) {
+            QFile file(fixture->dataFolder() + "/Language/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        TfrmMain window;
+        QStringList items = captions(window.findChild<QMenu*>("mniLanguage")->actions());
+        items.sort();
+        QCOMPARE(items, (QStringList{"English", "简体中文"}));
+        for (QAction* item : window.findChild<QMenu*>("mniLanguage")->actions())
+            QCOMPARE(item->isChecked(), item->text() == "简体中文");
+    }
+
+    void windowStateRead_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("-1") << "-1" << true;
+        QTest::newRow("7") << "7" << true;
+        QTest::newRow("abc") << "abc" << false;
+    }
+    void windowStateRead() {
+        QFETCH(QString, stored);
+        QFETCH(bool, maximized);
+        IniHelper::WriteIniString("Main", "WindowState", stored);
+        TfrmMain window;
+        QCOMPARE(bool(window.windowState() & Qt::WindowMaximized), maximized);
+    }
+
+    void windowStateWritten() {
+        TfrmMain window;
+        window.show();
+        window.setWindowState(Qt::WindowMaximized);
+        QCOMPARE(IniHelper::ReadIniInteger("Main", "WindowState", -5), 1);
+        window.setWindowState(Qt::WindowMinimized);
+        QCOMPARE(IniHelper::ReadIniInteger("Main", "WindowState", -5), 1);
+        window.setWindowState(Qt::WindowNoState);
+        QCOMPARE(IniHelper::ReadIniInteger("Main", "WindowState", -5), 0);
+    }
+
+    void closeRunsTheCloseAction() {
+        TfrmMain window;
+        int runs = 0;
+        window.setCloseAction([&] { ++runs; });
+        window.show();
+        window.close();
+        QCOMPARE(runs, 1);
+    }
+};
+
+QTEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"
