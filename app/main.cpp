@@ -21,8 +21,8 @@ int main(int argc, char* argv[]) {
     SecondaryWindows windows; // each window joins here, in the start-up order, as it is built
     mainWindow.setSecondaryWindows(windows);
 
-    // Closing the main window ends the program; secondary windows only hide.
-    QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+    // Closing the main window ends the program, whatever secondary windows are open; they only hide.
+    QObject::connect(&mainWindow, &TfrmMain::closed, &app, &QApplication::quit);
     mainWindow.show();
     return QApplication::exec();
 }

@@ -110,6 +110,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     if (m_closeAction)
         ErrorGuard::Run(m_closeAction);
     event->accept();
+    emit closed();
 }
 
 void TfrmMain::ShowSecondary(QWidget* window) {

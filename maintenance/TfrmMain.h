@@ -47,6 +47,10 @@ public:
 
     void SetMainTitle();
 
+signals:
+    // The main window has closed: the program ends.
+    void closed();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;

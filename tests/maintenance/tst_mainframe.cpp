@@ -147,9 +147,11 @@ private slots:
         TfrmMain window;
         int runs = 0;
         window.setCloseAction([&] { ++runs; });
+        QSignalSpy closed(&window, &TfrmMain::closed);
         window.show();
         window.close();
         QCOMPARE(runs, 1);
+        QCOMPARE(closed.count(), 1);
     }
 };
 
