@@ -42,25 +42,18 @@ bool looksLikeDatabaseFile(const QString& path) {
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-void lcase(sqlite3_context* context, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+// Jet's LCase and UCase, over all letters (SQLite's own lower() knows ASCII only).
+void changeCase(sqlite3_context* context, sqlite3_value* argument, bool lower) {
+    if (sqlite3_value_type(argument) == SQLITE_NULL) {
         sqlite3_result_null(context);
         return;
     }
-    const QByteArray lowered =
-        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).toLower().toUtf8();
-    sqlite3_result_text(context, lowered.constData(), int(lowered.size()), SQLITE_TRANSIENT);
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argument)));
+    const QByteArray changed = (lower ? text.toLower() : text.toUpper()).toUtf8();
+    sqlite3_result_text(context, changed.constData(), int(changed.size()), SQLITE_TRANSIENT);
 }
-
-void ucase(sqlite3_context* context, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const QByteArray raised =
-        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).toUpper().toUtf8();
-    sqlite3_result_text(context, raised.constData(), int(raised.size()), SQLITE_TRANSIENT);
-}
+void lcase(sqlite3_context* context, int, sqlite3_value** argv) { changeCase(context, argv[0], true); }
+void ucase(sqlite3_context* context, int, sqlite3_value** argv) { changeCase(context, argv[0], false); }
 
 class Connection {
 public:
