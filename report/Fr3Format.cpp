@@ -1,0 +1,1096 @@
+#include "report/Fr3Format.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLocale>
+#include <QSaveFile>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+[[noreturn]] void fail(const QString& message) { throw EReportError(message); }
+
+// ---------------------------------------------------------------------------------------------
+// Value texts
+
+const char* const kHAlign[] = {"haLeft", "haRight", "haCenter", "haBlock"};
+const char* const kVAlign[] = {"vaTop", "vaCenter", "vaBottom"};
+const char* const kStretch[] = {"smDontStretch", "smActualHeight", "smMaxHeight"};
+const char* const kShift[] = {"smAlways", "smDontShift", "smWhenOverlapped"};
+const char* const kLineStyle[] = {"fsSolid", "fsDash", "fsDot", "fsDashDot", "fsDashDotDot", "fsDouble"};
+const char* const kShape[] = {"skRectangle", "skRoundRectangle", "skEllipse", "skTriangle",
+                              "skDiamond",   "skDiagonal1",      "skDiagonal2"};
+const char* const kToNRowsMode[] = {"rmCount", "rmAddToCount", "rmTillPageEnds"};
+const char* const kDisplayKind[] = {"fkText", "fkNumeric", "fkDateTime", "fkBoolean"};
+
+template <class E, size_t N> bool enumFromText(const char* const (&names)[N], const QString& text, E* value) {
+    for (size_t i = 0; i < N; ++i) {
+        if (text.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0) {
+            *value = static_cast<E>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class E, size_t N> QString enumText(const char* const (&names)[N], E value) {
+    return QString::fromLatin1(names[static_cast<size_t>(value)]);
+}
+
+QString numberText(double v) {
+    if (v == 0)
+        return QStringLiteral("0");
+    return QString::number(v, 'f', QLocale::FloatingPointShortest);
+}
+
+// Delphi colour names that templates written by hand sometimes carry.
+struct NamedColor {
+    const char* name;
+    qint64 value;
+};
+constexpr NamedColor kNamedColors[] = {
+    {"clBlack", 0x000000},  {"clWhite", 0xFFFFFF}, {"clRed", 0x0000FF},    {"clGreen", 0x008000},
+    {"clBlue", 0xFF0000},   {"clGray", 0x808080},  {"clSilver", 0xC0C0C0}, {"clNone", kColorNone},
+    {"clYellow", 0x00FFFF}, {"clNavy", 0x800000},  {"clMaroon", 0x000080}, {"clWindow", -16777211},
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reader
+
+struct FontSeen {
+    bool any = false;
+};
+
+class Reader {
+public:
+    Reader(const QByteArray& xml, QStringList* warnings) : m_xml(xml), m_warnings(warnings) {}
+
+    Report read() {
+        if (m_xml.size() > limits::kMaxFileBytes)
+            fail(QStringLiteral("模板文件过大（%1 字节），不予读取。").arg(m_xml.size()));
+        if (m_xml.trimmed().isEmpty())
+            fail(QStringLiteral("模板文件是空的。"));
+        m_r.addData(m_xml);
+        // We refuse every DTD below; this guards entity expansion all the same.
+        m_r.setEntityExpansionLimit(1024);
+        Report report;
+        bool haveRoot = false;
+        while (!m_r.atEnd()) {
+            const auto token = next();
+            if (token == QXmlStreamReader::StartElement) {
+                if (haveRoot)
+                    fail(QStringLiteral("模板文件格式错误：%1 有第二个根元素。").arg(where()));
+                if (m_r.name() != QLatin1String("TfrxReport"))
+                    fail(QStringLiteral("不是报表模板：根元素是 <%1>，应为 <TfrxReport>。").arg(m_r.name()));
+                haveRoot = true;
+                enter();
+                report = readReport();
+                leave();
+            } else if (token == QXmlStreamReader::EndDocument) {
+                break;
+            }
+        }
+        if (!haveRoot)
+            fail(QStringLiteral("模板文件格式错误：没有 <TfrxReport> 元素。"));
+        return report;
+    }
+
+private:
+    QString where() const {
+        return QStringLiteral("第 %1 行第 %2 列").arg(m_r.lineNumber()).arg(m_r.columnNumber());
+    }
+
+    void warn(const QString& text) {
+        if (m_warnings)
+            m_warnings->append(text);
+    }
+
+    QXmlStreamReader::TokenType next() {
+        const auto token = m_r.readNext();
+        switch (token) {
+        case QXmlStreamReader::Invalid:
+            fail(QStringLiteral("模板文件格式错误（%1）：%2").arg(where(), m_r.errorString()));
+        case QXmlStreamReader::DTD:
+            fail(QStringLiteral("模板文件含有 DTD 或实体声明（%1），不予读取。").arg(where()));
+        case QXmlStreamReader::EntityReference:
+            fail(QStringLiteral("模板文件含有未定义的实体（%1）。").arg(where()));
+        default:
+            return token;
+        }
+    }
+
+    void enter() {
+        if (++m_depth > limits::kMaxDepth)
+            fail(QStringLiteral("模板文件嵌套过深（%1），不予读取。").arg(where()));
+        if (++m_elements > limits::kMaxElements)
+            fail(QStringLiteral("模板文件元素过多（超过 %1 个），不予读取。").arg(limits::kMaxElements));
+    }
+    void leave() { --m_depth; }
+
+    // Walks the children of the current element: calls onChild at each child's start (which must
+    // consume the child up to its end) and returns at the element's end.
+    template <class F> void children(F&& onChild, QString* text = nullptr) {
+        while (true) {
+            const auto token = next();
+            if (token == QXmlStreamReader::StartElement) {
+                enter();
+                onChild();
+                leave();
+            } else if (token == QXmlStreamReader::EndElement) {
+                return;
+            } else if (token == QXmlStreamReader::Characters && text && !m_r.isWhitespace()) {
+                text->append(m_r.text());
+            } else if (token == QXmlStreamReader::EndDocument) {
+                fail(QStringLiteral("模板文件不完整：文件在元素结束之前就结束了。"));
+            }
+        }
+    }
+
+    XmlElement readUnknown(int anchor) {
+        XmlElement e;
+        e.name = m_r.name().toString();
+        e.anchor = anchor;
+        for (const QXmlStreamAttribute& a : m_r.attributes())
+            e.attributes.append({a.qualifiedName().toString(), a.value().toString()});
+        children([&] { e.children.append(readUnknown(e.children.size())); }, &e.text);
+        return e;
+    }
+
+    // --- attribute values -----------------------------------------------------------------
+
+    [[noreturn]] void badValue(const QString& owner, const QString& attr, const QString& value,
+                               const QString& why) {
+        fail(QStringLiteral("模板中 %1 的属性 %2 的值“%3”%4（%5）。")
+                 .arg(owner, attr, value.left(40), why, where()));
+    }
+
+    double number(const QString& owner, const QString& attr, const QString& value, double min, double max) {
+        QString text = value.trimmed();
+        text.replace(QLatin1Char(','), QLatin1Char('.')); // templates saved under a comma locale
+        bool ok = false;
+        const double v = QLocale::c().toDouble(text, &ok);
+        if (!ok || !std::isfinite(v))
+            badValue(owner, attr, value, QStringLiteral("不是数字"));
+        if (v < min || v > max)
+            badValue(owner, attr, value, QStringLiteral("超出范围 %1 … %2").arg(min).arg(max));
+        return v;
+    }
+
+    int integer(const QString& owner, const QString& attr, const QString& value, int min, int max) {
+        const double v = number(owner, attr, value, min, max);
+        if (v != std::floor(v))
+            badValue(owner, attr, value, QStringLiteral("不是整数"));
+        return int(v);
+    }
+
+    bool boolean(const QString& owner, const QString& attr, const QString& value) {
+        const QString t = value.trimmed();
+        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1"))
+            return true;
+        if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || t == QLatin1String("0"))
+            return false;
+        badValue(owner, attr, value, QStringLiteral("不是 True 或 False"));
+    }
+
+    qint64 color(const QString& owner, const QString& attr, const QString& value) {
+        const QString t = value.trimmed();
+        for (const NamedColor& c : kNamedColors)
+            if (t.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+                return c.value;
+        bool ok = false;
+        qint64 v = t.startsWith(QLatin1Char('$')) ? t.mid(1).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
+        if (!ok)
+            badValue(owner, attr, value, QStringLiteral("不是颜色"));
+        if (v < -0x80000000LL || v > 0xFFFFFFFFLL)
+            badValue(owner, attr, value, QStringLiteral("超出颜色范围"));
+        return v;
+    }
+
+    int frameSides(const QString& owner, const QString& attr, const QString& value) {
+        const QString t = value.trimmed();
+        bool ok = false;
+        const int v = t.toInt(&ok);
+        if (ok) {
+            if (v < 0 || v > 15)
+                badValue(owner, attr, value, QStringLiteral("超出范围 0 … 15"));
+            return v;
+        }
+        // Set notation: "ftLeft, ftTop"
+        int sides = 0;
+        for (const QString& part : t.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString p = part.trimmed();
+            if (p == QLatin1String("ftLeft"))
+                sides |= kFrameLeft;
+            else if (p == QLatin1String("ftRight"))
+                sides |= kFrameRight;
+            else if (p == QLatin1String("ftTop"))
+                sides |= kFrameTop;
+            else if (p == QLatin1String("ftBottom"))
+                sides |= kFrameBottom;
+            else
+                badValue(owner, attr, value, QStringLiteral("不是边框类型"));
+        }
+        return sides;
+    }
+
+    double coordinate(const QString& owner, const QString& attr, const QString& value) {
+        return number(owner, attr, value, -limits::kMaxCoordinate, limits::kMaxCoordinate);
+    }
+    double extent(const QString& owner, const QString& attr, const QString& value) {
+        return number(owner, attr, value, -limits::kMaxCoordinate, limits::kMaxCoordinate);
+    }
+
+    // Font attributes shared by pages, bands and objects; true when the attribute was one of them.
+    bool fontAttribute(FontSpec& font, bool& parentFont, FontSeen& seen, const QString& owner,
+                       const QString& n, const QString& v) {
+        if (n == QLatin1String("Font.Name")) {
+            font.name = v;
+        } else if (n == QLatin1String("Font.Height")) {
+            font.height = integer(owner, n, v, -limits::kMaxFontHeight, limits::kMaxFontHeight);
+        } else if (n == QLatin1String("Font.Style")) {
+            font.style = integer(owner, n, v, 0, 15);
+        } else if (n == QLatin1String("Font.Color")) {
+            font.color = color(owner, n, v);
+        } else if (n == QLatin1String("ParentFont")) {
+            parentFont = boolean(owner, n, v);
+            return true;
+        } else {
+            return false;
+        }
+        seen.any = true;
+        return true;
+    }
+
+    // Geometry and names; returns true when the attribute was one of them.
+    template <class T> bool boxAttribute(T& item, const QString& owner, const QString& n, const QString& v) {
+        if (n == QLatin1String("Name"))
+            item.name = v;
+        else if (n == QLatin1String("Left"))
+            item.left = coordinate(owner, n, v);
+        else if (n == QLatin1String("Top"))
+            item.top = coordinate(owner, n, v);
+        else if (n == QLatin1String("Width"))
+            item.width = extent(owner, n, v);
+        else if (n == QLatin1String("Height"))
+            item.height = extent(owner, n, v);
+        else if (n == QLatin1String("Visible"))
+            item.visible = boolean(owner, n, v);
+        else
+            return false;
+        return true;
+    }
+
+    // Applies the inherited font when the element wrote none of its own.
+    static void settleFont(FontSpec& font, bool parentFont, const FontSeen& seen, const FontSpec& parent,
+                           const QList<QPair<QString, QString>>& fontAttrs) {
+        if (!parentFont || seen.any) {
+            if (parentFont) {
+                // Start from the parent and apply what was written.
+                FontSpec merged = parent;
+                for (const auto& [n, v] : fontAttrs) {
+                    if (n == QLatin1String("Font.Name"))
+                        merged.name = font.name;
+                    else if (n == QLatin1String("Font.Height"))
+                        merged.height = font.height;
+                    else if (n == QLatin1String("Font.Style"))
+                        merged.style = font.style;
+                    else if (n == QLatin1String("Font.Color"))
+                        merged.color = font.color;
+                }
+                font = merged;
+            }
+            return;
+        }
+        font = parent;
+    }
+
+    // --- names -----------------------------------------------------------------------------
+
+    void claimName(QString& name, const QString& prefix) {
+        if (!name.isEmpty() && !m_names.contains(name)) {
+            m_names.insert(name);
+            return;
+        }
+        const QString old = name;
+        int n = 1;
+        while (m_names.contains(prefix + QString::number(n)))
+            ++n;
+        name = prefix + QString::number(n);
+        m_names.insert(name);
+        if (!old.isEmpty())
+            warn(QStringLiteral("名称“%1”重复，已改为“%2”。").arg(old, name));
+    }
+
+    // --- elements --------------------------------------------------------------------------
+
+    Report readReport() {
+        Report report;
+        const QString owner = QStringLiteral("TfrxReport");
+        for (const QXmlStreamAttribute& a : m_r.attributes()) {
+            const QString n = a.qualifiedName().toString();
+            const QString v = a.value().toString();
+            if (n == QLatin1String("PrintOptions.Copies"))
+                report.copies = integer(owner, n, v, 0, 9999);
+            else
+                report.extraAttributes.append({n, v});
+        }
+        children([&] {
+            if (m_r.name() == QLatin1String("TfrxReportPage"))
+                report.pages.append(readPage());
+            else
+                report.extraElements.append(readUnknown(report.pages.size()));
+        });
+        return report;
+    }
+
+    Page readPage() {
+        Page page;
+        QString owner = QStringLiteral("TfrxReportPage");
+        FontSeen seen;
+        bool parentFont = true;
+        QList<QPair<QString, QString>> fontAttrs;
+        for (const QXmlStreamAttribute& a : m_r.attributes()) {
+            const QString n = a.qualifiedName().toString();
+            const QString v = a.value().toString();
+            if (n == QLatin1String("Name")) {
+                page.name = v;
+                owner = v;
+            } else if (n == QLatin1String("PaperWidth")) {
+                page.paperWidth = number(owner, n, v, 1, limits::kMaxPaperMm);
+            } else if (n == QLatin1String("PaperHeight")) {
+                page.paperHeight = number(owner, n, v, 1, limits::kMaxPaperMm);
+            } else if (n == QLatin1String("LeftMargin")) {
+                page.leftMargin = number(owner, n, v, 0, limits::kMaxPaperMm);
+            } else if (n == QLatin1String("RightMargin")) {
+                page.rightMargin = number(owner, n, v, 0, limits::kMaxPaperMm);
+            } else if (n == QLatin1String("TopMargin")) {
+                page.topMargin = number(owner, n, v, 0, limits::kMaxPaperMm);
+            } else if (n == QLatin1String("BottomMargin")) {
+                page.bottomMargin = number(owner, n, v, 0, limits::kMaxPaperMm);
+            } else if (n == QLatin1String("Orientation") && v == QLatin1String("poLandscape")) {
+                page.orientation = Orientation::Landscape;
+            } else if (n == QLatin1String("Orientation") && v == QLatin1String("poPortrait")) {
+                page.orientation = Orientation::Portrait;
+            } else if (n == QLatin1String("TitleBeforeHeader")) {
+                page.titleBeforeHeader = boolean(owner, n, v);
+            } else if (n.startsWith(QLatin1String("Font.")) &&
+                       fontAttribute(page.font, parentFont, seen, owner, n, v)) {
+                fontAttrs.append({n, v});
+            } else {
+                page.extraAttributes.append({n, v});
+            }
+        }
+        if (page.leftMargin + page.rightMargin >= page.paperWidth ||
+            page.topMargin + page.bottomMargin >= page.paperHeight)
+            fail(QStringLiteral("模板页面 %1 的页边距不小于纸张尺寸（%2）。").arg(owner, where()));
+        claimName(page.name, QStringLiteral("Page"));
+        const FontSpec pageFont = page.font;
+        children([&] {
+            const QString element = m_r.name().toString();
+            BandKind kind;
+            const int anchor = int(page.bands.size() + page.objects.size());
+            if (BandKindFromElement(element, &kind)) {
+                page.bands.append(readBand(kind, pageFont));
+            } else if (ObjectKind ok; objectKind(element, &ok)) {
+                page.objects.append(readObject(ok, element, pageFont));
+            } else {
+                noteUnknown(element);
+                page.extraElements.append(readUnknown(anchor));
+            }
+        });
+        return page;
+    }
+
+    static bool objectKind(const QString& element, ObjectKind* kind) {
+        if (element == QLatin1String("TfrxMemoView") || element == QLatin1String("TfrxSysMemoView"))
+            *kind = ObjectKind::Memo;
+        else if (element == QLatin1String("TfrxPictureView"))
+            *kind = ObjectKind::Picture;
+        else if (element == QLatin1String("TfrxLineView"))
+            *kind = ObjectKind::Line;
+        else if (element == QLatin1String("TfrxShapeView"))
+            *kind = ObjectKind::Shape;
+        else
+            return false;
+        return true;
+    }
+
+    void noteUnknown(const QString& element) {
+        // Objects of kinds we do not draw are worth a word; other unknown elements are routine.
+        if (element.startsWith(QLatin1String("Tfrx")) && element.endsWith(QLatin1String("View")) &&
+            !m_reportedKinds.contains(element)) {
+            m_reportedKinds.insert(element);
+            warn(QStringLiteral("不支持的对象类型 %1：保留在模板中，但不打印。").arg(element));
+        }
+    }
+
+    Band readBand(BandKind kind, const FontSpec& parentFontSpec) {
+        Band band;
+        band.kind = kind;
+        QString owner = BandElementName(kind);
+        FontSeen seen;
+        QList<QPair<QString, QString>> fontAttrs;
+        for (const QXmlStreamAttribute& a : m_r.attributes()) {
+            const QString n = a.qualifiedName().toString();
+            const QString v = a.value().toString();
+            if (n == QLatin1String("Name"))
+                owner = v;
+            if (boxAttribute(band, owner, n, v))
+                continue;
+            if (fontAttribute(band.font, band.parentFont, seen, owner, n, v)) {
+                fontAttrs.append({n, v});
+                continue;
+            }
+            if (n == QLatin1String("DataSetName"))
+                band.dataSetName = v;
+            else if (n == QLatin1String("RowCount"))
+                band.rowCount = integer(owner, n, v, 0, limits::kMaxRowCount);
+            else if (n == QLatin1String("Stretched"))
+                band.stretched = boolean(owner, n, v);
+            else if (n == QLatin1String("StartNewPage"))
+                band.startNewPage = boolean(owner, n, v);
+            else if (n == QLatin1String("Child"))
+                band.child = v;
+            else if (n == QLatin1String("PrintOnFirstPage"))
+                band.printOnFirstPage = boolean(owner, n, v);
+            else if (n == QLatin1String("PrintOnLastPage"))
+                band.printOnLastPage = boolean(owner, n, v);
+            else if (n == QLatin1String("ReprintOnNewPage"))
+                band.reprintOnNewPage = boolean(owner, n, v);
+            else if (n == QLatin1String("Condition"))
+                band.condition = v;
+            else if (n == QLatin1String("ToNRows"))
+                band.toNRows = integer(owner, n, v, 0, limits::kMaxRowCount);
+            else if (n == QLatin1String("ToNRowsMode") && enumFromText(kToNRowsMode, v, &band.toNRowsMode))
+                continue;
+            else
+                band.extraAttributes.append({n, v});
+        }
+        if (band.height < 0)
+            badValue(owner, QStringLiteral("Height"), numberText(band.height), QStringLiteral("是负数"));
+        settleFont(band.font, band.parentFont, seen, parentFontSpec, fontAttrs);
+        claimName(band.name, DefaultNamePrefix(kind));
+        const FontSpec bandFont = band.font;
+        children([&] {
+            const QString element = m_r.name().toString();
+            ObjectKind ok;
+            if (objectKind(element, &ok)) {
+                band.objects.append(readObject(ok, element, bandFont));
+            } else {
+                noteUnknown(element);
+                band.extraElements.append(readUnknown(band.objects.size()));
+            }
+        });
+        return band;
+    }
+
+    ReportObject readObject(ObjectKind kind, const QString& element, const FontSpec& parentFontSpec) {
+        ReportObject o;
+        o.kind = kind;
+        o.elementName = element;
+        QString owner = element;
+        FontSeen seen;
+        QList<QPair<QString, QString>> fontAttrs;
+        QString propDataText;
+        bool havePropData = false;
+        for (const QXmlStreamAttribute& a : m_r.attributes()) {
+            const QString n = a.qualifiedName().toString();
+            const QString v = a.value().toString();
+            if (n == QLatin1String("Name"))
+                owner = v;
+            if (boxAttribute(o, owner, n, v))
+                continue;
+            if (fontAttribute(o.font, o.parentFont, seen, owner, n, v)) {
+                fontAttrs.append({n, v});
+                continue;
+            }
+            if (objectAttribute(o, owner, n, v))
+                continue;
+            if (n == QLatin1String("Picture.PropData") && kind == ObjectKind::Picture) {
+                propDataText = v;
+                havePropData = true;
+                continue;
+            }
+            o.extraAttributes.append({n, v});
+        }
+        settleFont(o.font, o.parentFont, seen, parentFontSpec, fontAttrs);
+        claimName(o.name, DefaultNamePrefix(kind));
+        if (havePropData)
+            readPicture(o, propDataText);
+        children([&] { o.extraElements.append(readUnknown(0)); });
+        return o;
+    }
+
+    void readPicture(ReportObject& o, const QString& hex) {
+        const QString compact = hex.trimmed();
+        bool hexOk = compact.size() % 2 == 0;
+        for (QChar c : compact) {
+            if (!hexOk)
+                break;
+            hexOk = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                    (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+                    (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        }
+        if (!hexOk) {
+            // Kept as written; nothing to draw.
+            o.extraAttributes.append({QStringLiteral("Picture.PropData"), hex});
+            warn(QStringLiteral("图片 %1 的数据不是十六进制文本，已跳过。").arg(o.name));
+            return;
+        }
+        o.picture.propData = QByteArray::fromHex(compact.toLatin1());
+        QString error;
+        o.picture.image = DecodePictureData(o.picture.propData, &error);
+        if (o.picture.image.isNull() && !o.picture.propData.isEmpty())
+            warn(QStringLiteral("图片 %1 无法显示（%2），已跳过。").arg(o.name, error));
+    }
+
+    bool objectAttribute(ReportObject& o, const QString& owner, const QString& n, const QString& v) {
+        if (n == QLatin1String("Frame.Typ")) {
+            o.frame.sides = frameSides(owner, n, v);
+        } else if (n == QLatin1String("Frame.Width")) {
+            o.frame.width = number(owner, n, v, 0, limits::kMaxFrameWidth);
+        } else if (n == QLatin1String("Frame.Color")) {
+            o.frame.color = color(owner, n, v);
+        } else if (n == QLatin1String("Frame.Style")) {
+            return enumFromText(kLineStyle, v, &o.frame.style);
+        } else if (n == QLatin1String("Fill.BackColor")) {
+            o.fillColor = color(owner, n, v);
+            o.fillAsColorAttribute = false;
+        } else if (n == QLatin1String("Color")) {
+            o.fillColor = color(owner, n, v);
+            o.fillAsColorAttribute = true;
+        } else if (n == QLatin1String("StretchMode")) {
+            return enumFromText(kStretch, v, &o.stretchMode);
+        } else if (n == QLatin1String("ShiftMode")) {
+            return enumFromText(kShift, v, &o.shiftMode);
+        } else if (o.kind == ObjectKind::Memo) {
+            return memoAttribute(o, owner, n, v);
+        } else if (o.kind == ObjectKind::Picture) {
+            if (n == QLatin1String("Center"))
+                o.center = boolean(owner, n, v);
+            else if (n == QLatin1String("Stretched"))
+                o.stretched = boolean(owner, n, v);
+            else if (n == QLatin1String("KeepAspectRatio"))
+                o.keepAspectRatio = boolean(owner, n, v);
+            else
+                return false;
+        } else if (o.kind == ObjectKind::Line) {
+            if (n == QLatin1String("Diagonal"))
+                o.diagonal = boolean(owner, n, v);
+            else
+                return false;
+        } else if (o.kind == ObjectKind::Shape) {
+            if (n == QLatin1String("Shape"))
+                return enumFromText(kShape, v, &o.shape);
+            if (n == QLatin1String("Curve"))
+                o.curve = number(owner, n, v, 0, 1000);
+            else
+                return false;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool memoAttribute(ReportObject& o, const QString& owner, const QString& n, const QString& v) {
+        if (n == QLatin1String("Text"))
+            o.text = v;
+        else if (n == QLatin1String("HAlign"))
+            return enumFromText(kHAlign, v, &o.hAlign);
+        else if (n == QLatin1String("VAlign"))
+            return enumFromText(kVAlign, v, &o.vAlign);
+        else if (n == QLatin1String("WordWrap"))
+            o.wordWrap = boolean(owner, n, v);
+        else if (n == QLatin1String("GapX"))
+            o.gapX = number(owner, n, v, -1000, 1000);
+        else if (n == QLatin1String("GapY"))
+            o.gapY = number(owner, n, v, -1000, 1000);
+        else if (n == QLatin1String("LineSpacing"))
+            o.lineSpacing = number(owner, n, v, -1000, 1000);
+        else if (n == QLatin1String("AllowExpressions"))
+            o.allowExpressions = boolean(owner, n, v);
+        else if (n == QLatin1String("DisplayFormat.Kind"))
+            return enumFromText(kDisplayKind, v, &o.displayFormat.kind);
+        else if (n == QLatin1String("DisplayFormat.FormatStr"))
+            o.displayFormat.formatStr = v;
+        else if (n == QLatin1String("DataSetName"))
+            o.dataSetName = v;
+        else if (n == QLatin1String("DataField"))
+            o.dataField = v;
+        else
+            return false;
+        return true;
+    }
+
+    QByteArray m_xml;
+    QStringList* m_warnings;
+    QXmlStreamReader m_r;
+    int m_depth = 0;
+    int m_elements = 0;
+    QSet<QString> m_names;
+    QSet<QString> m_reportedKinds;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Writer
+
+QString escape(const QString& text, bool attribute) {
+    QString out;
+    out.reserve(text.size() + 8);
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += attribute ? QLatin1String("&#34;") : QLatin1String("\"");
+            break;
+        case '\r':
+            out += attribute ? QLatin1String("&#13;") : QLatin1String("\r");
+            break;
+        case '\n':
+            out += attribute ? QLatin1String("&#10;") : QLatin1String("\n");
+            break;
+        case '\t':
+            out += attribute ? QLatin1String("&#9;") : QLatin1String("\t");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                break; // not allowed in XML 1.0
+            out += c;
+        }
+    }
+    return out;
+}
+
+class Writer {
+public:
+    QByteArray write(const Report& report) {
+        m_out = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n");
+        Attributes attrs;
+        if (report.copies != 1)
+            attrs.append({QStringLiteral("PrintOptions.Copies"), QString::number(report.copies)});
+        addExtras(attrs, report.extraAttributes);
+        const bool hasChildren = !report.pages.isEmpty() || !report.extraElements.isEmpty();
+        open(QStringLiteral("TfrxReport"), attrs, hasChildren);
+        if (hasChildren) {
+            writeChildren(report.pages.size(), report.extraElements,
+                          [&](int i) { writePage(report.pages[i]); });
+            close(QStringLiteral("TfrxReport"));
+        }
+        return m_out.toUtf8();
+    }
+
+private:
+    static void addExtras(Attributes& attrs, const Attributes& extras) {
+        QSet<QString> written;
+        for (const auto& a : attrs)
+            written.insert(a.first);
+        for (const auto& a : extras)
+            if (!written.contains(a.first)) {
+                attrs.append(a);
+                written.insert(a.first);
+            }
+    }
+
+    void indent() { m_out += QString(m_depth * 2, QLatin1Char(' ')); }
+
+    void open(const QString& name, const Attributes& attrs, bool hasChildren, const QString& text = {}) {
+        indent();
+        m_out += QLatin1Char('<') + name;
+        for (const auto& [n, v] : attrs)
+            m_out += QLatin1Char(' ') + n + QLatin1String("=\"") + escape(v, true) + QLatin1Char('"');
+        if (!hasChildren && text.isEmpty()) {
+            m_out += QLatin1String("/>\n");
+            return;
+        }
+        m_out += QLatin1Char('>');
+        if (!text.isEmpty())
+            m_out += escape(text, false);
+        if (hasChildren) {
+            m_out += QLatin1Char('\n');
+            ++m_depth;
+        }
+    }
+
+    void close(const QString& name, bool indented = true) {
+        if (indented) {
+            --m_depth;
+            indent();
+        }
+        m_out += QLatin1String("</") + name + QLatin1String(">\n");
+    }
+
+    // Writes count modelled children, with the kept unknown elements in their places.
+    template <class F> void writeChildren(qsizetype count, const QList<XmlElement>& unknown, F&& writeKnown) {
+        qsizetype u = 0;
+        for (qsizetype i = 0; i <= count; ++i) {
+            while (u < unknown.size() && (unknown[u].anchor <= i || i == count))
+                writeElement(unknown[u++]);
+            if (i < count)
+                writeKnown(int(i));
+        }
+    }
+
+    void writeElement(const XmlElement& e) {
+        const bool hasChildren = !e.children.isEmpty();
+        open(e.name, e.attributes, hasChildren, e.text);
+        if (hasChildren) {
+            for (const XmlElement& c : e.children)
+                writeElement(c);
+            close(e.name);
+        } else if (!e.text.isEmpty()) {
+            close(e.name, false);
+        }
+    }
+
+    static void fontAttributes(Attributes& a, const FontSpec& font, bool parentFont, const FontSpec& parent) {
+        if (!parentFont || !(font == parent)) {
+            a.append({QStringLiteral("Font.Name"), font.name});
+            a.append({QStringLiteral("Font.Height"), QString::number(font.height)});
+            a.append({QStringLiteral("Font.Style"), QString::number(font.style)});
+            a.append({QStringLiteral("Font.Color"), QString::number(font.color)});
+        }
+        if (!parentFont)
+            a.append({QStringLiteral("ParentFont"), QStringLiteral("False")});
+    }
+
+    template <class T> static void boxAttributes(Attributes& a, const T& item) {
+        a.append({QStringLiteral("Name"), item.name});
+        if (item.left != 0)
+            a.append({QStringLiteral("Left"), numberText(item.left)});
+        if (item.top != 0)
+            a.append({QStringLiteral("Top"), numberText(item.top)});
+        a.append({QStringLiteral("Width"), numberText(item.width)});
+        a.append({QStringLiteral("Height"), numberText(item.height)});
+        if (!item.visible)
+            a.append({QStringLiteral("Visible"), QStringLiteral("False")});
+    }
+
+    void writePage(const Page& page) {
+        Attributes a;
+        a.append({QStringLiteral("Name"), page.name});
+        if (page.orientation == Orientation::Landscape)
+            a.append({QStringLiteral("Orientation"), QStringLiteral("poLandscape")});
+        a.append({QStringLiteral("PaperWidth"), numberText(page.paperWidth)});
+        a.append({QStringLiteral("PaperHeight"), numberText(page.paperHeight)});
+        a.append({QStringLiteral("LeftMargin"), numberText(page.leftMargin)});
+        a.append({QStringLiteral("RightMargin"), numberText(page.rightMargin)});
+        a.append({QStringLiteral("TopMargin"), numberText(page.topMargin)});
+        a.append({QStringLiteral("BottomMargin"), numberText(page.bottomMargin)});
+        if (!page.titleBeforeHeader)
+            a.append({QStringLiteral("TitleBeforeHeader"), QStringLiteral("False")});
+        const FontSpec defaults;
+        if (!(page.font == defaults)) {
+            a.append({QStringLiteral("Font.Name"), page.font.name});
+            a.append({QStringLiteral("Font.Height"), QString::number(page.font.height)});
+            a.append({QStringLiteral("Font.Style"), QString::number(page.font.style)});
+            a.append({QStringLiteral("Font.Color"), QString::number(page.font.color)});
+        }
+        addExtras(a, page.extraAttributes);
+        const qsizetype known = page.bands.size() + page.objects.size();
+        const bool hasChildren = known > 0 || !page.extraElements.isEmpty();
+        open(QStringLiteral("TfrxReportPage"), a, hasChildren);
+        if (!hasChildren)
+            return;
+        writeChildren(known, page.extraElements, [&](int i) {
+            if (i < page.bands.size())
+                writeBand(page.bands[i], page.font);
+            else
+                writeObject(page.objects[i - page.bands.size()], page.font);
+        });
+        close(QStringLiteral("TfrxReportPage"));
+    }
+
+    void writeBand(const Band& band, const FontSpec& parentFont) {
+        Attributes a;
+        boxAttributes(a, band);
+        fontAttributes(a, band.font, band.parentFont, parentFont);
+        if (!band.dataSetName.isEmpty())
+            a.append({QStringLiteral("DataSetName"), band.dataSetName});
+        if (band.rowCount != 1)
+            a.append({QStringLiteral("RowCount"), QString::number(band.rowCount)});
+        if (band.stretched)
+            a.append({QStringLiteral("Stretched"), QStringLiteral("True")});
+        if (band.startNewPage)
+            a.append({QStringLiteral("StartNewPage"), QStringLiteral("True")});
+        if (!band.child.isEmpty())
+            a.append({QStringLiteral("Child"), band.child});
+        if (!band.printOnFirstPage)
+            a.append({QStringLiteral("PrintOnFirstPage"), QStringLiteral("False")});
+        if (!band.printOnLastPage)
+            a.append({QStringLiteral("PrintOnLastPage"), QStringLiteral("False")});
+        if (band.reprintOnNewPage)
+            a.append({QStringLiteral("ReprintOnNewPage"), QStringLiteral("True")});
+        if (!band.condition.isEmpty())
+            a.append({QStringLiteral("Condition"), band.condition});
+        if (band.toNRows != 0)
+            a.append({QStringLiteral("ToNRows"), QString::number(band.toNRows)});
+        if (band.toNRowsMode != ToNRowsMode::Count)
+            a.append({QStringLiteral("ToNRowsMode"), enumText(kToNRowsMode, band.toNRowsMode)});
+        addExtras(a, band.extraAttributes);
+        const QString element = BandElementName(band.kind);
+        const bool hasChildren = !band.objects.isEmpty() || !band.extraElements.isEmpty();
+        open(element, a, hasChildren);
+        if (!hasChildren)
+            return;
+        writeChildren(band.objects.size(), band.extraElements,
+                      [&](int i) { writeObject(band.objects[i], band.font); });
+        close(element);
+    }
+
+    void writeObject(const ReportObject& o, const FontSpec& parentFont) {
+        Attributes a;
+        boxAttributes(a, o);
+        fontAttributes(a, o.font, o.parentFont, parentFont);
+        const FrameSpec frameDefaults;
+        if (o.frame.sides != 0)
+            a.append({QStringLiteral("Frame.Typ"), QString::number(o.frame.sides)});
+        if (o.frame.width != frameDefaults.width)
+            a.append({QStringLiteral("Frame.Width"), numberText(o.frame.width)});
+        if (o.frame.color != frameDefaults.color)
+            a.append({QStringLiteral("Frame.Color"), QString::number(o.frame.color)});
+        if (o.frame.style != frameDefaults.style)
+            a.append({QStringLiteral("Frame.Style"), enumText(kLineStyle, o.frame.style)});
+        if (o.fillColor != kColorNone || o.fillAsColorAttribute)
+            a.append({o.fillAsColorAttribute ? QStringLiteral("Color") : QStringLiteral("Fill.BackColor"),
+                      QString::number(o.fillColor)});
+        if (o.stretchMode != StretchMode::DontStretch)
+            a.append({QStringLiteral("StretchMode"), enumText(kStretch, o.stretchMode)});
+        if (o.shiftMode != ShiftMode::Always)
+            a.append({QStringLiteral("ShiftMode"), enumText(kShift, o.shiftMode)});
+        switch (o.kind) {
+        case ObjectKind::Memo:
+            memoAttributes(a, o);
+            break;
+        case ObjectKind::Picture:
+            if (o.center)
+                a.append({QStringLiteral("Center"), QStringLiteral("True")});
+            if (!o.stretched)
+                a.append({QStringLiteral("Stretched"), QStringLiteral("False")});
+            if (!o.keepAspectRatio)
+                a.append({QStringLiteral("KeepAspectRatio"), QStringLiteral("False")});
+            if (!o.picture.propData.isEmpty())
+                a.append({QStringLiteral("Picture.PropData"), QString::fromLatin1(o.picture.propData.toHex())});
+            break;
+        case ObjectKind::Line:
+            if (o.diagonal)
+                a.append({QStringLiteral("Diagonal"), QStringLiteral("True")});
+            break;
+        case ObjectKind::Shape:
+            if (o.shape != ShapeKind::Rectangle)
+                a.append({QStringLiteral("Shape"), enumText(kShape, o.shape)});
+            if (o.curve != 0)
+                a.append({QStringLiteral("Curve"), numberText(o.curve)});
+            break;
+        }
+        addExtras(a, o.extraAttributes);
+        const bool hasChildren = !o.extraElements.isEmpty();
+        open(o.elementName, a, hasChildren);
+        if (hasChildren) {
+            for (const XmlElement& e : o.extraElements)
+                writeElement(e);
+            close(o.elementName);
+        }
+    }
+
+    static void memoAttributes(Attributes& a, const ReportObject& o) {
+        const ReportObject d;
+        if (!o.dataSetName.isEmpty())
+            a.append({QStringLiteral("DataSetName"), o.dataSetName});
+        if (!o.dataField.isEmpty())
+            a.append({QStringLiteral("DataField"), o.dataField});
+        if (o.displayFormat.kind != DisplayKind::Text)
+            a.append({QStringLiteral("DisplayFormat.Kind"), enumText(kDisplayKind, o.displayFormat.kind)});
+        if (!o.displayFormat.formatStr.isEmpty())
+            a.append({QStringLiteral("DisplayFormat.FormatStr"), o.displayFormat.formatStr});
+        if (o.gapX != d.gapX)
+            a.append({QStringLiteral("GapX"), numberText(o.gapX)});
+        if (o.gapY != d.gapY)
+            a.append({QStringLiteral("GapY"), numberText(o.gapY)});
+        if (o.lineSpacing != d.lineSpacing)
+            a.append({QStringLiteral("LineSpacing"), numberText(o.lineSpacing)});
+        if (o.hAlign != HAlign::Left)
+            a.append({QStringLiteral("HAlign"), enumText(kHAlign, o.hAlign)});
+        if (o.vAlign != VAlign::Top)
+            a.append({QStringLiteral("VAlign"), enumText(kVAlign, o.vAlign)});
+        if (!o.wordWrap)
+            a.append({QStringLiteral("WordWrap"), QStringLiteral("False")});
+        if (!o.allowExpressions)
+            a.append({QStringLiteral("AllowExpressions"), QStringLiteral("False")});
+        a.append({QStringLiteral("Text"), o.text});
+    }
+
+    QString m_out;
+    int m_depth = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+struct Signature {
+    QByteArray bytes;
+    const char* format;
+};
+
+const QList<Signature>& signatures() {
+    static const QList<Signature> list = {
+        {QByteArray("\x89PNG\r\n\x1a\n", 8), "png"},
+        {QByteArray("\xFF\xD8\xFF", 3), "jpeg"},
+        {QByteArray("GIF8", 4), "gif"},
+        {QByteArray("BM", 2), "bmp"},
+    };
+    return list;
+}
+
+QImage decodeAt(const QByteArray& data, qsizetype offset, const char* format, QString* error) {
+    QByteArray slice = data.mid(offset);
+    QBuffer buffer(&slice);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAllocationLimit(128); // MB; a forged header must not claim gigabytes
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        if (error)
+            *error = reader.errorString();
+        return {};
+    }
+    if (qint64(size.width()) * size.height() > limits::kMaxPicturePixels) {
+        if (error)
+            *error = QStringLiteral("图片尺寸过大 %1×%2").arg(size.width()).arg(size.height());
+        return {};
+    }
+    QImage image = reader.read();
+    if (image.isNull() && error)
+        *error = reader.errorString();
+    return image;
+}
+
+} // namespace
+
+Report ReadFr3(const QByteArray& xml, QStringList* warnings) { return Reader(xml, warnings).read(); }
+
+Report LoadFr3File(const QString& path, QStringList* warnings) {
+    QFile file(path);
+    if (!file.exists())
+        throw EReportError(QStringLiteral("找不到模板文件：%1").arg(path));
+    if (file.size() > limits::kMaxFileBytes)
+        throw EReportError(QStringLiteral("模板文件过大（%1 字节），不予读取：%2").arg(file.size()).arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw EReportError(QStringLiteral("无法打开模板文件：%1（%2）").arg(path, file.errorString()));
+    const QByteArray bytes = file.read(limits::kMaxFileBytes + 1);
+    try {
+        return ReadFr3(bytes, warnings);
+    } catch (const EReportError& e) {
+        throw EReportError(QFileInfo(path).fileName() + QStringLiteral("：") + e.message());
+    }
+}
+
+QByteArray WriteFr3(const Report& report) { return Writer().write(report); }
+
+void SaveFr3File(const Report& report, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EReportError(QStringLiteral("无法写入模板文件：%1（%2）").arg(path, file.errorString()));
+    file.write(WriteFr3(report));
+    if (!file.commit())
+        throw EReportError(QStringLiteral("无法保存模板文件：%1（%2）").arg(path, file.errorString()));
+}
+
+QImage DecodePictureData(const QByteArray& propData, QString* error) {
+    if (propData.isEmpty())
+        return {};
+    // The image starts after a short type header; look for the first signature near the start.
+    constexpr qsizetype kSearch = 512;
+    QList<QPair<qsizetype, const char*>> candidates;
+    for (const Signature& s : signatures()) {
+        qsizetype from = 0;
+        while (from < kSearch) {
+            const qsizetype at = propData.indexOf(s.bytes, from);
+            if (at < 0 || at >= kSearch)
+                break;
+            candidates.append({at, s.format});
+            from = at + 1;
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    QString lastError = QStringLiteral("不是 PNG、JPEG 或 BMP 图片");
+    for (const auto& [offset, format] : candidates) {
+        QString why;
+        QImage image = decodeAt(propData, offset, format, &why);
+        if (!image.isNull())
+            return image;
+        if (!why.isEmpty())
+            lastError = why;
+    }
+    if (error)
+        *error = lastError;
+    return {};
+}
+
+PictureData PictureFromImageBytes(const QByteArray& bytes, const QString& sourceName) {
+    const char* format = nullptr;
+    for (const Signature& s : signatures())
+        if (bytes.startsWith(s.bytes)) {
+            format = s.format;
+            break;
+        }
+    const QString shown = sourceName.isEmpty() ? QStringLiteral("图片") : sourceName;
+    if (!format)
+        throw EReportError(QStringLiteral("图片格式无法识别（只支持 PNG、JPEG、BMP、GIF）：%1").arg(shown));
+    QString error;
+    QImage image = decodeAt(bytes, 0, format, &error);
+    if (image.isNull())
+        throw EReportError(QStringLiteral("图片无法读取：%1（%2）").arg(shown, error));
+    // The stored form: the graphic's class name as a length-prefixed text, then the image
+    // (with its size in front for the formats whose readers expect one).
+    QByteArray header;
+    auto className = [&header](const char* name) {
+        header.append(char(qstrlen(name)));
+        header.append(name);
+    };
+    auto sizePrefix = [&header, &bytes] {
+        const quint32 n = quint32(bytes.size());
+        for (int i = 0; i < 4; ++i)
+            header.append(char((n >> (8 * i)) & 0xFF));
+    };
+    if (qstrcmp(format, "png") == 0) {
+        className("TPngImage");
+    } else if (qstrcmp(format, "jpeg") == 0) {
+        className("TJPEGImage");
+        sizePrefix();
+    } else if (qstrcmp(format, "gif") == 0) {
+        className("TGIFImage");
+    } else {
+        className("TBitmap");
+        sizePrefix();
+    }
+    PictureData picture;
+    picture.propData = header + bytes;
+    picture.image = image;
+    return picture;
+}
+
+PictureData PictureFromFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EReportError(QStringLiteral("无法打开图片文件：%1（%2）").arg(path, file.errorString()));
+    if (file.size() > limits::kMaxFileBytes)
+        throw EReportError(QStringLiteral("图片文件过大：%1").arg(path));
+    return PictureFromImageBytes(file.readAll(), path);
+}
+
+} // namespace report

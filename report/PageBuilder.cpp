@@ -1,0 +1,764 @@
+#include "report/PageBuilder.h"
+
+#include "report/ReportError.h"
+#include "report/ReportFonts.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace report {
+
+namespace {
+
+struct FontEntry {
+    QFont font;
+    QFontMetricsF metrics;
+};
+
+const FontEntry& fontEntry(const FontSpec& spec) {
+    static QHash<QString, FontEntry> cache;
+    const QString key = spec.name + QLatin1Char('|') + QString::number(spec.height) + QLatin1Char('|') +
+                        QString::number(spec.style);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        const QFont font = MakeQFont(spec);
+        it = cache.insert(key, FontEntry{font, MeasureMetrics(font)});
+    }
+    return *it;
+}
+
+QString rightTrimmed(const QString& s) {
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1].isSpace())
+        --n;
+    return s.left(n);
+}
+
+} // namespace
+
+TextLines LayoutTextLines(const QString& text, const FontSpec& font, double width, bool wordWrap,
+                          double lineSpacing, int maxLines) {
+    const FontEntry& entry = fontEntry(font);
+    TextLines result;
+    result.fontHeight = entry.metrics.height();
+    result.lineAdvance = std::max(1.0, result.fontHeight + lineSpacing);
+    const double wrapWidth = std::max(1.0, width);
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    const QStringList paragraphs = text.split(breaks);
+    for (const QString& paragraph : paragraphs) {
+        if (result.lines.size() >= maxLines)
+            break;
+        if (!wordWrap || entry.metrics.horizontalAdvance(paragraph) <= wrapWidth) {
+            result.lines.append(paragraph);
+            result.endsParagraph.append(true);
+            continue;
+        }
+        QTextLayout layout(paragraph, entry.font, MeasureDevice());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(false);
+        layout.beginLayout();
+        while (result.lines.size() < maxLines) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(wrapWidth);
+            result.lines.append(rightTrimmed(paragraph.mid(line.textStart(), line.textLength())));
+            result.endsParagraph.append(false);
+        }
+        layout.endLayout();
+        if (!result.endsParagraph.isEmpty())
+            result.endsParagraph.last() = true;
+    }
+    return result;
+}
+
+namespace {
+
+struct DataNode {
+    const Band* band = nullptr;
+    const Band* header = nullptr;
+    const Band* footer = nullptr;
+    QList<const Band*> groupHeaders; // outer first
+    QList<const Band*> groupFooters; // inner first
+    const Band* padChild = nullptr;
+    DataNode* parent = nullptr;
+    std::vector<std::unique_ptr<DataNode>> details;
+};
+
+struct BandLayout {
+    double height = 0;
+    QList<DisplayItem> items;
+};
+
+class Context : public ExpressionContext {
+public:
+    explicit Context(const DataSources& data, const QDateTime& now) : m_data(data), m_now(now) {}
+
+    bool fieldValue(const QString& dataSet, const QString& field, QString* value) const override {
+        value->clear();
+        const DataSource* source = m_data.find(dataSet);
+        if (!source)
+            return false;
+        const int row = m_rows.value(source, 0);
+        const int column = source->fieldIndex(field);
+        if (row < source->rowCount() && column >= 0)
+            *value = source->value(row, column);
+        return true;
+    }
+    int pageNumber() const override { return page; }
+    int totalPages() const override { return 0; }
+    int lineNumber() const override { return line; }
+    QDateTime now() const override { return m_now; }
+
+    void setRow(const DataSource* source, int row) {
+        if (source)
+            m_rows.insert(source, row);
+    }
+    int row(const DataSource* source) const { return m_rows.value(source, 0); }
+
+    int page = 1;
+    int line = 1;
+
+private:
+    const DataSources& m_data;
+    QDateTime m_now;
+    QHash<const DataSource*, int> m_rows;
+};
+
+class Builder {
+public:
+    Builder(const Report& report, const DataSources& data, PreparedReport& out, const BuildOptions& options)
+        : m_report(report), m_data(data), m_out(out), m_options(options),
+          m_context(data, options.now.isValid() ? options.now : QDateTime::currentDateTime()) {}
+
+    void run() {
+        if (m_options.append == AppendMode::Replace)
+            m_out.clear();
+        m_run = m_out.runs;
+        m_runFirstPage = int(m_out.pages.size());
+        bool continueOnLast = m_options.append == AppendMode::SamePage && !m_out.pages.isEmpty();
+        for (const Page& page : m_report.pages) {
+            runPage(page, continueOnLast);
+            continueOnLast = false;
+        }
+        m_out.runs = m_run + 1;
+        fillTotalPages();
+    }
+
+private:
+    // ---- structure ----------------------------------------------------------------------
+
+    void prepareStructure(const Page& page) {
+        m_tpage = &page;
+        m_children.clear();
+        m_roots.clear();
+        m_titles.clear();
+        m_pageHeaders.clear();
+        m_columnHeaders.clear();
+        m_pageFooters.clear();
+        m_columnFooters.clear();
+        m_summaries.clear();
+        m_overlays.clear();
+        m_padChildren.clear();
+
+        QSet<QString> referenced;
+        for (const Band& band : page.bands) {
+            if (band.kind == BandKind::Child)
+                m_children.insert(band.name, &band);
+            if (!band.child.isEmpty())
+                referenced.insert(band.child);
+        }
+
+        DataNode* master = nullptr;
+        DataNode* detail = nullptr;
+        DataNode* last = nullptr;
+        const Band* pendingHeader = nullptr;
+        QList<const Band*> pendingGroups;
+        auto attach = [&](const Band* band, DataNode* parent) {
+            auto node = std::make_unique<DataNode>();
+            node->band = band;
+            node->header = pendingHeader;
+            node->groupHeaders = pendingGroups;
+            node->parent = parent;
+            pendingHeader = nullptr;
+            pendingGroups.clear();
+            DataNode* raw = node.get();
+            if (parent)
+                parent->details.push_back(std::move(node));
+            else
+                m_roots.push_back(std::move(node));
+            // A ToNRows child named by the data band pads it.
+            const Band* child = m_children.value(band->child);
+            if (child && child->toNRows > 0) {
+                raw->padChild = child;
+                m_padChildren.insert(child);
+            }
+            return raw;
+        };
+
+        for (int index : page.bandOrder()) {
+            const Band& band = page.bands[index];
+            switch (band.kind) {
+            case BandKind::ReportTitle:
+                m_titles.append(&band);
+                break;
+            case BandKind::PageHeader:
+                m_pageHeaders.append(&band);
+                break;
+            case BandKind::ColumnHeader:
+                m_columnHeaders.append(&band);
+                break;
+            case BandKind::PageFooter:
+                m_pageFooters.append(&band);
+                break;
+            case BandKind::ColumnFooter:
+                m_columnFooters.append(&band);
+                break;
+            case BandKind::ReportSummary:
+                m_summaries.append(&band);
+                break;
+            case BandKind::Overlay:
+                m_overlays.append(&band);
+                break;
+            case BandKind::Header:
+                pendingHeader = &band;
+                break;
+            case BandKind::GroupHeader:
+                pendingGroups.append(&band);
+                break;
+            case BandKind::MasterData:
+                master = attach(&band, nullptr);
+                detail = nullptr;
+                last = master;
+                break;
+            case BandKind::DetailData:
+                detail = attach(&band, master);
+                last = detail;
+                break;
+            case BandKind::SubdetailData:
+                last = attach(&band, detail ? detail : master);
+                break;
+            case BandKind::Footer: {
+                DataNode* target = last;
+                while (target && target->footer)
+                    target = target->parent;
+                if (target)
+                    target->footer = &band;
+                break;
+            }
+            case BandKind::GroupFooter: {
+                DataNode* target = last;
+                while (target && target->groupFooters.size() >= target->groupHeaders.size())
+                    target = target->parent;
+                if (target)
+                    target->groupFooters.append(&band);
+                break;
+            }
+            case BandKind::Child:
+                // An unnamed padding child pads the data band above it.
+                if (band.toNRows > 0 && !referenced.contains(band.name) && last && !last->padChild) {
+                    last->padChild = &band;
+                    m_padChildren.insert(&band);
+                }
+                break;
+            }
+        }
+    }
+
+    // ---- pages --------------------------------------------------------------------------
+
+    void runPage(const Page& page, bool continueOnLast) {
+        prepareStructure(page);
+        m_x0 = MmToPx(page.leftMargin);
+        m_y0 = MmToPx(page.topMargin);
+        m_contentHeight = page.contentHeightPx();
+        double reserve = 0;
+        for (const Band* b : m_pageFooters)
+            if (b->visible)
+                reserve += b->height;
+        for (const Band* b : m_columnFooters)
+            if (b->visible)
+                reserve += b->height;
+        m_bottomLimit = m_contentHeight - reserve;
+        m_reprint.clear();
+
+        if (continueOnLast && sameSize(m_out.pages.last(), page)) {
+            // Carry on below the earlier run; its page header and footer are already there.
+            m_pageIndex = int(m_out.pages.size()) - 1;
+            m_y = m_out.pages[m_pageIndex].usedBottomPx - m_y0;
+            m_continued = m_pageIndex;
+            m_bodyOnPage = true;
+            m_pageInRun = 0;
+            m_context.page = 1;
+            printTitles();
+        } else {
+            m_pageInRun = -1;
+            startPage(true);
+        }
+        for (auto& root : m_roots)
+            runNode(*root);
+        for (const Band* summary : m_summaries)
+            printBand(summary);
+        endPage(true);
+    }
+
+    static bool sameSize(const PreparedPage& prepared, const Page& page) {
+        return std::abs(prepared.widthMm - page.paperWidth) < 0.01 &&
+               std::abs(prepared.heightMm - page.paperHeight) < 0.01;
+    }
+
+    void startPage(bool first) {
+        if (int(m_out.pages.size()) >= buildLimits::kMaxPages)
+            throw EReportError(
+                QStringLiteral("报表超过 %1 页，已停止生成：请检查模板的行数和尺寸。").arg(buildLimits::kMaxPages));
+        PreparedPage page;
+        page.widthMm = m_tpage->paperWidth;
+        page.heightMm = m_tpage->paperHeight;
+        page.orientation = m_tpage->orientation;
+        page.run = m_run;
+        page.pageInRun = ++m_pageInRun;
+        page.footerTopPx = m_y0 + m_bottomLimit;
+        m_out.pages.append(page);
+        m_pageIndex = int(m_out.pages.size()) - 1;
+        m_y = 0;
+        m_bodyOnPage = false;
+        m_context.page = m_pageInRun + 1;
+
+        if (!m_tpage->objects.isEmpty())
+            place(layoutObjects(m_tpage->objects, nullptr, false, 0), 0, QString());
+        for (const Band* overlay : m_overlays)
+            if (overlay->visible)
+                place(layoutBand(*overlay), overlay->top, overlay->name);
+
+        if (first && m_tpage->titleBeforeHeader)
+            printTitles();
+        for (const Band* header : m_pageHeaders)
+            if (!first || header->printOnFirstPage)
+                placeFixed(header);
+        if (first && !m_tpage->titleBeforeHeader)
+            printTitles();
+        for (const Band* header : m_columnHeaders)
+            placeFixed(header);
+        for (const Band* header : m_reprint)
+            placeFixed(header);
+        m_bodyOnPage = false;
+    }
+
+    void printTitles() {
+        for (const Band* title : m_titles)
+            printBand(title);
+    }
+
+    void endPage(bool last) {
+        PreparedPage& page = m_out.pages[m_pageIndex];
+        page.usedBottomPx = m_y0 + m_y;
+        if (m_pageIndex == m_continued)
+            return;
+        const bool first = page.pageInRun == 0;
+        double y = m_bottomLimit;
+        for (const Band* footer : m_columnFooters) {
+            if (!footer->visible)
+                continue;
+            place(layoutBand(*footer), y, footer->name);
+            y += footer->height;
+        }
+        for (const Band* footer : m_pageFooters) {
+            if (!footer->visible || (first && !footer->printOnFirstPage) || (last && !footer->printOnLastPage))
+                continue;
+            BandLayout layout = layoutBand(*footer);
+            place(layout, y, footer->name);
+            y += footer->height;
+        }
+    }
+
+    void newPage() {
+        endPage(false);
+        startPage(false);
+    }
+
+    // ---- bands --------------------------------------------------------------------------
+
+    void countPrint() {
+        if (++m_bandPrints > buildLimits::kMaxBandPrints)
+            throw EReportError(QStringLiteral("报表的带区打印次数超过 %1 次，已停止生成：请检查模板的行数。")
+                                   .arg(buildLimits::kMaxBandPrints));
+    }
+
+    // Page headers and the like: placed where the page has them, never breaking the page.
+    void placeFixed(const Band* band) {
+        if (!band->visible)
+            return;
+        countPrint();
+        BandLayout layout = layoutBand(*band);
+        place(layout, m_y, band->name);
+        m_y += layout.height;
+    }
+
+    void printBand(const Band* band, int depth = 0) {
+        if (!band->visible)
+            return;
+        countPrint();
+        if (band->startNewPage && m_bodyOnPage)
+            newPage();
+        BandLayout layout = layoutBand(*band);
+        if (m_y + layout.height > m_bottomLimit + 0.01 && m_bodyOnPage)
+            newPage();
+        place(layout, m_y, band->name);
+        m_y += layout.height;
+        m_bodyOnPage = true;
+        // The child chain; a padding child is printed by its data band instead.
+        const Band* child = m_children.value(band->child);
+        if (child && child != band && !m_padChildren.contains(child) && depth < 32)
+            printBand(child, depth + 1);
+    }
+
+    bool fits(const Band* band) const { return m_y + band->height <= m_bottomLimit + 0.01; }
+
+    QString evaluateCondition(const Band* group) {
+        const QString condition = group->condition.trimmed();
+        if (condition.isEmpty())
+            return {};
+        return ExpandText(condition.contains(QLatin1Char('[')) ? condition : QLatin1Char('[') + condition + QLatin1Char(']'),
+                          m_context);
+    }
+
+    void runNode(DataNode& node) {
+        const Band& band = *node.band;
+        const DataSource* source = band.dataSetName.isEmpty() ? nullptr : m_data.find(band.dataSetName);
+        const int rows = source ? source->rowCount() : band.dataSetName.isEmpty() ? band.rowCount : 0;
+        const int savedLine = m_context.line;
+        const int savedRow = m_context.row(source);
+
+        if (node.header) {
+            printBand(node.header);
+            if (node.header->reprintOnNewPage)
+                m_reprint.append(node.header);
+        }
+        QStringList groupValues;
+        for (int row = 0; row < rows; ++row) {
+            m_context.setRow(source, row);
+            m_context.line = row + 1;
+            if (!node.groupHeaders.isEmpty()) {
+                QStringList values;
+                for (const Band* g : node.groupHeaders)
+                    values.append(evaluateCondition(g));
+                int changed = row == 0 ? 0 : int(values.size());
+                for (int i = 0; row > 0 && i < values.size(); ++i)
+                    if (values[i] != groupValues[i]) {
+                        changed = i;
+                        break;
+                    }
+                if (row > 0 && changed < values.size()) {
+                    m_context.setRow(source, row - 1);
+                    closeGroups(node, int(node.groupHeaders.size()) - changed);
+                    m_context.setRow(source, row);
+                }
+                for (int i = changed; i < values.size(); ++i)
+                    printBand(node.groupHeaders[i]);
+                groupValues = values;
+            }
+            printBand(&band);
+            for (auto& detail : node.details) {
+                runNode(*detail);
+                m_context.line = row + 1;
+            }
+        }
+        if (node.padChild)
+            pad(node, rows);
+        if (rows > 0 && !node.groupHeaders.isEmpty()) {
+            m_context.setRow(source, rows - 1);
+            closeGroups(node, int(node.groupHeaders.size()));
+        }
+        if (node.footer)
+            printBand(node.footer);
+        if (node.header && node.header->reprintOnNewPage)
+            m_reprint.removeAll(node.header);
+        m_context.setRow(source, savedRow);
+        m_context.line = savedLine;
+    }
+
+    // Prints the footers of the innermost `count` groups.
+    void closeGroups(const DataNode& node, int count) {
+        for (int i = 0; i < count && i < node.groupFooters.size(); ++i)
+            printBand(node.groupFooters[i]);
+    }
+
+    void pad(const DataNode& node, int rows) {
+        const Band* child = node.padChild;
+        if (!child->visible)
+            return;
+        int count = 0;
+        switch (child->toNRowsMode) {
+        case ToNRowsMode::Count:
+            count = std::max(0, child->toNRows - rows);
+            break;
+        case ToNRowsMode::AddToCount:
+            count = child->toNRows;
+            break;
+        case ToNRowsMode::TillPageEnds:
+            count = child->height >= 1 ? buildLimits::kMaxBandPrints : 0;
+            break;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (child->toNRowsMode == ToNRowsMode::TillPageEnds && !fits(child))
+                break;
+            m_context.line = rows + i + 1;
+            countPrint();
+            BandLayout layout = layoutBand(*child);
+            if (m_y + layout.height > m_bottomLimit + 0.01 && m_bodyOnPage)
+                newPage();
+            place(layout, m_y, child->name);
+            m_y += layout.height;
+            m_bodyOnPage = true;
+        }
+    }
+
+    // ---- layout -------------------------------------------------------------------------
+
+    BandLayout layoutBand(const Band& band) {
+        BandLayout layout = layoutObjects(band.objects, &band, band.stretched, band.height);
+        for (DisplayItem& item : layout.items) {
+            item.bandName = band.name;
+            item.rect.translate(band.left, 0);
+            item.p1 += QPointF(band.left, 0);
+            item.p2 += QPointF(band.left, 0);
+        }
+        return layout;
+    }
+
+    QString memoText(const ReportObject& o, const Band* band) {
+        QString raw = o.text;
+        if (raw.isEmpty() && !o.dataField.isEmpty()) {
+            const QString dataSet = !o.dataSetName.isEmpty() ? o.dataSetName : band ? band->dataSetName : QString();
+            raw = QStringLiteral("[%1.\"%2\"]").arg(dataSet, o.dataField);
+        }
+        QString text = o.allowExpressions ? ExpandText(raw, m_context, o.displayFormat) : raw;
+        if (text.size() > buildLimits::kMaxTextChars)
+            text.truncate(buildLimits::kMaxTextChars);
+        return text;
+    }
+
+    struct Placed {
+        const ReportObject* object;
+        double top, height;
+        TextLines text;
+    };
+
+    BandLayout layoutObjects(const QList<ReportObject>& objects, const Band* band, bool stretched,
+                             double designHeight) {
+        QList<Placed> placed;
+        placed.reserve(objects.size());
+        for (const ReportObject& o : objects) {
+            if (!o.visible)
+                continue;
+            Placed p{&o, o.top, o.height, {}};
+            if (o.kind == ObjectKind::Memo) {
+                const bool grows = stretched && o.stretchMode != StretchMode::DontStretch;
+                const double available = std::max(0.0, o.height - 2 * o.gapY);
+                // Without growth only the lines that fit are kept; a growing text keeps all.
+                int maxLines = buildLimits::kMaxLinesPerText;
+                p.text = LayoutTextLines(memoText(o, band), o.font, o.width - 2 * o.gapX, o.wordWrap,
+                                         o.lineSpacing, maxLines);
+                if (grows) {
+                    p.height = std::max(o.height, p.text.blockHeight() + 2 * o.gapY);
+                } else if (p.text.blockHeight() > available + 0.5 && p.text.lines.size() > 1) {
+                    const int fit = std::max(1, int(std::floor((available - p.text.fontHeight) /
+                                                               p.text.lineAdvance + 1e-6)) + 1);
+                    p.text.lines = p.text.lines.mid(0, fit);
+                    p.text.endsParagraph = p.text.endsParagraph.mid(0, fit);
+                }
+            }
+            placed.append(p);
+        }
+
+        double height = designHeight;
+        if (stretched) {
+            // Objects below a grown object move down by its growth (or by the overlap only).
+            QList<int> order(placed.size());
+            for (int i = 0; i < placed.size(); ++i)
+                order[i] = i;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int a, int b) { return placed[a].object->top < placed[b].object->top; });
+            for (int oi = 0; oi < order.size(); ++oi) {
+                Placed& j = placed[order[oi]];
+                const ReportObject& oj = *j.object;
+                if (oj.shiftMode == ShiftMode::Never)
+                    continue;
+                double shift = 0;
+                for (int pi = 0; pi < oi; ++pi) {
+                    const Placed& i = placed[order[pi]];
+                    const ReportObject& o = *i.object;
+                    const bool grew = i.top + i.height > o.bottom() + 0.01;
+                    const bool above = o.bottom() <= oj.top + 0.5;
+                    const bool overlaps = o.left < oj.right() && oj.left < o.right();
+                    if (!grew || !above || !overlaps)
+                        continue;
+                    const double newBottom = i.top + i.height;
+                    shift = std::max(shift, oj.shiftMode == ShiftMode::WhenOverlapped ? newBottom - oj.top
+                                                                                    : newBottom - o.bottom());
+                }
+                j.top = oj.top + std::max(0.0, shift);
+            }
+            for (const Placed& p : placed)
+                if (p.object->kind != ObjectKind::Line || p.height >= 0)
+                    height = std::max(height, p.top + p.height);
+            for (Placed& p : placed)
+                if (p.object->stretchMode == StretchMode::MaxHeight)
+                    p.height = std::max(p.height, height - p.top);
+        }
+
+        BandLayout layout;
+        layout.height = height;
+        layout.items.reserve(placed.size());
+        for (const Placed& p : placed)
+            layout.items.append(makeItem(p));
+        return layout;
+    }
+
+    static DisplayItem makeItem(const Placed& p) {
+        const ReportObject& o = *p.object;
+        DisplayItem item;
+        item.objectName = o.name;
+        item.frame = o.frame;
+        item.fillColor = o.fillColor;
+        item.rect = QRectF(o.left, p.top, o.width, p.height).normalized();
+        switch (o.kind) {
+        case ObjectKind::Memo: {
+            item.type = ItemType::Text;
+            item.lines = p.text.lines;
+            item.lineEndsParagraph = p.text.endsParagraph;
+            item.font = o.font;
+            item.hAlign = o.hAlign;
+            item.vAlign = o.vAlign;
+            item.gapX = o.gapX;
+            item.fontHeight = p.text.fontHeight;
+            item.lineAdvance = p.text.lineAdvance;
+            const double block = p.text.blockHeight();
+            switch (o.vAlign) {
+            case VAlign::Top:
+                item.textTop = o.gapY;
+                break;
+            case VAlign::Center:
+                item.textTop = (p.height - block) / 2;
+                break;
+            case VAlign::Bottom:
+                item.textTop = p.height - o.gapY - block;
+                break;
+            }
+            break;
+        }
+        case ObjectKind::Picture:
+            item.type = ItemType::Picture;
+            item.image = o.picture.image;
+            item.center = o.center;
+            item.stretched = o.stretched;
+            item.keepAspectRatio = o.keepAspectRatio;
+            break;
+        case ObjectKind::Line: {
+            item.type = ItemType::Line;
+            const double h = o.stretchMode == StretchMode::MaxHeight && o.height >= 0 ? p.height : o.height;
+            item.p1 = QPointF(o.left, p.top);
+            item.p2 = QPointF(o.left + o.width, p.top + h);
+            item.rect = QRectF(item.p1, item.p2).normalized();
+            break;
+        }
+        case ObjectKind::Shape:
+            item.type = ItemType::Shape;
+            item.shape = o.shape;
+            item.curve = o.curve;
+            break;
+        }
+        return item;
+    }
+
+    void place(const BandLayout& layout, double y, const QString& bandName) {
+        PreparedPage& page = m_out.pages[m_pageIndex];
+        m_items += layout.items.size();
+        if (m_items > buildLimits::kMaxItems)
+            throw EReportError(QStringLiteral("报表内容超过 %1 个对象，已停止生成。").arg(buildLimits::kMaxItems));
+        const QPointF offset(m_x0, m_y0 + y);
+        for (DisplayItem item : layout.items) {
+            item.rect.translate(offset);
+            item.p1 += offset;
+            item.p2 += offset;
+            if (item.bandName.isEmpty())
+                item.bandName = bandName;
+            page.items.append(std::move(item));
+        }
+    }
+
+    void fillTotalPages() {
+        const QString marker = QString(QChar(kTotalPagesMarker));
+        const int first = m_runFirstPage > 0 && m_continued == m_runFirstPage - 1 ? m_continued : m_runFirstPage;
+        const QString total = QString::number(int(m_out.pages.size()) - first);
+        for (int i = first; i < m_out.pages.size(); ++i)
+            for (DisplayItem& item : m_out.pages[i].items)
+                for (QString& line : item.lines)
+                    if (line.contains(marker))
+                        line.replace(marker, total);
+    }
+
+    const Report& m_report;
+    const DataSources& m_data;
+    PreparedReport& m_out;
+    BuildOptions m_options;
+    Context m_context;
+
+    const Page* m_tpage = nullptr;
+    QHash<QString, const Band*> m_children;
+    QSet<const Band*> m_padChildren;
+    std::vector<std::unique_ptr<DataNode>> m_roots;
+    QList<const Band*> m_titles, m_pageHeaders, m_columnHeaders, m_pageFooters, m_columnFooters, m_summaries,
+        m_overlays, m_reprint;
+
+    int m_run = 0;
+    int m_runFirstPage = 0;
+    int m_pageIndex = -1;
+    int m_pageInRun = -1;
+    int m_continued = -1;
+    double m_x0 = 0, m_y0 = 0, m_contentHeight = 0, m_bottomLimit = 0, m_y = 0;
+    bool m_bodyOnPage = false;
+    int m_bandPrints = 0;
+    qsizetype m_items = 0;
+};
+
+} // namespace
+
+void BuildPages(const Report& report, const DataSources& data, PreparedReport& out, const BuildOptions& options) {
+    Builder(report, data, out, options).run();
+}
+
+QStringList PreparedReport::texts(int page) const {
+    QStringList result;
+    if (page < 0 || page >= pages.size())
+        return result;
+    for (const DisplayItem& item : pages[page].items)
+        if (item.type == ItemType::Text)
+            result.append(item.text());
+    return result;
+}
+
+QList<const DisplayItem*> PreparedReport::itemsOf(int page, const QString& objectName) const {
+    QList<const DisplayItem*> result;
+    if (page < 0 || page >= pages.size())
+        return result;
+    for (const DisplayItem& item : pages[page].items)
+        if (item.objectName == objectName)
+            result.append(&item);
+    return result;
+}
+
+const DisplayItem* PreparedReport::findItem(int page, const QString& objectName, int occurrence) const {
+    const QList<const DisplayItem*> items = itemsOf(page, objectName);
+    return occurrence >= 0 && occurrence < items.size() ? items[occurrence] : nullptr;
+}
+
+} // namespace report

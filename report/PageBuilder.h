@@ -1,0 +1,58 @@
+#pragma once
+// Runs a report's bands over its data sources and produces prepared pages (display lists).
+//
+// Bands print in the order of their Top. A master or detail data band prints once per row of its
+// data set (a detail band runs over all rows of its own data set for every master row); one
+// without a data set prints RowCount rows. A header prints before its data band's rows (also
+// when there are none), a footer after them. A child band prints after the band naming it; a
+// child with ToNRows pads the data band above it to that many rows. A stretched band grows with
+// its growing texts and pushes what follows; a band that does not fit goes onto a new page, where
+// the page header (and headers marked ReprintOnNewPage) print again; the page footer sits at the
+// page's bottom. [TotalPages#] is filled in once the run's pages are all built.
+#include "report/PreparedReport.h"
+#include "report/ReportData.h"
+#include "report/ReportModel.h"
+
+#include <QDateTime>
+
+namespace report {
+
+enum class AppendMode {
+    Replace,  // discard the pages built before
+    NewPage,  // add the run's pages after the earlier ones (one paper per run)
+    SamePage, // continue on the last page below the earlier run while there is room
+};
+
+struct BuildOptions {
+    AppendMode append = AppendMode::Replace;
+    QDateTime now; // what [Date] and [Time] print; invalid: the current time
+};
+
+// Bounds that stop a runaway template instead of filling memory.
+namespace buildLimits {
+inline constexpr int kMaxPages = 2000;
+inline constexpr qsizetype kMaxItems = 1000000;
+inline constexpr int kMaxBandPrints = 200000;
+inline constexpr int kMaxTextChars = 100000;
+inline constexpr int kMaxLinesPerText = 10000;
+} // namespace buildLimits
+
+// Builds one run of the report into `out`; throws EReportError when a limit above is reached.
+// [Page#] and [TotalPages#] count the pages of this run.
+void BuildPages(const Report& report, const DataSources& data, PreparedReport& out,
+                const BuildOptions& options = {});
+
+// Text broken into lines the way the builder does it, for the designer's previews.
+struct TextLines {
+    QStringList lines;
+    QList<bool> endsParagraph;
+    double fontHeight = 0;  // height of one line of glyphs
+    double lineAdvance = 0; // distance from one line to the next
+    double blockHeight() const {
+        return lines.isEmpty() ? 0 : fontHeight + (lines.size() - 1) * lineAdvance;
+    }
+};
+TextLines LayoutTextLines(const QString& text, const FontSpec& font, double width, bool wordWrap,
+                          double lineSpacing, int maxLines = buildLimits::kMaxLinesPerText);
+
+} // namespace report

@@ -1,0 +1,86 @@
+#include "report/ReportEngine.h"
+
+#include "app/Dialogs.h"
+#include "report/Fr3Format.h"
+#include "report/ReportPainter.h"
+#include "report/TfrmPreview.h"
+
+#include <QFileInfo>
+
+namespace report {
+
+void ReportEngine::clear() {
+    m_report = Report();
+    m_data.clear();
+    m_prepared.clear();
+    m_warnings.clear();
+    m_fileName.clear();
+    m_copies = 1;
+}
+
+bool ReportEngine::loadFromFile(const QString& path, bool exceptionIfNotFound) {
+    m_report = Report();
+    m_warnings.clear();
+    m_fileName = path;
+    if (!QFileInfo(path).isFile()) {
+        if (exceptionIfNotFound)
+            throw EReportError(QStringLiteral("找不到模板文件：%1").arg(path));
+        return false;
+    }
+    QStringList warnings;
+    m_report = LoadFr3File(path, &warnings);
+    m_warnings = warnings;
+    m_copies = std::max(1, m_report.copies);
+    return true;
+}
+
+void ReportEngine::saveToFile(const QString& path) const { SaveFr3File(m_report, path); }
+
+bool ReportEngine::setMemoText(const QString& name, const QString& text) {
+    ReportObject* object = m_report.findObject(name);
+    if (!object || object->kind != ObjectKind::Memo)
+        return false;
+    object->text = text;
+    return true;
+}
+
+bool ReportEngine::setVisible(const QString& name, bool visible) {
+    if (ReportObject* object = m_report.findObject(name)) {
+        object->visible = visible;
+        return true;
+    }
+    if (Band* band = m_report.findBand(name)) {
+        band->visible = visible;
+        return true;
+    }
+    return false;
+}
+
+bool ReportEngine::loadPicture(const QString& name, const QString& path) {
+    ReportObject* object = m_report.findObject(name);
+    if (!object || object->kind != ObjectKind::Picture)
+        return false;
+    object->picture = PictureFromFile(path);
+    return true;
+}
+
+void ReportEngine::prepareReport(AppendMode mode) {
+    BuildOptions options;
+    options.append = mode;
+    options.now = m_now;
+    BuildPages(m_report, m_data, m_prepared, options);
+    m_prepared.copies = m_copies;
+}
+
+int ReportEngine::showPreparedReport(QWidget* parent, const QString& documentName) {
+    m_prepared.copies = m_copies;
+    TfrmPreview preview(m_prepared, parent);
+    preview.setDocumentName(documentName.isEmpty() ? QFileInfo(m_fileName).completeBaseName() : documentName);
+    return Dialogs::ExecDialog(preview);
+}
+
+void ReportEngine::exportToPdf(const QString& path) const {
+    ExportPdf(m_prepared, path, QFileInfo(m_fileName).completeBaseName());
+}
+
+} // namespace report

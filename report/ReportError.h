@@ -1,0 +1,14 @@
+#pragma once
+// The report engine's errors: a template or picture it cannot read, a report it refuses to build.
+// They reach the general error display like every loader error of the program.
+#include "app/AppErrors.h"
+
+namespace report {
+
+class EReportError : public EFileError {
+public:
+    using EFileError::EFileError;
+    QString className() const override { return QStringLiteral("EReportError"); }
+};
+
+} // namespace report

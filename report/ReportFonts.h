@@ -1,0 +1,26 @@
+#pragma once
+// Fonts of the report engine: template font names mapped to installed families (the Windows
+// Chinese fonts templates name become Noto CJK), and the one measuring device at 96 dpi that the
+// page builder lays text out on, so that layout does not depend on the screen.
+#include "report/ReportModel.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+
+class QPaintDevice;
+
+namespace report {
+
+inline const QString kSansFamily = QStringLiteral("Noto Sans CJK SC");
+inline const QString kSerifFamily = QStringLiteral("Noto Serif CJK SC");
+
+// The family drawn for a template font name.
+QString ResolveFontFamily(const QString& name);
+// The QFont for a template font: pixel size at 96 dpi, CJK fallback, no hinting (the same advances
+// at every resolution, so lines broken at 96 dpi fit on paper and in PDF too).
+QFont MakeQFont(const FontSpec& spec);
+// A 96 dpi paint device for measuring.
+QPaintDevice* MeasureDevice();
+QFontMetricsF MeasureMetrics(const QFont& font);
+
+} // namespace report

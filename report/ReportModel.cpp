@@ -1,0 +1,305 @@
+#include "report/ReportModel.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace report {
+
+namespace {
+
+struct BandName {
+    BandKind kind;
+    const char* element;
+    const char* prefix;
+};
+
+constexpr BandName kBandNames[] = {
+    {BandKind::ReportTitle, "TfrxReportTitle", "ReportTitle"},
+    {BandKind::PageHeader, "TfrxPageHeader", "PageHeader"},
+    {BandKind::ColumnHeader, "TfrxColumnHeader", "ColumnHeader"},
+    {BandKind::Header, "TfrxHeader", "Header"},
+    {BandKind::GroupHeader, "TfrxGroupHeader", "GroupHeader"},
+    {BandKind::MasterData, "TfrxMasterData", "MasterData"},
+    {BandKind::DetailData, "TfrxDetailData", "DetailData"},
+    {BandKind::SubdetailData, "TfrxSubdetailData", "SubdetailData"},
+    {BandKind::GroupFooter, "TfrxGroupFooter", "GroupFooter"},
+    {BandKind::Footer, "TfrxFooter", "Footer"},
+    {BandKind::ColumnFooter, "TfrxColumnFooter", "ColumnFooter"},
+    {BandKind::PageFooter, "TfrxPageFooter", "PageFooter"},
+    {BandKind::ReportSummary, "TfrxReportSummary", "ReportSummary"},
+    {BandKind::Child, "TfrxChild", "Child"},
+    {BandKind::Overlay, "TfrxOverlay", "Overlay"},
+};
+
+template <class Fn> void forEachObject(Report& report, Fn&& fn) {
+    for (Page& page : report.pages) {
+        for (ReportObject& object : page.objects)
+            fn(object);
+        for (Band& band : page.bands)
+            for (ReportObject& object : band.objects)
+                fn(object);
+    }
+}
+
+} // namespace
+
+QString BandElementName(BandKind kind) {
+    for (const BandName& b : kBandNames)
+        if (b.kind == kind)
+            return QString::fromLatin1(b.element);
+    return {};
+}
+
+bool BandKindFromElement(const QString& element, BandKind* kind) {
+    for (const BandName& b : kBandNames) {
+        if (element == QLatin1String(b.element)) {
+            *kind = b.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsDataBand(BandKind kind) {
+    return kind == BandKind::MasterData || kind == BandKind::DetailData || kind == BandKind::SubdetailData;
+}
+
+QString DefaultNamePrefix(BandKind kind) {
+    for (const BandName& b : kBandNames)
+        if (b.kind == kind)
+            return QString::fromLatin1(b.prefix);
+    return QStringLiteral("Band");
+}
+
+QString DefaultNamePrefix(ObjectKind kind) {
+    switch (kind) {
+    case ObjectKind::Memo:
+        return QStringLiteral("Memo");
+    case ObjectKind::Picture:
+        return QStringLiteral("Picture");
+    case ObjectKind::Line:
+        return QStringLiteral("Line");
+    case ObjectKind::Shape:
+        return QStringLiteral("Shape");
+    }
+    return QStringLiteral("Object");
+}
+
+namespace {
+ReportObject makeObject(ObjectKind kind, const char* element, const QString& name, double left, double top,
+                        double width, double height) {
+    ReportObject o;
+    o.kind = kind;
+    o.elementName = QString::fromLatin1(element);
+    o.name = name;
+    o.left = left;
+    o.top = top;
+    o.width = width;
+    o.height = height;
+    return o;
+}
+} // namespace
+
+ReportObject ReportObject::makeMemo(const QString& name, double left, double top, double width, double height,
+                                const QString& text) {
+    ReportObject o = makeObject(ObjectKind::Memo, "TfrxMemoView", name, left, top, width, height);
+    o.text = text;
+    return o;
+}
+
+ReportObject ReportObject::makePicture(const QString& name, double left, double top, double width, double height) {
+    return makeObject(ObjectKind::Picture, "TfrxPictureView", name, left, top, width, height);
+}
+
+ReportObject ReportObject::makeLine(const QString& name, double left, double top, double width, double height) {
+    return makeObject(ObjectKind::Line, "TfrxLineView", name, left, top, width, height);
+}
+
+ReportObject ReportObject::makeShape(const QString& name, double left, double top, double width, double height) {
+    return makeObject(ObjectKind::Shape, "TfrxShapeView", name, left, top, width, height);
+}
+
+int Band::indexOfObject(const QString& objectName) const {
+    for (int i = 0; i < objects.size(); ++i)
+        if (objects[i].name == objectName)
+            return i;
+    return -1;
+}
+
+void Page::setOrientation(Orientation o) {
+    if (o == orientation)
+        return;
+    orientation = o;
+    std::swap(paperWidth, paperHeight);
+}
+
+QList<int> Page::bandOrder() const {
+    QList<int> order;
+    order.reserve(bands.size());
+    for (int i = 0; i < bands.size(); ++i)
+        order.append(i);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return bands[a].top < bands[b].top; });
+    return order;
+}
+
+int Page::indexOfBand(const QString& bandName) const {
+    for (int i = 0; i < bands.size(); ++i)
+        if (bands[i].name == bandName)
+            return i;
+    return -1;
+}
+
+ReportObject* Report::findObject(const QString& objectName) {
+    return const_cast<ReportObject*>(std::as_const(*this).findObject(objectName));
+}
+
+const ReportObject* Report::findObject(const QString& objectName) const {
+    if (objectName.isEmpty())
+        return nullptr;
+    for (const Page& page : pages) {
+        for (const Band& band : page.bands)
+            for (const ReportObject& object : band.objects)
+                if (object.name == objectName)
+                    return &object;
+        for (const ReportObject& object : page.objects)
+            if (object.name == objectName)
+                return &object;
+    }
+    return nullptr;
+}
+
+Band* Report::findBand(const QString& bandName) {
+    return const_cast<Band*>(std::as_const(*this).findBand(bandName));
+}
+
+const Band* Report::findBand(const QString& bandName) const {
+    if (bandName.isEmpty())
+        return nullptr;
+    for (const Page& page : pages)
+        for (const Band& band : page.bands)
+            if (band.name == bandName)
+                return &band;
+    return nullptr;
+}
+
+QStringList Report::names() const {
+    QStringList result;
+    for (const Page& page : pages) {
+        result.append(page.name);
+        for (const Band& band : page.bands) {
+            result.append(band.name);
+            for (const ReportObject& object : band.objects)
+                result.append(object.name);
+        }
+        for (const ReportObject& object : page.objects)
+            result.append(object.name);
+    }
+    return result;
+}
+
+QString Report::uniqueName(const QString& prefix) const {
+    const QStringList used = names();
+    const QSet<QString> taken(used.begin(), used.end());
+    for (int n = 1;; ++n) {
+        const QString candidate = prefix + QString::number(n);
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+}
+
+Band& Report::addBand(int pageIndex, Band band) {
+    if (pages.isEmpty())
+        pages.append(newBlank().pages.first());
+    pageIndex = std::clamp(pageIndex, 0, int(pages.size()) - 1);
+    const QStringList used = names();
+    QSet<QString> taken(used.begin(), used.end());
+    auto claim = [&taken](QString& name, const QString& prefix) {
+        if (name.isEmpty() || taken.contains(name)) {
+            int n = 1;
+            while (taken.contains(prefix + QString::number(n)))
+                ++n;
+            name = prefix + QString::number(n);
+        }
+        taken.insert(name);
+    };
+    claim(band.name, DefaultNamePrefix(band.kind));
+    for (ReportObject& object : band.objects)
+        claim(object.name, DefaultNamePrefix(object.kind));
+    Page& page = pages[pageIndex];
+    if (band.width <= 0)
+        band.width = page.contentWidthPx();
+    page.bands.append(std::move(band));
+    return page.bands.last();
+}
+
+bool Report::removeBand(const QString& bandName) {
+    for (Page& page : pages) {
+        const int index = page.indexOfBand(bandName);
+        if (index < 0)
+            continue;
+        page.bands.removeAt(index);
+        // A band that named the removed one as its child no longer has one.
+        for (Band& band : page.bands)
+            if (band.child == bandName)
+                band.child.clear();
+        return true;
+    }
+    return false;
+}
+
+ReportObject& Report::addObject(const QString& bandName, ReportObject object) {
+    if (object.name.isEmpty() || findObject(object.name) || findBand(object.name))
+        object.name = uniqueName(DefaultNamePrefix(object.kind));
+    if (Band* band = findBand(bandName)) {
+        band->objects.append(std::move(object));
+        return band->objects.last();
+    }
+    if (pages.isEmpty())
+        pages.append(newBlank().pages.first());
+    pages.first().objects.append(std::move(object));
+    return pages.first().objects.last();
+}
+
+bool Report::removeObject(const QString& objectName) {
+    bool removed = false;
+    for (Page& page : pages) {
+        for (Band& band : page.bands) {
+            const int index = band.indexOfObject(objectName);
+            if (index >= 0) {
+                band.objects.removeAt(index);
+                removed = true;
+            }
+        }
+        for (int i = page.objects.size() - 1; i >= 0; --i) {
+            if (page.objects[i].name == objectName) {
+                page.objects.removeAt(i);
+                removed = true;
+            }
+        }
+    }
+    return removed;
+}
+
+bool Report::moveObjectToBand(const QString& objectName, const QString& bandName) {
+    Band* target = findBand(bandName);
+    const ReportObject* source = findObject(objectName);
+    if (!target || !source)
+        return false;
+    if (target->indexOfObject(objectName) >= 0)
+        return true;
+    ReportObject copy = *source;
+    removeObject(objectName);
+    target = findBand(bandName);
+    target->objects.append(std::move(copy));
+    return true;
+}
+
+Report Report::newBlank() {
+    Report report;
+    Page page;
+    page.name = QStringLiteral("Page1");
+    report.pages.append(page);
+    return report;
+}
+
+} // namespace report
