@@ -3,6 +3,7 @@
 #include "app/TfrmLogin.h"
 #include "data/IniHelper.h"
 #include "maintenance/TfrmMain.h"
+#include "receipts/TfrmReceiptNO.h"
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ int main(int argc, char* argv[]) {
     TfrmMain mainWindow;
     mainWindow.setObjectName(QStringLiteral("TfrmMain"));
     SecondaryWindows windows; // each window joins here, in the start-up order, as it is built
+    windows.ReceiptNO = new TfrmReceiptNO(&mainWindow);
     mainWindow.setSecondaryWindows(windows);
 
     // Closing the main window ends the program, whatever secondary windows are open; they only hide.

@@ -6,6 +6,8 @@
 #include "data/AppPaths.h"
 #include "data/IniHelper.h"
 #include "data/SearchFileHelper.h"
+#include "receipts/ReceiptPanel.h"
+#include "receipts/TfrmReceiptNO.h"
 #include "ui_TfrmMain.h"
 
 #include <QActionGroup>
@@ -62,12 +64,31 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     GlobalHelper::CurrentLanguage =
         IniHelper::ReadIniString(kMain, QStringLiteral("CurrentLanguage"), QStringLiteral("简体中文"));
     BuildLanguageMenu();
+    m_receipts = new ReceiptPanel(ui->pnlReceipts); // sets up the guest and history grids
+    ui->layoutReceipts->addWidget(m_receipts);
+    connect(m_receipts, &ReceiptPanel::receiptNOWindowRequested, this,
+            ErrorGuard::Guarded(this, &TfrmMain::ShowReceiptNOWindow));
     SetMainTitle();
     if (IniHelper::ReadIniInteger(kMain, QStringLiteral("WindowState"), 0) != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::setSecondaryWindows(const SecondaryWindows& windows) {
+    m_windows = windows;
+    if (auto* receiptNO = qobject_cast<TfrmReceiptNO*>(m_windows.ReceiptNO))
+        receiptNO->setReceiptNOField(m_receipts->receiptNOField());
+}
+
+void TfrmMain::ShowReceiptNOWindow() {
+    if (!m_windows.ReceiptNO) {
+        auto* window = new TfrmReceiptNO(this);
+        window->setReceiptNOField(m_receipts->receiptNOField());
+        m_windows.ReceiptNO = window;
+    }
+    ShowSecondary(m_windows.ReceiptNO);
+}
 
 void TfrmMain::SetMainTitle() { setWindowTitle(kProductName + QLatin1Char(' ') + kVersion); }
 
@@ -91,6 +112,11 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::FormShow() {
     m_userItem->setText(QStringLiteral("当前用户：") + GlobalHelper::CurrentRealName + QStringLiteral(" [ ") +
                         GlobalHelper::CurrentPower + QStringLiteral(" ]"));
+    // The receipts load once per run, not again when the window comes back from the task bar.
+    if (!m_receiptsLoaded) {
+        m_receiptsLoaded = true;
+        m_receipts->FormShow();
+    }
 }
 
 void TfrmMain::changeEvent(QEvent* event) {
@@ -161,7 +187,7 @@ void TfrmMain::mniSystemClick(QAction* item) {
 void TfrmMain::mniBaseDataClick(QAction* item) {
     switch (tagOf(item)) {
     case 1:
-        ShowSecondary(m_windows.ReceiptNO);
+        ShowReceiptNOWindow();
         break;
     case 2:
         ShowSecondary(m_windows.Room);

@@ -8,6 +8,7 @@
 class QAction;
 class QLabel;
 class QToolButton;
+class ReceiptPanel;
 
 namespace Ui {
 class TfrmMain;
@@ -40,12 +41,17 @@ public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    void setSecondaryWindows(const SecondaryWindows& windows) { m_windows = windows; }
+    void setSecondaryWindows(const SecondaryWindows& windows);
     const SecondaryWindows& secondaryWindows() const { return m_windows; }
     // Runs when the main window closes, before the program ends (the automatic backup).
     void setCloseAction(std::function<void()> action) { m_closeAction = std::move(action); }
 
     void SetMainTitle();
+
+    // The receipt editor (upper half) and the history list (lower half).
+    ReceiptPanel* receiptPanel() const { return m_receipts; }
+    // Shows the receipt-number window without blocking, creating it first when there is none yet.
+    void ShowReceiptNOWindow();
 
 signals:
     // The main window has closed: the program ends.
@@ -75,4 +81,6 @@ private:
     QLabel* m_userItem = nullptr;
     SecondaryWindows m_windows;
     std::function<void()> m_closeAction;
+    ReceiptPanel* m_receipts = nullptr;
+    bool m_receiptsLoaded = false;
 };

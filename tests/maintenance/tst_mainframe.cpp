@@ -2,6 +2,7 @@
 #include "app/GlobalHelper.h"
 #include "data/IniHelper.h"
 #include "maintenance/TfrmMain.h"
+#include "receipts/ReceiptPanel.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
 
@@ -72,8 +73,8 @@ private slots:
         TfrmMain window;
         window.show();
         const auto actions = window.findChildren<QAction*>();
-        for (QAction* action : actions)
-            if (action->objectName() != "mniOpenBackupFolder")
+        for (QAction* action : actions) // menu items only: the receipts' popup items ask questions of their own
+            if (action->objectName() != "mniOpenBackupFolder" && action->parent() != window.receiptPanel())
                 action->trigger();
         QVERIFY(script->messages.isEmpty());
     }

@@ -1,0 +1,67 @@
+#include "receipts/KeyFilters.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace KeyFilters {
+namespace {
+
+// The character a key press types, as the platform's key-press event sees it: its text, or the control
+// character of Ctrl + letter; a null character for keys that type nothing. Tab, Enter and Esc move
+// the focus, press the default button or close the window before any character filter sees them.
+QChar typedCharacter(const QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        return QChar();
+    default:
+        break;
+    }
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+        return QChar(char16_t(event->key() - Qt::Key_A + 1));
+    if (event->key() == Qt::Key_Backspace)
+        return QChar(u'\b');
+    const QString text = event->text();
+    return text.isEmpty() ? QChar() : text.front();
+}
+
+class CharacterFilter : public QObject {
+public:
+    CharacterFilter(QLineEdit* edit, bool allowPoint)
+        : QObject(edit), m_edit(edit), m_allowPoint(allowPoint) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_edit || event->type() != QEvent::KeyPress)
+            return false;
+        const QChar c = typedCharacter(static_cast<QKeyEvent*>(event));
+        if (c.isNull() || c == u'\b' || (c >= u'0' && c <= u'9'))
+            return false;
+        if (m_allowPoint && c == u'.' && !m_edit->text().contains(u'.'))
+            return false;
+        return true; // dropped
+    }
+
+private:
+    QLineEdit* m_edit;
+    bool m_allowPoint;
+};
+
+void install(QLineEdit* edit, bool allowPoint) {
+    if (edit)
+        edit->installEventFilter(new CharacterFilter(edit, allowPoint));
+}
+
+} // namespace
+
+void InstallAmountKeyFilter(QLineEdit* edit) {
+    install(edit, true);
+}
+void InstallDigitKeyFilter(QLineEdit* edit) {
+    install(edit, false);
+}
+
+} // namespace KeyFilters

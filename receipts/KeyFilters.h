@@ -1,0 +1,14 @@
+#pragma once
+// Filters on the characters typed into edit boxes. Only typed characters are judged; keys that type
+// nothing (arrows, Delete, Home) pass, and text pasted through the context menu is not filtered.
+class QLineEdit;
+
+namespace KeyFilters {
+
+// Digits, backspace, and one "." while the text holds none yet; everything else typed, the minus sign
+// and control characters such as Ctrl+V included, is dropped.
+void InstallAmountKeyFilter(QLineEdit* edit);
+// Digits and backspace only.
+void InstallDigitKeyFilter(QLineEdit* edit);
+
+} // namespace KeyFilters

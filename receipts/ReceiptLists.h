@@ -1,0 +1,29 @@
+#pragma once
+// The read side of the receipts: the room list and room lookup of the editor, the history list with its
+// range, and a receipt's guests. Statements and row building only; the windows show the results.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class ResultSet;
+
+namespace ReceiptLists {
+
+// Positions of the history's range box.
+enum ListRange { AllReceipts = 0, TodaysReceipts = 1, MonthsReceipts = 2 };
+
+QString RoomNoListStatement();
+QString RoomLookupStatement(const QString& roomText); // the text is trimmed here
+// The history list for a range position, on the given day.
+QString ReceiptListStatement(int range, const QDate& today);
+QString ReceiptGuestsStatement(const QString& receiptNO);
+
+// The history grid's data rows, in the order the result returns them: line number, number, receipt
+// date, room, check-in, check-out, total as money text, deposit, payee, remark.
+QVector<QStringList> HistoryRows(const ResultSet& rows);
+
+// The six guest cells (name, phone, ID card, plate, address, VIP) of every returned guest row.
+QVector<QStringList> GuestLines(const ResultSet& rows);
+
+} // namespace ReceiptLists

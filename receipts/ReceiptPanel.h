@@ -1,0 +1,111 @@
+#pragma once
+// The receipts area of the main window: the receipt editor (upper half, grpEdit) and the history list
+// (lower half, grpHistory), with the flows that save, change, delete and reopen receipts.
+// The statements live in ReceiptStore and ReceiptLists; this class reads and fills the controls.
+#include "receipts/ReceiptStore.h"
+
+#include <QWidget>
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class StringGrid;
+
+namespace Ui {
+class ReceiptPanel;
+}
+
+class ReceiptPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ReceiptPanel(QWidget* parent = nullptr);
+    ~ReceiptPanel() override;
+
+    // The loading steps when the main window is shown (after its title-bar item). Run once per run.
+    void FormShow();
+
+    // Builds the report for the history list's current receipt and shows it in the preview window.
+    // Called by "预览收据", "打印收据" and, after its add, "新增并打印". Defined in ReceiptPrinting.cpp.
+    void PrintReceipt();
+
+    // Editor operations.
+    void InitMainGrids();
+    void FillRoomNoList();
+    void LookUpRoom();
+    void ClearReceiptFields();
+    void ClearGuestGrid();
+
+    // Store operations: the collected record, and the statements gathered for one transaction.
+    void CollectReceipt();
+    bool ReceiptNOExists() const;
+    void InsertReceiptMain();
+    void InsertReceiptDetails();
+    void DeleteReceipt(const QString& receiptNO);
+    void DeleteAllReceipts();
+
+    // History.
+    void LoadReceiptList();
+
+    // Whether a receipt loaded from the history is being edited ("修改" enabled).
+    bool isLoadedMode() const;
+    bool isSaving() const { return m_saving; }
+
+    QLineEdit* receiptNOField() const;
+    StringGrid* historyGrid() const;
+    StringGrid* guestGrid() const;
+    QComboBox* templateBox() const;
+
+    ReceiptStore::TReceipt CurrentReceipt;
+    ReceiptStore::TGuest CurrentGuest;
+
+signals:
+    // A double click on the receipt-number field asks for the receipt-number window.
+    void receiptNOWindowRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Handlers.
+    void cbbRoomNoChange();
+    void imgRefreshRoomClick();
+    void imgRefreshRemarkMainClick();
+    void edtChargeChange();
+    void edtTotalChange();
+    void cbbCheckInTimeChange();
+    void cbbCheckOutTimeChange();
+    void edtReceiptNOClick();
+    void edtReceiptNODblClick();
+    void btnOnlyAddClick();
+    void btnAddPrintClick();
+    void btnEditClick();
+    void btnCleanClick();
+    void mniCleanSGAllInputClick();
+    void sgGuestGetEditorType();
+    void cbbListFilterChange();
+    void sgHistoryDblClick();
+    void mniDeleteSelectReceiptClick();
+    void mniDeleteAllReceiptClick();
+    void cbbTemplateChange();
+    void imgRefreshTemplateClick();
+    void btnPreviewReceiptClick();
+    void btnPrintReceiptClick();
+
+    // The add flow; false when nothing was stored (a refused save, or a save already running).
+    bool AddReceipt();
+    // Runs the statements gathered by the store operations as one transaction.
+    bool StoreGathered();
+    ReceiptStore::ReceiptInput EditorInput() const;
+    void CommitGuestEdit();
+    void EnterLoadedMode(const QString& receiptNO);
+    void LoadDateTime(const QString& text, class QDateEdit* date, QComboBox* time);
+
+    std::unique_ptr<Ui::ReceiptPanel> ui;
+    QMenu* m_pmCleanDetail = nullptr;
+    QMenu* m_pmList = nullptr;
+    ReceiptStore::ReceiptWriter m_writer;
+    bool m_saving = false;
+    bool m_afterDoubleClick = false;
+};
