@@ -43,6 +43,16 @@ template <class Fn> void forEachObject(Report& report, Fn&& fn) {
 
 } // namespace
 
+bool XmlElement::operator==(const XmlElement& other) const {
+    if (name != other.name || attributes != other.attributes || text != other.text || anchor != other.anchor ||
+        children.size() != other.children.size())
+        return false;
+    for (qsizetype i = 0; i < children.size(); ++i)
+        if (!(children[i] == other.children[i]))
+            return false;
+    return true;
+}
+
 QString BandElementName(BandKind kind) {
     for (const BandName& b : kBandNames)
         if (b.kind == kind)

@@ -29,7 +29,7 @@ struct XmlElement {
     QList<XmlElement> children;
     // Number of modelled siblings written before this element, so saving keeps its place.
     int anchor = 0;
-    bool operator==(const XmlElement&) const = default;
+    bool operator==(const XmlElement& other) const; // compares the whole subtree
 };
 
 // Colours are kept as the file writes them: decimal BGR, with the platform's special values.

@@ -390,16 +390,22 @@ void PrintReport(const PreparedReport& report, QPrinter& printer, int fromPage, 
         return;
     printer.setFullPage(true);
     printer.setPageLayout(PageLayoutFor(report.pages[from - 1]));
+    // A printer that cannot make copies itself (no CUPS, PDF output) gets the pages again.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
     QPainter painter;
     if (!painter.begin(&printer))
         throw EReportError(QStringLiteral("无法开始打印：打印机不可用。"));
-    for (int i = from; i <= to; ++i) {
-        const PreparedPage& page = report.pages[i - 1];
-        if (i > from) {
-            printer.setPageLayout(PageLayoutFor(page));
-            printer.newPage();
+    bool first = true;
+    for (int copy = 0; copy < copies; ++copy) {
+        for (int i = from; i <= to; ++i) {
+            const PreparedPage& page = report.pages[i - 1];
+            if (!first) {
+                printer.setPageLayout(PageLayoutFor(page));
+                printer.newPage();
+            }
+            first = false;
+            PaintPage(painter, page, printer.resolution() / 96.0);
         }
-        PaintPage(painter, page, printer.resolution() / 96.0);
     }
     painter.end();
 }

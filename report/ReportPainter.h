@@ -28,7 +28,8 @@ QPageLayout PageLayoutFor(const PreparedPage& page);
 
 // Prints pages fromPage … toPage (counted from 1; 0 takes the printer's page range, else all) on a
 // printer that is set up (copy count, output): each page in its own paper size, from the paper's
-// corner. Throws EReportError when printing cannot start.
+// corner; a printer that cannot make copies itself gets every page copyCount() times.
+// Throws EReportError when printing cannot start.
 void PrintReport(const PreparedReport& report, QPrinter& printer, int fromPage = 0, int toPage = 0);
 
 } // namespace report
