@@ -1,0 +1,484 @@
+// The page builder: bands over data sources into display lists. The tests read which text stands
+// where and on which page, never pixels.
+#include "ReportTestUtil.h"
+
+#include "report/Fr3Format.h"
+#include "report/PageBuilder.h"
+#include "report/ReceiptSampleData.h"
+#include "report/ReportEngine.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace report;
+using reporttest::Fr3;
+
+namespace {
+
+const double kTop = MmToPx(10); // the fixtures' top and left margins
+const QDateTime kNow(QDate(2024, 5, 1), QTime(14, 32, 10));
+
+std::shared_ptr<TableDataSource> table(const QString& name, const QStringList& fields, int rows,
+                                       const std::function<QStringList(int)>& row) {
+    auto source = std::make_shared<TableDataSource>(name, fields);
+    for (int i = 0; i < rows; ++i)
+        source->addRow(row(i));
+    return source;
+}
+
+std::shared_ptr<TableDataSource> guests(int count) {
+    return table(QStringLiteral("Detail"), {QStringLiteral("index"), QStringLiteral("Name")}, count,
+                 [](int i) { return QStringList{QString::number(i + 1), QStringLiteral("客人%1").arg(i + 1)}; });
+}
+
+PreparedReport build(const QByteArray& xml, const DataSources& data = {}, AppendMode mode = AppendMode::Replace,
+                     PreparedReport prepared = {}) {
+    BuildOptions options;
+    options.append = mode;
+    options.now = kNow;
+    BuildPages(ReadFr3(xml), data, prepared, options);
+    return prepared;
+}
+
+QString memo(const QString& name, const QString& text, double top = 0, double height = 20,
+             const QString& extra = {}, double width = 200) {
+    return QStringLiteral("<TfrxMemoView Name=\"%1\" Top=\"%2\" Width=\"%3\" Height=\"%4\" %5 Text=\"%6\"/>")
+        .arg(name)
+        .arg(top)
+        .arg(width)
+        .arg(height)
+        .arg(extra, text.toHtmlEscaped());
+}
+
+QString bandXml(const QString& element, const QString& name, double top, double height, const QString& attrs,
+                const QString& objects) {
+    return QStringLiteral("<%1 Name=\"%2\" Top=\"%3\" Height=\"%4\" Width=\"718\" %5>%6</%1>")
+        .arg(element, name)
+        .arg(top)
+        .arg(height)
+        .arg(attrs, objects);
+}
+
+// Positions as text to a thousandth of a pixel, so that sums of fractions compare equal.
+QStringList tops(const PreparedReport& r, int page, const QString& object) {
+    QStringList result;
+    for (const DisplayItem* item : r.itemsOf(page, object))
+        result.append(QString::number(item->rect.top(), 'f', 3));
+    return result;
+}
+
+QStringList ys(const QList<double>& values) {
+    QStringList result;
+    for (double v : values)
+        result.append(QString::number(v, 'f', 3));
+    return result;
+}
+
+} // namespace
+
+class TestPageBuilder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void bandsFollowTopNotFileOrder();
+    void padding_data();
+    void padding();
+    void rowCountWithoutDataSet();
+    void stretchedTextPushesWhatFollows();
+    void overflowRepeatsPageHeader();
+    void decimalCommaGivesSameLayout();
+    void embeddedPicture();
+    void expressions_data();
+    void expressions();
+    void displayFormats_data();
+    void displayFormats();
+    void appendModes();
+    void shippedTemplates_data();
+    void shippedTemplates();
+    void runawayTemplatesStop();
+};
+
+void TestPageBuilder::bandsFollowTopNotFileOrder() {
+    const PreparedReport r = build(Fr3(
+        bandXml(QStringLiteral("TfrxReportSummary"), QStringLiteral("S"), 300, 30, {}, memo(QStringLiteral("mS"), QStringLiteral("summary"))) +
+        bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 200, 25, QStringLiteral("RowCount=\"2\""),
+                memo(QStringLiteral("mD"), QStringLiteral("row [Line#]"))) +
+        bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 40, {}, memo(QStringLiteral("mT"), QStringLiteral("title"))) +
+        bandXml(QStringLiteral("TfrxHeader"), QStringLiteral("H"), 100, 20, {}, memo(QStringLiteral("mH"), QStringLiteral("header")))));
+    QCOMPARE(r.pageCount(), 1);
+    QCOMPARE(r.texts(0), (QStringList{QStringLiteral("title"), QStringLiteral("header"), QStringLiteral("row 1"),
+                                      QStringLiteral("row 2"), QStringLiteral("summary")}));
+    // Stacked in Top order from the top margin, without the designer's gaps.
+    QCOMPARE(tops(r, 0, QStringLiteral("mT")), ys({kTop}));
+    QCOMPARE(tops(r, 0, QStringLiteral("mH")), ys({kTop + 40}));
+    QCOMPARE(tops(r, 0, QStringLiteral("mD")), ys({kTop + 60, kTop + 85}));
+    QCOMPARE(tops(r, 0, QStringLiteral("mS")), ys({kTop + 110}));
+    QCOMPARE(r.findItem(0, QStringLiteral("mD"), 1)->text(), QStringLiteral("row 2"));
+    QCOMPARE(r.findItem(0, QStringLiteral("mD"))->bandName, QStringLiteral("D"));
+    QCOMPARE(r.findItem(0, QStringLiteral("mT"))->rect.left(), MmToPx(10));
+}
+
+void TestPageBuilder::padding_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<int>("padded");
+    QTest::newRow("no guests") << 0 << "rmCount" << true << 6;
+    QTest::newRow("two guests") << 2 << "rmCount" << true << 4;
+    QTest::newRow("six guests") << 6 << "rmCount" << true << 0;
+    QTest::newRow("eight guests grow past six") << 8 << "rmCount" << true << 0;
+    QTest::newRow("child below, not named") << 2 << "rmCount" << false << 4;
+    QTest::newRow("mode left out") << 3 << "" << true << 3;
+    QTest::newRow("add to count") << 2 << "rmAddToCount" << true << 6;
+}
+
+void TestPageBuilder::padding() {
+    QFETCH(int, rows);
+    QFETCH(QString, mode);
+    QFETCH(bool, named);
+    QFETCH(int, padded);
+    DataSources data;
+    data.add(guests(rows));
+    const QString modeAttr = mode.isEmpty() ? QString() : QStringLiteral("ToNRowsMode=\"%1\"").arg(mode);
+    const PreparedReport r = build(
+        Fr3(bandXml(QStringLiteral("TfrxHeader"), QStringLiteral("H"), 0, 20, {}, memo(QStringLiteral("mH"), QStringLiteral("姓名"))) +
+            bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 50, 20,
+                    QStringLiteral("DataSetName=\"Detail\"") + (named ? QStringLiteral(" Child=\"C\"") : QString()),
+                    memo(QStringLiteral("mName"), QStringLiteral("[Line#] [Detail.\"Name\"]"))) +
+            bandXml(QStringLiteral("TfrxChild"), QStringLiteral("C"), 100, 20, QStringLiteral("ToNRows=\"6\" ") + modeAttr,
+                    memo(QStringLiteral("mPad"), QStringLiteral("[Line#]"))) +
+            bandXml(QStringLiteral("TfrxReportSummary"), QStringLiteral("S"), 150, 20, {}, memo(QStringLiteral("mS"), QStringLiteral("end")))),
+        data);
+    QCOMPARE(r.itemsOf(0, QStringLiteral("mName")).size(), rows);
+    QCOMPARE(r.itemsOf(0, QStringLiteral("mPad")).size(), padded);
+    // The table is one block: header, data rows, padding rows, then the summary.
+    QList<double> expected;
+    for (int i = 0; i < rows + padded; ++i)
+        expected.append(kTop + 20 + 20 * i);
+    QCOMPARE(tops(r, 0, QStringLiteral("mName")) + tops(r, 0, QStringLiteral("mPad")), ys(expected));
+    QCOMPARE(tops(r, 0, QStringLiteral("mS")), ys({kTop + 20 + 20 * (rows + padded)}));
+    if (rows > 0)
+        QCOMPARE(r.findItem(0, QStringLiteral("mName"), rows - 1)->text(), QStringLiteral("%1 客人%1").arg(rows));
+    if (padded > 0)
+        QCOMPARE(r.findItem(0, QStringLiteral("mPad"))->text(), QString::number(rows + 1)); // numbering goes on
+}
+
+void TestPageBuilder::rowCountWithoutDataSet() {
+    auto rowsOf = [](const QString& attrs) {
+        const PreparedReport r = build(Fr3(bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 0, 20, attrs,
+                                                   memo(QStringLiteral("m"), QStringLiteral("[Line#]")))));
+        QStringList texts;
+        for (const DisplayItem* item : r.itemsOf(0, QStringLiteral("m")))
+            texts.append(item->text());
+        return texts;
+    };
+    QCOMPARE(rowsOf(QStringLiteral("RowCount=\"3\"")), (QStringList{"1", "2", "3"}));
+    QCOMPARE(rowsOf(QString()), QStringList{"1"});                                    // RowCount left out: 1
+    QCOMPARE(rowsOf(QStringLiteral("RowCount=\"0\"")), QStringList());
+    QCOMPARE(rowsOf(QStringLiteral("DataSetName=\"NotBound\" RowCount=\"3\"")), QStringList()); // no such data
+}
+
+void TestPageBuilder::stretchedTextPushesWhatFollows() {
+    const QString longText = QStringLiteral("浙江省杭州市西湖区文三路二百五十九号某某小区三幢二单元一千零一室");
+    auto make = [&](bool stretched) {
+        return build(Fr3(
+            bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("A"), 0, 40,
+                    stretched ? QStringLiteral("Stretched=\"True\"") : QString(),
+                    QStringLiteral("<TfrxMemoView Name=\"mLong\" Width=\"80\" Height=\"20\" StretchMode=\"smActualHeight\" Text=\"%1\"/>"
+                                   "<TfrxMemoView Name=\"mBelow\" Top=\"25\" Width=\"80\" Height=\"15\" Text=\"below\"/>"
+                                   "<TfrxMemoView Name=\"mAside\" Left=\"300\" Width=\"80\" Height=\"20\" StretchMode=\"smMaxHeight\" Frame.Typ=\"15\" Text=\"aside\"/>"
+                                   "<TfrxLineView Name=\"lnRule\" Left=\"290\" Width=\"0\" Height=\"20\" StretchMode=\"smMaxHeight\" Frame.Typ=\"1\"/>")
+                        .arg(longText)) +
+            bandXml(QStringLiteral("TfrxReportSummary"), QStringLiteral("B"), 100, 20, {}, memo(QStringLiteral("mNext"), QStringLiteral("next")))));
+    };
+    const PreparedReport grown = make(true);
+    const DisplayItem* text = grown.findItem(0, QStringLiteral("mLong"));
+    QVERIFY(text->lines.size() > 3);
+    QCOMPARE(text->lines.join(QString()), longText);
+    QVERIFY(text->rect.height() > 20);
+    const double growth = text->rect.height() - 20;
+    const double bandHeight = 40 + growth; // everything below moved down by the growth
+    QCOMPARE(grown.findItem(0, QStringLiteral("mBelow"))->rect.top(), kTop + 25 + growth);
+    QCOMPARE(grown.findItem(0, QStringLiteral("mAside"))->rect.height(), bandHeight);
+    const DisplayItem* rule = grown.findItem(0, QStringLiteral("lnRule"));
+    QCOMPARE(rule->p2.y() - rule->p1.y(), bandHeight);
+    QCOMPARE(grown.findItem(0, QStringLiteral("mNext"))->rect.top(), kTop + bandHeight);
+    // The lines fit the box they are drawn in.
+    QVERIFY(text->textTop + text->fontHeight + (text->lines.size() - 1) * text->lineAdvance <= text->rect.height() + 0.01);
+
+    const PreparedReport fixed = make(false);
+    const DisplayItem* clipped = fixed.findItem(0, QStringLiteral("mLong"));
+    QCOMPARE(clipped->rect.height(), 20.0);
+    QCOMPARE(clipped->lines.size(), 1); // only what fits
+    QCOMPARE(fixed.findItem(0, QStringLiteral("mBelow"))->rect.top(), kTop + 25);
+    QCOMPARE(fixed.findItem(0, QStringLiteral("mNext"))->rect.top(), kTop + 40);
+}
+
+void TestPageBuilder::overflowRepeatsPageHeader() {
+    DataSources data;
+    data.add(guests(40));
+    // A6 paper: 148 mm high, 10 mm margins; 40 rows of 20 px need more than one page.
+    const PreparedReport r = build(
+        Fr3(bandXml(QStringLiteral("TfrxPageHeader"), QStringLiteral("PH"), 0, 20, {},
+                    memo(QStringLiteral("mPH"), QStringLiteral("第 [Page#] 页 / 共 [TotalPages#] 页"))) +
+                bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 30, 30, {}, memo(QStringLiteral("mT"), QStringLiteral("title"))) +
+                bandXml(QStringLiteral("TfrxHeader"), QStringLiteral("H"), 70, 20, QStringLiteral("ReprintOnNewPage=\"True\""),
+                        memo(QStringLiteral("mH"), QStringLiteral("姓名"))) +
+                bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 100, 20, QStringLiteral("DataSetName=\"Detail\""),
+                        memo(QStringLiteral("mName"), QStringLiteral("[Detail.\"Name\"]"))) +
+                bandXml(QStringLiteral("TfrxPageFooter"), QStringLiteral("PF"), 200, 25, {},
+                        memo(QStringLiteral("mPF"), QStringLiteral("[Page#]"))),
+            QStringLiteral("PaperWidth=\"105\" PaperHeight=\"148\" LeftMargin=\"10\" RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\"")),
+        data);
+    const int pages = r.pageCount();
+    QVERIFY(pages >= 2);
+    const double footerTop = MmToPx(148 - 10) - 25;
+    QStringList names;
+    for (int p = 0; p < pages; ++p) {
+        QCOMPARE(r.findItem(p, QStringLiteral("mPH"))->text(), QStringLiteral("第 %1 页 / 共 %2 页").arg(p + 1).arg(pages));
+        // The report title comes first on the first page, then the page header.
+        QCOMPARE(tops(r, p, QStringLiteral("mPH")), ys({p == 0 ? kTop + 30 : kTop}));
+        QCOMPARE(r.itemsOf(p, QStringLiteral("mH")).size(), 1); // column titles again on every page
+        QCOMPARE(r.itemsOf(p, QStringLiteral("mT")).size(), p == 0 ? 1 : 0);
+        QCOMPARE(tops(r, p, QStringLiteral("mPF")), ys({footerTop}));
+        QCOMPARE(r.findItem(p, QStringLiteral("mPF"))->text(), QString::number(p + 1));
+        for (const DisplayItem* row : r.itemsOf(p, QStringLiteral("mName"))) {
+            QVERIFY(row->rect.bottom() <= footerTop + 0.01);
+            names.append(row->text());
+        }
+        QVERIFY(reporttest::OverlappingTexts(r.pages[p]).isEmpty());
+    }
+    QCOMPARE(names.size(), 40);
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(names[i], QStringLiteral("客人%1").arg(i + 1));
+    // The second page starts with the page header, then the column titles, then rows.
+    QCOMPARE(tops(r, 1, QStringLiteral("mH")), ys({kTop + 20}));
+    QCOMPARE(tops(r, 1, QStringLiteral("mName")).first(), ys({kTop + 40}).first());
+}
+
+void TestPageBuilder::decimalCommaGivesSameLayout() {
+    const QString body = QStringLiteral("<TfrxReportTitle Name=\"T\" Height=\"37#8\" Width=\"718#1\">"
+                                        "<TfrxMemoView Name=\"M\" Left=\"3#77953\" Top=\"1#5\" Width=\"100#25\" Height=\"18#9\" Text=\"x\"/>"
+                                        "</TfrxReportTitle>"
+                                        "<TfrxMasterData Name=\"D\" Top=\"60#5\" Height=\"20#25\" Width=\"718#1\" RowCount=\"2\">"
+                                        "<TfrxMemoView Name=\"N\" Left=\"10#5\" Width=\"50\" Height=\"20#25\" Text=\"y\"/></TfrxMasterData>");
+    const QString page = QStringLiteral("PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"12#5\" RightMargin=\"10\" "
+                                        "TopMargin=\"7#25\" BottomMargin=\"10\"");
+    const PreparedReport comma = build(Fr3(QString(body).replace('#', ','), QString(page).replace('#', ',')));
+    const PreparedReport dot = build(Fr3(QString(body).replace('#', '.'), QString(page).replace('#', '.')));
+    QCOMPARE(comma.pages[0].items.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(comma.pages[0].items[i].rect, dot.pages[0].items[i].rect);
+    QCOMPARE(comma.findItem(0, QStringLiteral("M"))->rect.left(), MmToPx(12.5) + 3.77953);
+    QCOMPARE(comma.findItem(0, QStringLiteral("N"), 1)->rect.top(), MmToPx(7.25) + 37.8 + 20.25);
+}
+
+void TestPageBuilder::embeddedPicture() {
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QByteArray stored = QByteArray("\x09TPngImage") + png;
+    const PreparedReport r = build(Fr3(bandXml(
+        QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 60, {},
+        QStringLiteral("<TfrxPictureView Name=\"PicLogo1\" Left=\"5\" Top=\"6\" Width=\"40\" Height=\"30\" Picture.PropData=\"%1\"/>")
+            .arg(QString::fromLatin1(stored.toHex())))));
+    const DisplayItem* pic = r.findItem(0, QStringLiteral("PicLogo1"));
+    QVERIFY(pic);
+    QCOMPARE(pic->type, ItemType::Picture);
+    QCOMPARE(pic->image.size(), QSize(8, 6));
+    QCOMPARE(pic->rect, QRectF(MmToPx(10) + 5, kTop + 6, 40, 30));
+    QVERIFY(pic->keepAspectRatio && pic->stretched);
+}
+
+void TestPageBuilder::expressions_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("field") << "[Main.\"RoomNo\"]" << "8208";
+    QTest::newRow("field in angle brackets") << "[<Main.\"RoomNo\">]" << "8208";
+    QTest::newRow("inside a text") << "房号：[Main.\"RoomNo\"]，押金 [Main.\"Deposit\"]" << "房号：8208，押金 500";
+    QTest::newRow("names ignore case") << "[main.\"roomno\"]" << "8208";
+    QTest::newRow("missing field") << "<[Main.\"NoSuchField\"]>" << "<>";
+    QTest::newRow("data source not bound") << "[Other.\"X\"]" << "";
+    QTest::newRow("no row") << "[Empty.\"X\"]" << "";
+    QTest::newRow("quote in a value") << "[Main.\"Payee\"]" << "O'Neil \"Jr\"";
+    QTest::newRow("page numbers") << "[Page#]/[TotalPages#]" << "1/1";
+    QTest::newRow("date and time") << "[Date] [Time]" << "2024-05-01 14:32:10";
+    QTest::newRow("aggregate left visible") << "合计 [SUM(<Detail.\"Total\">,MasterData1)]" << "合计 [SUM(<Detail.\"Total\">,MasterData1)]";
+    QTest::newRow("script call left visible") << "[ShowMessage('x')]" << "[ShowMessage('x')]";
+    QTest::newRow("unclosed bracket") << "[Main.\"RoomNo\"" << "[Main.\"RoomNo\"";
+    QTest::newRow("bracket in a field name") << "[Main.\"a]b\"]" << "";
+    QTest::newRow("no expressions") << "plain text" << "plain text";
+}
+
+void TestPageBuilder::expressions() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    DataSources data;
+    data.add(table(QStringLiteral("Main"), {QStringLiteral("RoomNo"), QStringLiteral("Deposit"), QStringLiteral("Payee")}, 1,
+                   [](int) { return QStringList{"8208", "500", "O'Neil \"Jr\""}; }));
+    data.add(table(QStringLiteral("Empty"), {QStringLiteral("X")}, 0, [](int) { return QStringList(); }));
+    const PreparedReport r = build(
+        Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20, {},
+                    memo(QStringLiteral("m"), text, 0, 20, QStringLiteral("WordWrap=\"False\""), 600))),
+        data);
+    QCOMPARE(r.findItem(0, QStringLiteral("m"))->text(), expected);
+}
+
+void TestPageBuilder::displayFormats_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    const int num = int(DisplayKind::Numeric), date = int(DisplayKind::DateTime), yes = int(DisplayKind::Boolean);
+    QTest::newRow("two decimals") << "360" << num << "%2.2f" << "360.00";
+    QTest::newRow("rounding") << "0.125" << num << "%.2f" << "0.13";
+    QTest::newRow("negative") << "-12.5" << num << "%2.2f" << "-12.50";
+    QTest::newRow("thousands") << "1234567.5" << num << "%n" << "1,234,567.50";
+    QTest::newRow("picture") << "1234.5" << num << "#,##0.00" << "1,234.50";
+    QTest::newRow("literal around") << "88" << num << "￥%.2f元" << "￥88.00元";
+    QTest::newRow("not a number") << "免费" << num << "%2.2f" << "免费";
+    QTest::newRow("date") << "2024-05-01 14:32:10" << date << "yyyy年mm月dd日" << "2024年05月01日";
+    QTest::newRow("minutes") << "2024-05-01 14:32:10" << date << "yyyy-mm-dd hh:nn" << "2024-05-01 14:32";
+    QTest::newRow("not a date") << "明天" << date << "yyyy-mm-dd" << "明天";
+    QTest::newRow("boolean") << "1" << yes << "否,是" << "是";
+    QTest::newRow("boolean false") << "False" << yes << "否,是" << "否";
+}
+
+void TestPageBuilder::displayFormats() {
+    QFETCH(QString, value);
+    QFETCH(int, kind);
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatValue(value, DisplayFormat{DisplayKind(kind), format}), expected);
+}
+
+void TestPageBuilder::appendModes() {
+    const QByteArray small = Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 100, {},
+                                         memo(QStringLiteral("m"), QStringLiteral("run [Page#]/[TotalPages#]"))),
+                                 QStringLiteral("PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" RightMargin=\"10\" "
+                                                "TopMargin=\"10\" BottomMargin=\"10\""));
+    PreparedReport r = build(small);
+    r = build(small, {}, AppendMode::NewPage, r);
+    r = build(small, {}, AppendMode::NewPage, r);
+    QCOMPARE(r.pageCount(), 3);
+    QCOMPARE(r.runs, 3);
+    for (int p = 0; p < 3; ++p) {
+        QCOMPARE(r.pages[p].run, p);
+        QCOMPARE(r.pages[p].pageInRun, 0);
+        QCOMPARE(r.findItem(p, QStringLiteral("m"))->text(), QStringLiteral("run 1/1")); // counted per run
+    }
+    r = build(small, {}, AppendMode::Replace, r);
+    QCOMPARE(r.pageCount(), 1);
+    QCOMPARE(r.runs, 1);
+
+    // Continuing on the same paper: the second run goes below the first while there is room.
+    r = build(small, {}, AppendMode::SamePage, r);
+    QCOMPARE(r.pageCount(), 1);
+    QCOMPARE(tops(r, 0, QStringLiteral("m")), ys({kTop, kTop + 100}));
+    for (int i = 0; i < 9; ++i)
+        r = build(small, {}, AppendMode::SamePage, r);
+    QCOMPARE(r.pageCount(), 2); // eleven runs of 100 px: ten fit in the A4 page's 1047 px
+    QCOMPARE(r.itemsOf(0, QStringLiteral("m")).size(), 10);
+    QCOMPARE(tops(r, 1, QStringLiteral("m")), ys({kTop}));
+}
+
+void TestPageBuilder::shippedTemplates_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("guestCount");
+    for (const QString& name : reporttest::ShippedTemplateNames())
+        for (int g : {0, 1, 6})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2 guests").arg(name).arg(g))) << name << g;
+}
+
+void TestPageBuilder::shippedTemplates() {
+    QFETCH(QString, name);
+    QFETCH(int, guestCount);
+    ReportEngine engine;
+    engine.loadFromFile(reporttest::TemplatePath(name));
+    QVERIFY(engine.loadWarnings().isEmpty());
+    engine.setBuildTime(kNow);
+    MakeReceiptSampleData(guestCount).addTo(engine.dataSources());
+    const bool threeSections = name.startsWith(QLatin1String("A4")) && name.contains(QStringLiteral("固定"));
+    const int sections = threeSections ? 3 : 1;
+    // The lian objects of each section are there; one paper per lian writes the same caption into all.
+    for (int i = 1; i <= 3; ++i) {
+        const bool present = i <= sections;
+        QCOMPARE(engine.findObject(QStringLiteral("mmLian%1").arg(i)) != nullptr, present);
+        QCOMPARE(engine.findObject(QStringLiteral("PicLogo%1").arg(i)) != nullptr, present);
+        QCOMPARE(engine.findObject(QStringLiteral("picQRCode%1").arg(i)) != nullptr, present);
+        engine.setMemoText(QStringLiteral("mmLian%1").arg(i), QStringLiteral("② 客户联"));
+    }
+    engine.prepareReport();
+    const PreparedReport& r = engine.preparedReport();
+    QCOMPARE(r.pageCount(), 1);
+    const PreparedPage& page = r.pages.first();
+    QVERIFY2(reporttest::OverlappingTexts(page).isEmpty(), qPrintable(reporttest::OverlappingTexts(page).join(", ")));
+    const QStringList texts = r.texts(0);
+    for (const DisplayItem& item : page.items) {
+        QVERIFY2(item.rect.right() <= page.widthPx() + 0.5 && item.rect.bottom() <= page.heightPx() + 0.5,
+                 qPrintable(item.objectName));
+        if (item.type == ItemType::Text) {
+            QVERIFY2(!item.text().contains(QLatin1Char('[')), qPrintable(item.text())); // every expression resolved
+            QVERIFY2(item.lines.size() * item.lineAdvance - (item.lineAdvance - item.fontHeight) <= item.rect.height() + 1,
+                     qPrintable(item.objectName)); // no text hangs out of its box
+        }
+    }
+    QCOMPARE(texts.count(QStringLiteral("澜汀酒店住宿收据")), sections);
+    QCOMPARE(texts.count(QStringLiteral("② 客户联")), sections);
+    QCOMPARE(texts.count(QStringLiteral("单号：NO2405010001")), sections);
+    QCOMPARE(texts.count(QStringLiteral("￥360.00")), sections);
+    QCOMPARE(texts.count(QStringLiteral("叁佰陆拾零元零角零分")), sections);
+    for (const char* field : {"8208", "王晓兰", "含双早，押金退房时凭本收据退还", "2024-05-01 14:00", "2024-05-03 12:00",
+                              "开单日期：2024-05-01 14:32:10", "￥500.00", "陆"})
+        QCOMPARE(texts.count(QString::fromUtf8(field)), sections);
+
+    const bool hasGuests = !name.contains(QStringLiteral("无明细"));
+    const bool fixedRows = name.contains(QStringLiteral("固定"));
+    for (int s = 1; s <= sections; ++s) {
+        const QString sfx = threeSections ? QString::number(s) : QString();
+        int guestRows = 0;
+        int padRows = 0;
+        for (const DisplayItem& item : page.items) {
+            guestRows += item.objectName == QStringLiteral("mmGuestIndex") + sfx;
+            padRows += item.objectName == QStringLiteral("mmPadIndex") + sfx;
+        }
+        QCOMPARE(guestRows, hasGuests ? guestCount : 0);
+        QCOMPARE(padRows, hasGuests && fixedRows ? 6 - guestCount : 0);
+        if (hasGuests && guestCount > 0)
+            QCOMPARE(r.itemsOf(0, QStringLiteral("mmGuestName") + sfx).first()->text(), QStringLiteral("张伟"));
+    }
+}
+
+void TestPageBuilder::runawayTemplatesStop() {
+    QElapsedTimer timer;
+    timer.start();
+    // 100000 rows of 50 px would be 5000 pages: refused at the page limit.
+    const QByteArray huge = Fr3(bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 0, 50,
+                                        QStringLiteral("RowCount=\"100000\""), memo(QStringLiteral("m"), QStringLiteral("[Line#]"))));
+    QVERIFY_THROWS_EXCEPTION(EReportError, build(huge));
+    // A child chain that loops ends.
+    const PreparedReport loop = build(Fr3(
+        bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 1, QStringLiteral("Child=\"C1\""), {}) +
+        bandXml(QStringLiteral("TfrxChild"), QStringLiteral("C1"), 10, 1, QStringLiteral("Child=\"C2\""), memo(QStringLiteral("m1"), QStringLiteral("a"), 0, 1)) +
+        bandXml(QStringLiteral("TfrxChild"), QStringLiteral("C2"), 20, 1, QStringLiteral("Child=\"C1\""), memo(QStringLiteral("m2"), QStringLiteral("b"), 0, 1))));
+    QVERIFY(loop.itemsOf(0, QStringLiteral("m1")).size() <= 32);
+    // A band taller than the page goes on a page of its own instead of waiting for room forever.
+    const PreparedReport tall = build(Fr3(bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 0, 5000,
+                                                  QStringLiteral("RowCount=\"3\""), memo(QStringLiteral("m"), QStringLiteral("[Line#]")))));
+    QCOMPARE(tall.pageCount(), 3);
+    // Padding "till the page ends" stops at the page's end.
+    const PreparedReport till = build(Fr3(
+        bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 0, 20, QStringLiteral("RowCount=\"1\""), {}) +
+        bandXml(QStringLiteral("TfrxChild"), QStringLiteral("C"), 30, 20, QStringLiteral("ToNRows=\"1\" ToNRowsMode=\"rmTillPageEnds\""),
+                memo(QStringLiteral("m"), QStringLiteral("[Line#]")))));
+    QCOMPARE(till.pageCount(), 1);
+    QCOMPARE(till.itemsOf(0, QStringLiteral("m")).size(), int((MmToPx(277) - 20) / 20));
+    QVERIFY2(timer.elapsed() < 20000, "stopping took too long");
+}
+
+QTEST_MAIN(TestPageBuilder)
+#include "tst_pagebuilder.moc"
