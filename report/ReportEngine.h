@@ -47,7 +47,10 @@ public:
     bool loadPicture(const QString& name, const QString& path);
 
     // The copy count handed to the printer; loading a template takes the one it stores.
-    void setCopies(int copies) { m_copies = std::max(1, copies); }
+    void setCopies(int copies) {
+        m_copies = std::max(1, copies);
+        m_prepared.copies = m_copies;
+    }
     int copies() const { return m_copies; }
 
     // Builds one run of the template over the data sources: Replace discards the pages built
