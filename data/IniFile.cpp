@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -335,8 +336,21 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
     };
     // The line before an inserted one may be the file's last, without a line break of its own.
     auto terminate = [&](size_t index) {
-        if (!endsWithNewline(m_lines[index].raw))
-            m_lines[index].raw += *lineEnd;
+        QByteArray& raw = m_lines[index].raw;
+        if (endsWithNewline(raw))
+            return;
+        // The file may end in half a character (a stray UTF-16 byte, a lone GBK lead byte). It was
+        // never part of the text; joined with the new line break it would become a character or
+        // shift every later line, so it goes.
+        const QString text = decodeLine(raw) + QStringLiteral("\r\n");
+        for (qsizetype cut = 0; cut <= 3 && cut <= raw.size(); ++cut) {
+            QByteArray terminated = raw.chopped(cut) + *lineEnd;
+            if (decodeLine(terminated) == text) {
+                raw = std::move(terminated);
+                return;
+            }
+        }
+        raw += *lineEnd;
     };
 
     const int header = findSection(sectionName);
@@ -347,6 +361,7 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
             if (!line)
                 return false;
             m_lines[size_t(existing)] = std::move(*line);
+            keepEncodingReadable();
             return true;
         }
         std::optional<Line> line = keyLine(keyName);
@@ -359,6 +374,7 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
                 after = i;
         terminate(size_t(after));
         m_lines.insert(m_lines.begin() + after + 1, std::move(*line));
+        keepEncodingReadable();
         return true;
     }
 
@@ -373,7 +389,23 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
     classify(headerLine);
     m_lines.push_back(std::move(headerLine));
     m_lines.push_back(std::move(*line));
+    keepEncodingReadable();
     return true;
+}
+
+// A GBK file is told from UTF-8 only by bytes that are no valid UTF-8. When a write leaves none
+// but there is Chinese text, the next read would take it for UTF-8 and garble it: such a file
+// becomes UTF-8, every line keeping its text.
+void IniFile::keepEncodingReadable() {
+    if (m_encoding != Encoding::Gbk)
+        return;
+    const QByteArray content = bytes();
+    const bool ascii = std::all_of(content.begin(), content.end(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii || !isValidUtf8(content))
+        return;
+    for (Line& line : m_lines)
+        line.raw = decodeLine(line.raw).toUtf8();
+    m_encoding = Encoding::Utf8;
 }
 
 QByteArray IniFile::bytes() const {

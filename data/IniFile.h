@@ -37,6 +37,7 @@ public:
 
     // Changes the file in memory only. False when the text cannot be kept as one line of this file
     // (line breaks, a key with '=', a character the file's encoding lacks); nothing changes then.
+    // A GBK file that the write would leave looking like UTF-8 is turned into UTF-8 as a whole.
     bool setValue(const QString& section, const QString& key, const QString& value);
 
     // Replaces the file on disk with the bytes in memory through a temporary file in the same
@@ -66,6 +67,7 @@ private:
     int findSection(const QString& section) const;
     int sectionEnd(int header) const;
     int findKey(int header, const QString& key) const;
+    void keepEncodingReadable();
 
     QString m_path;
     LoadStatus m_status = LoadStatus::NotLoaded;

@@ -277,6 +277,19 @@ void TestIniFile::writePlacement_data() {
                                             << "'q'" << QByteArray("[A]\r\nz=\"'q'\"\r\n");
     QTest::newRow("empty value") << QByteArray("[A]\r\nz=1\r\n") << "A"
                                  << "" << QByteArray("[A]\r\nz=\r\n");
+    QTest::newRow("UTF-16 ending in half a character")
+        << QByteArray("\xFF\xFE") + utf16le("[A]\r\nx=1") + "7"
+        << "A"
+        << "3" << QByteArray("\xFF\xFE") + utf16le("[A]\r\nx=1\r\nz=3\r\n");
+    QTest::newRow("GBK ending in half a character") << QByteArray("[A]\r\nx=\xC4\xE3\xC4") << "A"
+                                                    << "3" << QByteArray("[A]\r\nx=\xC4\xE3\r\nz=3\r\n");
+    // "你" and "值" in GBK; "值" alone is also valid UTF-8, so a file left with only that turns UTF-8.
+    QTest::newRow("GBK value written over the only non-UTF-8 line")
+        << QByteArray("[A]\r\nz=\xC4\xE3\r\n") << "A" << QString::fromUtf8("值")
+        << QByteArray("[A]\r\nz=") + QString::fromUtf8("值").toUtf8() + "\r\n";
+    QTest::newRow("GBK line left that reads as UTF-8")
+        << QByteArray("[A]\r\nk=\xD6\xB5\r\nz=\xC4\xE3\r\n") << "A"
+        << "3" << QByteArray("[A]\r\nk=") + QString::fromUtf8("值").toUtf8() + "\r\nz=3\r\n";
 }
 
 void TestIniFile::writePlacement() {
