@@ -8,14 +8,23 @@
 namespace JetSql {
 namespace {
 
-// The statement with every string literal and bracketed name blanked out (same length), so that
-// keywords and parentheses can be searched for without looking inside values.
+// The statement with every string literal, quoted or bracketed name and comment blanked out (same
+// length), so that keywords and parentheses can be searched for where SQLite will see them.
 QString maskLiterals(const QString& sql) {
     QString masked = sql;
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql[i];
-        if (c == u'\'' || c == u'"') {
+        const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+        if ((c == u'-' && next == u'-') || (c == u'/' && next == u'*')) {
+            const bool line = c == u'-';
+            qsizetype end = line ? sql.indexOf(u'\n', i + 2) : sql.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                end = n;
+            for (qsizetype k = i + 2; k < end; ++k)
+                masked[k] = u'_';
+            i = line ? end : end + 1;
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
             qsizetype j = i + 1;
             while (j < n) {
                 if (sql[j] == c) {

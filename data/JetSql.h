@@ -1,6 +1,6 @@
 #pragma once
 // Turns a statement of the Jet dialect into one SQLite runs with the same meaning.
-// Only text outside string literals and bracketed names is touched.
+// Only text outside string literals, quoted or bracketed names and comments is touched.
 #include <QString>
 
 namespace JetSql {

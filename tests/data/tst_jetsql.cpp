@@ -71,6 +71,12 @@ private slots:
                                            << "RoomNo" << QStringList{"A203", "b204"};
         QTest::newRow("date literal inside a string is text")
             << " select RoomNo from tb_Room where RoomNo = '#2016-08-28#'" << "RoomNo" << QStringList{};
+        QTest::newRow("top with a from in a comment")
+            << " select top 2 RoomNo /* from */ from tb_Room order by ID"
+            << "RoomNo" << QStringList{"101", "102"};
+        QTest::newRow("top with a from in a quoted name")
+            << " select top 2 RoomNo as `from it` from tb_Room order by ID"
+            << "from it" << QStringList{"101", "102"};
         QTest::newRow("top inside a string is text") << " select 'select top 1 x' as Q from tb_Room where ID = 1"
                                                      << "Q" << QStringList{"select top 1 x"};
         QTest::newRow("amount typed comes back as typed") << " select Charge from tb_Room where RoomNo='101'"
