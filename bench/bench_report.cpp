@@ -1,0 +1,98 @@
+// Prints how long the report engine takes for a receipt of six guests printed in three lians:
+// building the pages (goal under 30 ms) and exporting them to PDF (goal under 200 ms).
+// Run by hand: ./bench_report [iterations]
+#include "report/ReceiptSampleData.h"
+#include "report/ReportEngine.h"
+#include "tests/support/TestFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace report;
+
+namespace {
+
+struct Figures {
+    double first = 0, median = 0, best = 0, worst = 0;
+};
+
+template <class F> Figures measure(int iterations, F&& work) {
+    std::vector<double> times;
+    for (int i = 0; i <= iterations; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    Figures f;
+    f.first = times.front(); // fonts and caches still cold
+    times.erase(times.begin());
+    std::sort(times.begin(), times.end());
+    f.median = times[times.size() / 2];
+    f.best = times.front();
+    f.worst = times.back();
+    return f;
+}
+
+void print(const char* what, const Figures& f, double goal) {
+    std::printf("%-58s median %7.2f ms  (best %.2f, worst %.2f, first run %.2f)  goal < %.0f ms  %s\n", what,
+                f.median, f.best, f.worst, f.first, goal, f.median < goal ? "ok" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int iterations = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+
+    QTemporaryDir dir;
+    QImage logo(240, 240, QImage::Format_ARGB32);
+    logo.fill(Qt::white);
+    {
+        QPainter p(&logo);
+        p.setBrush(QColor(0x1f, 0x5f, 0x9f));
+        p.drawEllipse(10, 10, 220, 220);
+    }
+    const QString logoFile = dir.filePath(QStringLiteral("logo.png"));
+    const QString qrFile = dir.filePath(QStringLiteral("qr.png"));
+    logo.save(logoFile);
+    logo.scaled(300, 300).save(qrFile);
+    const QString captions[] = {QStringLiteral("① 存根联"), QStringLiteral("② 客户联"), QStringLiteral("③ 财务联")};
+
+    std::printf("Report engine, receipt with 6 guests, three lians (%d timed runs each)\n", iterations);
+    for (const QString& name : {QStringLiteral("三等分（固定行数）"), QStringLiteral("二等分（自适应行数）"),
+                               QStringLiteral("A4纸张（固定行数）")}) {
+        ReportEngine engine;
+        engine.loadFromFile(TestFixture::sourceDir() + QStringLiteral("/Data/Template/") + name + QStringLiteral(".fr3"));
+        MakeReceiptSampleData(6).addTo(engine.dataSources());
+        for (int i = 1; i <= 3; ++i) {
+            engine.loadPicture(QStringLiteral("PicLogo%1").arg(i), logoFile);
+            engine.loadPicture(QStringLiteral("picQRCode%1").arg(i), qrFile);
+        }
+        // One paper per lian: three runs of the template, as the printing does.
+        const Figures build = measure(iterations, [&] {
+            for (int lian = 0; lian < 3; ++lian) {
+                for (int i = 1; i <= 3; ++i)
+                    engine.setMemoText(QStringLiteral("mmLian%1").arg(i), captions[lian]);
+                engine.prepareReport(lian == 0 ? AppendMode::Replace : AppendMode::NewPage);
+            }
+        });
+        const int pages = engine.preparedReport().pageCount();
+        const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
+        const Figures exportPdf = measure(std::max(3, iterations / 3), [&] { engine.exportToPdf(pdf); });
+        const QByteArray label = name.toUtf8();
+        std::printf("%s: %d pages, PDF %lld bytes\n", label.constData(), pages, QFileInfo(pdf).size());
+        print("  build the pages of three lians", build, 30);
+        print("  export them to PDF", exportPdf, 200);
+    }
+    return 0;
+}
