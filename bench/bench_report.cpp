@@ -66,13 +66,15 @@ int main(int argc, char** argv) {
     const QString qrFile = dir.filePath(QStringLiteral("qr.png"));
     logo.save(logoFile);
     logo.scaled(300, 300).save(qrFile);
-    const QString captions[] = {QStringLiteral("① 存根联"), QStringLiteral("② 客户联"), QStringLiteral("③ 财务联")};
+    const QString captions[] = {QStringLiteral("① 存根联"), QStringLiteral("② 客户联"),
+                                QStringLiteral("③ 财务联")};
 
     std::printf("Report engine, receipt with 6 guests, three lians (%d timed runs each)\n", iterations);
     for (const QString& name : {QStringLiteral("三等分（固定行数）"), QStringLiteral("二等分（自适应行数）"),
-                               QStringLiteral("A4纸张（固定行数）")}) {
+                                QStringLiteral("A4纸张（固定行数）")}) {
         ReportEngine engine;
-        engine.loadFromFile(TestFixture::sourceDir() + QStringLiteral("/Data/Template/") + name + QStringLiteral(".fr3"));
+        engine.loadFromFile(TestFixture::sourceDir() + QStringLiteral("/Data/Template/") + name +
+                            QStringLiteral(".fr3"));
         MakeReceiptSampleData(6).addTo(engine.dataSources());
         for (int i = 1; i <= 3; ++i) {
             engine.loadPicture(QStringLiteral("PicLogo%1").arg(i), logoFile);

@@ -14,7 +14,9 @@ namespace report {
 
 namespace {
 
-[[noreturn]] void fail(const QString& message) { throw EReportError(message); }
+[[noreturn]] void fail(const QString& message) {
+    throw EReportError(message);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Value texts
@@ -24,7 +26,7 @@ const char* const kVAlign[] = {"vaTop", "vaCenter", "vaBottom"};
 const char* const kStretch[] = {"smDontStretch", "smActualHeight", "smMaxHeight"};
 const char* const kShift[] = {"smAlways", "smDontShift", "smWhenOverlapped"};
 const char* const kLineStyle[] = {"fsSolid", "fsDash", "fsDot", "fsDashDot", "fsDashDotDot", "fsDouble"};
-const char* const kShape[] = {"skRectangle", "skRoundRectangle", "skEllipse", "skTriangle",
+const char* const kShape[] = {"skRectangle", "skRoundRectangle", "skEllipse",  "skTriangle",
                               "skDiamond",   "skDiagonal1",      "skDiagonal2"};
 const char* const kToNRowsMode[] = {"rmCount", "rmAddToCount", "rmTillPageEnds"};
 const char* const kDisplayKind[] = {"fkText", "fkNumeric", "fkDateTime", "fkBoolean"};
@@ -883,7 +885,8 @@ private:
             if (!o.keepAspectRatio)
                 a.append({QStringLiteral("KeepAspectRatio"), QStringLiteral("False")});
             if (!o.picture.propData.isEmpty())
-                a.append({QStringLiteral("Picture.PropData"), QString::fromLatin1(o.picture.propData.toHex())});
+                a.append(
+                    {QStringLiteral("Picture.PropData"), QString::fromLatin1(o.picture.propData.toHex())});
             break;
         case ObjectKind::Line:
             if (o.diagonal)
@@ -980,14 +983,17 @@ QImage decodeAt(const QByteArray& data, qsizetype offset, const char* format, QS
 
 } // namespace
 
-Report ReadFr3(const QByteArray& xml, QStringList* warnings) { return Reader(xml, warnings).read(); }
+Report ReadFr3(const QByteArray& xml, QStringList* warnings) {
+    return Reader(xml, warnings).read();
+}
 
 Report LoadFr3File(const QString& path, QStringList* warnings) {
     QFile file(path);
     if (!file.exists())
         throw EReportError(QStringLiteral("找不到模板文件：%1").arg(path));
     if (file.size() > limits::kMaxFileBytes)
-        throw EReportError(QStringLiteral("模板文件过大（%1 字节），不予读取：%2").arg(file.size()).arg(path));
+        throw EReportError(
+            QStringLiteral("模板文件过大（%1 字节），不予读取：%2").arg(file.size()).arg(path));
     if (!file.open(QIODevice::ReadOnly))
         throw EReportError(QStringLiteral("无法打开模板文件：%1（%2）").arg(path, file.errorString()));
     const QByteArray bytes = file.read(limits::kMaxFileBytes + 1);
@@ -998,7 +1004,9 @@ Report LoadFr3File(const QString& path, QStringList* warnings) {
     }
 }
 
-QByteArray WriteFr3(const Report& report) { return Writer().write(report); }
+QByteArray WriteFr3(const Report& report) {
+    return Writer().write(report);
+}
 
 void SaveFr3File(const Report& report, const QString& path) {
     QSaveFile file(path);

@@ -317,8 +317,8 @@ private:
 
     void startPage(bool first) {
         if (int(m_out.pages.size()) >= buildLimits::kMaxPages)
-            throw EReportError(
-                QStringLiteral("报表超过 %1 页，已停止生成：请检查模板的行数和尺寸。").arg(buildLimits::kMaxPages));
+            throw EReportError(QStringLiteral("报表超过 %1 页，已停止生成：请检查模板的行数和尺寸。")
+                                   .arg(buildLimits::kMaxPages));
         PreparedPage page;
         page.widthMm = m_tpage->paperWidth;
         page.heightMm = m_tpage->paperHeight;
@@ -371,7 +371,8 @@ private:
             y += footer->height;
         }
         for (const Band* footer : m_pageFooters) {
-            if (!footer->visible || (first && !footer->printOnFirstPage) || (last && !footer->printOnLastPage))
+            if (!footer->visible || (first && !footer->printOnFirstPage) ||
+                (last && !footer->printOnLastPage))
                 continue;
             BandLayout layout = layoutBand(*footer);
             place(layout, y, footer->name);
@@ -426,7 +427,9 @@ private:
         const QString condition = group->condition.trimmed();
         if (condition.isEmpty())
             return {};
-        return ExpandText(condition.contains(QLatin1Char('[')) ? condition : QLatin1Char('[') + condition + QLatin1Char(']'),
+        return ExpandText(condition.contains(QLatin1Char('['))
+                              ? condition
+                              : QLatin1Char('[') + condition + QLatin1Char(']'),
                           m_context);
     }
 
@@ -537,7 +540,9 @@ private:
     QString memoText(const ReportObject& o, const Band* band) {
         QString raw = o.text;
         if (raw.isEmpty() && !o.dataField.isEmpty()) {
-            const QString dataSet = !o.dataSetName.isEmpty() ? o.dataSetName : band ? band->dataSetName : QString();
+            const QString dataSet = !o.dataSetName.isEmpty() ? o.dataSetName
+                                    : band                   ? band->dataSetName
+                                                             : QString();
             raw = QStringLiteral("[%1.\"%2\"]").arg(dataSet, o.dataField);
         }
         QString text = o.allowExpressions ? ExpandText(raw, m_context, o.displayFormat) : raw;
@@ -570,8 +575,8 @@ private:
                 if (grows) {
                     p.height = std::max(o.height, p.text.blockHeight() + 2 * o.gapY);
                 } else if (p.text.blockHeight() > available + 0.5 && p.text.lines.size() > 1) {
-                    const int fit = std::max(1, int(std::floor((available - p.text.fontHeight) /
-                                                               p.text.lineAdvance + 1e-6)) + 1);
+                    const int fit = std::max(
+                        1, int(std::floor((available - p.text.fontHeight) / p.text.lineAdvance + 1e-6)) + 1);
                     p.text.lines = p.text.lines.mid(0, fit);
                     p.text.endsParagraph = p.text.endsParagraph.mid(0, fit);
                 }
@@ -602,8 +607,9 @@ private:
                     if (!grew || !above || !overlaps)
                         continue;
                     const double newBottom = i.top + i.height;
-                    shift = std::max(shift, oj.shiftMode == ShiftMode::WhenOverlapped ? newBottom - oj.top
-                                                                                    : newBottom - o.bottom());
+                    shift =
+                        std::max(shift, oj.shiftMode == ShiftMode::WhenOverlapped ? newBottom - oj.top
+                                                                                  : newBottom - o.bottom());
                 }
                 j.top = oj.top + std::max(0.0, shift);
             }
@@ -683,7 +689,8 @@ private:
         PreparedPage& page = m_out.pages[m_pageIndex];
         m_items += layout.items.size();
         if (m_items > buildLimits::kMaxItems)
-            throw EReportError(QStringLiteral("报表内容超过 %1 个对象，已停止生成。").arg(buildLimits::kMaxItems));
+            throw EReportError(
+                QStringLiteral("报表内容超过 %1 个对象，已停止生成。").arg(buildLimits::kMaxItems));
         const QPointF offset(m_x0, m_y0 + y);
         for (DisplayItem item : layout.items) {
             item.rect.translate(offset);
@@ -697,7 +704,8 @@ private:
 
     void fillTotalPages() {
         const QString marker = QString(QChar(kTotalPagesMarker));
-        const int first = m_runFirstPage > 0 && m_continued == m_runFirstPage - 1 ? m_continued : m_runFirstPage;
+        const int first =
+            m_runFirstPage > 0 && m_continued == m_runFirstPage - 1 ? m_continued : m_runFirstPage;
         const QString total = QString::number(int(m_out.pages.size()) - first);
         for (int i = first; i < m_out.pages.size(); ++i)
             for (DisplayItem& item : m_out.pages[i].items)
@@ -732,7 +740,8 @@ private:
 
 } // namespace
 
-void BuildPages(const Report& report, const DataSources& data, PreparedReport& out, const BuildOptions& options) {
+void BuildPages(const Report& report, const DataSources& data, PreparedReport& out,
+                const BuildOptions& options) {
     Builder(report, data, out, options).run();
 }
 

@@ -28,11 +28,12 @@ struct BuildOptions {
     QDateTime now; // what [Date] and [Time] print; invalid: the current time
 };
 
-// Bounds that stop a runaway template instead of filling memory.
+// Bounds that stop a runaway template within a second or two instead of filling memory; a receipt
+// needs a few dozen band prints on one to three pages.
 namespace buildLimits {
-inline constexpr int kMaxPages = 2000;
-inline constexpr qsizetype kMaxItems = 1000000;
-inline constexpr int kMaxBandPrints = 200000;
+inline constexpr int kMaxPages = 1000;
+inline constexpr qsizetype kMaxItems = 300000;
+inline constexpr int kMaxBandPrints = 20000;
 inline constexpr int kMaxTextChars = 100000;
 inline constexpr int kMaxLinesPerText = 10000;
 } // namespace buildLimits
@@ -48,9 +49,7 @@ struct TextLines {
     QList<bool> endsParagraph;
     double fontHeight = 0;  // height of one line of glyphs
     double lineAdvance = 0; // distance from one line to the next
-    double blockHeight() const {
-        return lines.isEmpty() ? 0 : fontHeight + (lines.size() - 1) * lineAdvance;
-    }
+    double blockHeight() const { return lines.isEmpty() ? 0 : fontHeight + (lines.size() - 1) * lineAdvance; }
 };
 TextLines LayoutTextLines(const QString& text, const FontSpec& font, double width, bool wordWrap,
                           double lineSpacing, int maxLines = buildLimits::kMaxLinesPerText);

@@ -54,8 +54,8 @@ struct DisplayItem {
 struct PreparedPage {
     double widthMm = 210, heightMm = 297; // as printed; landscape pages are wider than high
     Orientation orientation = Orientation::Portrait;
-    int run = 0;       // the build that made the page (0 for the first)
-    int pageInRun = 0; // counted from 0 within its run
+    int run = 0;             // the build that made the page (0 for the first)
+    int pageInRun = 0;       // counted from 0 within its run
     double usedBottomPx = 0; // where the last run's body ended (for continuing on the same paper)
     double footerTopPx = 0;  // where the page footer area begins
     QList<DisplayItem> items;

@@ -26,7 +26,9 @@ QString TableDataSource::value(int row, int field) const {
     return field >= 0 && field < values.size() ? values[field] : QString();
 }
 
-int TableDataSource::fieldIndex(const QString& field) const { return DataSource::fieldIndex(field); }
+int TableDataSource::fieldIndex(const QString& field) const {
+    return DataSource::fieldIndex(field);
+}
 
 void TableDataSource::addRow(const QStringList& values) {
     QStringList row = values.mid(0, m_fields.size());
@@ -266,7 +268,8 @@ QString qtDateFormat(const QString& delphi) {
 
 QDateTime parseDateTime(const QString& value) {
     const QString v = value.trimmed();
-    for (const char* pattern : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss", "yyyy/MM/dd HH:mm:ss"}) {
+    for (const char* pattern :
+         {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss", "yyyy/MM/dd HH:mm:ss"}) {
         const QDateTime dt = QDateTime::fromString(v, QLatin1String(pattern));
         if (dt.isValid())
             return dt;

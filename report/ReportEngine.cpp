@@ -34,7 +34,9 @@ bool ReportEngine::loadFromFile(const QString& path, bool exceptionIfNotFound) {
     return true;
 }
 
-void ReportEngine::saveToFile(const QString& path) const { SaveFr3File(m_report, path); }
+void ReportEngine::saveToFile(const QString& path) const {
+    SaveFr3File(m_report, path);
+}
 
 bool ReportEngine::setMemoText(const QString& name, const QString& text) {
     ReportObject* object = m_report.findObject(name);

@@ -8,10 +8,11 @@ namespace report {
 
 namespace {
 
-const char* const kSerifNames[] = {"宋体",   "新宋体",     "simsun",       "nsimsun", "仿宋",   "仿宋_gb2312",
-                                   "fangsong", "楷体",     "楷体_gb2312", "kaiti",   "stsong", "华文宋体",
-                                   "华文仿宋", "华文楷体", "stfangsong",  "stkaiti", "宋体-18030"};
-const char* const kSansNames[] = {"黑体",  "simhei", "微软雅黑",  "microsoft yahei", "等线", "dengxian",
+const char* const kSerifNames[] = {"宋体",        "新宋体",    "simsun",   "nsimsun",     "仿宋",
+                                   "仿宋_gb2312", "fangsong",  "楷体",     "楷体_gb2312", "kaiti",
+                                   "stsong",      "华文宋体",  "华文仿宋", "华文楷体",    "stfangsong",
+                                   "stkaiti",     "宋体-18030"};
+const char* const kSansNames[] = {"黑体", "simhei",  "微软雅黑", "microsoft yahei", "等线", "dengxian",
                                   "幼圆", "youyuan", "华文细黑", "stxihei",         "苹方", "pingfang sc"};
 
 } // namespace
@@ -51,7 +52,7 @@ QFont MakeQFont(const FontSpec& spec) {
     QFont font;
     const QString family = ResolveFontFamily(spec.name);
     font.setFamilies(family == kSansFamily || family == kSerifFamily ? QStringList{family}
-                                                                      : QStringList{family, kSansFamily});
+                                                                     : QStringList{family, kSansFamily});
     font.setPixelSize(std::max(1, std::abs(spec.height)));
     font.setBold(spec.style & kFontBold);
     font.setItalic(spec.style & kFontItalic);
@@ -76,6 +77,8 @@ QPaintDevice* MeasureDevice() {
     return &device;
 }
 
-QFontMetricsF MeasureMetrics(const QFont& font) { return QFontMetricsF(font, MeasureDevice()); }
+QFontMetricsF MeasureMetrics(const QFont& font) {
+    return QFontMetricsF(font, MeasureDevice());
+}
 
 } // namespace report

@@ -44,8 +44,8 @@ template <class Fn> void forEachObject(Report& report, Fn&& fn) {
 } // namespace
 
 bool XmlElement::operator==(const XmlElement& other) const {
-    if (name != other.name || attributes != other.attributes || text != other.text || anchor != other.anchor ||
-        children.size() != other.children.size())
+    if (name != other.name || attributes != other.attributes || text != other.text ||
+        anchor != other.anchor || children.size() != other.children.size())
         return false;
     for (qsizetype i = 0; i < children.size(); ++i)
         if (!(children[i] == other.children[i]))
@@ -111,21 +111,24 @@ ReportObject makeObject(ObjectKind kind, const char* element, const QString& nam
 } // namespace
 
 ReportObject ReportObject::makeMemo(const QString& name, double left, double top, double width, double height,
-                                const QString& text) {
+                                    const QString& text) {
     ReportObject o = makeObject(ObjectKind::Memo, "TfrxMemoView", name, left, top, width, height);
     o.text = text;
     return o;
 }
 
-ReportObject ReportObject::makePicture(const QString& name, double left, double top, double width, double height) {
+ReportObject ReportObject::makePicture(const QString& name, double left, double top, double width,
+                                       double height) {
     return makeObject(ObjectKind::Picture, "TfrxPictureView", name, left, top, width, height);
 }
 
-ReportObject ReportObject::makeLine(const QString& name, double left, double top, double width, double height) {
+ReportObject ReportObject::makeLine(const QString& name, double left, double top, double width,
+                                    double height) {
     return makeObject(ObjectKind::Line, "TfrxLineView", name, left, top, width, height);
 }
 
-ReportObject ReportObject::makeShape(const QString& name, double left, double top, double width, double height) {
+ReportObject ReportObject::makeShape(const QString& name, double left, double top, double width,
+                                     double height) {
     return makeObject(ObjectKind::Shape, "TfrxShapeView", name, left, top, width, height);
 }
 
@@ -148,7 +151,8 @@ QList<int> Page::bandOrder() const {
     order.reserve(bands.size());
     for (int i = 0; i < bands.size(); ++i)
         order.append(i);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return bands[a].top < bands[b].top; });
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return bands[a].top < bands[b].top; });
     return order;
 }
 
@@ -288,6 +292,30 @@ bool Report::removeObject(const QString& objectName) {
         }
     }
     return removed;
+}
+
+bool Report::rename(const QString& oldName, const QString& newName) {
+    if (newName.isEmpty() || oldName.isEmpty() || names().contains(newName))
+        return false;
+    if (ReportObject* object = findObject(oldName)) {
+        object->name = newName;
+        return true;
+    }
+    if (Band* band = findBand(oldName)) {
+        band->name = newName;
+        for (Page& page : pages)
+            for (Band& other : page.bands)
+                if (other.child == oldName)
+                    other.child = newName;
+        return true;
+    }
+    for (Page& page : pages) {
+        if (page.name == oldName) {
+            page.name = newName;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Report::moveObjectToBand(const QString& objectName, const QString& bandName) {

@@ -15,8 +15,12 @@ namespace report {
 
 inline constexpr double kPxPerMm = 96.0 / 25.4; // 3.77953 pixels at 96 dpi per millimetre
 
-inline double MmToPx(double mm) { return mm * kPxPerMm; }
-inline double PxToMm(double px) { return px / kPxPerMm; }
+inline double MmToPx(double mm) {
+    return mm * kPxPerMm;
+}
+inline double PxToMm(double px) {
+    return px / kPxPerMm;
+}
 
 // Attributes kept verbatim, in file order.
 using Attributes = QList<QPair<QString, QString>>;
@@ -134,8 +138,9 @@ struct ReportObject {
     bool operator==(const ReportObject&) const = default;
 
     static ReportObject makeMemo(const QString& name, double left, double top, double width, double height,
-                             const QString& text = {});
-    static ReportObject makePicture(const QString& name, double left, double top, double width, double height);
+                                 const QString& text = {});
+    static ReportObject makePicture(const QString& name, double left, double top, double width,
+                                    double height);
     static ReportObject makeLine(const QString& name, double left, double top, double width, double height);
     static ReportObject makeShape(const QString& name, double left, double top, double width, double height);
 };
@@ -176,12 +181,12 @@ struct Band {
     int rowCount = 1; // empty rows printed by a data band without a data set
     bool stretched = false;
     bool startNewPage = false;
-    QString child;        // name of the child band printed after this one
+    QString child; // name of the child band printed after this one
     bool printOnFirstPage = true;
     bool printOnLastPage = true;
     bool reprintOnNewPage = false;
-    QString condition;    // group header
-    int toNRows = 0;      // child: pad the data band above to this many rows
+    QString condition; // group header
+    int toNRows = 0;   // child: pad the data band above to this many rows
     ToNRowsMode toNRowsMode = ToNRowsMode::Count;
 
     QList<ReportObject> objects;
@@ -203,7 +208,7 @@ struct Page {
     bool titleBeforeHeader = true;
     FontSpec font;
 
-    QList<Band> bands;          // in file order; the builder orders them by Top
+    QList<Band> bands;           // in file order; the builder orders them by Top
     QList<ReportObject> objects; // objects placed on the page itself
     Attributes extraAttributes;
     QList<XmlElement> extraElements;
@@ -243,6 +248,9 @@ struct Report {
     bool removeBand(const QString& bandName);
     ReportObject& addObject(const QString& bandName, ReportObject object);
     bool removeObject(const QString& objectName);
+    // Renames a band, object or page; false when the new name is empty or taken. Bands naming a
+    // renamed child band follow it.
+    bool rename(const QString& oldName, const QString& newName);
     // Moves an object into another band; its Left/Top stay relative to the band it is in.
     bool moveObjectToBand(const QString& objectName, const QString& bandName);
 

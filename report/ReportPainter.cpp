@@ -7,14 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRawFont>
-#include <QRegularExpression>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QRawFont>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace report {
@@ -306,7 +306,8 @@ void fixToUnicodeMaps(QByteArray& pdf) {
 
 QPageLayout PageLayoutFor(const PreparedPage& page) {
     const bool landscape = page.widthMm > page.heightMm;
-    const QSizeF portrait = landscape ? QSizeF(page.heightMm, page.widthMm) : QSizeF(page.widthMm, page.heightMm);
+    const QSizeF portrait =
+        landscape ? QSizeF(page.heightMm, page.widthMm) : QSizeF(page.widthMm, page.heightMm);
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }

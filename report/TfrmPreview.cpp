@@ -41,7 +41,9 @@ public:
     }
     // Screen pixels per 96 dpi pixel.
     double scale() const { return m_zoom * logicalDpiX() / 96.0; }
-    QRect pageRect(int index) const { return index >= 0 && index < m_rects.size() ? m_rects[index] : QRect(); }
+    QRect pageRect(int index) const {
+        return index >= 0 && index < m_rects.size() ? m_rects[index] : QRect();
+    }
     int pageAt(int y) const {
         for (int i = 0; i < m_rects.size(); ++i)
             if (y < m_rects[i].bottom() + kGap / 2)
@@ -137,7 +139,9 @@ TfrmPreview::TfrmPreview(const PreparedReport& report, QWidget* parent)
 
 TfrmPreview::~TfrmPreview() = default;
 
-int TfrmPreview::currentPage() const { return m_report.isEmpty() ? -1 : ui->spnPage->value() - 1; }
+int TfrmPreview::currentPage() const {
+    return m_report.isEmpty() ? -1 : ui->spnPage->value() - 1;
+}
 
 void TfrmPreview::goToPage(int index) {
     if (m_report.isEmpty())
@@ -151,7 +155,9 @@ void TfrmPreview::goToPage(int index) {
     updateControls();
 }
 
-double TfrmPreview::zoom() const { return m_view->zoom(); }
+double TfrmPreview::zoom() const {
+    return m_view->zoom();
+}
 
 void TfrmPreview::setZoom(double zoom) {
     const int page = currentPage();
@@ -160,8 +166,12 @@ void TfrmPreview::setZoom(double zoom) {
     goToPage(page);
 }
 
-void TfrmPreview::btnZoomInClick() { setZoom(zoom() * kZoomStep); }
-void TfrmPreview::btnZoomOutClick() { setZoom(zoom() / kZoomStep); }
+void TfrmPreview::btnZoomInClick() {
+    setZoom(zoom() * kZoomStep);
+}
+void TfrmPreview::btnZoomOutClick() {
+    setZoom(zoom() / kZoomStep);
+}
 
 void TfrmPreview::btnFitWidthClick() {
     if (m_report.isEmpty())
@@ -206,9 +216,10 @@ void TfrmPreview::btnPrintClick() {
 void TfrmPreview::btnExportPdfClick() {
     if (m_report.isEmpty())
         return;
-    const QString proposed = (m_documentName.isEmpty() ? QStringLiteral("报表") : m_documentName) +
-                             QStringLiteral(".pdf");
-    QString path = Dialogs::GetSaveFileName(QStringLiteral("导出PDF"), proposed, QStringLiteral("PDF 文件 (*.pdf)"));
+    const QString proposed =
+        (m_documentName.isEmpty() ? QStringLiteral("报表") : m_documentName) + QStringLiteral(".pdf");
+    QString path =
+        Dialogs::GetSaveFileName(QStringLiteral("导出PDF"), proposed, QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))

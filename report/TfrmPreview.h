@@ -26,7 +26,7 @@ public:
 
     int currentPage() const; // counted from 0
     void goToPage(int index);
-    double zoom() const;     // 1.0: paper size at the screen's resolution
+    double zoom() const; // 1.0: paper size at the screen's resolution
     void setZoom(double zoom);
 
     void btnPrintClick();

@@ -12,11 +12,14 @@
 namespace reporttest {
 
 // A template of one page (A4 portrait, 10 mm margins unless pageAttrs says otherwise).
-inline QByteArray Fr3(const QString& pageBody, const QString& pageAttrs = QStringLiteral(
-                                                   "PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" "
-                                                   "RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\"")) {
-    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport>\n<TfrxReportPage Name=\"Page1\" ") +
-            pageAttrs + QStringLiteral(">\n") + pageBody + QStringLiteral("\n</TfrxReportPage>\n</TfrxReport>\n"))
+inline QByteArray
+Fr3(const QString& pageBody,
+    const QString& pageAttrs = QStringLiteral("PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" "
+                                              "RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\"")) {
+    return (QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport>\n<TfrxReportPage Name=\"Page1\" ") +
+            pageAttrs + QStringLiteral(">\n") + pageBody +
+            QStringLiteral("\n</TfrxReportPage>\n</TfrxReport>\n"))
         .toUtf8();
 }
 
@@ -31,7 +34,9 @@ inline QStringList ShippedTemplateNames() {
             QStringLiteral("三等分无明细")};
 }
 
-inline QString TemplatePath(const QString& name) { return TemplateFolder() + QLatin1Char('/') + name + QStringLiteral(".fr3"); }
+inline QString TemplatePath(const QString& name) {
+    return TemplateFolder() + QLatin1Char('/') + name + QStringLiteral(".fr3");
+}
 
 // Pairs of text items on a page whose boxes overlap by more than half a pixel each way.
 inline QStringList OverlappingTexts(const report::PreparedPage& page) {

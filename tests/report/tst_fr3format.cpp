@@ -111,10 +111,11 @@ void TestFr3Format::foreignContentRoundTrips() {
     QVERIFY(again == report);
     QCOMPARE(WriteFr3(again), written);
     // Unknown content comes back in its place and with its values.
-    for (const char* kept : {"ScriptText.Text=\"begin&#13;&#10;  ShowMessage(&#34;hi&#34;);&#13;&#10;end.\"",
-                             "<TfrxBarCodeView Name=\"BarCode1\"", "Expression=\"&lt;Main.&#34;ReceiptNO&#34;&gt;\"",
-                             "KeepChild=\"True\"", "Underlines=\"True\"", "Font.Charset=\"134\"", "PaperSize=\"256\"",
-                             "HAlign=\"haJustifyAll\"", "<Formats>", "<TfrxDialogPage"})
+    for (const char* kept :
+         {"ScriptText.Text=\"begin&#13;&#10;  ShowMessage(&#34;hi&#34;);&#13;&#10;end.\"",
+          "<TfrxBarCodeView Name=\"BarCode1\"", "Expression=\"&lt;Main.&#34;ReceiptNO&#34;&gt;\"",
+          "KeepChild=\"True\"", "Underlines=\"True\"", "Font.Charset=\"134\"", "PaperSize=\"256\"",
+          "HAlign=\"haJustifyAll\"", "<Formats>", "<TfrxDialogPage"})
         QVERIFY2(written.contains(kept), kept);
     QVERIFY(written.indexOf("<Datasets>") < written.indexOf("<TfrxDataPage"));
     QVERIFY(written.indexOf("<TfrxDataPage") < written.indexOf("<TfrxReportPage"));
@@ -146,7 +147,10 @@ void TestFr3Format::editedModelRoundTrips() {
     QCOMPARE(again.pages[0].orientation, Orientation::Landscape);
     QCOMPARE(again.pages[0].paperWidth, 93.0);
     QCOMPARE(again.pages[0].paperHeight, 241.0);
-    QVERIFY(report.removeBand(QStringLiteral("Child1")));
+    QVERIFY(!report.rename(QStringLiteral("Child1"), QStringLiteral("Memo2"))); // taken
+    QVERIFY(report.rename(QStringLiteral("Child1"), QStringLiteral("ChildPad")));
+    QCOMPARE(report.findBand(QStringLiteral("MasterData1"))->child, QStringLiteral("ChildPad"));
+    QVERIFY(report.removeBand(QStringLiteral("ChildPad")));
     QVERIFY(report.findBand(QStringLiteral("MasterData1"))->child.isEmpty());
 }
 
@@ -187,12 +191,14 @@ void TestFr3Format::layoutFacts() {
 }
 
 void TestFr3Format::decimalCommaAndDefaults() {
-    const Report report = ReadFr3(Fr3(QStringLiteral(
-        "<TfrxReportTitle Name=\"T\" Height=\"37,8\" Width=\"718,11\" Font.Name=\"黑体\" Font.Height=\"-16\">"
-        "<TfrxMemoView Name=\"M\" Left=\"3,77953\" Top=\"1.5\" Width=\"100,25\" Height=\"18,9\" "
-        "Font.Color=\"255\" Fill.BackColor=\"16711680\" Text=\"x\"/></TfrxReportTitle>"),
-        QStringLiteral("PaperWidth=\"210,5\" PaperHeight=\"99\" LeftMargin=\"7,5\" RightMargin=\"7,5\" "
-                       "TopMargin=\"5\" BottomMargin=\"5\"")));
+    const Report report = ReadFr3(
+        Fr3(QStringLiteral(
+                "<TfrxReportTitle Name=\"T\" Height=\"37,8\" Width=\"718,11\" Font.Name=\"黑体\" "
+                "Font.Height=\"-16\">"
+                "<TfrxMemoView Name=\"M\" Left=\"3,77953\" Top=\"1.5\" Width=\"100,25\" Height=\"18,9\" "
+                "Font.Color=\"255\" Fill.BackColor=\"16711680\" Text=\"x\"/></TfrxReportTitle>"),
+            QStringLiteral("PaperWidth=\"210,5\" PaperHeight=\"99\" LeftMargin=\"7,5\" RightMargin=\"7,5\" "
+                           "TopMargin=\"5\" BottomMargin=\"5\"")));
     const Page& page = report.pages.first();
     QCOMPARE(page.paperWidth, 210.5);
     QCOMPARE(page.leftMargin, 7.5);
@@ -274,7 +280,8 @@ void TestFr3Format::malformed_data() {
     QTest::addColumn<QByteArray>("xml");
     auto page = [](const QString& body) { return Fr3(body); };
     auto memo = [](const QString& attrs) {
-        return Fr3(QStringLiteral("<TfrxReportTitle Name=\"T\" Height=\"20\" Width=\"700\"><TfrxMemoView Name=\"M\" ") +
+        return Fr3(QStringLiteral(
+                       "<TfrxReportTitle Name=\"T\" Height=\"20\" Width=\"700\"><TfrxMemoView Name=\"M\" ") +
                    attrs + QStringLiteral("/></TfrxReportTitle>"));
     };
     QTest::newRow("empty file") << QByteArray();
@@ -282,17 +289,19 @@ void TestFr3Format::malformed_data() {
     QTest::newRow("binary") << QByteArray("\x00\xFF\xFE\x01garbage", 12);
     QTest::newRow("cut off") << QByteArray("<TfrxReport><TfrxReportPage Name=\"P\"><TfrxMasterData ");
     QTest::newRow("unclosed") << QByteArray("<TfrxReport><TfrxReportPage Name=\"P\">");
-    QTest::newRow("mismatched tags") << QByteArray("<TfrxReport><TfrxReportPage></TfrxReport></TfrxReportPage>");
+    QTest::newRow("mismatched tags") << QByteArray(
+        "<TfrxReport><TfrxReportPage></TfrxReport></TfrxReportPage>");
     QTest::newRow("other root") << QByteArray("<html><body/></html>");
     QTest::newRow("two roots") << QByteArray("<TfrxReport/><TfrxReport/>");
     QTest::newRow("billion laughs") << QByteArray(
-        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+        "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
         "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
         "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
         "<TfrxReport ScriptText.Text=\"&h;\"/>");
-    QTest::newRow("external entity") << QByteArray(
-        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><TfrxReport A=\"&x;\"/>");
+    QTest::newRow("external entity") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM "
+                                                   "\"file:///etc/passwd\">]><TfrxReport A=\"&x;\"/>");
     QTest::newRow("undeclared entity") << QByteArray("<TfrxReport A=\"&nothing;\"/>");
     QByteArray deep = "<TfrxReport>";
     for (int i = 0; i < 20000; ++i)
@@ -305,22 +314,28 @@ void TestFr3Format::malformed_data() {
     QTest::newRow("too many elements") << many;
     QTest::newRow("huge coordinate") << memo(QStringLiteral("Left=\"1e308\" Width=\"10\" Height=\"10\""));
     QTest::newRow("overflowing number") << memo(QStringLiteral("Width=\"1e999\" Height=\"10\""));
-    QTest::newRow("long digits") << memo(QStringLiteral("Width=\"99999999999999999999999999\" Height=\"10\""));
+    QTest::newRow("long digits") << memo(
+        QStringLiteral("Width=\"99999999999999999999999999\" Height=\"10\""));
     QTest::newRow("not a number") << memo(QStringLiteral("Width=\"nan\" Height=\"10\""));
     QTest::newRow("text as number") << memo(QStringLiteral("Width=\"abc\" Height=\"10\""));
-    QTest::newRow("font height") << memo(QStringLiteral("Width=\"10\" Height=\"10\" Font.Height=\"-999999\""));
+    QTest::newRow("font height") << memo(
+        QStringLiteral("Width=\"10\" Height=\"10\" Font.Height=\"-999999\""));
     QTest::newRow("font style") << memo(QStringLiteral("Width=\"10\" Height=\"10\" Font.Style=\"x\""));
     QTest::newRow("frame bits") << memo(QStringLiteral("Width=\"10\" Height=\"10\" Frame.Typ=\"99\""));
     QTest::newRow("colour") << memo(QStringLiteral("Width=\"10\" Height=\"10\" Font.Color=\"99999999999\""));
     QTest::newRow("boolean") << memo(QStringLiteral("Width=\"10\" Height=\"10\" WordWrap=\"maybe\""));
-    QTest::newRow("huge row count") << page(QStringLiteral("<TfrxMasterData Name=\"D\" Height=\"20\" RowCount=\"1000000000\"/>"));
-    QTest::newRow("negative row count") << page(QStringLiteral("<TfrxMasterData Name=\"D\" Height=\"20\" RowCount=\"-1\"/>"));
-    QTest::newRow("negative band height") << page(QStringLiteral("<TfrxMasterData Name=\"D\" Height=\"-20\"/>"));
-    QTest::newRow("huge ToNRows") << page(QStringLiteral("<TfrxChild Name=\"C\" Height=\"20\" ToNRows=\"99999999\"/>"));
+    QTest::newRow("huge row count") << page(
+        QStringLiteral("<TfrxMasterData Name=\"D\" Height=\"20\" RowCount=\"1000000000\"/>"));
+    QTest::newRow("negative row count")
+        << page(QStringLiteral("<TfrxMasterData Name=\"D\" Height=\"20\" RowCount=\"-1\"/>"));
+    QTest::newRow("negative band height")
+        << page(QStringLiteral("<TfrxMasterData Name=\"D\" Height=\"-20\"/>"));
+    QTest::newRow("huge ToNRows") << page(
+        QStringLiteral("<TfrxChild Name=\"C\" Height=\"20\" ToNRows=\"99999999\"/>"));
     QTest::newRow("paper width zero") << Fr3({}, QStringLiteral("PaperWidth=\"0\" PaperHeight=\"297\""));
     QTest::newRow("paper too large") << Fr3({}, QStringLiteral("PaperWidth=\"100000\" PaperHeight=\"297\""));
-    QTest::newRow("margins beyond paper")
-        << Fr3({}, QStringLiteral("PaperWidth=\"100\" PaperHeight=\"100\" LeftMargin=\"60\" RightMargin=\"60\""));
+    QTest::newRow("margins beyond paper") << Fr3(
+        {}, QStringLiteral("PaperWidth=\"100\" PaperHeight=\"100\" LeftMargin=\"60\" RightMargin=\"60\""));
 }
 
 void TestFr3Format::malformed() {
@@ -343,16 +358,19 @@ void TestFr3Format::skippedContent() {
     QStringList warnings;
     const Report report = ReadFr3(
         Fr3(QStringLiteral("<TfrxReportTitle Name=\"T\" Height=\"100\" Width=\"700\">"
-                           "<TfrxPictureView Name=\"P1\" Width=\"10\" Height=\"10\" Picture.PropData=\"0954506E67496D6167650102030405\"/>"
-                           "<TfrxPictureView Name=\"P2\" Width=\"10\" Height=\"10\" Picture.PropData=\"not hex at all\"/>"
+                           "<TfrxPictureView Name=\"P1\" Width=\"10\" Height=\"10\" "
+                           "Picture.PropData=\"0954506E67496D6167650102030405\"/>"
+                           "<TfrxPictureView Name=\"P2\" Width=\"10\" Height=\"10\" Picture.PropData=\"not "
+                           "hex at all\"/>"
                            "<TfrxPictureView Name=\"P3\" Width=\"10\" Height=\"10\" Picture.PropData=\"%1\"/>"
                            "<TfrxRichView Name=\"R\" Width=\"10\" Height=\"10\"/>"
                            "<TfrxMemoView Name=\"T\" Width=\"10\" Height=\"10\"/>"
                            "<TfrxMemoView Width=\"10\" Height=\"10\"/>"
                            "</TfrxReportTitle>")
-                .arg(QString::fromLatin1((QByteArray("\x09TPngImage") + QByteArray("\x89PNG\r\n\x1a\n", 8) +
-                                          QByteArray("\x00\x00\x00\x0DIHDR\x7F\xFF\xFF\xFF\x7F\xFF\xFF\xFF", 16))
-                                             .toHex()))),
+                .arg(QString::fromLatin1(
+                    (QByteArray("\x09TPngImage") + QByteArray("\x89PNG\r\n\x1a\n", 8) +
+                     QByteArray("\x00\x00\x00\x0DIHDR\x7F\xFF\xFF\xFF\x7F\xFF\xFF\xFF", 16))
+                        .toHex()))),
         &warnings);
     QVERIFY(report.findObject(QStringLiteral("P1"))->picture.image.isNull());
     QVERIFY(report.findObject(QStringLiteral("P2"))->picture.image.isNull());
@@ -370,7 +388,8 @@ void TestFr3Format::skippedContent() {
     const QByteArray written = WriteFr3(report);
     QVERIFY(written.contains("Picture.PropData=\"not hex at all\""));
     QVERIFY(written.contains("<TfrxRichView"));
-    QVERIFY(written.contains("0954506E67496D6167650102030405") || written.contains("0954506e67496d6167650102030405"));
+    QVERIFY(written.contains("0954506E67496D6167650102030405") ||
+            written.contains("0954506e67496d6167650102030405"));
 }
 
 void TestFr3Format::missingFiles() {
@@ -402,7 +421,8 @@ void TestFr3Format::missingFiles() {
     QVERIFY(engine.report().isEmpty());
 
     // Saving goes through a temporary file: an unwritable place is an error, not half a file.
-    QVERIFY_THROWS_EXCEPTION(EReportError, SaveFr3File(Report::newBlank(), dir.filePath(QStringLiteral("no/such/dir/x.fr3"))));
+    QVERIFY_THROWS_EXCEPTION(
+        EReportError, SaveFr3File(Report::newBlank(), dir.filePath(QStringLiteral("no/such/dir/x.fr3"))));
     const QString saved = dir.filePath(QStringLiteral("saved.fr3"));
     SaveFr3File(Report::newBlank(), saved);
     QVERIFY(LoadFr3File(saved) == Report::newBlank());

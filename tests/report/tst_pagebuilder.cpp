@@ -29,11 +29,13 @@ std::shared_ptr<TableDataSource> table(const QString& name, const QStringList& f
 
 std::shared_ptr<TableDataSource> guests(int count) {
     return table(QStringLiteral("Detail"), {QStringLiteral("index"), QStringLiteral("Name")}, count,
-                 [](int i) { return QStringList{QString::number(i + 1), QStringLiteral("客人%1").arg(i + 1)}; });
+                 [](int i) {
+                     return QStringList{QString::number(i + 1), QStringLiteral("客人%1").arg(i + 1)};
+                 });
 }
 
-PreparedReport build(const QByteArray& xml, const DataSources& data = {}, AppendMode mode = AppendMode::Replace,
-                     PreparedReport prepared = {}) {
+PreparedReport build(const QByteArray& xml, const DataSources& data = {},
+                     AppendMode mode = AppendMode::Replace, PreparedReport prepared = {}) {
     BuildOptions options;
     options.append = mode;
     options.now = kNow;
@@ -85,6 +87,7 @@ private slots:
     void padding_data();
     void padding();
     void rowCountWithoutDataSet();
+    void groupsBreakOnCondition();
     void stretchedTextPushesWhatFollows();
     void overflowRepeatsPageHeader();
     void decimalCommaGivesSameLayout();
@@ -101,14 +104,18 @@ private slots:
 
 void TestPageBuilder::bandsFollowTopNotFileOrder() {
     const PreparedReport r = build(Fr3(
-        bandXml(QStringLiteral("TfrxReportSummary"), QStringLiteral("S"), 300, 30, {}, memo(QStringLiteral("mS"), QStringLiteral("summary"))) +
-        bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 200, 25, QStringLiteral("RowCount=\"2\""),
-                memo(QStringLiteral("mD"), QStringLiteral("row [Line#]"))) +
-        bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 40, {}, memo(QStringLiteral("mT"), QStringLiteral("title"))) +
-        bandXml(QStringLiteral("TfrxHeader"), QStringLiteral("H"), 100, 20, {}, memo(QStringLiteral("mH"), QStringLiteral("header")))));
+        bandXml(QStringLiteral("TfrxReportSummary"), QStringLiteral("S"), 300, 30, {},
+                memo(QStringLiteral("mS"), QStringLiteral("summary"))) +
+        bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 200, 25,
+                QStringLiteral("RowCount=\"2\""), memo(QStringLiteral("mD"), QStringLiteral("row [Line#]"))) +
+        bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 40, {},
+                memo(QStringLiteral("mT"), QStringLiteral("title"))) +
+        bandXml(QStringLiteral("TfrxHeader"), QStringLiteral("H"), 100, 20, {},
+                memo(QStringLiteral("mH"), QStringLiteral("header")))));
     QCOMPARE(r.pageCount(), 1);
-    QCOMPARE(r.texts(0), (QStringList{QStringLiteral("title"), QStringLiteral("header"), QStringLiteral("row 1"),
-                                      QStringLiteral("row 2"), QStringLiteral("summary")}));
+    QCOMPARE(r.texts(0),
+             (QStringList{QStringLiteral("title"), QStringLiteral("header"), QStringLiteral("row 1"),
+                          QStringLiteral("row 2"), QStringLiteral("summary")}));
     // Stacked in Top order from the top margin, without the designer's gaps.
     QCOMPARE(tops(r, 0, QStringLiteral("mT")), ys({kTop}));
     QCOMPARE(tops(r, 0, QStringLiteral("mH")), ys({kTop + 40}));
@@ -141,15 +148,19 @@ void TestPageBuilder::padding() {
     DataSources data;
     data.add(guests(rows));
     const QString modeAttr = mode.isEmpty() ? QString() : QStringLiteral("ToNRowsMode=\"%1\"").arg(mode);
-    const PreparedReport r = build(
-        Fr3(bandXml(QStringLiteral("TfrxHeader"), QStringLiteral("H"), 0, 20, {}, memo(QStringLiteral("mH"), QStringLiteral("姓名"))) +
-            bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 50, 20,
-                    QStringLiteral("DataSetName=\"Detail\"") + (named ? QStringLiteral(" Child=\"C\"") : QString()),
-                    memo(QStringLiteral("mName"), QStringLiteral("[Line#] [Detail.\"Name\"]"))) +
-            bandXml(QStringLiteral("TfrxChild"), QStringLiteral("C"), 100, 20, QStringLiteral("ToNRows=\"6\" ") + modeAttr,
-                    memo(QStringLiteral("mPad"), QStringLiteral("[Line#]"))) +
-            bandXml(QStringLiteral("TfrxReportSummary"), QStringLiteral("S"), 150, 20, {}, memo(QStringLiteral("mS"), QStringLiteral("end")))),
-        data);
+    const PreparedReport r =
+        build(Fr3(bandXml(QStringLiteral("TfrxHeader"), QStringLiteral("H"), 0, 20, {},
+                          memo(QStringLiteral("mH"), QStringLiteral("姓名"))) +
+                  bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 50, 20,
+                          QStringLiteral("DataSetName=\"Detail\"") +
+                              (named ? QStringLiteral(" Child=\"C\"") : QString()),
+                          memo(QStringLiteral("mName"), QStringLiteral("[Line#] [Detail.\"Name\"]"))) +
+                  bandXml(QStringLiteral("TfrxChild"), QStringLiteral("C"), 100, 20,
+                          QStringLiteral("ToNRows=\"6\" ") + modeAttr,
+                          memo(QStringLiteral("mPad"), QStringLiteral("[Line#]"))) +
+                  bandXml(QStringLiteral("TfrxReportSummary"), QStringLiteral("S"), 150, 20, {},
+                          memo(QStringLiteral("mS"), QStringLiteral("end")))),
+              data);
     QCOMPARE(r.itemsOf(0, QStringLiteral("mName")).size(), rows);
     QCOMPARE(r.itemsOf(0, QStringLiteral("mPad")).size(), padded);
     // The table is one block: header, data rows, padding rows, then the summary.
@@ -159,38 +170,68 @@ void TestPageBuilder::padding() {
     QCOMPARE(tops(r, 0, QStringLiteral("mName")) + tops(r, 0, QStringLiteral("mPad")), ys(expected));
     QCOMPARE(tops(r, 0, QStringLiteral("mS")), ys({kTop + 20 + 20 * (rows + padded)}));
     if (rows > 0)
-        QCOMPARE(r.findItem(0, QStringLiteral("mName"), rows - 1)->text(), QStringLiteral("%1 客人%1").arg(rows));
+        QCOMPARE(r.findItem(0, QStringLiteral("mName"), rows - 1)->text(),
+                 QStringLiteral("%1 客人%1").arg(rows));
     if (padded > 0)
-        QCOMPARE(r.findItem(0, QStringLiteral("mPad"))->text(), QString::number(rows + 1)); // numbering goes on
+        QCOMPARE(r.findItem(0, QStringLiteral("mPad"))->text(),
+                 QString::number(rows + 1)); // numbering goes on
 }
 
 void TestPageBuilder::rowCountWithoutDataSet() {
     auto rowsOf = [](const QString& attrs) {
-        const PreparedReport r = build(Fr3(bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 0, 20, attrs,
-                                                   memo(QStringLiteral("m"), QStringLiteral("[Line#]")))));
+        const PreparedReport r =
+            build(Fr3(bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 0, 20, attrs,
+                              memo(QStringLiteral("m"), QStringLiteral("[Line#]")))));
         QStringList texts;
         for (const DisplayItem* item : r.itemsOf(0, QStringLiteral("m")))
             texts.append(item->text());
         return texts;
     };
     QCOMPARE(rowsOf(QStringLiteral("RowCount=\"3\"")), (QStringList{"1", "2", "3"}));
-    QCOMPARE(rowsOf(QString()), QStringList{"1"});                                    // RowCount left out: 1
+    QCOMPARE(rowsOf(QString()), QStringList{"1"}); // RowCount left out: 1
     QCOMPARE(rowsOf(QStringLiteral("RowCount=\"0\"")), QStringList());
-    QCOMPARE(rowsOf(QStringLiteral("DataSetName=\"NotBound\" RowCount=\"3\"")), QStringList()); // no such data
+    QCOMPARE(rowsOf(QStringLiteral("DataSetName=\"NotBound\" RowCount=\"3\"")),
+             QStringList()); // no such data
+}
+
+void TestPageBuilder::groupsBreakOnCondition() {
+    DataSources data;
+    const QStringList rooms = {"8201", "8201", "8202", "8203", "8203"};
+    data.add(table(QStringLiteral("Detail"), {QStringLiteral("Room"), QStringLiteral("Name")}, 5, [&](int i) {
+        return QStringList{rooms[i], QStringLiteral("客人%1").arg(i + 1)};
+    }));
+    const PreparedReport r =
+        build(Fr3(bandXml(QStringLiteral("TfrxGroupHeader"), QStringLiteral("GH"), 0, 20,
+                          QStringLiteral("Condition=\"Detail.&#34;Room&#34;\""),
+                          memo(QStringLiteral("mGH"), QStringLiteral("房间 [Detail.\"Room\"]"))) +
+                  bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 40, 20,
+                          QStringLiteral("DataSetName=\"Detail\""),
+                          memo(QStringLiteral("mD"), QStringLiteral("[Detail.\"Name\"]"))) +
+                  bandXml(QStringLiteral("TfrxGroupFooter"), QStringLiteral("GF"), 80, 20, {},
+                          memo(QStringLiteral("mGF"), QStringLiteral("止 [Detail.\"Room\"]")))),
+              data);
+    QCOMPARE(r.texts(0), (QStringList{"房间 8201", "客人1", "客人2", "止 8201", "房间 8202", "客人3",
+                                      "止 8202", "房间 8203", "客人4", "客人5", "止 8203"}));
 }
 
 void TestPageBuilder::stretchedTextPushesWhatFollows() {
-    const QString longText = QStringLiteral("浙江省杭州市西湖区文三路二百五十九号某某小区三幢二单元一千零一室");
+    const QString longText =
+        QStringLiteral("浙江省杭州市西湖区文三路二百五十九号某某小区三幢二单元一千零一室");
     auto make = [&](bool stretched) {
         return build(Fr3(
             bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("A"), 0, 40,
                     stretched ? QStringLiteral("Stretched=\"True\"") : QString(),
-                    QStringLiteral("<TfrxMemoView Name=\"mLong\" Width=\"80\" Height=\"20\" StretchMode=\"smActualHeight\" Text=\"%1\"/>"
-                                   "<TfrxMemoView Name=\"mBelow\" Top=\"25\" Width=\"80\" Height=\"15\" Text=\"below\"/>"
-                                   "<TfrxMemoView Name=\"mAside\" Left=\"300\" Width=\"80\" Height=\"20\" StretchMode=\"smMaxHeight\" Frame.Typ=\"15\" Text=\"aside\"/>"
-                                   "<TfrxLineView Name=\"lnRule\" Left=\"290\" Width=\"0\" Height=\"20\" StretchMode=\"smMaxHeight\" Frame.Typ=\"1\"/>")
+                    QStringLiteral(
+                        "<TfrxMemoView Name=\"mLong\" Width=\"80\" Height=\"20\" "
+                        "StretchMode=\"smActualHeight\" Text=\"%1\"/>"
+                        "<TfrxMemoView Name=\"mBelow\" Top=\"25\" Width=\"80\" Height=\"15\" Text=\"below\"/>"
+                        "<TfrxMemoView Name=\"mAside\" Left=\"300\" Width=\"80\" Height=\"20\" "
+                        "StretchMode=\"smMaxHeight\" Frame.Typ=\"15\" Text=\"aside\"/>"
+                        "<TfrxLineView Name=\"lnRule\" Left=\"290\" Width=\"0\" Height=\"20\" "
+                        "StretchMode=\"smMaxHeight\" Frame.Typ=\"1\"/>")
                         .arg(longText)) +
-            bandXml(QStringLiteral("TfrxReportSummary"), QStringLiteral("B"), 100, 20, {}, memo(QStringLiteral("mNext"), QStringLiteral("next")))));
+            bandXml(QStringLiteral("TfrxReportSummary"), QStringLiteral("B"), 100, 20, {},
+                    memo(QStringLiteral("mNext"), QStringLiteral("next")))));
     };
     const PreparedReport grown = make(true);
     const DisplayItem* text = grown.findItem(0, QStringLiteral("mLong"));
@@ -205,7 +246,8 @@ void TestPageBuilder::stretchedTextPushesWhatFollows() {
     QCOMPARE(rule->p2.y() - rule->p1.y(), bandHeight);
     QCOMPARE(grown.findItem(0, QStringLiteral("mNext"))->rect.top(), kTop + bandHeight);
     // The lines fit the box they are drawn in.
-    QVERIFY(text->textTop + text->fontHeight + (text->lines.size() - 1) * text->lineAdvance <= text->rect.height() + 0.01);
+    QVERIFY(text->textTop + text->fontHeight + (text->lines.size() - 1) * text->lineAdvance <=
+            text->rect.height() + 0.01);
 
     const PreparedReport fixed = make(false);
     const DisplayItem* clipped = fixed.findItem(0, QStringLiteral("mLong"));
@@ -222,21 +264,26 @@ void TestPageBuilder::overflowRepeatsPageHeader() {
     const PreparedReport r = build(
         Fr3(bandXml(QStringLiteral("TfrxPageHeader"), QStringLiteral("PH"), 0, 20, {},
                     memo(QStringLiteral("mPH"), QStringLiteral("第 [Page#] 页 / 共 [TotalPages#] 页"))) +
-                bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 30, 30, {}, memo(QStringLiteral("mT"), QStringLiteral("title"))) +
-                bandXml(QStringLiteral("TfrxHeader"), QStringLiteral("H"), 70, 20, QStringLiteral("ReprintOnNewPage=\"True\""),
+                bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 30, 30, {},
+                        memo(QStringLiteral("mT"), QStringLiteral("title"))) +
+                bandXml(QStringLiteral("TfrxHeader"), QStringLiteral("H"), 70, 20,
+                        QStringLiteral("ReprintOnNewPage=\"True\""),
                         memo(QStringLiteral("mH"), QStringLiteral("姓名"))) +
-                bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 100, 20, QStringLiteral("DataSetName=\"Detail\""),
+                bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 100, 20,
+                        QStringLiteral("DataSetName=\"Detail\""),
                         memo(QStringLiteral("mName"), QStringLiteral("[Detail.\"Name\"]"))) +
                 bandXml(QStringLiteral("TfrxPageFooter"), QStringLiteral("PF"), 200, 25, {},
                         memo(QStringLiteral("mPF"), QStringLiteral("[Page#]"))),
-            QStringLiteral("PaperWidth=\"105\" PaperHeight=\"148\" LeftMargin=\"10\" RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\"")),
+            QStringLiteral("PaperWidth=\"105\" PaperHeight=\"148\" LeftMargin=\"10\" RightMargin=\"10\" "
+                           "TopMargin=\"10\" BottomMargin=\"10\"")),
         data);
     const int pages = r.pageCount();
     QVERIFY(pages >= 2);
     const double footerTop = MmToPx(148 - 10) - 25;
     QStringList names;
     for (int p = 0; p < pages; ++p) {
-        QCOMPARE(r.findItem(p, QStringLiteral("mPH"))->text(), QStringLiteral("第 %1 页 / 共 %2 页").arg(p + 1).arg(pages));
+        QCOMPARE(r.findItem(p, QStringLiteral("mPH"))->text(),
+                 QStringLiteral("第 %1 页 / 共 %2 页").arg(p + 1).arg(pages));
         // The report title comes first on the first page, then the page header.
         QCOMPARE(tops(r, p, QStringLiteral("mPH")), ys({p == 0 ? kTop + 30 : kTop}));
         QCOMPARE(r.itemsOf(p, QStringLiteral("mH")).size(), 1); // column titles again on every page
@@ -258,13 +305,15 @@ void TestPageBuilder::overflowRepeatsPageHeader() {
 }
 
 void TestPageBuilder::decimalCommaGivesSameLayout() {
-    const QString body = QStringLiteral("<TfrxReportTitle Name=\"T\" Height=\"37#8\" Width=\"718#1\">"
-                                        "<TfrxMemoView Name=\"M\" Left=\"3#77953\" Top=\"1#5\" Width=\"100#25\" Height=\"18#9\" Text=\"x\"/>"
-                                        "</TfrxReportTitle>"
-                                        "<TfrxMasterData Name=\"D\" Top=\"60#5\" Height=\"20#25\" Width=\"718#1\" RowCount=\"2\">"
-                                        "<TfrxMemoView Name=\"N\" Left=\"10#5\" Width=\"50\" Height=\"20#25\" Text=\"y\"/></TfrxMasterData>");
-    const QString page = QStringLiteral("PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"12#5\" RightMargin=\"10\" "
-                                        "TopMargin=\"7#25\" BottomMargin=\"10\"");
+    const QString body = QStringLiteral(
+        "<TfrxReportTitle Name=\"T\" Height=\"37#8\" Width=\"718#1\">"
+        "<TfrxMemoView Name=\"M\" Left=\"3#77953\" Top=\"1#5\" Width=\"100#25\" Height=\"18#9\" Text=\"x\"/>"
+        "</TfrxReportTitle>"
+        "<TfrxMasterData Name=\"D\" Top=\"60#5\" Height=\"20#25\" Width=\"718#1\" RowCount=\"2\">"
+        "<TfrxMemoView Name=\"N\" Left=\"10#5\" Width=\"50\" Height=\"20#25\" Text=\"y\"/></TfrxMasterData>");
+    const QString page =
+        QStringLiteral("PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"12#5\" RightMargin=\"10\" "
+                       "TopMargin=\"7#25\" BottomMargin=\"10\"");
     const PreparedReport comma = build(Fr3(QString(body).replace('#', ','), QString(page).replace('#', ',')));
     const PreparedReport dot = build(Fr3(QString(body).replace('#', '.'), QString(page).replace('#', '.')));
     QCOMPARE(comma.pages[0].items.size(), 3);
@@ -282,10 +331,11 @@ void TestPageBuilder::embeddedPicture() {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     const QByteArray stored = QByteArray("\x09TPngImage") + png;
-    const PreparedReport r = build(Fr3(bandXml(
-        QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 60, {},
-        QStringLiteral("<TfrxPictureView Name=\"PicLogo1\" Left=\"5\" Top=\"6\" Width=\"40\" Height=\"30\" Picture.PropData=\"%1\"/>")
-            .arg(QString::fromLatin1(stored.toHex())))));
+    const PreparedReport r =
+        build(Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 60, {},
+                          QStringLiteral("<TfrxPictureView Name=\"PicLogo1\" Left=\"5\" Top=\"6\" "
+                                         "Width=\"40\" Height=\"30\" Picture.PropData=\"%1\"/>")
+                              .arg(QString::fromLatin1(stored.toHex())))));
     const DisplayItem* pic = r.findItem(0, QStringLiteral("PicLogo1"));
     QVERIFY(pic);
     QCOMPARE(pic->type, ItemType::Picture);
@@ -297,34 +347,52 @@ void TestPageBuilder::embeddedPicture() {
 void TestPageBuilder::expressions_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("field") << "[Main.\"RoomNo\"]" << "8208";
-    QTest::newRow("field in angle brackets") << "[<Main.\"RoomNo\">]" << "8208";
-    QTest::newRow("inside a text") << "房号：[Main.\"RoomNo\"]，押金 [Main.\"Deposit\"]" << "房号：8208，押金 500";
-    QTest::newRow("names ignore case") << "[main.\"roomno\"]" << "8208";
-    QTest::newRow("missing field") << "<[Main.\"NoSuchField\"]>" << "<>";
-    QTest::newRow("data source not bound") << "[Other.\"X\"]" << "";
-    QTest::newRow("no row") << "[Empty.\"X\"]" << "";
-    QTest::newRow("quote in a value") << "[Main.\"Payee\"]" << "O'Neil \"Jr\"";
-    QTest::newRow("page numbers") << "[Page#]/[TotalPages#]" << "1/1";
-    QTest::newRow("date and time") << "[Date] [Time]" << "2024-05-01 14:32:10";
-    QTest::newRow("aggregate left visible") << "合计 [SUM(<Detail.\"Total\">,MasterData1)]" << "合计 [SUM(<Detail.\"Total\">,MasterData1)]";
-    QTest::newRow("script call left visible") << "[ShowMessage('x')]" << "[ShowMessage('x')]";
-    QTest::newRow("unclosed bracket") << "[Main.\"RoomNo\"" << "[Main.\"RoomNo\"";
-    QTest::newRow("bracket in a field name") << "[Main.\"a]b\"]" << "";
-    QTest::newRow("no expressions") << "plain text" << "plain text";
+    QTest::newRow("field") << "[Main.\"RoomNo\"]"
+                           << "8208";
+    QTest::newRow("field in angle brackets") << "[<Main.\"RoomNo\">]"
+                                             << "8208";
+    QTest::newRow("inside a text") << "房号：[Main.\"RoomNo\"]，押金 [Main.\"Deposit\"]"
+                                   << "房号：8208，押金 500";
+    QTest::newRow("names ignore case") << "[main.\"roomno\"]"
+                                       << "8208";
+    QTest::newRow("missing field") << "<[Main.\"NoSuchField\"]>"
+                                   << "<>";
+    QTest::newRow("data source not bound") << "[Other.\"X\"]"
+                                           << "";
+    QTest::newRow("no row") << "[Empty.\"X\"]"
+                            << "";
+    QTest::newRow("quote in a value") << "[Main.\"Payee\"]"
+                                      << "O'Neil \"Jr\"";
+    QTest::newRow("page numbers") << "[Page#]/[TotalPages#]"
+                                  << "1/1";
+    QTest::newRow("date and time") << "[Date] [Time]"
+                                   << "2024-05-01 14:32:10";
+    QTest::newRow("aggregate left visible") << "合计 [SUM(<Detail.\"Total\">,MasterData1)]"
+                                            << "合计 [SUM(<Detail.\"Total\">,MasterData1)]";
+    QTest::newRow("script call left visible") << "[ShowMessage('x')]"
+                                              << "[ShowMessage('x')]";
+    QTest::newRow("unclosed bracket") << "[Main.\"RoomNo\""
+                                      << "[Main.\"RoomNo\"";
+    QTest::newRow("bracket in a field name") << "[Main.\"a]b\"]"
+                                             << "";
+    QTest::newRow("no expressions") << "plain text"
+                                    << "plain text";
 }
 
 void TestPageBuilder::expressions() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     DataSources data;
-    data.add(table(QStringLiteral("Main"), {QStringLiteral("RoomNo"), QStringLiteral("Deposit"), QStringLiteral("Payee")}, 1,
-                   [](int) { return QStringList{"8208", "500", "O'Neil \"Jr\""}; }));
+    data.add(table(QStringLiteral("Main"),
+                   {QStringLiteral("RoomNo"), QStringLiteral("Deposit"), QStringLiteral("Payee")}, 1,
+                   [](int) {
+                       return QStringList{"8208", "500", "O'Neil \"Jr\""};
+                   }));
     data.add(table(QStringLiteral("Empty"), {QStringLiteral("X")}, 0, [](int) { return QStringList(); }));
-    const PreparedReport r = build(
-        Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20, {},
-                    memo(QStringLiteral("m"), text, 0, 20, QStringLiteral("WordWrap=\"False\""), 600))),
-        data);
+    const PreparedReport r =
+        build(Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20, {},
+                          memo(QStringLiteral("m"), text, 0, 20, QStringLiteral("WordWrap=\"False\""), 600))),
+              data);
     QCOMPARE(r.findItem(0, QStringLiteral("m"))->text(), expected);
 }
 
@@ -333,19 +401,32 @@ void TestPageBuilder::displayFormats_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
-    const int num = int(DisplayKind::Numeric), date = int(DisplayKind::DateTime), yes = int(DisplayKind::Boolean);
-    QTest::newRow("two decimals") << "360" << num << "%2.2f" << "360.00";
-    QTest::newRow("rounding") << "0.125" << num << "%.2f" << "0.13";
-    QTest::newRow("negative") << "-12.5" << num << "%2.2f" << "-12.50";
-    QTest::newRow("thousands") << "1234567.5" << num << "%n" << "1,234,567.50";
-    QTest::newRow("picture") << "1234.5" << num << "#,##0.00" << "1,234.50";
-    QTest::newRow("literal around") << "88" << num << "￥%.2f元" << "￥88.00元";
-    QTest::newRow("not a number") << "免费" << num << "%2.2f" << "免费";
-    QTest::newRow("date") << "2024-05-01 14:32:10" << date << "yyyy年mm月dd日" << "2024年05月01日";
-    QTest::newRow("minutes") << "2024-05-01 14:32:10" << date << "yyyy-mm-dd hh:nn" << "2024-05-01 14:32";
-    QTest::newRow("not a date") << "明天" << date << "yyyy-mm-dd" << "明天";
-    QTest::newRow("boolean") << "1" << yes << "否,是" << "是";
-    QTest::newRow("boolean false") << "False" << yes << "否,是" << "否";
+    const int num = int(DisplayKind::Numeric), date = int(DisplayKind::DateTime),
+              yes = int(DisplayKind::Boolean);
+    QTest::newRow("two decimals") << "360" << num << "%2.2f"
+                                  << "360.00";
+    QTest::newRow("rounding") << "0.125" << num << "%.2f"
+                              << "0.13";
+    QTest::newRow("negative") << "-12.5" << num << "%2.2f"
+                              << "-12.50";
+    QTest::newRow("thousands") << "1234567.5" << num << "%n"
+                               << "1,234,567.50";
+    QTest::newRow("picture") << "1234.5" << num << "#,##0.00"
+                             << "1,234.50";
+    QTest::newRow("literal around") << "88" << num << "￥%.2f元"
+                                    << "￥88.00元";
+    QTest::newRow("not a number") << "免费" << num << "%2.2f"
+                                  << "免费";
+    QTest::newRow("date") << "2024-05-01 14:32:10" << date << "yyyy年mm月dd日"
+                          << "2024年05月01日";
+    QTest::newRow("minutes") << "2024-05-01 14:32:10" << date << "yyyy-mm-dd hh:nn"
+                             << "2024-05-01 14:32";
+    QTest::newRow("not a date") << "明天" << date << "yyyy-mm-dd"
+                                << "明天";
+    QTest::newRow("boolean") << "1" << yes << "否,是"
+                             << "是";
+    QTest::newRow("boolean false") << "False" << yes << "否,是"
+                                   << "否";
 }
 
 void TestPageBuilder::displayFormats() {
@@ -357,10 +438,11 @@ void TestPageBuilder::displayFormats() {
 }
 
 void TestPageBuilder::appendModes() {
-    const QByteArray small = Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 100, {},
-                                         memo(QStringLiteral("m"), QStringLiteral("run [Page#]/[TotalPages#]"))),
-                                 QStringLiteral("PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" RightMargin=\"10\" "
-                                                "TopMargin=\"10\" BottomMargin=\"10\""));
+    const QByteArray small =
+        Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 100, {},
+                    memo(QStringLiteral("m"), QStringLiteral("run [Page#]/[TotalPages#]"))),
+            QStringLiteral("PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" RightMargin=\"10\" "
+                           "TopMargin=\"10\" BottomMargin=\"10\""));
     PreparedReport r = build(small);
     r = build(small, {}, AppendMode::NewPage, r);
     r = build(small, {}, AppendMode::NewPage, r);
@@ -416,14 +498,17 @@ void TestPageBuilder::shippedTemplates() {
     const PreparedReport& r = engine.preparedReport();
     QCOMPARE(r.pageCount(), 1);
     const PreparedPage& page = r.pages.first();
-    QVERIFY2(reporttest::OverlappingTexts(page).isEmpty(), qPrintable(reporttest::OverlappingTexts(page).join(", ")));
+    QVERIFY2(reporttest::OverlappingTexts(page).isEmpty(),
+             qPrintable(reporttest::OverlappingTexts(page).join(", ")));
     const QStringList texts = r.texts(0);
     for (const DisplayItem& item : page.items) {
         QVERIFY2(item.rect.right() <= page.widthPx() + 0.5 && item.rect.bottom() <= page.heightPx() + 0.5,
                  qPrintable(item.objectName));
         if (item.type == ItemType::Text) {
-            QVERIFY2(!item.text().contains(QLatin1Char('[')), qPrintable(item.text())); // every expression resolved
-            QVERIFY2(item.lines.size() * item.lineAdvance - (item.lineAdvance - item.fontHeight) <= item.rect.height() + 1,
+            QVERIFY2(!item.text().contains(QLatin1Char('[')),
+                     qPrintable(item.text())); // every expression resolved
+            QVERIFY2(item.lines.size() * item.lineAdvance - (item.lineAdvance - item.fontHeight) <=
+                         item.rect.height() + 1,
                      qPrintable(item.objectName)); // no text hangs out of its box
         }
     }
@@ -432,8 +517,8 @@ void TestPageBuilder::shippedTemplates() {
     QCOMPARE(texts.count(QStringLiteral("单号：NO2405010001")), sections);
     QCOMPARE(texts.count(QStringLiteral("￥360.00")), sections);
     QCOMPARE(texts.count(QStringLiteral("叁佰陆拾零元零角零分")), sections);
-    for (const char* field : {"8208", "王晓兰", "含双早，押金退房时凭本收据退还", "2024-05-01 14:00", "2024-05-03 12:00",
-                              "开单日期：2024-05-01 14:32:10", "￥500.00", "陆"})
+    for (const char* field : {"8208", "王晓兰", "含双早，押金退房时凭本收据退还", "2024-05-01 14:00",
+                              "2024-05-03 12:00", "开单日期：2024-05-01 14:32:10", "￥500.00", "陆"})
         QCOMPARE(texts.count(QString::fromUtf8(field)), sections);
 
     const bool hasGuests = !name.contains(QStringLiteral("无明细"));
@@ -449,32 +534,40 @@ void TestPageBuilder::shippedTemplates() {
         QCOMPARE(guestRows, hasGuests ? guestCount : 0);
         QCOMPARE(padRows, hasGuests && fixedRows ? 6 - guestCount : 0);
         if (hasGuests && guestCount > 0)
-            QCOMPARE(r.itemsOf(0, QStringLiteral("mmGuestName") + sfx).first()->text(), QStringLiteral("张伟"));
+            QCOMPARE(r.itemsOf(0, QStringLiteral("mmGuestName") + sfx).first()->text(),
+                     QStringLiteral("张伟"));
     }
 }
 
 void TestPageBuilder::runawayTemplatesStop() {
     QElapsedTimer timer;
     timer.start();
-    // 100000 rows of 50 px would be 5000 pages: refused at the page limit.
+    // 100000 rows of 50 px would be 5000 pages: refused at a limit.
     const QByteArray huge = Fr3(bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 0, 50,
-                                        QStringLiteral("RowCount=\"100000\""), memo(QStringLiteral("m"), QStringLiteral("[Line#]"))));
+                                        QStringLiteral("RowCount=\"100000\""),
+                                        memo(QStringLiteral("m"), QStringLiteral("[Line#]"))));
     QVERIFY_THROWS_EXCEPTION(EReportError, build(huge));
     // A child chain that loops ends.
-    const PreparedReport loop = build(Fr3(
-        bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 1, QStringLiteral("Child=\"C1\""), {}) +
-        bandXml(QStringLiteral("TfrxChild"), QStringLiteral("C1"), 10, 1, QStringLiteral("Child=\"C2\""), memo(QStringLiteral("m1"), QStringLiteral("a"), 0, 1)) +
-        bandXml(QStringLiteral("TfrxChild"), QStringLiteral("C2"), 20, 1, QStringLiteral("Child=\"C1\""), memo(QStringLiteral("m2"), QStringLiteral("b"), 0, 1))));
+    const PreparedReport loop = build(
+        Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 1,
+                    QStringLiteral("Child=\"C1\""), {}) +
+            bandXml(QStringLiteral("TfrxChild"), QStringLiteral("C1"), 10, 1, QStringLiteral("Child=\"C2\""),
+                    memo(QStringLiteral("m1"), QStringLiteral("a"), 0, 1)) +
+            bandXml(QStringLiteral("TfrxChild"), QStringLiteral("C2"), 20, 1, QStringLiteral("Child=\"C1\""),
+                    memo(QStringLiteral("m2"), QStringLiteral("b"), 0, 1))));
     QVERIFY(loop.itemsOf(0, QStringLiteral("m1")).size() <= 32);
     // A band taller than the page goes on a page of its own instead of waiting for room forever.
-    const PreparedReport tall = build(Fr3(bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 0, 5000,
-                                                  QStringLiteral("RowCount=\"3\""), memo(QStringLiteral("m"), QStringLiteral("[Line#]")))));
+    const PreparedReport tall = build(
+        Fr3(bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 0, 5000,
+                    QStringLiteral("RowCount=\"3\""), memo(QStringLiteral("m"), QStringLiteral("[Line#]")))));
     QCOMPARE(tall.pageCount(), 3);
     // Padding "till the page ends" stops at the page's end.
-    const PreparedReport till = build(Fr3(
-        bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 0, 20, QStringLiteral("RowCount=\"1\""), {}) +
-        bandXml(QStringLiteral("TfrxChild"), QStringLiteral("C"), 30, 20, QStringLiteral("ToNRows=\"1\" ToNRowsMode=\"rmTillPageEnds\""),
-                memo(QStringLiteral("m"), QStringLiteral("[Line#]")))));
+    const PreparedReport till =
+        build(Fr3(bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 0, 20,
+                          QStringLiteral("RowCount=\"1\""), {}) +
+                  bandXml(QStringLiteral("TfrxChild"), QStringLiteral("C"), 30, 20,
+                          QStringLiteral("ToNRows=\"1\" ToNRowsMode=\"rmTillPageEnds\""),
+                          memo(QStringLiteral("m"), QStringLiteral("[Line#]")))));
     QCOMPARE(till.pageCount(), 1);
     QCOMPARE(till.itemsOf(0, QStringLiteral("m")).size(), int((MmToPx(277) - 20) / 20));
     QVERIFY2(timer.elapsed() < 20000, "stopping took too long");

@@ -2,12 +2,12 @@
 // controls, printing through the print dialog, and the report object the printing code uses.
 #include "ReportTestUtil.h"
 
-#include "tests/support/DialogScript.h"
 #include "report/Fr3Format.h"
 #include "report/ReceiptSampleData.h"
 #include "report/ReportEngine.h"
 #include "report/ReportPainter.h"
 #include "report/TfrmPreview.h"
+#include "tests/support/DialogScript.h"
 
 #include <QAbstractScrollArea>
 #include <QLabel>
@@ -25,7 +25,8 @@ using namespace report;
 
 namespace {
 
-const QString kCaptions[] = {QStringLiteral("① 存根联"), QStringLiteral("② 客户联"), QStringLiteral("③ 财务联")};
+const QString kCaptions[] = {QStringLiteral("① 存根联"), QStringLiteral("② 客户联"),
+                             QStringLiteral("③ 财务联")};
 
 // A receipt printed one paper per lian: three runs of the template, one caption each.
 void prepareThreeLians(ReportEngine& engine, const QString& templateName, int guests = 6) {
@@ -89,8 +90,9 @@ void TestReportOutput::pdfHoldsRealText() {
         const QString& page = pages[i];
         QVERIFY2(page.contains(kCaptions[i]), qPrintable(page));
         // Ideographs that share their glyph with a radical (入 日 人 车 长) come out as themselves.
-        for (const char* text : {"澜汀酒店住宿收据", "单号：NO2405010001", "入住日期", "客人姓名", "车牌号码", "浙A·12345",
-                                 "330106198506121000", "叁佰陆拾零元零角零分", "￥360.00", "王晓兰", "常住地址"})
+        for (const char* text :
+             {"澜汀酒店住宿收据", "单号：NO2405010001", "入住日期", "客人姓名", "车牌号码", "浙A·12345",
+              "330106198506121000", "叁佰陆拾零元零角零分", "￥360.00", "王晓兰", "常住地址"})
             QVERIFY2(page.contains(QString::fromUtf8(text)), text);
     }
 }
@@ -103,9 +105,11 @@ void TestReportOutput::pdfPaperSizes() {
     // A third of A4, then a landscape page: each page keeps its own paper.
     PreparedReport report;
     BuildPages(LoadFr3File(reporttest::TemplatePath(QStringLiteral("三等分无明细"))), {}, report);
-    Report wide = ReadFr3(reporttest::Fr3(QStringLiteral("<TfrxReportTitle Name=\"T\" Height=\"40\" Width=\"1000\">"
-                                                         "<TfrxMemoView Name=\"M\" Width=\"300\" Height=\"20\" Text=\"横向\"/></TfrxReportTitle>"),
-                                          QStringLiteral("Orientation=\"poLandscape\" PaperWidth=\"297\" PaperHeight=\"210\"")));
+    Report wide = ReadFr3(reporttest::Fr3(
+        QStringLiteral(
+            "<TfrxReportTitle Name=\"T\" Height=\"40\" Width=\"1000\">"
+            "<TfrxMemoView Name=\"M\" Width=\"300\" Height=\"20\" Text=\"横向\"/></TfrxReportTitle>"),
+        QStringLiteral("Orientation=\"poLandscape\" PaperWidth=\"297\" PaperHeight=\"210\"")));
     BuildOptions append;
     append.append = AppendMode::NewPage;
     BuildPages(wide, {}, report, append);
@@ -113,22 +117,29 @@ void TestReportOutput::pdfPaperSizes() {
     const QString path = dir.filePath(QStringLiteral("sizes.pdf"));
     ExportPdf(report, path);
     QProcess process;
-    process.start(info, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), path});
+    process.start(
+        info, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), path});
     QVERIFY(process.waitForFinished(30000));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     // 210 × 99 mm is 595.28 × 280.63 pt; A4 landscape 841.89 × 595.28 pt (pdfinfo may round).
-    QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Page +1 size: +595(\\.\\d+)? x 28[01](\\.\\d+)? pts"))), qPrintable(out));
-    QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Page +2 size: +84[12](\\.\\d+)? x 595(\\.\\d+)? pts"))), qPrintable(out));
+    QVERIFY2(out.contains(
+                 QRegularExpression(QStringLiteral("Page +1 size: +595(\\.\\d+)? x 28[01](\\.\\d+)? pts"))),
+             qPrintable(out));
+    QVERIFY2(out.contains(
+                 QRegularExpression(QStringLiteral("Page +2 size: +84[12](\\.\\d+)? x 595(\\.\\d+)? pts"))),
+             qPrintable(out));
     QVERIFY(pdfPages(path).value(1).contains(QStringLiteral("横向")));
 }
 
 void TestReportOutput::pdfRefusesBadTargets() {
     QTemporaryDir dir;
-    QVERIFY_THROWS_EXCEPTION(EReportError, ExportPdf(PreparedReport(), dir.filePath(QStringLiteral("empty.pdf"))));
+    QVERIFY_THROWS_EXCEPTION(EReportError,
+                             ExportPdf(PreparedReport(), dir.filePath(QStringLiteral("empty.pdf"))));
     PreparedReport one;
     BuildPages(Report::newBlank(), {}, one);
     QCOMPARE(one.pageCount(), 1);
-    QVERIFY_THROWS_EXCEPTION(EReportError, ExportPdf(one, dir.filePath(QStringLiteral("no/such/folder/x.pdf"))));
+    QVERIFY_THROWS_EXCEPTION(EReportError,
+                             ExportPdf(one, dir.filePath(QStringLiteral("no/such/folder/x.pdf"))));
 }
 
 void TestReportOutput::previewNavigatesAndZooms() {
