@@ -107,7 +107,7 @@ public:
         const DataSource* source = m_data.find(dataSet);
         if (!source)
             return false;
-        const int row = m_rows.value(source, 0);
+        const int row = this->row(source);
         const int column = source->fieldIndex(field);
         if (row < source->rowCount() && column >= 0)
             *value = source->value(row, column);
@@ -122,7 +122,9 @@ public:
         if (source)
             m_rows.insert(source, row);
     }
-    int row(const DataSource* source) const { return m_rows.value(source, 0); }
+    int row(const DataSource* source) const {
+        return source ? m_rows.value(source, source->currentRow()) : 0;
+    }
 
     int page = 1;
     int line = 1;

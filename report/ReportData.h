@@ -26,6 +26,8 @@ public:
     virtual QString value(int row, int field) const = 0;
     // Field number by name, ignoring case like the database does; -1 when there is none.
     virtual int fieldIndex(const QString& field) const;
+    // The row that fields outside this source's data bands print (the first, unless told).
+    virtual int currentRow() const { return 0; }
 };
 
 // A data source holding its rows in memory.
@@ -43,8 +45,11 @@ public:
     // Sets one value of an existing row; false when row or field does not exist.
     bool setValue(int row, const QString& field, const QString& value);
     void clearRows() { m_rows.clear(); }
+    int currentRow() const override { return m_current; }
+    void setCurrentRow(int row) { m_current = std::max(0, row); }
 
 private:
+    int m_current = 0;
     QString m_name;
     QStringList m_fields;
     QList<QStringList> m_rows;

@@ -94,6 +94,7 @@ private slots:
     void embeddedPicture();
     void expressions_data();
     void expressions();
+    void currentRowOutsideDataBands();
     void displayFormats_data();
     void displayFormats();
     void appendModes();
@@ -394,6 +395,25 @@ void TestPageBuilder::expressions() {
                           memo(QStringLiteral("m"), text, 0, 20, QStringLiteral("WordWrap=\"False\""), 600))),
               data);
     QCOMPARE(r.findItem(0, QStringLiteral("m"))->text(), expected);
+}
+
+void TestPageBuilder::currentRowOutsideDataBands() {
+    auto main = table(QStringLiteral("Main"), {QStringLiteral("RoomNo")}, 2,
+                      [](int i) { return QStringList{QString::number(8201 + i)}; });
+    main->setCurrentRow(1);
+    DataSources data;
+    data.add(main);
+    const PreparedReport r =
+        build(Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20, {},
+                          memo(QStringLiteral("m"), QStringLiteral("[Main.\"RoomNo\"]"))) +
+                  bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 30, 20,
+                          QStringLiteral("DataSetName=\"Main\""),
+                          memo(QStringLiteral("d"), QStringLiteral("[Main.\"RoomNo\"]"))) +
+                  bandXml(QStringLiteral("TfrxReportSummary"), QStringLiteral("S"), 60, 20, {},
+                          memo(QStringLiteral("s"), QStringLiteral("[Main.\"RoomNo\"]")))),
+              data);
+    // The title and summary print the current row; the data band walks all rows.
+    QCOMPARE(r.texts(0), (QStringList{"8202", "8201", "8202", "8202"}));
 }
 
 void TestPageBuilder::displayFormats_data() {
