@@ -1,0 +1,31 @@
+#pragma once
+// The box in which the designer edits a text object's text, with the fields at hand.
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class DesignerTextDialog;
+}
+
+namespace report {
+
+class DesignerTextDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit DesignerTextDialog(const QString& objectName, const QString& text, QWidget* parent = nullptr);
+    ~DesignerTextDialog() override;
+
+    // The text as the template stores it: lines joined by CR LF.
+    QString text() const;
+    void setText(const QString& text);
+    // Puts the expression where the cursor is.
+    void insertExpression(const QString& expression);
+
+private:
+    void btnInsertFieldClick();
+
+    std::unique_ptr<Ui::DesignerTextDialog> ui;
+};
+
+} // namespace report
