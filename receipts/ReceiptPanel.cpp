@@ -17,6 +17,7 @@
 #include <QAbstractItemDelegate>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace {
@@ -100,6 +101,10 @@ ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_uniq
                    : Qt::Alignment(Qt::AlignCenter);
     });
     InitMainGrids();
+    // The six lines never grow, so the grid shows them all without scrolling.
+    guests->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    guests->setFixedHeight(guests->headerHeight() + ReceiptStore::kGuestLines * guests->defaultRowHeight() +
+                           2 * guests->frameWidth() + guests->horizontalScrollBar()->sizeHint().height());
 
     m_pmCleanDetail = new QMenu(this);
     m_pmCleanDetail->setObjectName(QStringLiteral("pmCleanDetail"));

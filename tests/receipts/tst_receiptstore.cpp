@@ -63,12 +63,16 @@ private slots:
         const TReceipt r = CollectReceipt(sampleInput(), now);
         QCOMPARE(r.Total, u"360.00"_s); // unquoted: the one numeric column
         QVERIFY(store(r, {}));
-        QCOMPARE(row(f, u"ReceiptNO,ReceiptDate,RoomNo,Deposit,CheckIn,CheckOut,Payee,Remark"_s, u"1=1"_s),
-                 (QStringList{u"A0001"_s, u"2016-08-28 09:05:07"_s, u" 101 "_s, u"200"_s, u"2016-08-28 14:00:00"_s,
-                              u"2016-08-29 12:00:00"_s, u"管理员"_s, u"O'Brien 的备注"_s}));
-        QCOMPARE(f.queryRaw(u"select typeof(Total) || ' ' || Total from tb_ReceiptMain"_s), QStringList{u"real 360.0"_s});
-        QCOMPARE(row(f, u"TotalBig,TotalBig1,TotalBig2,TotalBig3,TotalBig4,TotalBig5,TotalBig6,TotalBig9"_s, u"1=1"_s),
-                 (QStringList{u"叁佰陆拾零元零角零分"_s, u"零"_s, u"零"_s, u"零"_s, u"陆"_s, u"叁"_s, u""_s, u""_s}));
+        QCOMPARE(
+            row(f, u"ReceiptNO,ReceiptDate,RoomNo,Deposit,CheckIn,CheckOut,Payee,Remark"_s, u"1=1"_s),
+            (QStringList{u"A0001"_s, u"2016-08-28 09:05:07"_s, u" 101 "_s, u"200"_s, u"2016-08-28 14:00:00"_s,
+                         u"2016-08-29 12:00:00"_s, u"管理员"_s, u"O'Brien 的备注"_s}));
+        QCOMPARE(f.queryRaw(u"select typeof(Total) || ' ' || Total from tb_ReceiptMain"_s),
+                 QStringList{u"real 360.0"_s});
+        QCOMPARE(row(f, u"TotalBig,TotalBig1,TotalBig2,TotalBig3,TotalBig4,TotalBig5,TotalBig6,TotalBig9"_s,
+                     u"1=1"_s),
+                 (QStringList{u"叁佰陆拾零元零角零分"_s, u"零"_s, u"零"_s, u"零"_s, u"陆"_s, u"叁"_s, u""_s,
+                              u""_s}));
         QVERIFY(script->messages.isEmpty());
     }
 
@@ -85,7 +89,8 @@ private slots:
         TestFixture f;
         const QVector<QStringList> lines{
             {u" 张三 "_s, u" 138 "_s, u"ID1"_s, u"浙A1"_s, u"杭州"_s, u"是"_s},
-            {u"   "_s, u"139"_s, u"ID2"_s, u""_s, u""_s, u""_s}, // a blank name is no guest, whatever else it holds
+            {u"   "_s, u"139"_s, u"ID2"_s, u""_s, u""_s,
+             u""_s}, // a blank name is no guest, whatever else it holds
             {u"李四"_s, u""_s, u""_s, u""_s, u"O'Hare"_s, u"随便"_s},
             {},
             {u"王五"_s},
@@ -93,9 +98,12 @@ private slots:
         const TReceipt r = CollectReceipt(sampleInput(), QDateTime::currentDateTime());
         const QVector<TGuest> guests = CollectGuests(lines, r.ReceiptNO);
         QVERIFY(store(r, guests));
-        QCOMPARE(f.queryRaw(u"select [index] || '|' || ReceiptNO || '|' || Name || '|' || Phone || '|' || Address || "
-                            "'|' || VIP from tb_ReceiptDetail order by ID"_s),
-                 (QStringList{u"1|A0001|张三|138|杭州|是"_s, u"3|A0001|李四||O'Hare|随便"_s, u"5|A0001|王五|||"_s}));
+        QCOMPARE(
+            f.queryRaw(
+                u"select [index] || '|' || ReceiptNO || '|' || Name || '|' || Phone || '|' || Address || "
+                "'|' || VIP from tb_ReceiptDetail order by ID"_s),
+            (QStringList{u"1|A0001|张三|138|杭州|是"_s, u"3|A0001|李四||O'Hare|随便"_s,
+                         u"5|A0001|王五|||"_s}));
     }
 
     // A receipt is stored with all its guests or not at all; a change keeps the old receipt unless the
@@ -154,13 +162,15 @@ private slots:
         ReceiptWriter writer;
         writer.DeleteReceipt(u"D'1"_s);
         QVERIFY(writer.Commit());
-        QCOMPARE(f.queryRaw(u"select ReceiptNO from tb_ReceiptDetail group by ReceiptNO"_s), QStringList{u"D2"_s});
+        QCOMPARE(f.queryRaw(u"select ReceiptNO from tb_ReceiptDetail group by ReceiptNO"_s),
+                 QStringList{u"D2"_s});
         QCOMPARE(f.queryRaw(u"select ReceiptNO from tb_ReceiptMain"_s), QStringList{u"D2"_s});
         writer.DeleteAllReceipts();
         QVERIFY(writer.Commit());
         QCOMPARE(f.queryRaw(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"0"_s});
         QCOMPARE(f.queryRaw(u"select count(*) from tb_ReceiptDetail"_s), QStringList{u"0"_s});
-        QCOMPARE(f.queryRaw(u"select count(*) from tb_Room"_s), QStringList{u"1"_s}); // other tables untouched
+        QCOMPARE(f.queryRaw(u"select count(*) from tb_Room"_s),
+                 QStringList{u"1"_s}); // other tables untouched
         QVERIFY(script->messages.isEmpty());
     }
 
@@ -205,9 +215,12 @@ private slots:
         QFETCH(QStringList, listed);
         TestFixture f;
         int n = 0;
-        for (const QString& date : {u"2016-07-31 23:59:59"_s, u"2016-08-01 00:00:00"_s, u"2016-08-30 23:59:59"_s,
-                                    u"2016-08-31 00:00:00"_s, u"2016-08-31 23:59:59"_s, u"2016-09-01 00:00:00"_s})
-            f.execRaw(u"insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, Total) values ('%1', '%2', 1)"_s.arg(++n).arg(date));
+        for (const QString& date :
+             {u"2016-07-31 23:59:59"_s, u"2016-08-01 00:00:00"_s, u"2016-08-30 23:59:59"_s,
+              u"2016-08-31 00:00:00"_s, u"2016-08-31 23:59:59"_s, u"2016-09-01 00:00:00"_s})
+            f.execRaw(u"insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, Total) values ('%1', '%2', 1)"_s
+                          .arg(++n)
+                          .arg(date));
         ResultSet rows;
         ADOHelper::GetQuery(rows, ReceiptLists::ReceiptListStatement(range, today), ADOHelper::kAccess);
         QStringList dates;
@@ -222,29 +235,36 @@ private slots:
     void rangeLineAcrossMonthEnds_data() {
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QString>("line");
-        QTest::newRow("leap February") << QDate(2016, 2, 10)
-                                       << u" where ReceiptDate between #2016-02-01 00:00:00# and #2016-02-29 23:59:59#"_s;
-        QTest::newRow("December") << QDate(2016, 12, 31)
-                                  << u" where ReceiptDate between #2016-12-01 00:00:00# and #2016-12-31 23:59:59#"_s;
+        QTest::newRow("leap February")
+            << QDate(2016, 2, 10)
+            << u" where ReceiptDate between #2016-02-01 00:00:00# and #2016-02-29 23:59:59#"_s;
+        QTest::newRow("December")
+            << QDate(2016, 12, 31)
+            << u" where ReceiptDate between #2016-12-01 00:00:00# and #2016-12-31 23:59:59#"_s;
     }
     void rangeLineAcrossMonthEnds() {
         QFETCH(QDate, today);
         QFETCH(QString, line);
-        QCOMPARE(ReceiptLists::ReceiptListStatement(ReceiptLists::MonthsReceipts, today).split(u"\r\n"_s).value(2), line);
+        QCOMPARE(
+            ReceiptLists::ReceiptListStatement(ReceiptLists::MonthsReceipts, today).split(u"\r\n"_s).value(2),
+            line);
     }
 
     void historyRowsShowTheStoredTexts() {
         TestFixture f;
-        f.execRaw(u"insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, Deposit, "
-                  "Payee, Remark) values ('N1', '2016-08-28 10:00:00', '101', '2016-08-28 00:00:00', "
-                  "'2016-08-29 12:00:00', 360, '200.5', '张三', '备注'), ('N2', '2016-08-28 11:00:00', '', "
-                  "'2016-08-28 14:00:00', '2016-08-28 14:00:00', 0.125, '', '', '')"_s);
+        f.execRaw(
+            u"insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, Deposit, "
+            "Payee, Remark) values ('N1', '2016-08-28 10:00:00', '101', '2016-08-28 00:00:00', "
+            "'2016-08-29 12:00:00', 360, '200.5', '张三', '备注'), ('N2', '2016-08-28 11:00:00', '', "
+            "'2016-08-28 14:00:00', '2016-08-28 14:00:00', 0.125, '', '', '')"_s);
         ResultSet rows;
-        ADOHelper::GetQuery(rows, ReceiptLists::ReceiptListStatement(0, QDate::currentDate()), ADOHelper::kAccess);
+        ADOHelper::GetQuery(rows, ReceiptLists::ReceiptListStatement(0, QDate::currentDate()),
+                            ADOHelper::kAccess);
         const QVector<QStringList> list = ReceiptLists::HistoryRows(rows);
         QCOMPARE(list.size(), 2);
-        QCOMPARE(list[1], (QStringList{u"2"_s, u"N1"_s, u"2016-08-28 10:00:00"_s, u"101"_s, u"2016-08-28"_s,
-                                       u"2016-08-29 12:00:00"_s, u"360.00"_s, u"200.5"_s, u"张三"_s, u"备注"_s}));
+        QCOMPARE(list[1],
+                 (QStringList{u"2"_s, u"N1"_s, u"2016-08-28 10:00:00"_s, u"101"_s, u"2016-08-28"_s,
+                              u"2016-08-29 12:00:00"_s, u"360.00"_s, u"200.5"_s, u"张三"_s, u"备注"_s}));
         QCOMPARE(list[0][0], u"1"_s);
         QCOMPARE(list[0][6], u"0.13"_s);
     }

@@ -1,0 +1,252 @@
+// The receipts path with a full database: 100 000 receipts and 600 000 guest rows. Times the history
+// list's load ("全部单据") and the add flow with six guests including its list reload, on the real main
+// window, each beside the same rows done in raw SQLite on one open connection.
+// Runs offscreen unless a platform is set.
+#include "app/GlobalHelper.h"
+#include "data/ADOHelper.h"
+#include "data/IniHelper.h"
+#include "data/ResultSet.h"
+#include "maintenance/TfrmMain.h"
+#include "receipts/ReceiptLists.h"
+#include "receipts/ReceiptPanel.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/TestFixture.h"
+#include "widgets/StringGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kReceipts = 100000, kGuestsEach = 6, kRuns = 7;
+
+void check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+void fillDatabase(const QString& file) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* main = nullptr;
+    sqlite3_stmt* guest = nullptr;
+    check(sqlite3_prepare_v2(
+              db,
+              "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, Deposit, CheckIn, CheckOut, "
+              "Payee, Total, TotalBig, TotalBig9, TotalBig8, TotalBig7, TotalBig6, TotalBig5, TotalBig4, "
+              "TotalBig3, TotalBig2, TotalBig1, Remark) values (?, ?, ?, '200', ?, ?, '管理员', ?, "
+              "'叁佰陆拾零元零角零分', '', '', '', '', '', '陆', '叁', '零', '零', '安静的房间')",
+              -1, &main, nullptr),
+          db);
+    check(sqlite3_prepare_v2(
+              db,
+              "insert into tb_ReceiptDetail ([index], ReceiptNO, Name, Phone, IDCard, PlateNo, Address, "
+              "VIP) values (?, ?, ?, '13800000000', '330102199001011234', '浙A12345', '浙江省杭州市', '否')",
+              -1, &guest, nullptr),
+          db);
+    const QDate start(2015, 1, 1);
+    for (int n = 1; n <= kReceipts; ++n) {
+        const QByteArray number = QByteArray::number(n).rightJustified(7, '0');
+        const QDate day = start.addDays(n / 100);
+        const QByteArray date =
+            (day.toString(QStringLiteral("yyyy-MM-dd")) +
+             QStringLiteral(" %1:%2:00").arg(n % 24, 2, 10, QChar(u'0')).arg(n % 60, 2, 10, QChar(u'0')))
+                .toUtf8();
+        const QByteArray checkIn =
+            (day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 14:00:00")).toUtf8();
+        const QByteArray checkOut =
+            (day.addDays(1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 12:00:00")).toUtf8();
+        const QByteArray room = QByteArray::number(101 + n % 300);
+        sqlite3_bind_text(main, 1, number.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(main, 2, date.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(main, 3, room.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(main, 4, checkIn.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(main, 5, checkOut.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(main, 6, 120.0 * (1 + n % 5));
+        check(sqlite3_step(main), db);
+        sqlite3_reset(main);
+        for (int g = 1; g <= kGuestsEach; ++g) {
+            const QByteArray name = QStringLiteral("客人%1").arg(g).toUtf8();
+            sqlite3_bind_int(guest, 1, g);
+            sqlite3_bind_text(guest, 2, number.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(guest, 3, name.constData(), -1, SQLITE_TRANSIENT);
+            check(sqlite3_step(guest), db);
+            sqlite3_reset(guest);
+        }
+    }
+    sqlite3_finalize(main);
+    sqlite3_finalize(guest);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+}
+
+// Fetches every row of the history's statement and reads every column as text: the floor for a load.
+int rawFetch(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db, "select * from tb_ReceiptMain order by ReceiptNO desc", -1, &stmt, nullptr),
+          db);
+    const int columns = sqlite3_column_count(stmt);
+    int rows = 0;
+    size_t bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            sqlite3_column_text(stmt, c);
+            bytes += size_t(sqlite3_column_bytes(stmt, c));
+        }
+        ++rows;
+    }
+    sqlite3_finalize(stmt);
+    return bytes > 0 ? rows : -1;
+}
+
+// The raw counterpart of one add: the same main row and six guests in one transaction, then the list.
+void rawAdd(sqlite3* db, int n) {
+    const QByteArray number = "X" + QByteArray::number(n);
+    QByteArray sql =
+        "BEGIN; insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, Deposit, CheckIn, CheckOut, "
+        "Payee, Total, TotalBig, Remark) values ('" +
+        number +
+        "', '2016-08-28 10:00:00', '101', '200', '2016-08-28 14:00:00', '2016-08-29 12:00:00', "
+        "'管理员', 360.00, '叁佰陆拾零元零角零分', '');";
+    for (int g = 1; g <= kGuestsEach; ++g)
+        sql += "insert into tb_ReceiptDetail ([index], ReceiptNO, Name) values (" + QByteArray::number(g) +
+               ", '" + number + "', 'guest');";
+    sql += "COMMIT;";
+    check(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), db);
+    rawFetch(db);
+}
+
+double median(QVector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double ms(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void fillEditor(TfrmMain& window) {
+    auto* panel = window.receiptPanel();
+    window.findChild<QComboBox*>(QStringLiteral("cbbRoomNo"))->setEditText(QStringLiteral("101"));
+    window.findChild<QLineEdit*>(QStringLiteral("edtCharge"))->setText(QStringLiteral("120"));
+    window.findChild<QComboBox*>(QStringLiteral("cbbDays"))->setEditText(QStringLiteral("3"));
+    window.findChild<QLineEdit*>(QStringLiteral("edtDeposit"))->setText(QStringLiteral("200"));
+    for (int r = 1; r <= 6; ++r) {
+        const QStringList cells{QStringLiteral("客人%1").arg(r),      QStringLiteral("13800000000"),
+                                QStringLiteral("330102199001011234"), QStringLiteral("浙A12345"),
+                                QStringLiteral("浙江省杭州市"),       QStringLiteral("是")};
+        for (int c = 0; c < cells.size(); ++c)
+            panel->guestGrid()->setCells(c + 1, r, cells[c]);
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestFixture fixture;
+    DialogScript& script = DialogScript::Install();
+    GlobalHelper::CurrentRealName = QStringLiteral("管理员");
+    GlobalHelper::CurrentPower = GlobalHelper::kPowerAdministrator;
+    IniHelper::WriteIniInteger(QStringLiteral("Main"), QStringLiteral("ReceiptListFilter"), 0);
+    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreCustom"), QString());
+    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreDate"),
+                              QStringLiteral("0"));
+    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"),
+                              QStringLiteral("0100001"));
+
+    QElapsedTimer timer;
+    timer.start();
+    fillDatabase(fixture.databaseFile());
+    std::printf("made %d receipts with %d guest rows in %.0f ms\n", kReceipts, kReceipts * kGuestsEach,
+                ms(timer));
+
+    TfrmMain window;
+    window.resize(1280, 900);
+    window.show(); // the first load happens here
+    QApplication::processEvents();
+    ReceiptPanel* panel = window.receiptPanel();
+    if (panel->historyGrid()->RowCount() != kReceipts + 1) {
+        std::fprintf(stderr, "the list holds %d rows\n", panel->historyGrid()->RowCount() - 1);
+        return 1;
+    }
+
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(fixture.databaseFile().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+
+    QVector<double> loads, raws;
+    for (int i = 0; i < kRuns; ++i) {
+        timer.restart();
+        panel->LoadReceiptList();
+        loads << ms(timer);
+        QApplication::processEvents(); // paint between runs, outside the timing
+        timer.restart();
+        if (rawFetch(db) != kReceipts)
+            return 1;
+        raws << ms(timer);
+    }
+
+    // Where a load's time goes: the query into memory, the grid rows, the grid fill.
+    QVector<double> queries, rowBuilds, fills;
+    for (int i = 0; i < kRuns; ++i) {
+        timer.restart();
+        ResultSet rows;
+        ADOHelper::GetQuery(rows, ReceiptLists::ReceiptListStatement(0, QDate::currentDate()),
+                            ADOHelper::kAccess);
+        queries << ms(timer);
+        timer.restart();
+        QVector<QStringList> data = ReceiptLists::HistoryRows(rows);
+        rowBuilds << ms(timer);
+        timer.restart();
+        panel->historyGrid()->setRows(std::move(data));
+        fills << ms(timer);
+        QApplication::processEvents();
+    }
+
+    QVector<double> adds, rawAdds;
+    auto* add = window.findChild<QPushButton*>(QStringLiteral("btnOnlyAdd"));
+    for (int i = 0; i < kRuns; ++i) {
+        fillEditor(window);
+        QApplication::processEvents();
+        timer.restart();
+        add->click();
+        adds << ms(timer);
+        QApplication::processEvents();
+        timer.restart();
+        rawAdd(db, i);
+        rawAdds << ms(timer);
+    }
+    sqlite3_close(db);
+    // Every add stored, and the last reload saw all but the last raw add.
+    if (!script.messages.isEmpty() || panel->historyGrid()->RowCount() != kReceipts + 2 * kRuns) {
+        std::fprintf(stderr, "unexpected state: %d messages, %d rows\n", int(script.messages.size()),
+                     panel->historyGrid()->RowCount() - 1);
+        return 1;
+    }
+
+    const double load = median(loads), raw = median(raws), addFlow = median(adds),
+                 rawAddFlow = median(rawAdds);
+    std::printf(
+        "LoadReceiptList, 全部单据, %d rows: %.1f ms (median of %d; goal under 300 ms); raw SQLite fetch of "
+        "the same rows %.1f ms; ratio %.1f\n",
+        kReceipts, load, kRuns, raw, load / raw);
+    std::printf(
+        "add flow with 6 guests and list reload: %.1f ms (median of %d; goal under 400 ms); raw SQLite "
+        "insert + list fetch %.1f ms; ratio %.1f\n",
+        addFlow, kRuns, rawAddFlow, addFlow / rawAddFlow);
+    std::printf("  of which: query into memory %.1f ms, grid rows %.1f ms, grid fill %.1f ms\n",
+                median(queries), median(rowBuilds), median(fills));
+    return 0;
+}

@@ -1,0 +1,351 @@
+// The receipt editor in the upper half of the main window: what it loads when shown, the room lookup,
+// the total and its capitals, the key filters, clearing, the remembered hours and the receipt number.
+#include "receipts/TfrmReceiptNO.h"
+#include "tests/maintenance/ReceiptWindowKit.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+
+class TestReceiptEditor : public QObject {
+    Q_OBJECT
+
+    ReceiptWindowKit kit;
+
+private slots:
+    void init() { kit.begin(); }
+    void cleanup() { kit.end(); }
+
+    void showingLoadsTheEditor() {
+        kit.addRoom(u"201"_s, u"150"_s, u"300"_s);
+        kit.addRoom(u"101"_s, u"120"_s, u"200"_s);
+        kit.fixture->execRaw(u"insert into tb_Remark (Name) values ('旧的'), ('新的')"_s);
+        IniHelper::WriteIniInteger(u"Main"_s, u"CheckInTime"_s, 14);
+        IniHelper::WriteIniInteger(u"Main"_s, u"CheckOutTime"_s, 12);
+        IniHelper::WriteIniInteger(u"Main"_s, u"ReceiptListFilter"_s, 2);
+        const QByteArray configBefore = [&] {
+            QFile f(kit.fixture->configFile());
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        kit.open();
+
+        QCOMPARE(kit.text("edtPayee"), u"王小二"_s);
+        QCOMPARE(kit.text("edtReceiptNO"), u"0001"_s);
+        QCOMPARE(kit.box("cbbRoomNo")->count(), 2);
+        QCOMPARE(kit.text("cbbRoomNo"), u"101"_s); // the first room by number
+        QCOMPARE(kit.text("edtCharge"), u"120"_s);
+        QCOMPARE(kit.text("edtDeposit"), u"200"_s);
+        QCOMPARE(kit.text("edtTotal"), u"120.00"_s);
+        QCOMPARE(kit.text("edtTotalBig"), u"壹佰贰拾零元零角零分"_s);
+        QCOMPARE(kit.text("cbbRemarkMain"), u"新的"_s); // newest first
+        QCOMPARE(kit.text("cbbCheckInTime"), u"14:00"_s);
+        QCOMPARE(kit.text("cbbCheckOutTime"), u"12:00"_s);
+        QCOMPARE(kit.text("cbbListFilter"), u"当月单据"_s);
+        QCOMPARE(kit.text("edtCheckInDate"), u"2016-08-28"_s);
+        QCOMPARE(kit.text("edtCheckOutDate"), u"2016-08-28"_s);
+        QCOMPARE(kit.text("cbbDays"), u"1"_s);
+        QCOMPARE(kit.text("lblReceiptNO"), u"0"_s);
+        QVERIFY(!kit.w("lblReceiptNO")->isVisible());
+        QVERIFY(!kit.w("btnEdit")->isEnabled());
+        QCOMPARE(kit.w<QGroupBox>("grpHistory")->title(), u"【收据记录：0】"_s);
+        QCOMPARE(kit.guests()->RowCount(), 7);
+        QCOMPARE(kit.guests()->rowTexts(0),
+                 (QStringList{u"序号"_s, u"客人姓名"_s, u"联系电话"_s, u"身份证号"_s, u"车牌号码"_s,
+                              u"常住地址"_s, u"是否VIP"_s}));
+        for (int r = 1; r <= 6; ++r)
+            QCOMPARE(kit.guests()->Cells(0, r), QString::number(r));
+        // Selecting the saved choices writes nothing back.
+        QFile f(kit.fixture->configFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), configBefore);
+        QVERIFY(kit.script->messages.isEmpty());
+    }
+
+    void tabOrder() {
+        kit.open();
+        const QStringList expected{u"cbbRoomNo"_s,       u"edtCharge"_s,       u"cbbDays"_s,
+                                   u"edtDeposit"_s,      u"edtCheckInDate"_s,  u"cbbCheckInTime"_s,
+                                   u"edtCheckOutDate"_s, u"cbbCheckOutTime"_s, u"cbbRemarkMain"_s,
+                                   u"sgGuest"_s,         u"btnAddPrint"_s,     u"btnOnlyAdd"_s,
+                                   u"btnClean"_s,        u"edtReceiptNO"_s};
+        // Walk the focus chain from the room box, keeping the editor's enabled, focusable controls.
+        QStringList seen;
+        QWidget* editor = kit.w("grpEdit");
+        QWidget* start = kit.w("cbbRoomNo");
+        QWidget* current = start;
+        do {
+            if (editor->isAncestorOf(current) && current->isEnabled() &&
+                (current->focusPolicy() & Qt::TabFocus) && current->focusProxy() == nullptr &&
+                !current->objectName().isEmpty() && !current->objectName().startsWith(u"qt_"_s))
+                seen << current->objectName();
+            current = current->nextInFocusChain();
+        } while (current != start && seen.size() < 40);
+        QCOMPARE(seen.mid(0, expected.size()), expected);
+    }
+
+    void totalFollowsChargeAndDays_data() {
+        QTest::addColumn<QString>("charge");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("capitals");
+        QTest::addColumn<QString>("twoDays");
+        QTest::newRow("120 x 3") << u"120"_s << u"3"_s << u"360.00"_s << u"叁佰陆拾零元零角零分"_s
+                                 << u"240.00"_s;
+        QTest::newRow("a day and a half")
+            << u"100"_s << u"1.5"_s << u"150.00"_s << u"壹佰伍拾零元零角零分"_s << u"200.00"_s;
+        QTest::newRow("cents") << u"99.99"_s << u"10"_s << u"999.90"_s << u"玖佰玖拾玖元玖角零分"_s
+                               << u"199.98"_s;
+        QTest::newRow("nothing to pay") << u"0"_s << u"7"_s << u"0.00"_s << u"零元零角零分"_s << u"0.00"_s;
+    }
+    void totalFollowsChargeAndDays() {
+        QFETCH(QString, charge);
+        QFETCH(QString, days);
+        QFETCH(QString, total);
+        QFETCH(QString, capitals);
+        QFETCH(QString, twoDays);
+        kit.open();
+        kit.type("edtCharge", charge);
+        kit.type("cbbDays", days);
+        QCOMPARE(kit.text("edtTotal"), total);
+        QCOMPARE(kit.text("edtTotalBig"), capitals);
+        kit.type("edtDeposit", u"5000"_s); // the deposit is no part of the total
+        QCOMPARE(kit.text("edtTotal"), total);
+        kit.pick("cbbDays", u"2"_s);
+        QCOMPARE(kit.text("edtTotal"), twoDays);
+        QVERIFY(kit.script->messages.isEmpty());
+    }
+
+    void notANumberKeepsTheTotal() {
+        kit.open();
+        kit.type("edtCharge", u"12"_s);
+        QCOMPARE(kit.text("edtTotal"), u"12.00"_s);
+        QTest::keyClick(kit.edit("edtCharge"), Qt::Key_Backspace);
+        QTest::keyClick(kit.edit("edtCharge"), Qt::Key_Backspace); // empty: no number
+        QCOMPARE(kit.text("edtTotal"), u"1.00"_s);
+        QCOMPARE(kit.text("edtTotalBig"), u"壹元零角零分"_s);
+        QCOMPARE(kit.script->messages.size(), 1);
+        QCOMPARE(kit.script->messages[0].kind, Dialogs::MessageKind::Error);
+        QVERIFY(kit.script->messages[0].text.contains(u"“”"_s));
+        kit.type("edtCharge", u"."_s); // "." alone is no number either
+        QCOMPARE(kit.script->messages.size(), 2);
+        QCOMPARE(kit.text("edtTotal"), u"1.00"_s);
+    }
+
+    void amountKeyFilter_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        for (const char* field : {"edtCharge", "edtDeposit", "cbbDays"}) {
+            QTest::addRow("%s: minus and letters", field) << field << u"-1a2b"_s << u"12"_s;
+            QTest::addRow("%s: one point only", field) << field << u"1.2.5"_s << u"1.25"_s;
+            QTest::addRow("%s: blank and comma", field) << field << u"3 ,4"_s << u"34"_s;
+        }
+    }
+    void amountKeyFilter() {
+        QFETCH(QString, field);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        kit.open();
+        kit.type(field.toLatin1().constData(), keys);
+        QCOMPARE(kit.text(field.toLatin1().constData()), shown);
+    }
+
+    void controlCharactersAreDropped() {
+        kit.open();
+        QLineEdit* charge = kit.edit("edtCharge");
+        QGuiApplication::clipboard()->setText(u"777"_s);
+        kit.type("edtCharge", u"5"_s);
+        QTest::keyClick(charge, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(charge->text(), u"5"_s);
+        charge->paste(); // the context menu's paste is not filtered
+        QCOMPARE(charge->text(), u"5777"_s);
+        QTest::keyClick(charge, Qt::Key_Backspace);
+        QCOMPARE(charge->text(), u"577"_s);
+    }
+
+    void roomLookup() {
+        kit.addRoom(u"101"_s, u"120"_s, u"200"_s);
+        kit.addRoom(u"A-5"_s, u"80"_s, u"50"_s);
+        kit.addRoom(u"305"_s, u"300"_s, u"500"_s);
+        kit.open();
+        kit.type("cbbRoomNo", u"0"_s); // the first room holding "0"
+        QCOMPARE(kit.text("edtCharge"), u"120"_s);
+        QLineEdit* room = kit.box("cbbRoomNo")->lineEdit();
+        room->selectAll();
+        QTest::keyClick(room, Qt::Key_Backspace); // emptied, then typed key by key
+        QTest::keyClicks(room, u"30"_s);
+        QCOMPARE(kit.text("edtCharge"), u"300"_s);
+        kit.type("cbbRoomNo", u"5"_s);
+        QCOMPARE(kit.text("edtCharge"), u"80"_s);
+        QCOMPARE(kit.text("edtDeposit"), u"50"_s);
+        kit.type("cbbRoomNo", u"xyz"_s); // no match: charge and deposit stay
+        QCOMPARE(kit.text("edtCharge"), u"80"_s);
+        QCOMPARE(kit.text("edtDeposit"), u"50"_s);
+        kit.pick("cbbRoomNo", u"305"_s);
+        QCOMPARE(kit.text("edtCharge"), u"300"_s);
+        QCOMPARE(kit.text("edtTotal"), u"300.00"_s);
+        kit.type("cbbRoomNo", u" "_s); // blanks only: every room matches
+        QCOMPARE(kit.text("edtCharge"), u"120"_s);
+        QVERIFY(kit.script->messages.isEmpty());
+    }
+
+    void scratch() {
+        kit.addRoom(u"101"_s, u"120"_s, u"200"_s);
+        kit.addRoom(u"A-5"_s, u"80"_s, u"50"_s);
+        kit.open();
+        QLineEdit* e = kit.box("cbbRoomNo")->lineEdit();
+        for (const char* k : {"0", "5"}) {
+            e->selectAll();
+            QTest::keyClick(e, Qt::Key_Backspace);
+            qDebug() << "after bs" << e->text() << kit.text("edtCharge");
+            QTest::keyClicks(e, k);
+            qDebug() << "after" << k << e->text() << kit.text("edtCharge") << kit.script->texts();
+        }
+    }
+    void roomListHoldsTheFirstThirtyByText() {
+        for (int n = 1; n <= 31; ++n)
+            kit.addRoom(QString::number(100 + n), QString::number(n), u"0"_s);
+        kit.addRoom(u"1010"_s, u"999"_s, u"0"_s);
+        kit.open();
+        QComboBox* rooms = kit.box("cbbRoomNo");
+        QCOMPARE(rooms->count(), 30);
+        QCOMPARE(rooms->itemText(0), u"101"_s);
+        QCOMPARE(rooms->itemText(1), u"1010"_s); // text order
+        QCOMPARE(rooms->itemText(29), u"129"_s);
+        QCOMPARE(rooms->findText(u"131"_s), -1);
+        kit.type("cbbRoomNo", u"131"_s); // beyond the list, still found when typed
+        QCOMPARE(kit.text("edtCharge"), u"31"_s);
+    }
+
+    void refreshIcons() {
+        kit.open();
+        kit.addRoom(u"808"_s, u"88"_s, u"8"_s);
+        kit.fixture->execRaw(u"insert into tb_Remark (Name) values ('刚加的')"_s);
+        QTest::mouseClick(kit.w("imgRefreshRoom"), Qt::LeftButton);
+        QCOMPARE(kit.text("cbbRoomNo"), u"808"_s);
+        QCOMPARE(kit.text("edtCharge"), u"88"_s);
+        QTest::mouseClick(kit.w("imgRefreshRemarkMain"), Qt::LeftButton);
+        QCOMPARE(kit.text("cbbRemarkMain"), u"刚加的"_s);
+    }
+
+    void cleanKeepsDaysDatesTimesRemarkAndNumber() {
+        kit.addRoom(u"101"_s, u"120"_s, u"200"_s);
+        kit.open();
+        kit.type("cbbDays", u"3"_s);
+        kit.w<QDateEdit>("edtCheckInDate")->setDate(QDate(2020, 1, 2));
+        kit.pick("cbbCheckOutTime", u"11:00"_s);
+        kit.type("cbbRemarkMain", u"安静房"_s);
+        kit.type("edtReceiptNO", u"X9"_s);
+        kit.setGuests({{u"张三"_s, u"138"_s}, {u"李四"_s, u""_s, u""_s, u""_s, u""_s, u"是"_s}});
+        kit.click("btnClean");
+        QCOMPARE(kit.text("cbbRoomNo"), u""_s);
+        QCOMPARE(kit.text("edtCharge"), u"0"_s);
+        QCOMPARE(kit.text("edtDeposit"), u"0"_s);
+        QCOMPARE(kit.text("edtTotal"), u"0.00"_s);
+        QCOMPARE(kit.text("edtTotalBig"), u"零元零角零分"_s);
+        QCOMPARE(kit.text("edtPayee"), u"王小二"_s);
+        QCOMPARE(kit.text("lblReceiptNO"), u"0"_s);
+        QCOMPARE(kit.guestLines(), QVector<QStringList>(6, QStringList(6)));
+        QCOMPARE(kit.guests()->Row(), 1);
+        QCOMPARE(kit.guests()->Col(), 1);
+        QCOMPARE(kit.text("cbbDays"), u"3"_s);
+        QCOMPARE(kit.text("edtCheckInDate"), u"2020-01-02"_s);
+        QCOMPARE(kit.text("cbbCheckOutTime"), u"11:00"_s);
+        QCOMPARE(kit.text("cbbRemarkMain"), u"安静房"_s);
+        QCOMPARE(kit.text("edtReceiptNO"), u"X9"_s);
+    }
+
+    void guestGrid() {
+        kit.open();
+        StringGrid* grid = kit.guests();
+        QCOMPARE(grid->pickList(6), (QStringList{u"是"_s, u"否"_s}));
+        QVERIFY(grid->pickList(1).isEmpty());
+        QVERIFY(grid->isEditable());
+        QCOMPARE(grid->fixedCols(), 1);
+        QCOMPARE(grid->cellAlignment(3, 2), Qt::Alignment(Qt::AlignCenter));
+        kit.setGuests({{u"张三"_s}, {}, {u""_s, u"139"_s}});
+        kit.trigger("mniCleanSGAllInput");
+        QCOMPARE(kit.guestLines(), QVector<QStringList>(6, QStringList(6)));
+        QCOMPARE(kit.w<QMenu>("pmCleanDetail")->actions(),
+                 QList<QAction*>{kit.w<QAction>("mniCleanSGAllInput")});
+        QCOMPARE(kit.w<QAction>("mniCleanSGAllInput")->text(), u"清空全部明细"_s);
+    }
+
+    void pickedHoursAreRemembered_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("14") << u"14"_s << u"14:00"_s;
+        QTest::newRow("23") << u"23"_s << u"23:00"_s;
+        QTest::newRow("24 is outside") << u"24"_s << u"00:00"_s;
+        QTest::newRow("-1 is outside") << u"-1"_s << u"00:00"_s;
+        QTest::newRow("no number") << u"abc"_s << u"00:00"_s;
+    }
+    void pickedHoursAreRemembered() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        IniHelper::WriteIniString(u"Main"_s, u"CheckInTime"_s, stored);
+        IniHelper::WriteIniString(u"Main"_s, u"CheckOutTime"_s, stored);
+        kit.open();
+        QCOMPARE(kit.text("cbbCheckInTime"), shown);
+        QCOMPARE(kit.text("cbbCheckOutTime"), shown);
+        QCOMPARE(IniHelper::ReadIniString(u"Main"_s, u"CheckInTime"_s, {}), stored); // showing writes nothing
+
+        kit.pick("cbbCheckInTime", u"15:00"_s);
+        kit.pick("cbbCheckOutTime", u"09:00"_s);
+        QCOMPARE(IniHelper::ReadIniInteger(u"Main"_s, u"CheckInTime"_s, -5), 15);
+        QCOMPARE(IniHelper::ReadIniInteger(u"Main"_s, u"CheckOutTime"_s, -5), 9);
+        kit.window.reset(); // the next start
+        kit.open();
+        QCOMPARE(kit.text("cbbCheckInTime"), u"15:00"_s);
+        QCOMPARE(kit.text("cbbCheckOutTime"), u"09:00"_s);
+    }
+
+    void receiptNumberField() {
+        kit.open();
+        QLineEdit* number = kit.edit("edtReceiptNO");
+        QVERIFY(number->toolTip().contains(u"单击: 获取最新收据编号"_s));
+        QVERIFY(number->toolTip().contains(u"双击: 重新设置收据编号"_s));
+        kit.type("edtReceiptNO", u"MY-OWN"_s);
+        QCOMPARE(number->text(), u"MY-OWN"_s);
+        ReceiptWindowKit::setNumbering(u"B"_s, u"0"_s, u"0042"_s);
+        QTest::mouseClick(number, Qt::LeftButton); // a click fetches the configured next number
+        QCOMPARE(number->text(), u"B0042"_s);
+        QVERIFY(!kit.window->secondaryWindows().ReceiptNO);
+
+        QTest::mouseDClick(number, Qt::LeftButton);
+        auto* receiptNO = qobject_cast<TfrmReceiptNO*>(kit.window->secondaryWindows().ReceiptNO);
+        QVERIFY(receiptNO);
+        QVERIFY(receiptNO->isVisible());
+        QCOMPARE(receiptNO->findChild<QLineEdit*>(u"edtBeginNum"_s)->text(), u"0042"_s);
+
+        // Saving there puts the new next number into the editor.
+        auto* begin = receiptNO->findChild<QLineEdit*>(u"edtBeginNum"_s);
+        begin->setText(u" 0777 "_s);
+        QTest::mouseClick(receiptNO->findChild<QPushButton*>(u"btnSave"_s), Qt::LeftButton);
+        QCOMPARE(number->text(), u"B0777"_s);
+        receiptNO->close();
+        QVERIFY(!receiptNO->isVisible());
+
+        kit.trigger("mniReceiptNO"); // the menu shows the same window again
+        QCOMPARE(kit.window->secondaryWindows().ReceiptNO, receiptNO);
+        QVERIFY(receiptNO->isVisible());
+        QVERIFY(kit.script->messages.isEmpty());
+    }
+
+    void receiptNumberWindowMadeAtStartUp() {
+        kit.open();
+        auto* made = new TfrmReceiptNO(kit.window.get());
+        SecondaryWindows windows;
+        windows.ReceiptNO = made;
+        kit.window->setSecondaryWindows(windows);
+        QTest::mouseDClick(kit.edit("edtReceiptNO"), Qt::LeftButton);
+        QVERIFY(made->isVisible());
+        made->findChild<QLineEdit*>(u"edtBeginNum"_s)->setText(u"5"_s);
+        QTest::mouseClick(made->findChild<QPushButton*>(u"btnSave"_s), Qt::LeftButton);
+        QCOMPARE(kit.text("edtReceiptNO"), u"5"_s);
+    }
+};
+
+QTEST_MAIN(TestReceiptEditor)
+#include "tst_receipteditor.moc"

@@ -1,0 +1,490 @@
+// Saving, changing, deleting and reopening receipts on the real main window, and the history list.
+#include "tests/maintenance/ReceiptWindowKit.h"
+
+#include <QHeaderView>
+#include <QMenu>
+
+namespace {
+
+// Answers like DialogScript and, at the first message, runs an action: a click that arrives while the
+// message of a running save is on screen.
+class ReentrantScript : public DialogScript {
+public:
+    std::function<void()> atFirstMessage;
+    bool message(Dialogs::MessageKind kind, const QString& title, const QString& text) override {
+        const bool answer = DialogScript::message(kind, title, text);
+        if (auto action = std::exchange(atFirstMessage, {}))
+            action();
+        return answer;
+    }
+};
+
+const QString kRefuseGuest = u"CREATE TRIGGER refuse_guest BEFORE INSERT ON tb_ReceiptDetail "
+                             "WHEN NEW.Name = '拒绝' BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s;
+
+QString day(const QDate& d, const char* time) {
+    return d.toString(u"yyyy-MM-dd"_s) + QLatin1Char(' ') + QLatin1String(time);
+}
+
+} // namespace
+
+class TestReceiptFlows : public QObject {
+    Q_OBJECT
+
+    ReceiptWindowKit kit;
+
+    // The clerk's usual receipt: room 101, 120 a day for 3 days, three guest lines, the second without a
+    // name.
+    void fillEditor() {
+        kit.type("cbbRoomNo", u"101"_s);
+        kit.type("edtCharge", u"120"_s);
+        kit.type("cbbDays", u"3"_s);
+        kit.type("edtDeposit", u"200"_s);
+        kit.w<QDateEdit>("edtCheckInDate")->setDate(QDate(2016, 8, 28));
+        kit.pick("cbbCheckInTime", u"14:00"_s);
+        kit.w<QDateEdit>("edtCheckOutDate")->setDate(QDate(2016, 8, 31));
+        kit.pick("cbbCheckOutTime", u"12:00"_s);
+        kit.type("cbbRemarkMain", u"安静"_s);
+        kit.setGuests({{u" 张三 "_s, u"138"_s, u"330"_s, u"浙A1"_s, u"杭州"_s, u"是"_s},
+                       {u"  "_s, u"139"_s},
+                       {u"李四"_s, u""_s, u""_s, u""_s, u""_s, u"否"_s}});
+    }
+    QStringList storedGuests() const {
+        return kit.query(
+            u"select ReceiptNO || '|' || [index] || '|' || Name from tb_ReceiptDetail order by ID"_s);
+    }
+    void loadFirstReceipt() {
+        kit.doubleClickHistory(1);
+        QVERIFY(kit.w("btnEdit")->isEnabled());
+    }
+
+private slots:
+    void init() { kit.begin(); }
+    void cleanup() { kit.end(); }
+
+    void addStoresTheReceipt() {
+        kit.open();
+        QCOMPARE(kit.text("edtReceiptNO"), u"0001"_s);
+        fillEditor();
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        kit.click("btnOnlyAdd");
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+        QCOMPARE(
+            kit.query(
+                u"select ReceiptNO || '|' || RoomNo || '|' || Deposit || '|' || CheckIn || '|' || CheckOut "
+                "|| '|' || Payee || '|' || typeof(Total) || ' ' || Total || '|' || TotalBig || '|' || "
+                "TotalBig4 || TotalBig5 || '|' || Remark from tb_ReceiptMain"_s),
+            QStringList{u"0001|101|200|2016-08-28 14:00:00|2016-08-31 12:00:00|王小二|real 360.0|"
+                        "叁佰陆拾零元零角零分|陆叁|安静"_s});
+        const QDateTime stamp = QDateTime::fromString(
+            kit.query(u"select ReceiptDate from tb_ReceiptMain"_s).value(0), u"yyyy-MM-dd HH:mm:ss"_s);
+        QVERIFY(stamp >= before && stamp <= after);
+        QCOMPARE(storedGuests(), (QStringList{u"0001|1|张三"_s, u"0001|3|李四"_s}));
+
+        QCOMPARE(ReceiptWindowKit::running(), u"0002"_s);
+        QCOMPARE(kit.text("edtReceiptNO"), u"0002"_s);
+        QCOMPARE(kit.w<QGroupBox>("grpHistory")->title(), u"【收据记录：1】"_s);
+        QCOMPARE(kit.history()->rowTexts(1).mid(0, 7),
+                 (QStringList{u"1"_s, u"0001"_s, stamp.toString(u"yyyy-MM-dd HH:mm:ss"_s), u"101"_s,
+                              u"2016-08-28 14:00:00"_s, u"2016-08-31 12:00:00"_s, u"360.00"_s}));
+        // Cleared for the next receipt; days, dates, hours and remark stay.
+        QCOMPARE(kit.text("cbbRoomNo"), u""_s);
+        QCOMPARE(kit.text("edtTotal"), u"0.00"_s);
+        QCOMPARE(kit.guestLines(), QVector<QStringList>(6, QStringList(6)));
+        QCOMPARE(kit.text("cbbDays"), u"3"_s);
+        QCOMPARE(kit.text("cbbCheckInTime"), u"14:00"_s);
+        QCOMPARE(kit.text("cbbRemarkMain"), u"安静"_s);
+        QVERIFY(kit.script->messages.isEmpty());
+    }
+
+    void takenNumberIsReplaced_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("savedAs");
+        QTest::newRow("other letter case") << u"a0001"_s << u"A0001"_s << u"0007"_s;
+        QTest::newRow("free number") << u"a0001"_s << u"A0002"_s << u"A0002"_s;
+    }
+    void takenNumberIsReplaced() {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(QString, savedAs);
+        kit.addReceipt(stored, u"2016-08-01 10:00:00"_s);
+        ReceiptWindowKit::setNumbering(u""_s, u"0"_s, u"0007"_s);
+        kit.open();
+        fillEditor();
+        kit.type("edtReceiptNO", typed);
+        kit.click("btnOnlyAdd");
+        QCOMPARE(kit.query(u"select ReceiptNO from tb_ReceiptMain order by ID"_s),
+                 (QStringList{stored, savedAs}));
+        QCOMPARE(storedGuests(), (QStringList{savedAs + u"|1|张三"_s, savedAs + u"|3|李四"_s}));
+        QCOMPARE(ReceiptWindowKit::running(), u"0008"_s); // advanced once, whatever number was used
+        QCOMPARE(kit.text("edtReceiptNO"), u"0008"_s);
+    }
+
+    void refusedAddKeepsTheEditor_data() {
+        QTest::addColumn<bool>("mainRow"); // else the database refuses a guest row
+        QTest::newRow("main row refused") << true;
+        QTest::newRow("guest refused") << false;
+    }
+    void refusedAddKeepsTheEditor() {
+        QFETCH(bool, mainRow);
+        kit.fixture->execRaw(kRefuseGuest);
+        kit.fixture->execRaw(
+            u"CREATE TRIGGER refuse_room BEFORE INSERT ON tb_ReceiptMain WHEN NEW.RoomNo = '999' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s);
+        kit.open();
+        fillEditor();
+        if (mainRow)
+            kit.type("cbbRoomNo", u"999"_s);
+        else
+            kit.setGuests({{}, {u"拒绝"_s}});
+        const QVector<QStringList> guestsBefore = kit.guestLines();
+        kit.click("btnOnlyAdd");
+
+        QCOMPARE(kit.script->messages.size(), 1);
+        QVERIFY(kit.script->messages[0].text.startsWith(u"函数名：ExecTransaction"_s));
+        QCOMPARE(kit.query(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"0"_s});
+        QCOMPARE(kit.query(u"select count(*) from tb_ReceiptDetail"_s), QStringList{u"0"_s});
+        QCOMPARE(ReceiptWindowKit::running(), u"0001"_s);
+        QCOMPARE(kit.text("edtReceiptNO"), u"0001"_s);
+        QCOMPARE(kit.text("cbbRoomNo"), mainRow ? u"999"_s : u"101"_s);
+        QCOMPARE(kit.text("edtTotal"), u"360.00"_s);
+        QCOMPARE(kit.guestLines(), guestsBefore);
+    }
+
+    void secondClickDuringASaveStartsNothing() {
+        auto script = std::make_unique<ReentrantScript>();
+        ReentrantScript* reentrant = script.get();
+        Dialogs::SetHandler(std::move(script));
+        kit.script = reentrant;
+        kit.fixture->execRaw(kRefuseGuest);
+        kit.open();
+        fillEditor();
+        kit.setGuests({{u"拒绝"_s}});
+        // While the refusal's message is up, the clerk clicks every save button again.
+        reentrant->atFirstMessage = [&] {
+            QVERIFY(kit.window->receiptPanel()->isSaving());
+            kit.click("btnOnlyAdd");
+            kit.click("btnAddPrint");
+        };
+        kit.click("btnOnlyAdd");
+        QCOMPARE(reentrant->messages.size(), 1);
+        QVERIFY(!kit.window->receiptPanel()->isSaving());
+        QCOMPARE(kit.query(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"0"_s});
+        QCOMPARE(ReceiptWindowKit::running(), u"0001"_s);
+    }
+
+    void guestCellBeingTypedIsSaved() {
+        kit.open();
+        fillEditor();
+        StringGrid* grid = kit.guests();
+        const QModelIndex cell = grid->model()->index(3, 1); // line 4, name
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
+        QVERIFY(editor);
+        QTest::keyClicks(editor, u"Wang Wu"_s);
+        kit.click("btnOnlyAdd"); // without leaving the cell
+        QCOMPARE(storedGuests().last(), u"0001|4|Wang Wu"_s);
+        QCOMPARE(kit.guestLines(), QVector<QStringList>(6, QStringList(6)));
+    }
+
+    void addAndPrintMakesTheNewReceiptCurrent() {
+        kit.addReceipt(u"0000"_s, u"2016-08-01 10:00:00"_s);
+        kit.open();
+        fillEditor();
+        kit.history()->setRow(1);
+        kit.click("btnAddPrint");
+        QCOMPARE(kit.query(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"2"_s});
+        QCOMPARE(kit.history()->Row(), 1);
+        QCOMPARE(kit.history()->Cells(1, 1), u"0001"_s);
+        QCOMPARE(ReceiptWindowKit::running(), u"0002"_s);
+    }
+
+    void changeReplacesTheLoadedReceipt() {
+        kit.addReceipt(u"0005"_s, u"2016-08-01 10:00:00"_s, u"2016-08-28 14:00:00"_s, {u"甲"_s, u"乙"_s});
+        kit.addReceipt(u"0004"_s, u"2016-08-01 09:00:00"_s, u"2016-08-28 14:00:00"_s, {u"丁"_s});
+        kit.open();
+        loadFirstReceipt();
+        QCOMPARE(kit.text("lblReceiptNO"), u"0005"_s);
+        kit.setGuests({{u"丙"_s, u""_s, u""_s, u""_s, u""_s, u""_s}, {u""_s}});
+        kit.type("edtDeposit", u"300"_s);
+        kit.click("btnEdit");
+
+        QCOMPARE(
+            kit.query(
+                u"select ReceiptNO || '|' || Deposit || '|' || RoomNo from tb_ReceiptMain order by ID"_s),
+            (QStringList{u"0004|100|301"_s, u"0005|300|301"_s}));
+        const QString stamp =
+            kit.query(u"select ReceiptDate from tb_ReceiptMain where ReceiptNO = '0005'"_s).value(0);
+        QVERIFY(stamp.startsWith(QDate::currentDate().toString(u"yyyy-MM-dd"_s))); // the time of the change
+        QCOMPARE(storedGuests(), (QStringList{u"0004|2|丁"_s, u"0005|1|丙"_s}));
+        QCOMPARE(ReceiptWindowKit::running(), u"0001"_s); // a change takes no new number
+        QCOMPARE(kit.text("edtReceiptNO"), u"0001"_s);
+        QVERIFY(!kit.w("btnEdit")->isEnabled());
+        QCOMPARE(kit.text("lblReceiptNO"), u"0"_s);
+        QCOMPARE(kit.history()->Cells(1, 1), u"0005"_s);
+        QVERIFY(kit.script->messages.isEmpty());
+    }
+
+    void refusedChangeKeepsTheOldReceipt() {
+        kit.fixture->execRaw(kRefuseGuest);
+        kit.addReceipt(u"0005"_s, u"2016-08-01 10:00:00"_s, u"2016-08-28 14:00:00"_s, {u"甲"_s, u"乙"_s});
+        kit.open();
+        loadFirstReceipt();
+        kit.setGuests({{u"拒绝"_s}});
+        kit.click("btnEdit");
+        QCOMPARE(kit.script->messages.size(), 1);
+        QCOMPARE(kit.query(u"select ReceiptNO || '|' || ReceiptDate from tb_ReceiptMain"_s),
+                 QStringList{u"0005|2016-08-01 10:00:00"_s});
+        QCOMPARE(storedGuests(), (QStringList{u"0005|2|甲"_s, u"0005|4|乙"_s}));
+        QVERIFY(kit.w("btnEdit")->isEnabled()); // still loaded: the clerk may put it right and retry
+        QCOMPARE(kit.text("lblReceiptNO"), u"0005"_s);
+        kit.setGuests({{u"甲"_s}});
+        kit.click("btnEdit");
+        QCOMPARE(storedGuests(), (QStringList{u"0005|1|甲"_s, u"0005|2|乙"_s}));
+    }
+
+    // After a load, every clearing of the editor ends the loaded mode, so that "修改" never stores under a
+    // stale number; deleting the selected receipt leaves the loaded one alone.
+    void loadedModeEnds_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("stillLoaded");
+        QTest::newRow("清空") << u"btnClean"_s << false;
+        QTest::newRow("新增") << u"btnOnlyAdd"_s << false;
+        QTest::newRow("删除全部收据") << u"mniDeleteAllReceipt"_s << false;
+        QTest::newRow("删除所选收据") << u"mniDeleteSelectReceipt"_s << true;
+    }
+    void loadedModeEnds() {
+        QFETCH(QString, action);
+        QFETCH(bool, stillLoaded);
+        kit.addReceipt(u"0009"_s, u"2016-08-01 10:00:00"_s);
+        kit.addReceipt(u"0008"_s, u"2016-08-01 10:00:00"_s);
+        kit.open();
+        loadFirstReceipt();
+        kit.history()->setRow(2);
+        if (action.startsWith(u"mni"_s))
+            kit.trigger(action.toLatin1().constData());
+        else
+            kit.click(action.toLatin1().constData());
+        QCOMPARE(kit.w("btnEdit")->isEnabled(), stillLoaded);
+        QCOMPARE(kit.text("lblReceiptNO"), stillLoaded ? u"0009"_s : u"0"_s);
+    }
+
+    void deleting_data() {
+        QTest::addColumn<QString>("power");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList all{u"0003"_s, u"0002"_s, u"0001"_s};
+        const QString refused = u"只有管理员才能删除收据！"_s;
+        const QString question = u"将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"_s;
+        const QString admin = GlobalHelper::kPowerAdministrator, ordinary = GlobalHelper::kPowerOrdinary;
+        QTest::newRow("selected, ordinary user")
+            << ordinary << u"mniDeleteSelectReceipt"_s << true << all << QStringList{refused};
+        QTest::newRow("all, ordinary user")
+            << ordinary << u"mniDeleteAllReceipt"_s << true << all << QStringList{refused};
+        QTest::newRow("selected, administrator") << admin << u"mniDeleteSelectReceipt"_s << true
+                                                 << QStringList{u"0003"_s, u"0001"_s} << QStringList{};
+        QTest::newRow("all, administrator says no")
+            << admin << u"mniDeleteAllReceipt"_s << false << all << QStringList{question};
+        QTest::newRow("all, administrator says yes")
+            << admin << u"mniDeleteAllReceipt"_s << true << QStringList{} << QStringList{question};
+    }
+    void deleting() {
+        QFETCH(QString, power);
+        QFETCH(QString, action);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, messages);
+        GlobalHelper::CurrentPower = power;
+        for (const QString& no : {u"0001"_s, u"0002"_s, u"0003"_s})
+            kit.addReceipt(no, u"2016-08-01 10:00:00"_s, u"2016-08-28 14:00:00"_s, {u"客"_s + no});
+        kit.open();
+        fillEditor();
+        kit.history()->setRow(2);
+        kit.script->confirmAnswers.enqueue(answer);
+        kit.trigger(action.toLatin1().constData());
+
+        QCOMPARE(kit.script->texts(), messages);
+        if (!messages.isEmpty())
+            QCOMPARE(kit.script->messages[0].title,
+                     power == GlobalHelper::kPowerOrdinary ? u"提示"_s : u"确认"_s);
+        QCOMPARE(kit.query(u"select ReceiptNO from tb_ReceiptMain order by ReceiptNO desc"_s), left);
+        QCOMPARE(kit.query(u"select substr(Name, 2) from tb_ReceiptDetail order by ReceiptNO desc"_s), left);
+        QCOMPARE(kit.history()->RowCount(), int(left.size()) + 1);
+        QCOMPARE(kit.w<QGroupBox>("grpHistory")->title(), u"【收据记录：%1】"_s.arg(left.size()));
+        // Only deleting everything clears the editor.
+        QCOMPARE(kit.text("cbbRoomNo"), left.isEmpty() ? u""_s : u"101"_s);
+    }
+
+    void emptyListOffersNothingToDeleteOrLoad() {
+        kit.open();
+        kit.trigger("mniDeleteSelectReceipt");
+        kit.doubleClickHistory(1);
+        GlobalHelper::CurrentPower = GlobalHelper::kPowerOrdinary;
+        kit.doubleClickHistory(1);
+        QVERIFY(kit.script->messages.isEmpty());
+        QVERIFY(!kit.w("btnEdit")->isEnabled());
+    }
+
+    void loadingIntoTheEditor_data() {
+        QTest::addColumn<QString>("checkIn");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("hour");
+        QTest::newRow("afternoon") << u"2016-08-28 14:00:00"_s << u"2016-08-28"_s << u"14:00"_s;
+        QTest::newRow("midnight") << u"2016-09-01 00:00:00"_s << u"2016-09-01"_s << u"00:00"_s;
+        QTest::newRow("half past, no such entry")
+            << u"2016-09-02 09:30:00"_s << u"2016-09-02"_s << u"00:00"_s;
+    }
+    void loadingIntoTheEditor() {
+        QFETCH(QString, checkIn);
+        QFETCH(QString, date);
+        QFETCH(QString, hour);
+        kit.addReceipt(u"R1"_s, u"2016-08-01 10:00:00"_s, checkIn,
+                       {u"甲"_s, u"乙"_s}); // stored at index 2 and 4
+        kit.open();
+        kit.type("cbbDays", u"2"_s);
+        kit.setGuests({{}, {}, {}, {}, {u"残留"_s}});
+        kit.doubleClickHistory(1);
+
+        QCOMPARE(kit.text("edtReceiptNO"), u"R1"_s);
+        QCOMPARE(kit.text("lblReceiptNO"), u"R1"_s);
+        QCOMPARE(kit.text("edtTotal"), u"360.00"_s);
+        QCOMPARE(kit.text("edtTotalBig"), u"叁佰陆拾零元零角零分"_s);
+        QCOMPARE(kit.text("edtCharge"), u"0"_s); // the charge is not stored
+        QCOMPARE(kit.text("cbbDays"), u"2"_s);
+        QCOMPARE(kit.text("cbbRoomNo"), u"301"_s);
+        QCOMPARE(kit.text("edtCheckInDate"), date);
+        QCOMPARE(kit.text("cbbCheckInTime"), hour);
+        QCOMPARE(kit.text("edtCheckOutDate"), u"2016-08-29"_s);
+        QCOMPARE(kit.text("cbbCheckOutTime"), u"12:00"_s);
+        QCOMPARE(kit.text("edtDeposit"), u"100"_s);
+        QCOMPARE(kit.text("edtPayee"), u"张三"_s);
+        QCOMPARE(kit.text("cbbRemarkMain"), u"旧备注"_s);
+        QCOMPARE(kit.guestLines().mid(0, 3),
+                 (QVector<QStringList>{{u"甲"_s, u"tel-甲"_s, u""_s, u""_s, u""_s, u"是"_s},
+                                       {u"乙"_s, u"tel-乙"_s, u""_s, u""_s, u""_s, u"是"_s},
+                                       QStringList(6)}));
+        QCOMPARE(kit.guests()->Cells(1, 5), u""_s); // the old lines are cleared first
+        QCOMPARE(IniHelper::ReadIniInteger(u"Main"_s, u"CheckInTime"_s, -5),
+                 14); // the shipped value, untouched
+        QVERIFY(kit.script->messages.isEmpty());
+
+        kit.type("edtCharge", u"50"_s); // changing the charge recomputes the total
+        QCOMPARE(kit.text("edtTotal"), u"100.00"_s);
+    }
+
+    void onlyAdministratorsLoad() {
+        GlobalHelper::CurrentPower = GlobalHelper::kPowerOrdinary;
+        kit.addReceipt(u"R1"_s, u"2016-08-01 10:00:00"_s);
+        kit.open();
+        kit.type("edtDeposit", u"55"_s);
+        kit.doubleClickHistory(1);
+        QCOMPARE(kit.script->texts(), QStringList{u"只有管理员才能修改收据！"_s});
+        QCOMPARE(kit.script->messages[0].title, u"提示"_s);
+        QCOMPARE(kit.text("edtDeposit"), u"55"_s);
+        QCOMPARE(kit.text("edtReceiptNO"), u"0001"_s);
+        QVERIFY(!kit.w("btnEdit")->isEnabled());
+    }
+
+    void moreThanSixGuestsLoadTheFirstSix() {
+        kit.addReceipt(u"R1"_s, u"2016-08-01 10:00:00"_s, u"2016-08-28 14:00:00"_s,
+                       {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s});
+        kit.open();
+        kit.doubleClickHistory(1);
+        QCOMPARE(kit.guests()->Cells(1, 6), u"6"_s);
+        QCOMPARE(kit.script->messages.size(), 1);
+        QVERIFY(kit.script->messages[0].text.contains(u"7"_s));
+    }
+
+    // Ranges on the real calendar: the boundaries of today and of this month.
+    void historyRanges() {
+        const QDate today = QDate::currentDate();
+        const QDate first(today.year(), today.month(), 1);
+        const QDate last = first.addMonths(1).addDays(-1);
+        const QStringList stamps{day(today, "00:00:00"),
+                                 day(today, "23:59:59"),
+                                 day(today.addDays(-1), "23:59:59"),
+                                 day(today.addDays(1), "00:00:00"),
+                                 day(first, "00:00:00"),
+                                 day(last, "23:59:59"),
+                                 day(first.addDays(-1), "23:59:59"),
+                                 day(last.addDays(1), "00:00:00")};
+        for (int i = 0; i < stamps.size(); ++i)
+            kit.addReceipt(u"H%1"_s.arg(i), stamps[i]);
+        auto listed = [&] {
+            QStringList numbers;
+            for (int r = 1; r < kit.history()->RowCount(); ++r)
+                numbers << kit.history()->Cells(1, r);
+            numbers.sort();
+            numbers.removeDuplicates();
+            return numbers;
+        };
+        auto expected = [&](auto inRange) {
+            QStringList numbers;
+            for (int i = 0; i < stamps.size(); ++i)
+                if (inRange(QDate::fromString(stamps[i].left(10), u"yyyy-MM-dd"_s)))
+                    numbers << u"H%1"_s.arg(i);
+            numbers.sort();
+            numbers.removeDuplicates();
+            return numbers;
+        };
+
+        kit.open();
+        QCOMPARE(listed().size(), stamps.size());
+        kit.pick("cbbListFilter", u"当天单据"_s);
+        QCOMPARE(listed(), (QStringList{u"H0"_s, u"H1"_s}));
+        QCOMPARE(kit.w<QGroupBox>("grpHistory")->title(), u"【收据记录：2】"_s);
+        QCOMPARE(IniHelper::ReadIniInteger(u"Main"_s, u"ReceiptListFilter"_s, -5), 1);
+        kit.pick("cbbListFilter", u"当月单据"_s);
+        QCOMPARE(listed(), expected([&](const QDate& d) { return d >= first && d <= last; }));
+        QVERIFY(listed().contains(u"H4"_s) && listed().contains(u"H5"_s));
+        QVERIFY(!listed().contains(u"H6"_s) && !listed().contains(u"H7"_s));
+
+        kit.window.reset(); // the next start keeps the range
+        kit.open();
+        QCOMPARE(kit.text("cbbListFilter"), u"当月单据"_s);
+        QCOMPARE(listed(), expected([&](const QDate& d) { return d >= first && d <= last; }));
+        kit.pick("cbbListFilter", u"全部单据"_s);
+        QCOMPARE(kit.history()->RowCount(), int(stamps.size()) + 1);
+        QCOMPARE(IniHelper::ReadIniInteger(u"Main"_s, u"ReceiptListFilter"_s, -5), 0);
+    }
+
+    void historyGrid() {
+        kit.addReceipt(u"0010"_s, u"2016-08-02 10:00:00"_s, u"2016-08-28 00:00:00"_s);
+        kit.addReceipt(u"0009"_s, u"2016-08-01 10:00:00"_s);
+        kit.addReceipt(u"0011"_s, u"2016-08-03 10:00:00"_s);
+        kit.open();
+        StringGrid* grid = kit.history();
+        QCOMPARE(grid->rowTexts(0),
+                 (QStringList{u"序号"_s, u"收据编号"_s, u"开单日期"_s, u"入住房号"_s, u"入住日期"_s,
+                              u"退房日期"_s, u"房费"_s, u"押金"_s, u"收款人"_s, u"收据备注"_s}));
+        QCOMPARE(grid->rowTexts(1).mid(0, 2), (QStringList{u"1"_s, u"0011"_s})); // newest number first
+        QCOMPARE(grid->Cells(1, 3), u"0009"_s);
+        QCOMPARE(grid->Cells(4, 2), u"2016-08-28"_s); // a midnight check-in shows the date alone
+        QCOMPARE(grid->Cells(6, 1), u"360.00"_s);
+        QCOMPARE(grid->cellAlignment(6, 1), Qt::AlignRight | Qt::AlignVCenter);
+        QCOMPARE(grid->cellAlignment(7, 2), Qt::AlignRight | Qt::AlignVCenter);
+        QCOMPARE(grid->cellAlignment(1, 1), Qt::Alignment(Qt::AlignCenter));
+        QVERIFY(grid->rowSelect());
+        QVERIFY(!grid->isEditable());
+        QCOMPARE(grid->toolTip(), u"双击修改收据"_s);
+        QCOMPARE(grid->ColWidth(9), 200);
+        QMenu* menu = kit.w<QMenu>("pmList");
+        QCOMPARE(menu->actions().size(), 3);
+        QCOMPARE(menu->actions()[0]->text(), u"删除所选收据"_s);
+        QVERIFY(menu->actions()[1]->isSeparator());
+        QCOMPARE(menu->actions()[2]->text(), u"删除全部收据"_s);
+
+        QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(grid->columnViewportPosition(1) + 10, 5)); // sorted by number, ascending
+        QCOMPARE(grid->Cells(1, 1), u"0009"_s);
+        QCOMPARE(grid->Cells(1, 3), u"0011"_s);
+    }
+};
+
+QTEST_MAIN(TestReceiptFlows)
+#include "tst_receiptflows.moc"
