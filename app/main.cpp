@@ -3,6 +3,7 @@
 #include "app/TfrmLogin.h"
 #include "data/IniHelper.h"
 #include "maintenance/TfrmMain.h"
+#include "masterdata/TfrmTemplate.h"
 #include "receipts/TfrmReceiptNO.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
     TfrmMain mainWindow;
     mainWindow.setObjectName(QStringLiteral("TfrmMain"));
     SecondaryWindows windows; // each window joins here, in the start-up order, as it is built
+    windows.Template = new TfrmTemplate(&mainWindow);
     windows.ReceiptNO = new TfrmReceiptNO(&mainWindow);
     mainWindow.setSecondaryWindows(windows);
 
