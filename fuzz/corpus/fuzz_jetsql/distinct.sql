@@ -1,0 +1,1 @@
+ select distinct top 2 RoomNo from tb_Room

@@ -1,0 +1,1 @@
+ select top 5 * from tb_ReceiptMain where RoomNo in (select RoomNo from tb_Room order by ID) and CheckIn > #2016/8/1# order by ReceiptDate desc, ID;

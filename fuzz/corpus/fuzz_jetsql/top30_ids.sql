@@ -1,0 +1,3 @@
+ select top 30 * 
+ from tb_Remark
+ order by id desc 
