@@ -653,6 +653,8 @@ void DesignerScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     if (m_placement) {
         const ObjectKind kind = *m_placement;
         disarmPlacement();
+        if (!pageRect().contains(pos)) // a click beside the paper only cancels
+            return;
         const QString band = bandAt(pos);
         const QPointF rel = pos - bandOrigin(band);
         emit placeRequested(kind, band, QPointF(snap(rel.x()), snap(rel.y())));
