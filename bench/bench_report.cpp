@@ -3,6 +3,7 @@
 // Run by hand: ./bench_report [iterations]
 #include "report/ReceiptSampleData.h"
 #include "report/ReportEngine.h"
+#include "report/ReportFonts.h"
 #include "tests/support/TestFixture.h"
 
 #include <QApplication>
@@ -69,7 +70,12 @@ int main(int argc, char** argv) {
     const QString captions[] = {QStringLiteral("① 存根联"), QStringLiteral("② 客户联"),
                                 QStringLiteral("③ 财务联")};
 
-    std::printf("Report engine, receipt with 6 guests, three lians (%d timed runs each)\n", iterations);
+    QElapsedTimer preload;
+    preload.start();
+    PreloadFonts(); // as the program does once its main window is up
+    std::printf("Report engine, receipt with 6 guests, three lians (%d timed runs each); fonts preloaded in "
+                "%.1f ms\n",
+                iterations, preload.nsecsElapsed() / 1e6);
     for (const QString& name : {QStringLiteral("三等分（固定行数）"), QStringLiteral("二等分（自适应行数）"),
                                 QStringLiteral("A4纸张（固定行数）")}) {
         ReportEngine engine;

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QImage>
+#include <QTextLayout>
 
 namespace report {
 
@@ -79,6 +80,20 @@ QPaintDevice* MeasureDevice() {
 
 QFontMetricsF MeasureMetrics(const QFont& font) {
     return QFontMetricsF(font, MeasureDevice());
+}
+
+void PreloadFonts() {
+    const QString sample =
+        QStringLiteral("澜汀酒店住宿收据 单号：NO2405010001 ￥360.00 叁佰陆拾零元零角零分");
+    for (const QString& family : {kSansFamily, kSerifFamily}) {
+        for (int style : {0, int(kFontBold)}) {
+            const QFont font = MakeQFont(FontSpec{family, -12, style, 0});
+            QTextLayout layout(sample, font, MeasureDevice());
+            layout.beginLayout();
+            layout.createLine().setLineWidth(1000);
+            layout.endLayout();
+        }
+    }
 }
 
 } // namespace report

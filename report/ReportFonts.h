@@ -22,5 +22,8 @@ QFont MakeQFont(const FontSpec& spec);
 // A 96 dpi paint device for measuring.
 QPaintDevice* MeasureDevice();
 QFontMetricsF MeasureMetrics(const QFont& font);
+// Opens the CJK fonts and lays a line out in each, so that the first print after the program's
+// start does not pay for it (a few tens of milliseconds); call once when the main window is up.
+void PreloadFonts();
 
 } // namespace report
