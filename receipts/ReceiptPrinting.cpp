@@ -1,6 +1,131 @@
+#include "receipts/ReceiptPrinting.h"
+
+#include "data/ADOHelper.h"
+#include "data/AppPaths.h"
+#include "data/IniHelper.h"
 #include "receipts/ReceiptPanel.h"
+#include "report/ReportEngine.h"
+#include "widgets/StringGrid.h"
+
+#include <QComboBox>
+#include <QFile>
+
+namespace ReceiptPrinting {
+namespace {
+
+const QString kMain = QStringLiteral("Main");
+
+// The rows of an open query as a report data source; a query that stayed closed throws here.
+std::shared_ptr<report::TableDataSource> dataSourceFrom(const QString& name, const ResultSet& query) {
+    auto source = std::make_shared<report::TableDataSource>(name, query.fieldNames());
+    const int rows = query.recordCount();
+    const int columns = int(query.fieldNames().size());
+    for (int row = 0; row < rows; ++row) {
+        QStringList values;
+        values.reserve(columns);
+        for (int column = 0; column < columns; ++column)
+            values << query.valueAt(row, column);
+        source->addRow(values);
+    }
+    return source;
+}
+
+QString firstRowField(const report::TableDataSource& source, const QString& field) {
+    const int index = source.fieldIndex(field);
+    return source.rowCount() > 0 && index >= 0 ? source.value(0, index) : QString();
+}
+
+// A picture object keeps the template's own picture unless the file is there.
+void fillPictures(report::ReportEngine& engine, const QString& prefix, const QString& path) {
+    for (int i = 1; i <= 3; ++i) {
+        const QString name = prefix + QString::number(i);
+        if (engine.findObject(name) && !path.isEmpty() && QFile::exists(path))
+            engine.loadPicture(name, path);
+    }
+}
+
+void writeLianCaptions(report::ReportEngine& engine, const QString& one, const QString& two, const QString& three) {
+    engine.setMemoText(QStringLiteral("mmLian1"), one);
+    engine.setMemoText(QStringLiteral("mmLian2"), two);
+    engine.setMemoText(QStringLiteral("mmLian3"), three);
+}
+
+} // namespace
+
+LianSettings ReadLianSettings() {
+    LianSettings settings;
+    settings.onePaperOneLian = IniHelper::ReadIniBool(kMain, QStringLiteral("isOnePaperOneLian"), true);
+    settings.copies = IniHelper::ReadIniInteger(kMain, QStringLiteral("PrintCopies"), 1);
+    settings.lian2 = IniHelper::ReadIniBool(kMain, QStringLiteral("isLian2"), false);
+    settings.lian3 = IniHelper::ReadIniBool(kMain, QStringLiteral("isLian3"), false);
+    settings.captions[0] = IniHelper::ReadIniString(kMain, QStringLiteral("Lian1"), QStringLiteral("① 存根联"));
+    settings.captions[1] = IniHelper::ReadIniString(kMain, QStringLiteral("Lian2"), QStringLiteral("② 客户联"));
+    settings.captions[2] = IniHelper::ReadIniString(kMain, QStringLiteral("Lian3"), QStringLiteral("③ 财务联"));
+    return settings;
+}
+
+void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, const QString& templateName) {
+    using ADOHelper::JoinLines;
+    const QString quotedNO = ADOHelper::Quoted(receiptNO);
+
+    engine.clear();
+    engine.loadFromFile(AppPaths::TemplateFolder() + QLatin1Char('/') + templateName + QStringLiteral(".fr3"), false);
+    const LianSettings lians = ReadLianSettings();
+
+    ResultSet settingQuery;
+    ADOHelper::GetQuery(settingQuery,
+                        JoinLines({QStringLiteral(" select * "), QStringLiteral(" from tb_PrintSetting "),
+                                   QStringLiteral(" where id = 1 ")}),
+                        ADOHelper::kAccess);
+    const auto setting = dataSourceFrom(QStringLiteral("Setting"), settingQuery);
+    engine.addDataSource(setting);
+    fillPictures(engine, QStringLiteral("PicLogo"), firstRowField(*setting, QStringLiteral("Logo")));
+    fillPictures(engine, QStringLiteral("picQRCode"), firstRowField(*setting, QStringLiteral("QRCode")));
+
+    ResultSet mainQuery;
+    ADOHelper::GetQuery(mainQuery,
+                        JoinLines({QStringLiteral(" select * from tb_ReceiptMain "),
+                                   QStringLiteral("  where ReceiptNO  = ") + quotedNO}),
+                        ADOHelper::kAccess);
+    engine.addDataSource(dataSourceFrom(QStringLiteral("Main"), mainQuery));
+
+    ResultSet detailQuery;
+    ADOHelper::GetQuery(detailQuery,
+                        JoinLines({QStringLiteral(" select * "), QStringLiteral(" from tb_ReceiptDetail "),
+                                   QStringLiteral(" where ReceiptNO =") + quotedNO}),
+                        ADOHelper::kAccess);
+    engine.addDataSource(dataSourceFrom(QStringLiteral("Detail"), detailQuery));
+
+    engine.setCopies(lians.copies);
+
+    if (!lians.onePaperOneLian) {
+        // The template's own lian sections: one run, each section its own caption.
+        writeLianCaptions(engine, lians.captions[0], lians.captions[1], lians.captions[2]);
+        engine.prepareReport(report::AppendMode::Replace);
+        return;
+    }
+    // One full run of the template per lian, every lian object carrying that lian's caption.
+    writeLianCaptions(engine, lians.captions[0], lians.captions[0], lians.captions[0]);
+    engine.prepareReport(report::AppendMode::Replace);
+    if (lians.lian2) {
+        writeLianCaptions(engine, lians.captions[1], lians.captions[1], lians.captions[1]);
+        engine.prepareReport(report::AppendMode::NewPage);
+    }
+    if (lians.lian3) {
+        writeLianCaptions(engine, lians.captions[2], lians.captions[2], lians.captions[2]);
+        engine.prepareReport(report::AppendMode::NewPage);
+    }
+}
+
+} // namespace ReceiptPrinting
 
 // The one road to printing a receipt: "预览收据", "打印收据" and "新增并打印" (after its add has made the
-// history's row 1 current) all end here. The report over the templates fills this in; until then
-// nothing is printed.
-void ReceiptPanel::PrintReceipt() {}
+// history's row 1 current) all end here.
+void ReceiptPanel::PrintReceipt() {
+    StringGrid* history = historyGrid();
+    // An empty list has no current receipt: the number then matches none.
+    const QString receiptNO = history->Row() >= 1 ? history->Cells(1, history->Row()) : QString();
+    report::ReportEngine engine;
+    ReceiptPrinting::BuildReceiptReport(engine, receiptNO, templateBox()->currentText());
+    engine.showPreparedReport(this, templateBox()->currentText());
+}

@@ -1,0 +1,189 @@
+// Printing a stored receipt through the shipped templates: data sources, lian runs and captions,
+// pictures, copies, and what a missing template or receipt gives. Inspects the prepared pages.
+#include "app/AppErrors.h"
+#include "data/ADOHelper.h"
+#include "data/IniHelper.h"
+#include "receipts/ReceiptPrinting.h"
+#include "report/ReportEngine.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/TestFixture.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString kThird = QStringLiteral("三等分（固定行数）");
+const QString kA4AllLians = QStringLiteral("A4纸张（固定行数）");
+} // namespace
+
+class TestReceiptPrinting : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFixture> fixture;
+    DialogScript* script = nullptr;
+
+    // Every text of the prepared report made from one object, page by page.
+    static QStringList textsOf(const report::PreparedReport& prepared, const QString& objectName) {
+        QStringList texts;
+        for (int page = 0; page < prepared.pageCount(); ++page)
+            for (const report::DisplayItem* item : prepared.itemsOf(page, objectName))
+                texts << item->text();
+        return texts;
+    }
+    static QString allText(const report::PreparedReport& prepared) {
+        QStringList texts;
+        for (int page = 0; page < prepared.pageCount(); ++page)
+            texts << prepared.texts(page);
+        return texts.join('\n');
+    }
+
+private slots:
+    void init() {
+        fixture = std::make_unique<TestFixture>();
+        script = &DialogScript::Install();
+        fixture->execRaw(
+            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, RoomNo, Deposit, CheckIn, CheckOut, Payee, Total, "
+            "TotalBig, TotalBig3, TotalBig2, TotalBig1, Remark) values('A1612130007', '2026-12-13 09:30:00', '302', "
+            "'200', '2026-12-13 14:00:00', '2026-12-15 12:00:00', '王前台', 360, '叁佰陆拾零元零角零分', '叁', '陆', "
+            "'零', '含早餐');"
+            "insert into tb_ReceiptDetail([index], ReceiptNO, Name, IDCard) values(1, 'A1612130007', '张三', "
+            "'110101199001011234');"
+            "insert into tb_ReceiptDetail([index], ReceiptNO, Name) values(3, 'A1612130007', '李四');"
+            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('B9', '2026-12-13 10:00:00', 1);");
+    }
+    void cleanup() {
+        QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(" | ")));
+        fixture.reset();
+    }
+
+    void lianRuns_data() {
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<bool>("onePaperOneLian");
+        QTest::addColumn<bool>("lian2");
+        QTest::addColumn<bool>("lian3");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<QStringList>("captions"); // every mmLian text, page order
+        QTest::newRow("lian 1 only") << kThird << true << false << false << 1 << QStringList{"① 存根联"};
+        QTest::newRow("lians 1 and 3") << kThird << true << false << true << 2
+                                       << QStringList{"① 存根联", "③ 财务联"};
+        QTest::newRow("three papers") << kThird << true << true << true << 3
+                                      << QStringList{"① 存根联", "② 客户联", "③ 财务联"};
+        QTest::newRow("one paper ignores isLian2/3")
+            << kA4AllLians << false << true << true << 1 << QStringList{"① 存根联", "② 客户联", "③ 财务联"};
+        QTest::newRow("one paper per lian, three sections each")
+            << kA4AllLians << true << true << false << 2
+            << QStringList{"① 存根联", "① 存根联", "① 存根联", "② 客户联", "② 客户联", "② 客户联"};
+    }
+    void lianRuns() {
+        QFETCH(QString, templateName);
+        QFETCH(bool, onePaperOneLian);
+        QFETCH(bool, lian2);
+        QFETCH(bool, lian3);
+        QFETCH(int, runs);
+        QFETCH(QStringList, captions);
+        IniHelper::WriteIniBool("Main", "isOnePaperOneLian", onePaperOneLian);
+        IniHelper::WriteIniBool("Main", "isLian2", lian2);
+        IniHelper::WriteIniBool("Main", "isLian3", lian3);
+        report::ReportEngine engine;
+        ReceiptPrinting::BuildReceiptReport(engine, "A1612130007", templateName);
+        const report::PreparedReport& prepared = engine.preparedReport();
+        QCOMPARE(prepared.runs, runs);
+        QStringList printed;
+        for (int page = 0; page < prepared.pageCount(); ++page)
+            for (const char* name : {"mmLian1", "mmLian2", "mmLian3"})
+                for (const report::DisplayItem* item : prepared.itemsOf(page, name))
+                    printed << item->text();
+        QCOMPARE(printed, captions);
+        QCOMPARE(prepared.pages.last().run, runs - 1);
+    }
+
+    void receiptFieldsAndGuests() {
+        report::ReportEngine engine;
+        ReceiptPrinting::BuildReceiptReport(engine, "a1612130007", kThird); // the engine's = ignores case
+        const QString text = allText(engine.preparedReport());
+        for (const char* expected : {"A1612130007", "302", "王前台", "叁佰陆拾零元零角零分", "含早餐", "张三",
+                                     "110101199001011234", "李四", "住宿收据"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        QVERIFY(!text.contains("B9"));
+    }
+
+    void captionsAndCopiesFromSettings() {
+        IniHelper::WriteIniString("Main", "Lian1", "甲联");
+        IniHelper::WriteIniString("Main", "PrintCopies", "3");
+        report::ReportEngine engine;
+        ReceiptPrinting::BuildReceiptReport(engine, "A1612130007", kThird);
+        QCOMPARE(textsOf(engine.preparedReport(), "mmLian1"), QStringList{"甲联"});
+        QCOMPARE(engine.copies(), 3);
+        QCOMPARE(engine.preparedReport().copies, 3);
+
+        IniHelper::WriteIniString("Main", "PrintCopies", "2x"); // not a number: one copy
+        ReceiptPrinting::BuildReceiptReport(engine, "A1612130007", kThird);
+        QCOMPARE(engine.copies(), 1);
+    }
+
+    void missingTemplateGivesEmptyReport() {
+        report::ReportEngine engine;
+        ReceiptPrinting::BuildReceiptReport(engine, "A1612130007", "没有这个模板");
+        QVERIFY(engine.report().pages.isEmpty());
+        QCOMPARE(textsOf(engine.preparedReport(), "mmLian1"), QStringList{});
+    }
+
+    void noReceiptBuildsWithoutData() {
+        report::ReportEngine engine;
+        ReceiptPrinting::BuildReceiptReport(engine, "", kThird);
+        QVERIFY(engine.preparedReport().pageCount() >= 1);
+        QVERIFY(!allText(engine.preparedReport()).contains("A1612130007"));
+    }
+
+    void logoAndQRCodePictures() {
+        const QString logo = fixture->programFolder() + "/logo.png";
+        QImage image(40, 20, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(logo));
+        fixture->execRaw("update tb_PrintSetting set Logo = " + ADOHelper::Quoted(logo) +
+                         ", QRCode = '/nowhere/qr.png' where id = 1");
+        report::ReportEngine engine;
+        ReceiptPrinting::BuildReceiptReport(engine, "A1612130007", kThird);
+        const report::DisplayItem* item = engine.preparedReport().findItem(0, "PicLogo1");
+        QVERIFY(item);
+        QCOMPARE(item->image.size(), QSize(40, 20));
+        const report::DisplayItem* qr = engine.preparedReport().findItem(0, "picQRCode1");
+        QVERIFY(!qr || qr->image.isNull()); // a missing file keeps the template's own (empty) picture
+    }
+
+    void pictureThatIsNoImageIsAnError() {
+        const QString bogus = fixture->programFolder() + "/logo.png";
+        QFile file(bogus);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture at all");
+        file.close();
+        fixture->execRaw("update tb_PrintSetting set Logo = " + ADOHelper::Quoted(bogus) + " where id = 1");
+        report::ReportEngine engine;
+        QVERIFY_THROWS_EXCEPTION(EAppError, ReceiptPrinting::BuildReceiptReport(engine, "A1612130007", kThird));
+    }
+
+    void pdfExportHasPagesAndNumber() {
+        const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        IniHelper::WriteIniBool("Main", "isLian2", true);
+        IniHelper::WriteIniBool("Main", "isLian3", true);
+        report::ReportEngine engine;
+        ReceiptPrinting::BuildReceiptReport(engine, "A1612130007", kThird);
+        const QString pdf = fixture->programFolder() + "/receipt.pdf";
+        engine.exportToPdf(pdf);
+        QProcess process;
+        process.start(pdftotext, {"-layout", pdf, "-"});
+        QVERIFY(process.waitForFinished(30000));
+        const QString text = QString::fromUtf8(process.readAllStandardOutput());
+        QCOMPARE(text.count(QChar('\f')), 3); // one form feed per page
+        QCOMPARE(text.count("A1612130007"), 3);
+        QVERIFY(text.contains(QStringLiteral("财务联")));
+    }
+};
+
+QTEST_MAIN(TestReceiptPrinting)
+#include "tst_receiptprinting.moc"
