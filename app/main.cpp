@@ -5,6 +5,7 @@
 #include "maintenance/TfrmMain.h"
 #include "masterdata/TfrmTemplate.h"
 #include "receipts/TfrmReceiptNO.h"
+#include "report/ReportFonts.h"
 
 #include <QApplication>
 
@@ -17,6 +18,9 @@ int main(int argc, char* argv[]) {
                                                              QStringLiteral("简体中文"));
     if (!ShowLogin())
         return 0;
+
+    // Opening the CJK fonts once here keeps the first print after start as quick as the others.
+    report::PreloadFonts();
 
     TfrmMain mainWindow;
     mainWindow.setObjectName(QStringLiteral("TfrmMain"));
