@@ -76,17 +76,6 @@ QList<ReportObject>* containerOf(Page& page, const QString& name, int* index) {
     return nullptr;
 }
 
-// Report's lookups (findObject, findBand) hand out pointers into data that copies share, so an edit
-// through them would change the template the copy was taken from as well. A copy that is about to
-// be edited gets its own tree first.
-void unshare(Report& report) {
-    for (Page& page : report.pages) {
-        for (Band& band : page.bands)
-            band.objects.detach();
-        page.objects.detach();
-    }
-}
-
 bool isValidName(const QString& name) {
     static const QRegularExpression identifier(QStringLiteral("^[^\\W\\d]\\w*$"),
                                                QRegularExpression::UseUnicodePropertiesOption);
@@ -746,7 +735,6 @@ void ReportDesigner::pickColor(QPushButton* button, const QString& what, int mer
 template <class Edit> bool ReportDesigner::change(const QString& what, Edit&& edit, int mergeId) {
     const DesignerSelection selectionBefore = selection();
     Report after = report();
-    unshare(after);
     DesignerSelection selectionAfter = selectionBefore;
     edit(after, selectionAfter);
     if (after == report()) {

@@ -163,37 +163,64 @@ int Page::indexOfBand(const QString& bandName) const {
     return -1;
 }
 
+// Where a named item lives: page, band (-1 for the page's own objects) and index in the list.
+struct Report::Location {
+    int page = -1;
+    int band = -1;
+    int index = -1;
+};
+
+Report::Location Report::locateObject(const QString& objectName) const {
+    if (objectName.isEmpty())
+        return {};
+    for (int p = 0; p < pages.size(); ++p) {
+        const Page& page = pages[p];
+        for (int b = 0; b < page.bands.size(); ++b)
+            if (const int i = page.bands[b].indexOfObject(objectName); i >= 0)
+                return {p, b, i};
+        for (int i = 0; i < page.objects.size(); ++i)
+            if (page.objects[i].name == objectName)
+                return {p, -1, i};
+    }
+    return {};
+}
+
+Report::Location Report::locateBand(const QString& bandName) const {
+    if (bandName.isEmpty())
+        return {};
+    for (int p = 0; p < pages.size(); ++p)
+        if (const int b = pages[p].indexOfBand(bandName); b >= 0)
+            return {p, b, -1};
+    return {};
+}
+
+// The lists are implicitly shared with every copy of the report: reaching the item through their
+// non-const operator[] detaches each level on the way, so an edit through the pointer stays in
+// this report.
 ReportObject* Report::findObject(const QString& objectName) {
-    return const_cast<ReportObject*>(std::as_const(*this).findObject(objectName));
+    const Location at = locateObject(objectName);
+    if (at.page < 0)
+        return nullptr;
+    Page& page = pages[at.page];
+    return at.band < 0 ? &page.objects[at.index] : &page.bands[at.band].objects[at.index];
 }
 
 const ReportObject* Report::findObject(const QString& objectName) const {
-    if (objectName.isEmpty())
+    const Location at = locateObject(objectName);
+    if (at.page < 0)
         return nullptr;
-    for (const Page& page : pages) {
-        for (const Band& band : page.bands)
-            for (const ReportObject& object : band.objects)
-                if (object.name == objectName)
-                    return &object;
-        for (const ReportObject& object : page.objects)
-            if (object.name == objectName)
-                return &object;
-    }
-    return nullptr;
+    const Page& page = pages[at.page];
+    return at.band < 0 ? &page.objects[at.index] : &page.bands[at.band].objects[at.index];
 }
 
 Band* Report::findBand(const QString& bandName) {
-    return const_cast<Band*>(std::as_const(*this).findBand(bandName));
+    const Location at = locateBand(bandName);
+    return at.page < 0 ? nullptr : &pages[at.page].bands[at.band];
 }
 
 const Band* Report::findBand(const QString& bandName) const {
-    if (bandName.isEmpty())
-        return nullptr;
-    for (const Page& page : pages)
-        for (const Band& band : page.bands)
-            if (band.name == bandName)
-                return &band;
-    return nullptr;
+    const Location at = locateBand(bandName);
+    return at.page < 0 ? nullptr : &pages[at.page].bands[at.band];
 }
 
 QStringList Report::names() const {
@@ -262,7 +289,8 @@ bool Report::removeBand(const QString& bandName) {
 }
 
 ReportObject& Report::addObject(const QString& bandName, ReportObject object) {
-    if (object.name.isEmpty() || findObject(object.name) || findBand(object.name))
+    const Report& self = *this;
+    if (object.name.isEmpty() || self.findObject(object.name) || self.findBand(object.name))
         object.name = uniqueName(DefaultNamePrefix(object.kind));
     if (Band* band = findBand(bandName)) {
         band->objects.append(std::move(object));

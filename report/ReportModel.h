@@ -232,7 +232,8 @@ struct Report {
     QList<XmlElement> extraElements;
 
     bool isEmpty() const { return pages.isEmpty(); }
-    // Looks an object up by name over all pages and bands; nullptr when none has it.
+    // Looks an object up by name over all pages and bands; nullptr when none has it. The non-const
+    // lookups detach the way to the item, so an edit through them never reaches a copy.
     ReportObject* findObject(const QString& objectName);
     const ReportObject* findObject(const QString& objectName) const;
     Band* findBand(const QString& bandName);
@@ -258,6 +259,11 @@ struct Report {
 
     // A new report of one empty A4 portrait page with 10 mm margins.
     static Report newBlank();
+
+private:
+    struct Location;
+    Location locateObject(const QString& objectName) const;
+    Location locateBand(const QString& bandName) const;
 };
 
 // Defaults of the prefix used for unnamed objects and bands.
