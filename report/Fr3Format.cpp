@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 
 namespace report {
@@ -63,6 +64,64 @@ constexpr NamedColor kNamedColors[] = {
 };
 
 // ---------------------------------------------------------------------------------------------
+// XML names
+
+bool isNameStartChar(char32_t c) {
+    return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+           (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(char32_t c) {
+    return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// Calls fn(code point, valid) for each character; a lone surrogate is no character.
+template <class Fn> void forEachCodePoint(QStringView text, Fn&& fn) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            fn(QChar::surrogateToUcs4(c, text[i + 1]), true);
+            ++i;
+        } else {
+            fn(char32_t(c.unicode()), !c.isSurrogate());
+        }
+    }
+}
+
+// A Name as XML 1.0 (fifth edition) defines it.
+bool isXmlName(QStringView name) {
+    bool ok = !name.isEmpty();
+    bool first = true;
+    forEachCodePoint(name, [&](char32_t c, bool valid) {
+        ok = ok && valid && (first ? isNameStartChar(c) : isNameChar(c));
+        first = false;
+    });
+    return ok;
+}
+
+// The name for a message, with the characters XML forbids in it spelled as code points.
+QString shownName(QStringView name) {
+    constexpr int kShownChars = 40;
+    QString shown;
+    int count = 0;
+    forEachCodePoint(name, [&](char32_t c, bool valid) {
+        if (count == kShownChars)
+            shown += QStringLiteral("…");
+        if (count++ >= kShownChars)
+            return;
+        if (valid && (count == 1 ? isNameStartChar(c) : isNameChar(c)))
+            shown += QString::fromUcs4(&c, 1);
+        else
+            shown += QStringLiteral("[U+%1]").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    });
+    return shown;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Reader
 
 struct FontSeen {
@@ -116,6 +175,14 @@ private:
     QXmlStreamReader::TokenType next() {
         const auto token = m_r.readNext();
         switch (token) {
+        case QXmlStreamReader::StartElement:
+            // The stream reader checks element names but lets any character into attribute names;
+            // written back, such a name gives a file other tools refuse.
+            for (const QXmlStreamAttribute& a : m_r.attributes())
+                if (!isXmlName(a.qualifiedName()))
+                    fail(QStringLiteral("模板文件格式错误（%1）：属性名“%2”含有 XML 不允许的字符。")
+                             .arg(where(), shownName(a.qualifiedName())));
+            return token;
         case QXmlStreamReader::Invalid:
             fail(QStringLiteral("模板文件格式错误（%1）：%2").arg(where(), m_r.errorString()));
         case QXmlStreamReader::DTD:
@@ -136,8 +203,12 @@ private:
     void leave() { --m_depth; }
 
     // Walks the children of the current element: calls onChild at each child's start (which must
-    // consume the child up to its end) and returns at the element's end.
-    template <class F> void children(F&& onChild, QString* text = nullptr) {
+    // consume the child up to its end), onText with each piece of character data, and returns at
+    // the element's end.
+    template <class F> void children(F&& onChild) {
+        children(onChild, [] {});
+    }
+    template <class F, class T> void children(F&& onChild, T&& onText) {
         while (true) {
             const auto token = next();
             if (token == QXmlStreamReader::StartElement) {
@@ -146,8 +217,8 @@ private:
                 leave();
             } else if (token == QXmlStreamReader::EndElement) {
                 return;
-            } else if (token == QXmlStreamReader::Characters && text && !m_r.isWhitespace()) {
-                text->append(m_r.text());
+            } else if (token == QXmlStreamReader::Characters) {
+                onText();
             } else if (token == QXmlStreamReader::EndDocument) {
                 fail(QStringLiteral("模板文件不完整：文件在元素结束之前就结束了。"));
             }
@@ -160,7 +231,20 @@ private:
         e.anchor = anchor;
         for (const QXmlStreamAttribute& a : m_r.attributes())
             e.attributes.append({a.qualifiedName().toString(), a.value().toString()});
-        children([&] { e.children.append(readUnknown(e.children.size())); }, &e.text);
+        // Text before the first child is the element's, text after a child that child's tail. Text
+        // that is only white space everywhere in the element is layout and dropped; beside other
+        // text (mixed content) it is content and kept as it is.
+        bool onlySpace = true;
+        children([&] { e.children.append(readUnknown(e.children.size())); },
+                 [&] {
+                     (e.children.isEmpty() ? e.text : e.children.last().tail).append(m_r.text());
+                     onlySpace = onlySpace && m_r.isWhitespace();
+                 });
+        if (onlySpace) {
+            e.text.clear();
+            for (XmlElement& child : e.children)
+                child.tail.clear();
+        }
         return e;
     }
 
@@ -659,8 +743,8 @@ QString escape(const QString& text, bool attribute) {
         case '"':
             out += attribute ? QLatin1String("&#34;") : QLatin1String("\"");
             break;
-        case '\r':
-            out += attribute ? QLatin1String("&#13;") : QLatin1String("\r");
+        case '\r': // a raw one would come back as a line feed
+            out += QLatin1String("&#13;");
             break;
         case '\n':
             out += attribute ? QLatin1String("&#10;") : QLatin1String("\n");
@@ -709,11 +793,15 @@ private:
 
     void indent() { m_out += QString(m_depth * 2, QLatin1Char(' ')); }
 
+    void attributes(const Attributes& attrs) {
+        for (const auto& [n, v] : attrs)
+            m_out += QLatin1Char(' ') + n + QLatin1String("=\"") + escape(v, true) + QLatin1Char('"');
+    }
+
     void open(const QString& name, const Attributes& attrs, bool hasChildren, const QString& text = {}) {
         indent();
         m_out += QLatin1Char('<') + name;
-        for (const auto& [n, v] : attrs)
-            m_out += QLatin1Char(' ') + n + QLatin1String("=\"") + escape(v, true) + QLatin1Char('"');
+        attributes(attrs);
         if (!hasChildren && text.isEmpty()) {
             m_out += QLatin1String("/>\n");
             return;
@@ -746,7 +834,39 @@ private:
         }
     }
 
+    // Text beside child elements: line breaks and indentation written inside would become part of it.
+    static bool hasMixedContent(const XmlElement& e) {
+        if (e.children.isEmpty())
+            return false;
+        if (!e.text.isEmpty())
+            return true;
+        return std::any_of(e.children.begin(), e.children.end(),
+                           [](const XmlElement& c) { return !c.tail.isEmpty(); });
+    }
+
+    // Writes the element exactly as read, without formatting inside it.
+    void writeVerbatim(const XmlElement& e) {
+        m_out += QLatin1Char('<') + e.name;
+        attributes(e.attributes);
+        if (e.children.isEmpty() && e.text.isEmpty()) {
+            m_out += QLatin1String("/>");
+            return;
+        }
+        m_out += QLatin1Char('>') + escape(e.text, false);
+        for (const XmlElement& c : e.children) {
+            writeVerbatim(c);
+            m_out += escape(c.tail, false);
+        }
+        m_out += QLatin1String("</") + e.name + QLatin1Char('>');
+    }
+
     void writeElement(const XmlElement& e) {
+        if (hasMixedContent(e)) {
+            indent();
+            writeVerbatim(e);
+            m_out += QLatin1Char('\n');
+            return;
+        }
         const bool hasChildren = !e.children.isEmpty();
         open(e.name, e.attributes, hasChildren, e.text);
         if (hasChildren) {

@@ -44,7 +44,7 @@ template <class Fn> void forEachObject(Report& report, Fn&& fn) {
 } // namespace
 
 bool XmlElement::operator==(const XmlElement& other) const {
-    if (name != other.name || attributes != other.attributes || text != other.text ||
+    if (name != other.name || attributes != other.attributes || text != other.text || tail != other.tail ||
         anchor != other.anchor || children.size() != other.children.size())
         return false;
     for (qsizetype i = 0; i < children.size(); ++i)

@@ -29,7 +29,8 @@ using Attributes = QList<QPair<QString, QString>>;
 struct XmlElement {
     QString name;
     Attributes attributes;
-    QString text; // character data directly inside the element
+    QString text; // character data directly inside the element, before its first child
+    QString tail; // character data after this element, up to its next sibling or its parent's end
     QList<XmlElement> children;
     // Number of modelled siblings written before this element, so saving keeps its place.
     int anchor = 0;

@@ -66,8 +66,8 @@ class TestFr3Format : public QObject {
     Q_OBJECT
 
 private slots:
-    void shippedTemplatesRoundTrip_data();
-    void shippedTemplatesRoundTrip();
+    void roundTrip_data();
+    void roundTrip();
     void foreignContentRoundTrips();
     void editedModelRoundTrips();
     void layoutFacts();
@@ -81,21 +81,39 @@ private slots:
     void missingFiles();
 };
 
-void TestFr3Format::shippedTemplatesRoundTrip_data() {
-    QTest::addColumn<QString>("name");
-    for (const QString& name : reporttest::ShippedTemplateNames())
-        QTest::newRow(qPrintable(name)) << name;
+void TestFr3Format::roundTrip_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArrayList>("kept"); // pieces the first save must write as they are
+    for (const QString& name : reporttest::ShippedTemplateNames()) {
+        QFile file(reporttest::TemplatePath(name));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QTest::newRow(qPrintable(name)) << file.readAll() << QByteArrayList();
+    }
+    // Text beside child elements inside unknown content, on the page and inside an object.
+    QTest::newRow("mixed content") << Fr3(QStringLiteral(
+                                          "<Extra Kind=\"x\">t<item/></Extra>\n"
+                                          "<Outer><Inner>a <b>c</b> d<e/>\n  </Inner></Outer>\n"
+                                          "<TfrxReportTitle Name=\"T\" Height=\"20\" Width=\"700\">"
+                                          "<TfrxMemoView Name=\"M\" Width=\"10\" "
+                                          "Height=\"10\"><Note>x&#13;&#10;y<br/>z</Note></TfrxMemoView>"
+                                          "</TfrxReportTitle>"))
+                                   << QByteArrayList{"<Extra Kind=\"x\">t<item/></Extra>",
+                                                     "<Inner>a <b>c</b> d<e/>\n  </Inner>",
+                                                     "<Note>x&#13;\ny<br/>z</Note>"};
 }
 
-void TestFr3Format::shippedTemplatesRoundTrip() {
-    QFETCH(QString, name);
+void TestFr3Format::roundTrip() {
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArrayList, kept);
     QStringList warnings;
-    const Report loaded = LoadFr3File(reporttest::TemplatePath(name), &warnings);
+    const Report loaded = ReadFr3(xml, &warnings);
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     const QByteArray written = WriteFr3(loaded);
     const Report again = ReadFr3(written);
     QVERIFY(again == loaded);
     QCOMPARE(WriteFr3(again), written);
+    for (const QByteArray& piece : kept)
+        QVERIFY2(written.contains(piece), piece.constData());
 }
 
 void TestFr3Format::foreignContentRoundTrips() {
@@ -334,6 +352,14 @@ void TestFr3Format::malformed_data() {
         QStringLiteral("<TfrxChild Name=\"C\" Height=\"20\" ToNRows=\"99999999\"/>"));
     QTest::newRow("paper width zero") << Fr3({}, QStringLiteral("PaperWidth=\"0\" PaperHeight=\"297\""));
     QTest::newRow("paper too large") << Fr3({}, QStringLiteral("PaperWidth=\"100000\" PaperHeight=\"297\""));
+    // Names XML forbids: written back they would give a file other tools refuse.
+    QTest::newRow("NUL in an attribute name") << QByteArray("<TfrxReport A\0B=\"1\"/>", 21);
+    QTest::newRow("control character in an attribute name")
+        << memo(QStringLiteral("Width=\"10\" Height=\"10\" Bad\x01Name=\"1\""));
+    QTest::newRow("ideographic space in an attribute name")
+        << page(QStringLiteral("<Extra A\u3000B=\"1\"/>"));
+    QTest::newRow("attribute name starting with a middle dot")
+        << page(QStringLiteral("<TfrxMasterData Name=\"D\" Height=\"20\" \u00B7A=\"1\"/>"));
     QTest::newRow("margins beyond paper") << Fr3(
         {}, QStringLiteral("PaperWidth=\"100\" PaperHeight=\"100\" LeftMargin=\"60\" RightMargin=\"60\""));
 }
