@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <charconv>
+#include <cmath>
 #include <sqlite3.h>
 
 namespace ADOHelper {
@@ -15,6 +17,8 @@ namespace {
 
 const QString kJetProvider = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;");
 constexpr int kBusyTimeoutMs = 3000;
+// A connection lives inside one call on one thread, so it needs no locking of its own.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 
 QString databasePassword() {
     return IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("DatabasePassword"), QStringLiteral("Lumo@PXE"));
@@ -59,7 +63,7 @@ class Connection {
 public:
     explicit Connection(const QString& connString) {
         const QString path = databasePathOf(connString);
-        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, kOpenFlags, nullptr);
         if (rc != SQLITE_OK)
             throw EDatabaseError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(path, errorText()));
         sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
@@ -91,13 +95,14 @@ public:
 
         const int columns = sqlite3_column_count(stmt);
         const int visible = translated.hasRankColumn ? columns - 1 : columns;
-        QVector<bool> dateTime(visible);
+        QVector<bool> dateTime(visible), real(visible);
         if (rows) {
             QStringList names;
             for (int c = 0; c < visible; ++c) {
                 names << QString::fromUtf8(sqlite3_column_name(stmt, c));
                 const char* declared = sqlite3_column_decltype(stmt, c);
                 dateTime[c] = declared && qstricmp(declared, "DATETIME") == 0;
+                real[c] = declared && qstricmp(declared, "REAL") == 0;
             }
             rows->beginFill(names);
         }
@@ -112,11 +117,16 @@ public:
             if (translated.hasRankColumn && sqlite3_column_int(stmt, visible) > translated.topN)
                 break;
             for (int c = 0; c < visible; ++c) {
-                if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
-                    rows->appendCell(nullptr, -1);
+                if (real[c] && appendWholeReal(stmt, c, rows))
+                    continue;
+                // One call per cell for the text; only a missing text asks whether the value is NULL.
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                if (!text) { // NULL, an empty blob, or no memory left
+                    if (sqlite3_errcode(m_db) == SQLITE_NOMEM)
+                        throw EDatabaseError(errorText());
+                    rows->appendCell("", sqlite3_column_type(stmt, c) == SQLITE_NULL ? -1 : 0);
                     continue;
                 }
-                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
                 int length = sqlite3_column_bytes(stmt, c);
                 // A date-time with no time of day reads back as the date alone, as the Jet engine shows it.
                 if (dateTime[c] && length == 19 && memcmp(text + 10, " 00:00:00", 9) == 0)
@@ -127,6 +137,22 @@ public:
         if (rows)
             rows->endFill();
         return sqlite3_changes(m_db);
+    }
+
+    // A whole amount such as 360.0 is written as SQLite itself writes it ("360.0"), without its general
+    // number formatting, which is the costliest step of reading a long list of amounts.
+    static bool appendWholeReal(sqlite3_stmt* stmt, int column, ResultSet* rows) {
+        if (sqlite3_column_type(stmt, column) != SQLITE_FLOAT)
+            return false;
+        const double value = sqlite3_column_double(stmt, column);
+        if (!(std::fabs(value) < 1e15) || value != std::trunc(value) || (value == 0 && std::signbit(value)))
+            return false;
+        char text[24];
+        char* end = std::to_chars(text, text + 18, static_cast<long long>(value)).ptr;
+        *end++ = '.';
+        *end++ = '0';
+        rows->appendCell(text, int(end - text));
+        return true;
     }
 
     void rollback() noexcept { sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); }

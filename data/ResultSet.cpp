@@ -48,14 +48,13 @@ int ResultSet::columnIndex(const QString& name) const {
     return *it;
 }
 
-int ResultSet::cellLength(int row, int column) const { return m_lengths[row * m_fields.size() + column]; }
+int ResultSet::cellLength(int row, int column) const { return m_cells[row * m_fields.size() + column].length; }
 
 QString ResultSet::cellText(int row, int column) const {
-    const int cell = row * m_fields.size() + column;
-    const int length = m_lengths[cell];
-    if (length <= 0)
+    const Cell cell = m_cells[row * m_fields.size() + column];
+    if (cell.length <= 0)
         return QString();
-    return QString::fromUtf8(m_buffer.constData() + m_offsets[cell], length);
+    return QString::fromUtf8(m_buffer.constData() + cell.offset, cell.length);
 }
 
 QString ResultSet::fieldAsString(const QString& name) const { return cellText(m_current, columnIndex(name)); }
@@ -96,6 +95,14 @@ QString ResultSet::valueAt(int row, int column) const {
     return cellText(row, column);
 }
 
+QByteArrayView ResultSet::utf8At(int row, int column) const {
+    requireOpen();
+    if (row < 0 || row >= m_rowCount || column < 0 || column >= m_fields.size())
+        throw EDatabaseError(QStringLiteral("读取位置超出结果范围。"));
+    const Cell cell = m_cells[row * m_fields.size() + column];
+    return cell.length <= 0 ? QByteArrayView() : QByteArrayView(m_buffer.constData() + cell.offset, cell.length);
+}
+
 void ResultSet::beginFill(const QStringList& fieldNames) {
     close();
     m_fields = fieldNames;
@@ -104,15 +111,12 @@ void ResultSet::beginFill(const QStringList& fieldNames) {
             m_index.insert(m_fields[i].toLower(), i);
 }
 
-void ResultSet::appendCell(const char* utf8, int length) {
-    m_offsets.append(m_buffer.size());
-    m_lengths.append(length);
-    if (length > 0)
-        m_buffer.append(utf8, length);
+void ResultSet::failTooLarge() {
+    throw EDatabaseError(QStringLiteral("查询结果超过 4 GB，无法读入内存。"));
 }
 
 void ResultSet::endFill() {
-    m_rowCount = m_fields.isEmpty() ? 0 : int(m_lengths.size() / m_fields.size());
+    m_rowCount = m_fields.isEmpty() ? 0 : int(m_cells.size() / m_fields.size());
     m_current = 0;
     m_open = true;
     m_closedReason.clear();
@@ -124,8 +128,7 @@ void ResultSet::close(const QString& reason) {
     m_fields.clear();
     m_index.clear();
     m_buffer.clear();
-    m_offsets.clear();
-    m_lengths.clear();
+    m_cells.clear();
     m_rowCount = 0;
     m_current = 0;
 }

@@ -25,15 +25,33 @@ public:
     bool fieldIsNull(const QString& name) const;
     // By position, for callers that walk every column.
     QString valueAt(int row, int column) const;
+    // The cell's UTF-8 bytes as stored, empty for NULL: lets a caller share repeated values before
+    // making texts of them.
+    QByteArrayView utf8At(int row, int column) const;
 
-    // Filling, by the database layer: begin, then cells row by row, then end.
+    // Filling, by the database layer: begin, then cells row by row, then end. A cell is appended for
+    // every column of every row of a large list, so this stays inline and does one append per cell.
     void beginFill(const QStringList& fieldNames);
-    void appendCell(const char* utf8, int length); // length -1: NULL
+    void appendCell(const char* utf8, int length) { // length -1: NULL
+        const qsizetype offset = m_buffer.size();
+        if (offset > kMaxOffset)
+            failTooLarge();
+        m_cells.append(Cell{quint32(offset), length});
+        if (length > 0)
+            m_buffer.append(utf8, length);
+    }
     void endFill();
     // Leaves the result set closed; reason becomes the message of a later read.
     void close(const QString& reason = {});
 
 private:
+    struct Cell {
+        quint32 offset; // into m_buffer
+        qint32 length;  // -1 for NULL
+    };
+    static constexpr qsizetype kMaxOffset = 0xFFFFFFFF;
+    [[noreturn]] static void failTooLarge();
+
     int columnIndex(const QString& name) const;
     void requireOpen() const;
     QString cellText(int row, int column) const;
@@ -44,8 +62,7 @@ private:
     QStringList m_fields;
     QHash<QString, int> m_index; // lower-cased name → first column of that name
     QByteArray m_buffer;
-    QVector<qsizetype> m_offsets; // start of every cell; m_lengths[i] == -1 for NULL
-    QVector<int> m_lengths;
+    QList<Cell> m_cells;
     int m_rowCount = 0;
     int m_current = 0;
 };
