@@ -22,10 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <time.h>
 
 namespace {
 
-constexpr int kReceipts = 100000, kGuestsEach = 6, kRuns = 7;
+// The receipt count can be given as the first argument (a smaller set for a profiler).
+int kReceipts = 100000;
+constexpr int kGuestsEach = 6, kRuns = 7;
 
 void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -135,6 +138,28 @@ double ms(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Wall time, and the CPU time of this thread: on a busy machine the second shows the work itself.
+struct Timings {
+    QVector<double> wall, cpu;
+    template <class F> void measure(F&& work) {
+        QElapsedTimer timer;
+        const double cpuStart = cpuMs();
+        timer.start();
+        work();
+        wall << ms(timer);
+        cpu << cpuMs() - cpuStart;
+    }
+    QString text() const {
+        return QStringLiteral("%1 ms (CPU %2 ms)").arg(median(wall), 0, 'f', 1).arg(median(cpu), 0, 'f', 1);
+    }
+};
+
 void fillEditor(TfrmMain& window) {
     auto* panel = window.receiptPanel();
     window.findChild<QComboBox*>(QStringLiteral("cbbRoomNo"))->setEditText(QStringLiteral("101"));
@@ -156,6 +181,8 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1 && std::atoi(argv[1]) > 0)
+        kReceipts = std::atoi(argv[1]);
     TestFixture fixture;
     DialogScript& script = DialogScript::Install();
     GlobalHelper::CurrentRealName = QStringLiteral("管理员");
@@ -184,49 +211,42 @@ int main(int argc, char* argv[]) {
     }
 
     sqlite3* db = nullptr;
-    sqlite3_open_v2(fixture.databaseFile().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // The raw side at its best: one open connection without locking.
+    sqlite3_open_v2(fixture.databaseFile().toUtf8().constData(), &db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
 
-    QVector<double> loads, raws;
+    Timings loads, raws;
     for (int i = 0; i < kRuns; ++i) {
-        timer.restart();
-        panel->LoadReceiptList();
-        loads << ms(timer);
+        loads.measure([&] { panel->LoadReceiptList(); });
         QApplication::processEvents(); // paint between runs, outside the timing
-        timer.restart();
-        if (rawFetch(db) != kReceipts)
-            return 1;
-        raws << ms(timer);
+        raws.measure([&] {
+            if (rawFetch(db) != kReceipts)
+                std::exit(1);
+        });
     }
 
     // Where a load's time goes: the query into memory, the grid rows, the grid fill.
-    QVector<double> queries, rowBuilds, fills;
+    Timings queries, rowBuilds, fills;
     for (int i = 0; i < kRuns; ++i) {
-        timer.restart();
         ResultSet rows;
-        ADOHelper::GetQuery(rows, ReceiptLists::ReceiptListStatement(0, QDate::currentDate()),
-                            ADOHelper::kAccess);
-        queries << ms(timer);
-        timer.restart();
-        QVector<QStringList> data = ReceiptLists::HistoryRows(rows);
-        rowBuilds << ms(timer);
-        timer.restart();
-        panel->historyGrid()->setRows(std::move(data));
-        fills << ms(timer);
+        QVector<QStringList> data;
+        queries.measure([&] {
+            ADOHelper::GetQuery(rows, ReceiptLists::ReceiptListStatement(0, QDate::currentDate()),
+                                ADOHelper::kAccess);
+        });
+        rowBuilds.measure([&] { data = ReceiptLists::HistoryRows(rows); });
+        fills.measure([&] { panel->historyGrid()->setRows(std::move(data)); });
         QApplication::processEvents();
     }
 
-    QVector<double> adds, rawAdds;
+    Timings adds, rawAdds;
     auto* add = window.findChild<QPushButton*>(QStringLiteral("btnOnlyAdd"));
     for (int i = 0; i < kRuns; ++i) {
         fillEditor(window);
         QApplication::processEvents();
-        timer.restart();
-        add->click();
-        adds << ms(timer);
+        adds.measure([&] { add->click(); });
         QApplication::processEvents();
-        timer.restart();
-        rawAdd(db, i);
-        rawAdds << ms(timer);
+        rawAdds.measure([&] { rawAdd(db, i); });
     }
     sqlite3_close(db);
     // Every add stored, and the last reload saw all but the last raw add.
@@ -236,17 +256,17 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    const double load = median(loads), raw = median(raws), addFlow = median(adds),
-                 rawAddFlow = median(rawAdds);
     std::printf(
-        "LoadReceiptList, 全部单据, %d rows: %.1f ms (median of %d; goal under 300 ms); raw SQLite fetch of "
-        "the same rows %.1f ms; ratio %.1f\n",
-        kReceipts, load, kRuns, raw, load / raw);
+        "LoadReceiptList, 全部单据, %d rows: %s, median of %d (goal under 300 ms); raw SQLite fetch of "
+        "the same rows %s; ratio %.1f (CPU %.1f)\n",
+        kReceipts, qPrintable(loads.text()), kRuns, qPrintable(raws.text()),
+        median(loads.wall) / median(raws.wall), median(loads.cpu) / median(raws.cpu));
+    std::printf("  of which: query into memory %s, grid rows %s, grid fill %s\n", qPrintable(queries.text()),
+                qPrintable(rowBuilds.text()), qPrintable(fills.text()));
     std::printf(
-        "add flow with 6 guests and list reload: %.1f ms (median of %d; goal under 400 ms); raw SQLite "
-        "insert + list fetch %.1f ms; ratio %.1f\n",
-        addFlow, kRuns, rawAddFlow, addFlow / rawAddFlow);
-    std::printf("  of which: query into memory %.1f ms, grid rows %.1f ms, grid fill %.1f ms\n",
-                median(queries), median(rowBuilds), median(fills));
+        "add flow with 6 guests and list reload: %s, median of %d (goal under 400 ms); raw SQLite insert "
+        "+ list fetch %s; ratio %.1f (CPU %.1f)\n",
+        qPrintable(adds.text()), kRuns, qPrintable(rawAdds.text()), median(adds.wall) / median(rawAdds.wall),
+        median(adds.cpu) / median(rawAdds.cpu));
     return 0;
 }

@@ -6,6 +6,11 @@
 #include "receipts/MoneyText.h"
 #include "receipts/TextConversion.h"
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 namespace ReceiptLists {
 
 using ADOHelper::JoinLines;
@@ -26,6 +31,32 @@ QString moneyTextOf(const QString& stored) {
         return MyHelper::MoneyText(0.0);
     return MyHelper::MoneyText(TextConversion::StrToFloat(stored));
 }
+
+// Hands out one shared text per distinct stored value, made from its bytes only the first time; stops
+// collecting when a column turns out to hold mostly different values, so the table stays small.
+class SharedTexts {
+public:
+    explicit SharedTexts(std::function<QString(QByteArrayView)> make = {}) : m_make(std::move(make)) {}
+
+    QString operator()(QByteArrayView utf8) {
+        const std::string_view key(utf8.data(), size_t(utf8.size()));
+        if (const auto it = m_texts.find(key); it != m_texts.end())
+            return it->second;
+        QString text = m_make ? m_make(utf8) : QString::fromUtf8(utf8);
+        if (m_texts.size() < kLimit)
+            m_texts.emplace(std::string(key), text);
+        return text;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static constexpr size_t kLimit = 4096;
+    std::function<QString(QByteArrayView)> m_make;
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+};
 
 QString dayStart(const QDate& day) {
     return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
@@ -84,14 +115,20 @@ QVector<QStringList> HistoryRows(const ResultSet& rows) {
     const int payee = columnOf(rows, QStringLiteral("Payee"));
     const int remark = columnOf(rows, QStringLiteral("Remark"));
 
+    // Rooms, days, amounts, payees and remarks repeat from receipt to receipt: each distinct value is
+    // made into a text once and shared by its rows, which spares the allocations of a large list and
+    // its freeing.
+    SharedTexts rooms, checkIns, checkOuts, deposits, payees, remarks;
+    SharedTexts money([](QByteArrayView stored) { return moneyTextOf(QString::fromUtf8(stored)); });
+
     QVector<QStringList> out;
     out.reserve(count);
     for (int a = 0; a < count; ++a) {
         out.append(QStringList{QString::number(a + 1), rows.valueAt(a, receiptNO),
-                               rows.valueAt(a, receiptDate), rows.valueAt(a, roomNo),
-                               rows.valueAt(a, checkIn), rows.valueAt(a, checkOut),
-                               moneyTextOf(rows.valueAt(a, total)), rows.valueAt(a, deposit),
-                               rows.valueAt(a, payee), rows.valueAt(a, remark)});
+                               rows.valueAt(a, receiptDate), rooms(rows.utf8At(a, roomNo)),
+                               checkIns(rows.utf8At(a, checkIn)), checkOuts(rows.utf8At(a, checkOut)),
+                               money(rows.utf8At(a, total)), deposits(rows.utf8At(a, deposit)),
+                               payees(rows.utf8At(a, payee)), remarks(rows.utf8At(a, remark))});
     }
     return out;
 }

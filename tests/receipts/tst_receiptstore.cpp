@@ -250,6 +250,23 @@ private slots:
             line);
     }
 
+    // Totals come back as the engine itself writes them, whole amounts included.
+    void totalsReadBackAsStored_data() {
+        QTest::addColumn<QString>("total");
+        for (const char* total : {"360.00", "-5", "0", "0.125", "1e15", "999999999999999", "12.5", "1e-7"})
+            QTest::newRow(total) << QString::fromLatin1(total);
+    }
+    void totalsReadBackAsStored() {
+        QFETCH(QString, total);
+        TestFixture f;
+        f.execRaw(u"insert into tb_ReceiptMain (ReceiptNO, Total) values ('T', %1)"_s.arg(total));
+        ResultSet rows;
+        ADOHelper::GetQuery(rows, u" select * from tb_ReceiptMain"_s, ADOHelper::kAccess);
+        QCOMPARE(rows.fieldAsString(u"Total"_s),
+                 f.queryRaw(u"select cast(Total as text) from tb_ReceiptMain"_s).value(0));
+        QCOMPARE(rows.fieldAsFloat(u"Total"_s), total.toDouble());
+    }
+
     void historyRowsShowTheStoredTexts() {
         TestFixture f;
         f.execRaw(
