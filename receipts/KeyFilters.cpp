@@ -1,5 +1,6 @@
 #include "receipts/KeyFilters.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -28,14 +29,15 @@ QChar typedCharacter(const QKeyEvent* event) {
     return text.isEmpty() ? QChar() : text.front();
 }
 
+// Judges the keys of the widgets it is installed on; the "." test looks at the edit line's text.
 class CharacterFilter : public QObject {
 public:
-    CharacterFilter(QLineEdit* edit, bool allowPoint)
-        : QObject(edit), m_edit(edit), m_allowPoint(allowPoint) {}
+    CharacterFilter(QObject* parent, QLineEdit* edit, bool allowPoint)
+        : QObject(parent), m_edit(edit), m_allowPoint(allowPoint) {}
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != m_edit || event->type() != QEvent::KeyPress)
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
             return false;
         const QChar c = typedCharacter(static_cast<QKeyEvent*>(event));
         if (c.isNull() || c == u'\b' || (c >= u'0' && c <= u'9'))
@@ -52,16 +54,22 @@ private:
 
 void install(QLineEdit* edit, bool allowPoint) {
     if (edit)
-        edit->installEventFilter(new CharacterFilter(edit, allowPoint));
+        edit->installEventFilter(new CharacterFilter(edit, edit, allowPoint));
 }
 
 } // namespace
 
-void InstallAmountKeyFilter(QLineEdit* edit) {
-    install(edit, true);
+void InstallAmountKeyFilter(QLineEdit* edit) { install(edit, true); }
+
+void InstallAmountKeyFilter(QComboBox* box) {
+    if (!box || !box->lineEdit())
+        return;
+    // The box hands the keys it gets straight to its edit line, past that line's own filters.
+    auto* filter = new CharacterFilter(box, box->lineEdit(), true);
+    box->installEventFilter(filter);
+    box->lineEdit()->installEventFilter(filter);
 }
-void InstallDigitKeyFilter(QLineEdit* edit) {
-    install(edit, false);
-}
+
+void InstallDigitKeyFilter(QLineEdit* edit) { install(edit, false); }
 
 } // namespace KeyFilters

@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <exception>
+
 namespace {
 
 const QString kMain = QStringLiteral("Main");
@@ -79,7 +81,7 @@ ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_uniq
     ui->cbbDays->lineEdit()->setAlignment(Qt::AlignCenter);
     KeyFilters::InstallAmountKeyFilter(ui->edtCharge);
     KeyFilters::InstallAmountKeyFilter(ui->edtDeposit);
-    KeyFilters::InstallAmountKeyFilter(ui->cbbDays->lineEdit());
+    KeyFilters::InstallAmountKeyFilter(ui->cbbDays);
     ui->edtReceiptNO->installEventFilter(this);
 
     StringGrid* guests = ui->sgGuest;
@@ -412,8 +414,17 @@ bool ReceiptPanel::AddReceipt() {
     // A refused save stores nothing; the editor and the running number stay as they are.
     if (!StoreGathered())
         return false;
+    // The stored receipt has used its number: the counter moves on even when the list cannot be read
+    // back, and a counter that cannot move is reported after the list shows the new receipt.
+    std::exception_ptr advanceFailure;
+    try {
+        ReceiptNumbering::AdvanceReceiptNO();
+    } catch (...) {
+        advanceFailure = std::current_exception();
+    }
     LoadReceiptList();
-    ReceiptNumbering::AdvanceReceiptNO();
+    if (advanceFailure)
+        std::rethrow_exception(advanceFailure);
     ui->edtReceiptNO->setText(ReceiptNumbering::GetReceiptNO());
     ClearReceiptFields();
     ClearGuestGrid();

@@ -83,24 +83,25 @@ struct ReceiptWindowKit {
     }
 
     // Types into a box as the clerk does: everything selected first, then the keys; the first key replaces
-    // the selection. Characters beyond ASCII arrive as key presses carrying their text.
-    static void type(QLineEdit* e, const QString& keys) {
+    // the selection. The keys go to the widget that has the focus then (an editable drop-down box itself,
+    // which hands them to its edit line). Characters beyond ASCII arrive as key presses with their text.
+    static void type(QWidget* target, QLineEdit* e, const QString& keys) {
         e->selectAll();
         if (keys.isEmpty())
-            QTest::keyClick(e, Qt::Key_Backspace);
+            QTest::keyClick(target, Qt::Key_Backspace);
         for (const QChar c : keys) {
             if (c.unicode() < 128)
-                QTest::keyClick(e, char(c.unicode()));
+                QTest::keyClick(target, char(c.unicode()));
             else
-                QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
     }
     void type(const char* name, const QString& keys) const {
         QWidget* c = w(name);
         if (auto* b = qobject_cast<QComboBox*>(c))
-            type(b->lineEdit(), keys);
+            type(b, b->lineEdit(), keys);
         else
-            type(qobject_cast<QLineEdit*>(c), keys);
+            type(c, qobject_cast<QLineEdit*>(c), keys);
     }
     // Picks an entry from a drop-down list as the clerk does.
     void pick(const char* name, const QString& entry) const {

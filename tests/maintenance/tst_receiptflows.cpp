@@ -153,6 +153,20 @@ private slots:
         QCOMPARE(kit.guestLines(), guestsBefore);
     }
 
+    void counterThatCannotMoveStopsAfterTheReload() {
+        ReceiptWindowKit::setNumbering(u""_s, u"0"_s, u"12x"_s);
+        kit.open();
+        fillEditor();
+        kit.click("btnOnlyAdd");
+        QCOMPARE(kit.query(u"select ReceiptNO from tb_ReceiptMain"_s), QStringList{u"12x"_s});
+        QCOMPARE(kit.history()->Cells(1, 1), u"12x"_s);
+        QCOMPARE(kit.script->messages.size(), 1);
+        QCOMPARE(kit.script->messages[0].kind, Dialogs::MessageKind::Error);
+        QCOMPARE(ReceiptWindowKit::running(), u"12x"_s);
+        QCOMPARE(kit.text("cbbRoomNo"), u"101"_s); // the editor keeps its content
+        QCOMPARE(kit.guests()->Cells(1, 1), u" 张三 "_s);
+    }
+
     void secondClickDuringASaveStartsNothing() {
         auto script = std::make_unique<ReentrantScript>();
         ReentrantScript* reentrant = script.get();
