@@ -59,7 +59,9 @@ void install(QLineEdit* edit, bool allowPoint) {
 
 } // namespace
 
-void InstallAmountKeyFilter(QLineEdit* edit) { install(edit, true); }
+void InstallAmountKeyFilter(QLineEdit* edit) {
+    install(edit, true);
+}
 
 void InstallAmountKeyFilter(QComboBox* box) {
     if (!box || !box->lineEdit())
@@ -70,6 +72,8 @@ void InstallAmountKeyFilter(QComboBox* box) {
     box->lineEdit()->installEventFilter(filter);
 }
 
-void InstallDigitKeyFilter(QLineEdit* edit) { install(edit, false); }
+void InstallDigitKeyFilter(QLineEdit* edit) {
+    install(edit, false);
+}
 
 } // namespace KeyFilters
