@@ -870,9 +870,8 @@ bool ReportDesigner::setObjectText(const QString& name, const QString& text) {
     });
 }
 
-bool ReportDesigner::renameObject(const QString& name, const QString& newName) {
-    if (newName == name)
-        return false;
+// A new name for an object or band must be a valid, unused identifier; otherwise says why.
+bool ReportDesigner::acceptNewName(const QString& newName) {
     QString problem;
     if (newName.isEmpty())
         problem = QStringLiteral("名称不能为空。");
@@ -886,6 +885,14 @@ bool ReportDesigner::renameObject(const QString& name, const QString& newName) {
         loadPanel();
         return false;
     }
+    return true;
+}
+
+bool ReportDesigner::renameObject(const QString& name, const QString& newName) {
+    if (newName == name)
+        return false;
+    if (!acceptNewName(newName))
+        return false;
     return change(QStringLiteral("修改名称"), [&](Report& r, DesignerSelection& sel) {
         if (ReportObject* o = r.findObject(name)) {
             o->name = newName;
@@ -897,19 +904,8 @@ bool ReportDesigner::renameObject(const QString& name, const QString& newName) {
 bool ReportDesigner::renameBand(const QString& bandName, const QString& newName) {
     if (newName == bandName)
         return false;
-    QString problem;
-    if (newName.isEmpty())
-        problem = QStringLiteral("名称不能为空。");
-    else if (!isValidName(newName))
-        problem =
-            QStringLiteral("名称“%1”不能用：只能由字母、数字和下划线组成，且不能以数字开头。").arg(newName);
-    else if (report().names().contains(newName))
-        problem = QStringLiteral("名称“%1”已被使用，请换一个名称。").arg(newName);
-    if (!problem.isEmpty()) {
-        Dialogs::ShowTipMsg(problem);
-        loadPanel();
+    if (!acceptNewName(newName))
         return false;
-    }
     return change(QStringLiteral("修改名称"), [&](Report& r, DesignerSelection& sel) {
         for (Page& page : r.pages)
             for (Band& band : page.bands) {

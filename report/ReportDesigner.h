@@ -86,6 +86,7 @@ public slots:
     void reject() override; // asks about unsaved changes first
 
 private:
+    bool acceptNewName(const QString& newName);
     template <class Edit> bool change(const QString& what, Edit&& edit, int mergeId = kMergeNone);
     void connectActions();
     void connectPanel();
