@@ -21,13 +21,13 @@ struct FontEntry {
     QFontMetricsF metrics;
 };
 
-const FontEntry& fontEntry(const FontSpec& spec) {
+const FontEntry& fontEntry(const FontSpec& fontSpec) {
     static QHash<QString, FontEntry> cache;
-    const QString key = spec.name + QLatin1Char('|') + QString::number(spec.height) + QLatin1Char('|') +
-                        QString::number(spec.style);
+    const QString key = fontSpec.name + QLatin1Char('|') + QString::number(fontSpec.height) + QLatin1Char('|') +
+                        QString::number(fontSpec.style);
     auto it = cache.find(key);
     if (it == cache.end()) {
-        const QFont font = MakeQFont(spec);
+        const QFont font = MakeQFont(fontSpec);
         it = cache.insert(key, FontEntry{font, MeasureMetrics(font)});
     }
     return *it;

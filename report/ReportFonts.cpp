@@ -49,16 +49,16 @@ QString ResolveFontFamily(const QString& name) {
     return family;
 }
 
-QFont MakeQFont(const FontSpec& spec) {
+QFont MakeQFont(const FontSpec& fontSpec) {
     QFont font;
-    const QString family = ResolveFontFamily(spec.name);
+    const QString family = ResolveFontFamily(fontSpec.name);
     font.setFamilies(family == kSansFamily || family == kSerifFamily ? QStringList{family}
                                                                      : QStringList{family, kSansFamily});
-    font.setPixelSize(std::max(1, std::abs(spec.height)));
-    font.setBold(spec.style & kFontBold);
-    font.setItalic(spec.style & kFontItalic);
-    font.setUnderline(spec.style & kFontUnderline);
-    font.setStrikeOut(spec.style & kFontStrikeOut);
+    font.setPixelSize(std::max(1, std::abs(fontSpec.height)));
+    font.setBold(fontSpec.style & kFontBold);
+    font.setItalic(fontSpec.style & kFontItalic);
+    font.setUnderline(fontSpec.style & kFontUnderline);
+    font.setStrikeOut(fontSpec.style & kFontStrikeOut);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
     // Shaping swaps in contextual digit forms (after a Latin letter) that have no character of

@@ -18,7 +18,7 @@ inline const QString kSerifFamily = QStringLiteral("Noto Serif CJK SC");
 QString ResolveFontFamily(const QString& name);
 // The QFont for a template font: pixel size at 96 dpi, CJK fallback, no hinting (the same advances
 // at every resolution, so lines broken at 96 dpi fit on paper and in PDF too).
-QFont MakeQFont(const FontSpec& spec);
+QFont MakeQFont(const FontSpec& fontSpec);
 // A 96 dpi paint device for measuring.
 QPaintDevice* MeasureDevice();
 QFontMetricsF MeasureMetrics(const QFont& font);
