@@ -8,7 +8,9 @@ AutoHideMsg::AutoHideMsg(QObject* parent, std::function<void(const QString&)> se
     m_timer.start();
 }
 
-void AutoHideMsg::ShowMsg(const QString& text) { m_setText(text); }
+void AutoHideMsg::ShowMsg(const QString& text) {
+    m_setText(text);
+}
 
 void AutoHideMsg::tick() {
     if (--m_count > 0)

@@ -15,6 +15,8 @@ inline const QString kStatusActive = QStringLiteral("有效");
 inline const QString kStatusInactive = QStringLiteral("失效");
 
 // The one administrator test of the program: a plain, exact comparison of the power.
-inline bool IsAdministrator() { return CurrentPower == kPowerAdministrator; }
+inline bool IsAdministrator() {
+    return CurrentPower == kPowerAdministrator;
+}
 
 } // namespace GlobalHelper

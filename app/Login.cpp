@@ -2,8 +2,8 @@
 
 #include "app/GlobalHelper.h"
 #include "data/ADOHelper.h"
-#include "data/IniHelper.h"
 #include "data/PasswordHash.h"
+#include "data/Settings.h"
 
 #include <QComboBox>
 
@@ -11,17 +11,17 @@ namespace Login {
 
 void LoadLoginUserList(QComboBox* userNameBox) {
     ResultSet query;
-    ADOHelper::GetQuery(query,
-                        ADOHelper::JoinLines({QStringLiteral(" select UserName "), QStringLiteral(" from tb_User "),
-                                              QStringLiteral(" where Status ='有效'")}),
-                        ADOHelper::kAccess);
+    ADOHelper::GetQuery(
+        query,
+        ADOHelper::JoinLines({QStringLiteral(" select UserName "), QStringLiteral(" from tb_User "),
+                              QStringLiteral(" where Status ='有效'")}),
+        ADOHelper::kAccess);
     userNameBox->clear();
     QStringList names;
     for (query.first(); !query.eof(); query.next())
         names << query.fieldAsString(QStringLiteral("UserName"));
     userNameBox->addItems(names);
-    userNameBox->setEditText(
-        IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("LastLogin"), QStringLiteral("admin")));
+    userNameBox->setEditText(Settings::Read(Settings::LastLogin));
 }
 
 bool TryLogin(const QString& typedUserName, const QString& typedPassword) {
@@ -29,12 +29,13 @@ bool TryLogin(const QString& typedUserName, const QString& typedPassword) {
     // the typed password is verified against their stored hashes.
     const QString password = typedPassword.trimmed();
     ResultSet query;
-    ADOHelper::GetQuery(query,
-                        ADOHelper::JoinLines({QStringLiteral(" select * "), QStringLiteral(" from tb_User "),
-                                              QStringLiteral(" where UserName=") + ADOHelper::Quoted(typedUserName),
-                                              QStringLiteral(" and Status =") +
-                                                  ADOHelper::Quoted(GlobalHelper::kStatusActive)}),
-                        ADOHelper::kAccess);
+    ADOHelper::GetQuery(
+        query,
+        ADOHelper::JoinLines(
+            {QStringLiteral(" select * "), QStringLiteral(" from tb_User "),
+             QStringLiteral(" where UserName=") + ADOHelper::Quoted(typedUserName),
+             QStringLiteral(" and Status =") + ADOHelper::Quoted(GlobalHelper::kStatusActive)}),
+        ADOHelper::kAccess);
     if (query.recordCount() == 0)
         return false;
     for (query.first(); !query.eof(); query.next()) {
@@ -43,7 +44,7 @@ bool TryLogin(const QString& typedUserName, const QString& typedPassword) {
         GlobalHelper::CurrentUserName = query.fieldAsString(QStringLiteral("UserName"));
         GlobalHelper::CurrentRealName = query.fieldAsString(QStringLiteral("RealName"));
         GlobalHelper::CurrentPower = query.fieldAsString(QStringLiteral("Power"));
-        IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("LastLogin"), typedUserName);
+        Settings::Write(Settings::LastLogin, typedUserName);
         return true;
     }
     return false;

@@ -1,16 +1,17 @@
 #include "app/TfrmBaseForm.h"
 
-#include "app/ErrorGuard.h"
+#include "core/ErrorGuard.h"
 #include "ui_TfrmBaseForm.h"
 #include "widgets/StringGrid.h"
 
 #include "app/WindowKeys.h"
 
-TfrmBaseForm::TfrmBaseForm(QWidget* parent) : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TfrmBaseForm>()) {
+TfrmBaseForm::TfrmBaseForm(QWidget* parent)
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TfrmBaseForm>()) {
     ui->setupUi(this);
     WindowKeys::CloseOnEscape(this);
-    m_autoHideMsg = new AutoHideMsg(this, [this](const QString& text) { ui->lblMsg->setText(text); },
-                                    QStringLiteral("提示"));
+    m_autoHideMsg = new AutoHideMsg(
+        this, [this](const QString& text) { ui->lblMsg->setText(text); }, QStringLiteral("提示"));
 
     StringGrid* grid = ui->sgList;
     grid->setRowSelect(true);
@@ -19,10 +20,14 @@ TfrmBaseForm::TfrmBaseForm(QWidget* parent) : QWidget(parent, Qt::Window), ui(st
     grid->setHeaderHeight(30);
 
     connect(ui->btnAdd, &QPushButton::clicked, this, ErrorGuard::Guarded(this, &TfrmBaseForm::btnAddClick));
-    connect(ui->btnUpdate, &QPushButton::clicked, this, ErrorGuard::Guarded(this, &TfrmBaseForm::btnUpdateClick));
-    connect(ui->btnDelete, &QPushButton::clicked, this, ErrorGuard::Guarded(this, &TfrmBaseForm::btnDeleteClick));
-    connect(ui->btnClean, &QPushButton::clicked, this, ErrorGuard::Guarded(this, &TfrmBaseForm::btnCleanClick));
-    connect(grid, &StringGrid::cellClicked, this, [this](int, int) { ErrorGuard::Run([this] { sgListClick(); }); });
+    connect(ui->btnUpdate, &QPushButton::clicked, this,
+            ErrorGuard::Guarded(this, &TfrmBaseForm::btnUpdateClick));
+    connect(ui->btnDelete, &QPushButton::clicked, this,
+            ErrorGuard::Guarded(this, &TfrmBaseForm::btnDeleteClick));
+    connect(ui->btnClean, &QPushButton::clicked, this,
+            ErrorGuard::Guarded(this, &TfrmBaseForm::btnCleanClick));
+    connect(grid, &StringGrid::cellClicked, this,
+            [this](int, int) { ErrorGuard::Run([this] { sgListClick(); }); });
     // The name box's Enter presses the default button, as a dialog would.
     connect(ui->edtName, &QLineEdit::returnPressed, ui->btnAdd, &QPushButton::click);
 }
@@ -39,12 +44,30 @@ void TfrmBaseForm::ShowMsg(const QString& text) {
     m_autoHideMsg->ShowMsg(text);
 }
 
-QLineEdit* TfrmBaseForm::edtName() const { return ui->edtName; }
-QLabel* TfrmBaseForm::lblMsg() const { return ui->lblMsg; }
-QPushButton* TfrmBaseForm::btnAdd() const { return ui->btnAdd; }
-QPushButton* TfrmBaseForm::btnUpdate() const { return ui->btnUpdate; }
-QPushButton* TfrmBaseForm::btnDelete() const { return ui->btnDelete; }
-QPushButton* TfrmBaseForm::btnClean() const { return ui->btnClean; }
-QGroupBox* TfrmBaseForm::gbList() const { return ui->gbList; }
-QGroupBox* TfrmBaseForm::gbEdit() const { return ui->gbEdit; }
-StringGrid* TfrmBaseForm::sgList() const { return ui->sgList; }
+QLineEdit* TfrmBaseForm::edtName() const {
+    return ui->edtName;
+}
+QLabel* TfrmBaseForm::lblMsg() const {
+    return ui->lblMsg;
+}
+QPushButton* TfrmBaseForm::btnAdd() const {
+    return ui->btnAdd;
+}
+QPushButton* TfrmBaseForm::btnUpdate() const {
+    return ui->btnUpdate;
+}
+QPushButton* TfrmBaseForm::btnDelete() const {
+    return ui->btnDelete;
+}
+QPushButton* TfrmBaseForm::btnClean() const {
+    return ui->btnClean;
+}
+QGroupBox* TfrmBaseForm::gbList() const {
+    return ui->gbList;
+}
+QGroupBox* TfrmBaseForm::gbEdit() const {
+    return ui->gbEdit;
+}
+StringGrid* TfrmBaseForm::sgList() const {
+    return ui->sgList;
+}

@@ -1,8 +1,8 @@
 #include "app/TfrmLogin.h"
 
-#include "app/Dialogs.h"
-#include "app/ErrorGuard.h"
 #include "app/Login.h"
+#include "core/Dialogs.h"
+#include "core/ErrorGuard.h"
 #include "ui_TfrmLogin.h"
 
 #include <QGuiApplication>
@@ -49,7 +49,8 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     ui->lblTitle->setFont(titleFont);
     ui->spnlLoginUI->setAutoFillBackground(true);
 
-    connect(ui->imgLogin, &ClickableImage::clicked, this, ErrorGuard::Guarded(this, &TfrmLogin::actLoginExecute));
+    connect(ui->imgLogin, &ClickableImage::clicked, this,
+            ErrorGuard::Guarded(this, &TfrmLogin::actLoginExecute));
     connect(ui->imgExit, &ClickableImage::clicked, this, &QDialog::reject);
 
     // Key preview: the window sees Enter and Esc before its controls do.
@@ -103,7 +104,8 @@ void TfrmLogin::actLoginExecute() {
         accept();
         return;
     }
-    Dialogs::ShowTipMsg(QStringLiteral("登录失败，可能存在以下原因：\r\r1、用户名或密码错误；\r2、帐号失效。"));
+    Dialogs::ShowTipMsg(
+        QStringLiteral("登录失败，可能存在以下原因：\r\r1、用户名或密码错误；\r2、帐号失效。"));
     ui->edtPWD->clear();
     ui->edtPWD->setFocus();
 }

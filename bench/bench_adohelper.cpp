@@ -39,7 +39,8 @@ int main(int argc, char* argv[]) {
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < insertRuns; ++i)
-        ADOHelper::ExecInsert(ADOHelper::JoinLines({" insert into tb_Remark(Name)", QStringLiteral(" values('备注 %1')").arg(i)}),
+        ADOHelper::ExecInsert(ADOHelper::JoinLines({" insert into tb_Remark(Name)",
+                                                    QStringLiteral(" values('备注 %1')").arg(i)}),
                               ADOHelper::kAccess);
     const double layerInserts = double(timer.nsecsElapsed()) / 1e6;
 
@@ -59,16 +60,19 @@ int main(int argc, char* argv[]) {
     });
     timer.restart();
     for (int i = 0; i < insertRuns; ++i) {
-        const QByteArray sql = QStringLiteral(" insert into tb_Remark(Name) values('备注 %1')").arg(i).toUtf8();
+        const QByteArray sql =
+            QStringLiteral(" insert into tb_Remark(Name) values('备注 %1')").arg(i).toUtf8();
         sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
     }
     const double rawInserts = double(timer.nsecsElapsed()) / 1e6;
     sqlite3_close(db);
 
-    std::printf("GetQuery of one row (connection test, open, close): %.3f ms per statement; raw SQLite %.3f ms; "
-                "ratio %.1f (goal: under 0.5 ms per statement)\n",
-                layerSelect, rawSelect, layerSelect / rawSelect);
-    std::printf("1000 sequential ExecInsert: %.1f ms (%.3f ms each); raw SQLite on one connection %.1f ms; ratio %.1f\n",
+    std::printf(
+        "GetQuery of one row (connection test, open, close): %.3f ms per statement; raw SQLite %.3f ms; "
+        "ratio %.1f (goal: under 0.5 ms per statement)\n",
+        layerSelect, rawSelect, layerSelect / rawSelect);
+    std::printf("1000 sequential ExecInsert: %.1f ms (%.3f ms each); raw SQLite on one connection %.1f ms; "
+                "ratio %.1f\n",
                 layerInserts, layerInserts / insertRuns, rawInserts, layerInserts / rawInserts);
     return 0;
 }

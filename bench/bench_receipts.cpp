@@ -4,8 +4,8 @@
 // Runs offscreen unless a platform is set.
 #include "app/GlobalHelper.h"
 #include "data/ADOHelper.h"
-#include "data/IniHelper.h"
 #include "data/ResultSet.h"
+#include "data/Settings.h"
 #include "maintenance/TfrmMain.h"
 #include "receipts/ReceiptLists.h"
 #include "receipts/ReceiptPanel.h"
@@ -187,12 +187,10 @@ int main(int argc, char* argv[]) {
     DialogScript& script = DialogScript::Install();
     GlobalHelper::CurrentRealName = QStringLiteral("管理员");
     GlobalHelper::CurrentPower = GlobalHelper::kPowerAdministrator;
-    IniHelper::WriteIniInteger(QStringLiteral("Main"), QStringLiteral("ReceiptListFilter"), 0);
-    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreCustom"), QString());
-    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreDate"),
-                              QStringLiteral("0"));
-    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"),
-                              QStringLiteral("0100001"));
+    Settings::Write(Settings::ReceiptListFilter, 0);
+    Settings::Write(Settings::ReceiptNOPreCustom, QString());
+    Settings::Write(Settings::ReceiptNOPreDate, QStringLiteral("0"));
+    Settings::Write(Settings::ReceiptNOBeginNum, QStringLiteral("0100001"));
 
     QElapsedTimer timer;
     timer.start();

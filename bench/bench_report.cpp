@@ -1,7 +1,7 @@
 // Prints how long the report engine takes for a receipt of six guests printed in three lians:
 // building the pages (goal under 30 ms) and exporting them to PDF (goal under 200 ms).
 // Run by hand: ./bench_report [iterations]
-#include "report/ReceiptSampleData.h"
+#include "designer/ReceiptSampleData.h"
 #include "report/ReportEngine.h"
 #include "report/ReportFonts.h"
 #include "tests/support/TestFixture.h"

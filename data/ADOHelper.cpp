@@ -1,10 +1,10 @@
 #include "data/ADOHelper.h"
 
-#include "app/AppErrors.h"
-#include "app/Dialogs.h"
+#include "core/AppErrors.h"
+#include "core/Dialogs.h"
 #include "data/AppPaths.h"
-#include "data/IniHelper.h"
 #include "data/JetSql.h"
+#include "data/Settings.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -21,11 +21,11 @@ constexpr int kBusyTimeoutMs = 3000;
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 
 QString databasePassword() {
-    return IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("DatabasePassword"), QStringLiteral("Lumo@PXE"));
+    return Settings::Read(Settings::DatabasePassword);
 }
 
 QString decryptKey() {
-    return IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("DecryptKey"), QStringLiteral("qarnelvistowe"));
+    return Settings::Read(Settings::DecryptKey);
 }
 
 // The database file a connection string names; only the Jet kind has an engine behind it here.
@@ -56,8 +56,12 @@ void changeCase(sqlite3_context* context, sqlite3_value* argument, bool lower) {
     const QByteArray changed = (lower ? text.toLower() : text.toUpper()).toUtf8();
     sqlite3_result_text(context, changed.constData(), int(changed.size()), SQLITE_TRANSIENT);
 }
-void lcase(sqlite3_context* context, int, sqlite3_value** argv) { changeCase(context, argv[0], true); }
-void ucase(sqlite3_context* context, int, sqlite3_value** argv) { changeCase(context, argv[0], false); }
+void lcase(sqlite3_context* context, int, sqlite3_value** argv) {
+    changeCase(context, argv[0], true);
+}
+void ucase(sqlite3_context* context, int, sqlite3_value** argv) {
+    changeCase(context, argv[0], false);
+}
 
 class Connection {
 public:
@@ -183,7 +187,9 @@ template <class F, class R> R guarded(const QString& functionName, R fallback, F
     return fallback;
 }
 
-bool hasSingleQuote(const QString& value) { return value.contains(u'\''); }
+bool hasSingleQuote(const QString& value) {
+    return value.contains(u'\'');
+}
 
 QString asciiLower(const QString& value) {
     QString lowered = value;
@@ -194,20 +200,23 @@ QString asciiLower(const QString& value) {
 }
 
 QString serverConnString(const QString& lowered) {
-    const QString source = IniHelper::ReadIniString(lowered, QStringLiteral("DataSource"), QString());
-    const QString database = IniHelper::ReadIniString(lowered, QStringLiteral("Database"), QString());
-    const QString user = IniHelper::ReadIniString(lowered, QStringLiteral("UserID"), QString());
-    const QString enciphered = IniHelper::ReadIniString(lowered, QStringLiteral("Password"), QString());
-    const QString password = enciphered.trimmed().isEmpty() ? QString() : DecryptString(enciphered, decryptKey());
+    const QString source = Settings::Read(Settings::ServerValue(lowered, QStringLiteral("DataSource")));
+    const QString database = Settings::Read(Settings::ServerValue(lowered, QStringLiteral("Database")));
+    const QString user = Settings::Read(Settings::ServerValue(lowered, QStringLiteral("UserID")));
+    const QString enciphered = Settings::Read(Settings::ServerValue(lowered, QStringLiteral("Password")));
+    const QString password =
+        enciphered.trimmed().isEmpty() ? QString() : DecryptString(enciphered, decryptKey());
     if (lowered == QLatin1String("mssql"))
         return QStringLiteral("Provider= SQLOLEDB.1; PassWord = ") + password +
-               QStringLiteral(";Persist Security Info = True; User ID = ") + user + QStringLiteral("; Initial Catalog = ") +
-               database + QStringLiteral("; Data Source = ") + source + QStringLiteral(";");
+               QStringLiteral(";Persist Security Info = True; User ID = ") + user +
+               QStringLiteral("; Initial Catalog = ") + database + QStringLiteral("; Data Source = ") +
+               source + QStringLiteral(";");
     if (lowered == QLatin1String("sybase_oledb"))
-        return QStringLiteral("Provider=Sybase.ASEOLEDBProvider;Data Source=") + source + QStringLiteral(";Password=") +
-               password + QStringLiteral(";User ID=") + user + QStringLiteral(";Connect Timeout=60;");
-    return QStringLiteral("prodiver={Sybase ASE ODBC Driver};dsn=") + source + QStringLiteral(";uid=") + user +
-           QStringLiteral(";pwd=") + password;
+        return QStringLiteral("Provider=Sybase.ASEOLEDBProvider;Data Source=") + source +
+               QStringLiteral(";Password=") + password + QStringLiteral(";User ID=") + user +
+               QStringLiteral(";Connect Timeout=60;");
+    return QStringLiteral("prodiver={Sybase ASE ODBC Driver};dsn=") + source + QStringLiteral(";uid=") +
+           user + QStringLiteral(";pwd=") + password;
 }
 
 int hexPair(const QString& source, qsizetype position) { // position counts from 1
@@ -216,7 +225,7 @@ int hexPair(const QString& source, qsizetype position) { // position counts from
     const QString pair = source.mid(position - 1, 2);
     int value = 0;
     for (const QChar c : pair) {
-        const int digit = c.isDigit() && c.unicode() < 128 ? c.unicode() - '0'
+        const int digit = c.isDigit() && c.unicode() < 128               ? c.unicode() - '0'
                           : (c.toLower() >= u'a' && c.toLower() <= u'f') ? c.toLower().unicode() - 'a' + 10
                                                                          : -1;
         if (digit < 0)
@@ -242,16 +251,16 @@ QString JoinLines(const QStringList& lines) {
 }
 
 void ShowLayerError(const QString& functionName, const QString& className, const QString& message) {
-    Dialogs::ShowPlainMsg(QStringLiteral("函数名：") + functionName + QStringLiteral("\r异常类名：") + className +
-                          QStringLiteral("\r") + QStringLiteral("异常信息：") + message);
+    Dialogs::ShowPlainMsg(QStringLiteral("函数名：") + functionName + QStringLiteral("\r异常类名：") +
+                          className + QStringLiteral("\r") + QStringLiteral("异常信息：") + message);
 }
 
 QString GetConnString(const QString& kind) {
     return guarded(QStringLiteral("GetConnString"), QString(), [&]() -> QString {
         if (kind == QLatin1String("access"))
             return kJetProvider + QStringLiteral("Data Source=") + AppPaths::DatabaseFile() +
-                   QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=\"") + databasePassword() +
-                   QStringLiteral("\";");
+                   QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=\"") +
+                   databasePassword() + QStringLiteral("\";");
         const QString lowered = kind.toLower();
         if (lowered == QLatin1String("mssql") || lowered == QLatin1String("sybase_oledb") ||
             lowered == QLatin1String("sybase_odbc"))
@@ -298,10 +307,13 @@ bool Exists(const QString& table, const QString& column, const QString& value, b
         QString literal = ignoreCase ? asciiLower(value) : value;
         if (!hasSingleQuote(literal))
             literal = Quoted(literal);
-        const QString where = ignoreCase ? QStringLiteral(" where LCase(") + column + QStringLiteral(") = ") + literal
-                                         : QStringLiteral(" where ") + column + QStringLiteral(" = ") + literal;
+        const QString where =
+            ignoreCase ? QStringLiteral(" where LCase(") + column + QStringLiteral(") = ") + literal
+                       : QStringLiteral(" where ") + column + QStringLiteral(" = ") + literal;
         ResultSet query;
-        GetQuery(query, JoinLines({QStringLiteral(" select ") + column, QStringLiteral(" from ") + table, where}), kAccess);
+        GetQuery(query,
+                 JoinLines({QStringLiteral(" select ") + column, QStringLiteral(" from ") + table, where}),
+                 kAccess);
         return query.recordCount() > 0;
     });
 }
@@ -315,9 +327,15 @@ bool ExecSql(const QString& statement, const QString& kind) {
     });
 }
 
-bool ExecInsert(const QString& statement, const QString& kind) { return ExecSql(statement, kind); }
-bool ExecUpdate(const QString& statement, const QString& kind) { return ExecSql(statement, kind); }
-bool ExecDelete(const QString& statement, const QString& kind) { return ExecSql(statement, kind); }
+bool ExecInsert(const QString& statement, const QString& kind) {
+    return ExecSql(statement, kind);
+}
+bool ExecUpdate(const QString& statement, const QString& kind) {
+    return ExecSql(statement, kind);
+}
+bool ExecDelete(const QString& statement, const QString& kind) {
+    return ExecSql(statement, kind);
+}
 
 bool ExecTransaction(const QStringList& statements, const QString& kind, const QList<int>& mustChangeRows) {
     if (!TryConnect(3, kAccess)) {

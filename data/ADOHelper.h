@@ -27,7 +27,8 @@ QString DecryptString(const QString& source, const QString& key);
 // Runs the statements in one transaction on one connection: all of them are stored or none.
 // A statement that fails, or one listed in mustChangeRows that changes no row, rolls everything
 // back. Shows the layer's message naming "ExecTransaction" on failure.
-bool ExecTransaction(const QStringList& statements, const QString& kind, const QList<int>& mustChangeRows = {});
+bool ExecTransaction(const QStringList& statements, const QString& kind,
+                     const QList<int>& mustChangeRows = {});
 
 // The quoting rule: enclose in single quotes, double every single quote inside.
 QString Quoted(const QString& value);

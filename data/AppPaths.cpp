@@ -19,7 +19,9 @@ QString ProgramFolder() {
     return folder;
 }
 
-void SetProgramFolder(const QString& folder) { folderSlot() = QDir::cleanPath(folder); }
+void SetProgramFolder(const QString& folder) {
+    folderSlot() = QDir::cleanPath(folder);
+}
 
 QString Resolve(const QString& windowsStyleName) {
     QString name = windowsStyleName;
@@ -41,9 +43,17 @@ QString LocalizeWindowsDefault(const QString& path) {
     return path;
 }
 
-QString ConfigFile() { return Resolve(QStringLiteral("Data\\Config.ini")); }
-QString DatabaseFile() { return Resolve(QStringLiteral("Data\\Data.mdb")); }
-QString TemplateFolder() { return Resolve(QStringLiteral("Data\\Template")); }
-QString LanguageFolder() { return Resolve(QStringLiteral("Data\\Language")); }
+QString ConfigFile() {
+    return Resolve(QStringLiteral("Data\\Config.ini"));
+}
+QString DatabaseFile() {
+    return Resolve(QStringLiteral("Data\\Data.mdb"));
+}
+QString TemplateFolder() {
+    return Resolve(QStringLiteral("Data\\Template"));
+}
+QString LanguageFolder() {
+    return Resolve(QStringLiteral("Data\\Language"));
+}
 
 } // namespace AppPaths

@@ -1,6 +1,6 @@
 #include "data/JetSql.h"
 
-#include "app/AppErrors.h"
+#include "core/AppErrors.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -53,8 +53,9 @@ QString maskLiterals(const QString& sql) {
 
 QString dateLiteral(const QString& inside) {
     const QString text = inside.trimmed();
-    static const char* const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-M-d H:m:s", "yyyy-M-d H:m", "yyyy/M/d H:m:s",
-                                          "yyyy/M/d H:m", "M/d/yyyy H:m:s", "M/d/yyyy H:m"};
+    static const char* const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-M-d H:m:s", "yyyy-M-d H:m",
+                                          "yyyy/M/d H:m:s",      "yyyy/M/d H:m",   "M/d/yyyy H:m:s",
+                                          "M/d/yyyy H:m"};
     for (const char* format : formats) {
         const QDateTime dt = QDateTime::fromString(text, QString::fromLatin1(format));
         if (dt.isValid())
@@ -64,7 +65,8 @@ QString dateLiteral(const QString& inside) {
     for (const char* format : dateFormats) {
         const QDate d = QDate::fromString(text, QString::fromLatin1(format));
         if (d.isValid())
-            return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
+            return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) +
+                   QStringLiteral(" 00:00:00'");
     }
     throw EDatabaseError(QStringLiteral("日期常量 #%1# 不是有效的日期。").arg(inside));
 }
@@ -118,8 +120,9 @@ Translated Translate(const QString& jet) {
     Translated result;
     QString sql = replaceDateLiterals(jet);
 
-    static const QRegularExpression topPattern(QStringLiteral("^\\s*select\\s+(distinct\\s+)?(top\\s+(\\d+))\\s"),
-                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression topPattern(
+        QStringLiteral("^\\s*select\\s+(distinct\\s+)?(top\\s+(\\d+))\\s"),
+        QRegularExpression::CaseInsensitiveOption);
     const auto top = topPattern.match(maskLiterals(sql));
     if (!top.hasMatch()) {
         result.sql = sql;
@@ -134,8 +137,10 @@ Translated Translate(const QString& jet) {
         sql.chop(1);
 
     const QString masked = maskLiterals(sql);
-    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression from(QStringLiteral("\\bfrom\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression from(QStringLiteral("\\bfrom\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
     const qsizetype orderAt = findTopLevel(masked, orderBy, true);
     const qsizetype fromAt = findTopLevel(masked, from, false);
     const bool distinct = !top.captured(1).isEmpty();
@@ -147,7 +152,8 @@ Translated Translate(const QString& jet) {
     }
 
     const QString keys = sql.mid(orderAt).section(QRegularExpression(QStringLiteral("\\s+")), 2).trimmed();
-    const QString rank = QStringLiteral(", rank() over (order by %1) as %2 ").arg(keys, QLatin1String(kRankColumn));
+    const QString rank =
+        QStringLiteral(", rank() over (order by %1) as %2 ").arg(keys, QLatin1String(kRankColumn));
     result.sql = sql.left(fromAt) + rank + sql.mid(fromAt);
     result.topN = n;
     result.hasRankColumn = true;

@@ -36,9 +36,10 @@ bool InsertName(const QString& table, const QString& quotedName) {
 }
 
 bool UpdateName(const QString& table, const QString& id, const QString& quotedName) {
-    return ADOHelper::ExecUpdate(JoinLines({QStringLiteral(" update ") + table, QStringLiteral(" set   Name=") + quotedName,
-                                            QStringLiteral(" where ID  =") + id}),
-                                 kAccess);
+    return ADOHelper::ExecUpdate(
+        JoinLines({QStringLiteral(" update ") + table, QStringLiteral(" set   Name=") + quotedName,
+                   QStringLiteral(" where ID  =") + id}),
+        kAccess);
 }
 
 bool DeleteById(const QString& table, const QString& id) {
@@ -53,7 +54,9 @@ void BindTopComboBox(const QString& table, const QString& field, QComboBox* box)
                              field, kAccess);
 }
 
-void BindNameComboBox(const QString& table, QComboBox* box) { BindTopComboBox(table, QStringLiteral("Name"), box); }
+void BindNameComboBox(const QString& table, QComboBox* box) {
+    BindTopComboBox(table, QStringLiteral("Name"), box);
+}
 
 void LoadTemplateComboBox(QComboBox* box) {
     SearchFileHelper::SearchFilesToComboBox(AppPaths::TemplateFolder(), box, true, kTemplateExtension);

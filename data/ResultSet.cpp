@@ -1,6 +1,6 @@
 #include "data/ResultSet.h"
 
-#include "app/AppErrors.h"
+#include "core/AppErrors.h"
 
 namespace {
 QString notOpenMessage(const QString& reason) {
@@ -34,9 +34,13 @@ bool ResultSet::eof() const {
     return m_current >= m_rowCount;
 }
 
-QStringList ResultSet::fieldNames() const { return m_fields; }
+QStringList ResultSet::fieldNames() const {
+    return m_fields;
+}
 
-bool ResultSet::hasField(const QString& name) const { return m_index.contains(name.toLower()); }
+bool ResultSet::hasField(const QString& name) const {
+    return m_index.contains(name.toLower());
+}
 
 int ResultSet::columnIndex(const QString& name) const {
     requireOpen();
@@ -48,7 +52,9 @@ int ResultSet::columnIndex(const QString& name) const {
     return *it;
 }
 
-int ResultSet::cellLength(int row, int column) const { return m_cells[row * m_fields.size() + column].length; }
+int ResultSet::cellLength(int row, int column) const {
+    return m_cells[row * m_fields.size() + column].length;
+}
 
 QString ResultSet::cellText(int row, int column) const {
     const Cell cell = m_cells[row * m_fields.size() + column];
@@ -57,9 +63,13 @@ QString ResultSet::cellText(int row, int column) const {
     return QString::fromUtf8(m_buffer.constData() + cell.offset, cell.length);
 }
 
-QString ResultSet::fieldAsString(const QString& name) const { return cellText(m_current, columnIndex(name)); }
+QString ResultSet::fieldAsString(const QString& name) const {
+    return cellText(m_current, columnIndex(name));
+}
 
-bool ResultSet::fieldIsNull(const QString& name) const { return cellLength(m_current, columnIndex(name)) < 0; }
+bool ResultSet::fieldIsNull(const QString& name) const {
+    return cellLength(m_current, columnIndex(name)) < 0;
+}
 
 double ResultSet::fieldAsFloat(const QString& name) const {
     const int column = columnIndex(name);
@@ -100,7 +110,8 @@ QByteArrayView ResultSet::utf8At(int row, int column) const {
     if (row < 0 || row >= m_rowCount || column < 0 || column >= m_fields.size())
         throw EDatabaseError(QStringLiteral("读取位置超出结果范围。"));
     const Cell cell = m_cells[row * m_fields.size() + column];
-    return cell.length <= 0 ? QByteArrayView() : QByteArrayView(m_buffer.constData() + cell.offset, cell.length);
+    return cell.length <= 0 ? QByteArrayView()
+                            : QByteArrayView(m_buffer.constData() + cell.offset, cell.length);
 }
 
 void ResultSet::beginFill(const QStringList& fieldNames) {

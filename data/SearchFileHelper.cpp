@@ -9,8 +9,8 @@ namespace SearchFileHelper {
 
 QStringList SearchFiles(const QString& folder, bool stripExtension, const QString& extension) {
     QStringList names;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
         if (entry.isDir())
             continue;
@@ -29,12 +29,14 @@ QStringList SearchFiles(const QString& folder, bool stripExtension, const QStrin
     return names;
 }
 
-void SearchFilesToComboBox(const QString& folder, QComboBox* box, bool stripExtension, const QString& extension) {
+void SearchFilesToComboBox(const QString& folder, QComboBox* box, bool stripExtension,
+                           const QString& extension) {
     box->clear();
     box->addItems(SearchFiles(folder, stripExtension, extension));
 }
 
-void SearchFilesToGrid(const QString& folder, StringGrid* grid, bool stripExtension, const QString& extension) {
+void SearchFilesToGrid(const QString& folder, StringGrid* grid, bool stripExtension,
+                       const QString& extension) {
     const QStringList names = SearchFiles(folder, stripExtension, extension);
     QVector<QStringList> rows;
     rows.reserve(names.size());

@@ -13,8 +13,10 @@ namespace SearchFileHelper {
 // characters (found case-insensitively) is removed: "x.fr3.fr3" → "x.fr3", "A.FR3" not listed.
 QStringList SearchFiles(const QString& folder, bool stripExtension, const QString& extension);
 
-void SearchFilesToComboBox(const QString& folder, QComboBox* box, bool stripExtension, const QString& extension);
+void SearchFilesToComboBox(const QString& folder, QComboBox* box, bool stripExtension,
+                           const QString& extension);
 // Head row only, then one numbered row per name: column 0 the number, column 1 the name.
-void SearchFilesToGrid(const QString& folder, StringGrid* grid, bool stripExtension, const QString& extension);
+void SearchFilesToGrid(const QString& folder, StringGrid* grid, bool stripExtension,
+                       const QString& extension);
 
 } // namespace SearchFileHelper

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the fuzz targets: a dialogs handler that shows nothing, and a check that
 // stops the run with a message libFuzzer records beside the input that broke it.
-#include "app/Dialogs.h"
+#include "core/Dialogs.h"
 
 #include <QDialog>
 #include <QString>

@@ -2,7 +2,7 @@
 // what the result reader relies on: a statement given a rank column, when SQLite accepts it, has
 // that column last; and a statement without "top" or a date literal passes through unchanged.
 #include "FuzzSupport.h"
-#include "app/AppErrors.h"
+#include "core/AppErrors.h"
 #include "data/JetSql.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "maintenance/TfrmMain.h"
 
-#include "app/Dialogs.h"
-#include "app/ErrorGuard.h"
 #include "app/GlobalHelper.h"
+#include "core/Dialogs.h"
+#include "core/ErrorGuard.h"
 #include "data/AppPaths.h"
-#include "data/IniHelper.h"
 #include "data/SearchFileHelper.h"
+#include "data/Settings.h"
 #include "receipts/ReceiptPanel.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "ui_TfrmMain.h"
@@ -21,9 +21,9 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Main");
-
-int tagOf(const QAction* item) { return item ? item->data().toInt() : -1; }
+int tagOf(const QAction* item) {
+    return item ? item->data().toInt() : -1;
+}
 
 QWidget* expandingSpacer(QWidget* parent) {
     auto* spacer = new QWidget(parent);
@@ -48,7 +48,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     ui->tlbr1->addSeparator();
     ui->tlbr1->addWidget(m_userItem);
     ui->tlbr1->addWidget(expandingSpacer(ui->tlbr1));
-    connect(m_calculatorItem, &QToolButton::clicked, this, ErrorGuard::Guarded(this, &TfrmMain::tlbr1Items0Click));
+    connect(m_calculatorItem, &QToolButton::clicked, this,
+            ErrorGuard::Guarded(this, &TfrmMain::tlbr1Items0Click));
 
     auto dispatch = [this](void (TfrmMain::*handler)(QAction*)) {
         return [this, handler](QAction* item) { ErrorGuard::Run([&] { (this->*handler)(item); }); };
@@ -56,20 +57,21 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     connect(ui->mniSystem, &QMenu::triggered, this, dispatch(&TfrmMain::mniSystemClick));
     connect(ui->mniBaseData, &QMenu::triggered, this, dispatch(&TfrmMain::mniBaseDataClick));
     connect(ui->mniStat, &QMenu::triggered, this, dispatch(&TfrmMain::mniStatClick));
-    connect(ui->mniTemplate, &QAction::triggered, this, ErrorGuard::Guarded(this, &TfrmMain::mniTemplateClick));
-    connect(ui->mniPrintSetting, &QAction::triggered, this, ErrorGuard::Guarded(this, &TfrmMain::mniPrintSettingClick));
+    connect(ui->mniTemplate, &QAction::triggered, this,
+            ErrorGuard::Guarded(this, &TfrmMain::mniTemplateClick));
+    connect(ui->mniPrintSetting, &QAction::triggered, this,
+            ErrorGuard::Guarded(this, &TfrmMain::mniPrintSettingClick));
     connect(ui->mniHelp, &QAction::triggered, this, ErrorGuard::Guarded(this, &TfrmMain::mniHelperClick));
 
     // Creation steps, in order.
-    GlobalHelper::CurrentLanguage =
-        IniHelper::ReadIniString(kMain, QStringLiteral("CurrentLanguage"), QStringLiteral("简体中文"));
+    GlobalHelper::CurrentLanguage = Settings::Read(Settings::CurrentLanguage);
     BuildLanguageMenu();
     m_receipts = new ReceiptPanel(ui->pnlReceipts); // sets up the guest and history grids
     ui->layoutReceipts->addWidget(m_receipts);
     connect(m_receipts, &ReceiptPanel::receiptNOWindowRequested, this,
             ErrorGuard::Guarded(this, &TfrmMain::ShowReceiptNOWindow));
     SetMainTitle();
-    if (IniHelper::ReadIniInteger(kMain, QStringLiteral("WindowState"), 0) != 0)
+    if (Settings::Read(Settings::WindowState) != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -90,12 +92,15 @@ void TfrmMain::ShowReceiptNOWindow() {
     ShowSecondary(m_windows.ReceiptNO);
 }
 
-void TfrmMain::SetMainTitle() { setWindowTitle(kProductName + QLatin1Char(' ') + kVersion); }
+void TfrmMain::SetMainTitle() {
+    setWindowTitle(kProductName + QLatin1Char(' ') + kVersion);
+}
 
 void TfrmMain::BuildLanguageMenu() {
     auto* group = new QActionGroup(this);
     group->setExclusive(true);
-    const QStringList languages = SearchFileHelper::SearchFiles(AppPaths::LanguageFolder(), true, QStringLiteral(".ini"));
+    const QStringList languages =
+        SearchFileHelper::SearchFiles(AppPaths::LanguageFolder(), true, QStringLiteral(".ini"));
     for (const QString& name : languages) {
         QAction* item = ui->mniLanguage->addAction(name);
         item->setCheckable(true);
@@ -129,7 +134,7 @@ void TfrmMain::RememberWindowState() {
     const Qt::WindowStates state = windowState();
     if (state & Qt::WindowMinimized)
         return;
-    IniHelper::WriteIniInteger(kMain, QStringLiteral("WindowState"), (state & Qt::WindowMaximized) ? 1 : 0);
+    Settings::Write(Settings::WindowState, (state & Qt::WindowMaximized) ? 1 : 0);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -150,7 +155,7 @@ void TfrmMain::ShowSecondary(QWidget* window) {
 void TfrmMain::tlbr1Items0Click() {
     // The system calculator; nothing is reported when none can be started.
     static const char* const calculators[] = {"gnome-calculator", "kcalc", "galculator", "mate-calc",
-                                              "qalculate-gtk", "xcalc", "calc.exe"};
+                                              "qalculate-gtk",    "xcalc", "calc.exe"};
     for (const char* program : calculators)
         if (QProcess::startDetached(QString::fromLatin1(program), {}))
             return;
@@ -168,8 +173,7 @@ void TfrmMain::mniSystemClick(QAction* item) {
         ShowSecondary(m_windows.DatabaseRestore);
         break;
     case 4: {
-        const QString folder = AppPaths::LocalizeWindowsDefault(IniHelper::ReadIniString(
-            kMain, QStringLiteral("DatabaseBackupPath"), QStringLiteral("D:\\澜汀收据（备份目录）")));
+        const QString folder = AppPaths::LocalizeWindowsDefault(Settings::Read(Settings::DatabaseBackupPath));
         if (QDir(folder).exists())
             QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
         else
@@ -200,8 +204,12 @@ void TfrmMain::mniBaseDataClick(QAction* item) {
     }
 }
 
-void TfrmMain::mniTemplateClick() { ShowSecondary(m_windows.Template); }
-void TfrmMain::mniPrintSettingClick() { ShowSecondary(m_windows.PrintSetting); }
+void TfrmMain::mniTemplateClick() {
+    ShowSecondary(m_windows.Template);
+}
+void TfrmMain::mniPrintSettingClick() {
+    ShowSecondary(m_windows.PrintSetting);
+}
 
 void TfrmMain::mniStatClick(QAction* item) {
     switch (tagOf(item)) {
@@ -216,4 +224,6 @@ void TfrmMain::mniStatClick(QAction* item) {
     }
 }
 
-void TfrmMain::mniHelperClick() { ShowSecondary(m_windows.Help); }
+void TfrmMain::mniHelperClick() {
+    ShowSecondary(m_windows.Help);
+}

@@ -1,10 +1,10 @@
 #include "masterdata/TfrmTemplate.h"
 
-#include "app/ErrorGuard.h"
 #include "app/WindowKeys.h"
+#include "core/ErrorGuard.h"
 #include "data/AppPaths.h"
 #include "data/MyHelper.h"
-#include "report/ReportDesigner.h"
+#include "designer/ReportDesigner.h"
 #include "ui_TfrmTemplate.h"
 #include "widgets/StringGrid.h"
 

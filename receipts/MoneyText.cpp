@@ -1,6 +1,6 @@
 #include "receipts/MoneyText.h"
 
-#include "app/AppErrors.h"
+#include "core/AppErrors.h"
 
 #include <QList>
 

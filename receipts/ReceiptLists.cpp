@@ -1,6 +1,6 @@
 #include "receipts/ReceiptLists.h"
 
-#include "app/AppErrors.h"
+#include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/ResultSet.h"
 #include "receipts/MoneyText.h"

@@ -1,20 +1,12 @@
 #include "receipts/ReceiptNumbering.h"
 
-#include "app/AppErrors.h"
-#include "data/IniHelper.h"
+#include "core/AppErrors.h"
+#include "data/Settings.h"
 
 #include <QRegularExpression>
 #include <limits>
 
 namespace ReceiptNumbering {
-
-namespace {
-
-QString readKey(const QString& key) {
-    return IniHelper::ReadIniString(kSection, key, QString());
-}
-
-} // namespace
 
 bool StrToBool(const QString& text) {
     const QString trimmed = text.trimmed();
@@ -30,11 +22,12 @@ bool StrToBool(const QString& text) {
 }
 
 bool IsDatePartOn() {
-    const QString text = readKey(kPreDateKey);
+    const QString text = Settings::Read(Settings::ReceiptNOPreDate);
     try {
         return StrToBool(text);
     } catch (const EConvertError&) {
-        throw EConvertError(QStringLiteral("'%1' 不是有效的布尔值 (%2)").arg(text, kPreDateKey));
+        throw EConvertError(
+            QStringLiteral("'%1' 不是有效的布尔值 (%2)").arg(text, Settings::ReceiptNOPreDate.name));
     }
 }
 
@@ -47,23 +40,24 @@ QString GetReceiptNO() {
 }
 
 QString GetReceiptNO(const QDate& today) {
-    const QString prefix = readKey(kPreCustomKey);
+    const QString prefix = Settings::Read(Settings::ReceiptNOPreCustom);
     const QString datePart = IsDatePartOn() ? DatePart(today) : QString();
-    return prefix + datePart + readKey(kBeginNumKey);
+    return prefix + datePart + Settings::Read(Settings::ReceiptNOBeginNum);
 }
 
 void AdvanceReceiptNO() {
-    const QString current = readKey(kBeginNumKey);
+    const QString current = Settings::Read(Settings::ReceiptNOBeginNum);
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     bool ok = digits.match(current).hasMatch();
     const qlonglong value = ok ? current.toLongLong(&ok) : 0;
     if (!ok || value > std::numeric_limits<int>::max())
-        throw EConvertError(QStringLiteral("'%1' 不是有效的整数值 (%2)").arg(current, kBeginNumKey));
-    if (value == std::numeric_limits<int>::max())
         throw EConvertError(
-            QStringLiteral("收据编号 '%1' 已到最大值，无法再加一 (%2)").arg(current, kBeginNumKey));
-    IniHelper::WriteIniString(kSection, kBeginNumKey,
-                              QStringLiteral("%1").arg(value + 1, int(current.size()), 10, QLatin1Char('0')));
+            QStringLiteral("'%1' 不是有效的整数值 (%2)").arg(current, Settings::ReceiptNOBeginNum.name));
+    if (value == std::numeric_limits<int>::max())
+        throw EConvertError(QStringLiteral("收据编号 '%1' 已到最大值，无法再加一 (%2)")
+                                .arg(current, Settings::ReceiptNOBeginNum.name));
+    Settings::Write(Settings::ReceiptNOBeginNum,
+                    QStringLiteral("%1").arg(value + 1, int(current.size()), 10, QLatin1Char('0')));
 }
 
 } // namespace ReceiptNumbering

@@ -6,11 +6,6 @@
 
 namespace ReceiptNumbering {
 
-inline const QString kSection = QStringLiteral("Main");
-inline const QString kPreCustomKey = QStringLiteral("ReceiptNOPreCustom");
-inline const QString kPreDateKey = QStringLiteral("ReceiptNOPreDate");
-inline const QString kBeginNumKey = QStringLiteral("ReceiptNOBeginNum");
-
 // The number the next receipt gets, with today's date part. Throws EConvertError when
 // ReceiptNOPreDate is no Boolean text (empty included).
 QString GetReceiptNO();

@@ -1,11 +1,11 @@
 #include "receipts/ReceiptPanel.h"
 
-#include "app/Dialogs.h"
-#include "app/ErrorGuard.h"
 #include "app/GlobalHelper.h"
+#include "core/Dialogs.h"
+#include "core/ErrorGuard.h"
 #include "data/ADOHelper.h"
-#include "data/IniHelper.h"
 #include "data/MyHelper.h"
+#include "data/Settings.h"
 #include "receipts/KeyFilters.h"
 #include "receipts/MoneyText.h"
 #include "receipts/ReceiptLists.h"
@@ -23,12 +23,6 @@
 #include <exception>
 
 namespace {
-
-const QString kMain = QStringLiteral("Main");
-const QString kCheckInTimeKey = QStringLiteral("CheckInTime");
-const QString kCheckOutTimeKey = QStringLiteral("CheckOutTime");
-const QString kListFilterKey = QStringLiteral("ReceiptListFilter");
-const QString kTemplateIndexKey = QStringLiteral("ReceiptTemplateIndex");
 
 const QStringList kGuestHeader{QStringLiteral("序号"),     QStringLiteral("客人姓名"),
                                QStringLiteral("联系电话"), QStringLiteral("身份证号"),
@@ -211,10 +205,10 @@ void ReceiptPanel::FormShow() {
     imgRefreshRemarkMainClick();
     MyHelper::LoadTemplateComboBox(ui->cbbTemplate);
     // Selecting the saved choices writes nothing back: the reactions are bound to the clerk's picks.
-    selectPosition(ui->cbbListFilter, IniHelper::ReadIniInteger(kMain, kListFilterKey, 0));
-    ui->cbbTemplate->setCurrentIndex(IniHelper::ReadIniInteger(kMain, kTemplateIndexKey, 0));
-    selectPosition(ui->cbbCheckInTime, IniHelper::ReadIniInteger(kMain, kCheckInTimeKey, 0));
-    selectPosition(ui->cbbCheckOutTime, IniHelper::ReadIniInteger(kMain, kCheckOutTimeKey, 0));
+    selectPosition(ui->cbbListFilter, Settings::Read(Settings::ReceiptListFilter));
+    ui->cbbTemplate->setCurrentIndex(Settings::Read(Settings::ReceiptTemplateIndex));
+    selectPosition(ui->cbbCheckInTime, Settings::Read(Settings::CheckInTime));
+    selectPosition(ui->cbbCheckOutTime, Settings::Read(Settings::CheckOutTime));
     LoadReceiptList();
 }
 
@@ -295,11 +289,11 @@ void ReceiptPanel::edtTotalChange() {
 }
 
 void ReceiptPanel::cbbCheckInTimeChange() {
-    IniHelper::WriteIniInteger(kMain, kCheckInTimeKey, ui->cbbCheckInTime->currentIndex());
+    Settings::Write(Settings::CheckInTime, ui->cbbCheckInTime->currentIndex());
 }
 
 void ReceiptPanel::cbbCheckOutTimeChange() {
-    IniHelper::WriteIniInteger(kMain, kCheckOutTimeKey, ui->cbbCheckOutTime->currentIndex());
+    Settings::Write(Settings::CheckOutTime, ui->cbbCheckOutTime->currentIndex());
 }
 
 void ReceiptPanel::edtReceiptNOClick() {
@@ -515,7 +509,7 @@ void ReceiptPanel::LoadReceiptList() {
 
 void ReceiptPanel::cbbListFilterChange() {
     LoadReceiptList();
-    IniHelper::WriteIniInteger(kMain, kListFilterKey, ui->cbbListFilter->currentIndex());
+    Settings::Write(Settings::ReceiptListFilter, ui->cbbListFilter->currentIndex());
 }
 
 void ReceiptPanel::LoadDateTime(const QString& text, QDateEdit* date, QComboBox* time) {
@@ -574,7 +568,7 @@ void ReceiptPanel::EnterLoadedMode(const QString& receiptNO) {
 // ---- Template list and printing ----------------------------------------------------------------------
 
 void ReceiptPanel::cbbTemplateChange() {
-    IniHelper::WriteIniInteger(kMain, kTemplateIndexKey, ui->cbbTemplate->currentIndex());
+    Settings::Write(Settings::ReceiptTemplateIndex, ui->cbbTemplate->currentIndex());
 }
 
 void ReceiptPanel::imgRefreshTemplateClick() {

@@ -2,7 +2,7 @@
 
 #include "data/ADOHelper.h"
 #include "data/AppPaths.h"
-#include "data/IniHelper.h"
+#include "data/Settings.h"
 #include "receipts/ReceiptPanel.h"
 #include "report/ReportEngine.h"
 #include "widgets/StringGrid.h"
@@ -12,8 +12,6 @@
 
 namespace ReceiptPrinting {
 namespace {
-
-const QString kMain = QStringLiteral("Main");
 
 // The rows of an open query as a report data source; a query that stayed closed throws here.
 std::shared_ptr<report::TableDataSource> dataSourceFrom(const QString& name, const ResultSet& query) {
@@ -44,7 +42,8 @@ void fillPictures(report::ReportEngine& engine, const QString& prefix, const QSt
     }
 }
 
-void writeLianCaptions(report::ReportEngine& engine, const QString& one, const QString& two, const QString& three) {
+void writeLianCaptions(report::ReportEngine& engine, const QString& one, const QString& two,
+                       const QString& three) {
     engine.setMemoText(QStringLiteral("mmLian1"), one);
     engine.setMemoText(QStringLiteral("mmLian2"), two);
     engine.setMemoText(QStringLiteral("mmLian3"), three);
@@ -54,13 +53,13 @@ void writeLianCaptions(report::ReportEngine& engine, const QString& one, const Q
 
 LianSettings ReadLianSettings() {
     LianSettings settings;
-    settings.onePaperOneLian = IniHelper::ReadIniBool(kMain, QStringLiteral("isOnePaperOneLian"), true);
-    settings.copies = IniHelper::ReadIniInteger(kMain, QStringLiteral("PrintCopies"), 1);
-    settings.lian2 = IniHelper::ReadIniBool(kMain, QStringLiteral("isLian2"), false);
-    settings.lian3 = IniHelper::ReadIniBool(kMain, QStringLiteral("isLian3"), false);
-    settings.captions[0] = IniHelper::ReadIniString(kMain, QStringLiteral("Lian1"), QStringLiteral("① 存根联"));
-    settings.captions[1] = IniHelper::ReadIniString(kMain, QStringLiteral("Lian2"), QStringLiteral("② 客户联"));
-    settings.captions[2] = IniHelper::ReadIniString(kMain, QStringLiteral("Lian3"), QStringLiteral("③ 财务联"));
+    settings.onePaperOneLian = Settings::Read(Settings::OnePaperOneLian);
+    settings.copies = Settings::Read(Settings::PrintCopies);
+    settings.lian2 = Settings::Read(Settings::Lian2);
+    settings.lian3 = Settings::Read(Settings::Lian3);
+    settings.captions[0] = Settings::Read(Settings::Lian1Caption);
+    settings.captions[1] = Settings::Read(Settings::Lian2Caption);
+    settings.captions[2] = Settings::Read(Settings::Lian3Caption);
     return settings;
 }
 
@@ -69,7 +68,8 @@ void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, 
     const QString quotedNO = ADOHelper::Quoted(receiptNO);
 
     engine.clear();
-    engine.loadFromFile(AppPaths::TemplateFolder() + QLatin1Char('/') + templateName + QStringLiteral(".fr3"), false);
+    engine.loadFromFile(AppPaths::TemplateFolder() + QLatin1Char('/') + templateName + QStringLiteral(".fr3"),
+                        false);
     const LianSettings lians = ReadLianSettings();
 
     ResultSet settingQuery;

@@ -1,6 +1,6 @@
 #include "receipts/TextConversion.h"
 
-#include "app/AppErrors.h"
+#include "core/AppErrors.h"
 #include "data/SystemFormats.h"
 
 #include <cmath>

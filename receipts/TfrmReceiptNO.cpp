@@ -1,8 +1,8 @@
 #include "receipts/TfrmReceiptNO.h"
 
-#include "app/ErrorGuard.h"
 #include "app/WindowKeys.h"
-#include "data/IniHelper.h"
+#include "core/ErrorGuard.h"
+#include "data/Settings.h"
 #include "receipts/KeyFilters.h"
 #include "receipts/ReceiptNumbering.h"
 #include "ui_TfrmReceiptNO.h"
@@ -52,11 +52,11 @@ void TfrmReceiptNO::FormShow() {
 
 void TfrmReceiptNO::LoadReceiptNOSettings() {
     ui->edtPreDate->setText(DatePart(QDate::currentDate()));
-    const QString prefix = IniHelper::ReadIniString(kSection, kPreCustomKey, QString());
+    const QString prefix = Settings::Read(Settings::ReceiptNOPreCustom);
     ui->edtPreCustom->setText(prefix);
     ui->chkPreCustom->setChecked(!prefix.isEmpty());
     ui->chkPreDate->setChecked(IsDatePartOn()); // a switch that is no Boolean text stops the loading here
-    ui->edtBeginNum->setText(IniHelper::ReadIniString(kSection, kBeginNumKey, QString()));
+    ui->edtBeginNum->setText(Settings::Read(Settings::ReceiptNOBeginNum));
     UpdateReceiptNOPreview();
 }
 
@@ -73,11 +73,11 @@ void TfrmReceiptNO::UpdateReceiptNOPreview() {
 }
 
 void TfrmReceiptNO::btnSaveClick() {
-    IniHelper::WriteIniString(kSection, kPreCustomKey,
-                              ui->chkPreCustom->isChecked() ? ui->edtPreCustom->text().trimmed() : QString());
-    IniHelper::WriteIniString(kSection, kPreDateKey,
-                              ui->chkPreDate->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
-    IniHelper::WriteIniString(kSection, kBeginNumKey, ui->edtBeginNum->text().trimmed());
+    Settings::Write(Settings::ReceiptNOPreCustom,
+                    ui->chkPreCustom->isChecked() ? ui->edtPreCustom->text().trimmed() : QString());
+    Settings::Write(Settings::ReceiptNOPreDate,
+                    ui->chkPreDate->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
+    Settings::Write(Settings::ReceiptNOBeginNum, ui->edtBeginNum->text().trimmed());
     if (m_receiptNOField)
         m_receiptNOField->setText(GetReceiptNO());
     m_autoHideMsg->ShowMsg(QStringLiteral("提示: 保存成功！"));

@@ -23,8 +23,8 @@ struct FontEntry {
 
 const FontEntry& fontEntry(const FontSpec& fontSpec) {
     static QHash<QString, FontEntry> cache;
-    const QString key = fontSpec.name + QLatin1Char('|') + QString::number(fontSpec.height) + QLatin1Char('|') +
-                        QString::number(fontSpec.style);
+    const QString key = fontSpec.name + QLatin1Char('|') + QString::number(fontSpec.height) +
+                        QLatin1Char('|') + QString::number(fontSpec.style);
     auto it = cache.find(key);
     if (it == cache.end()) {
         const QFont font = MakeQFont(fontSpec);

@@ -162,7 +162,8 @@ QString fixed(double v, int decimals, bool thousands) {
 
 QString formatNumber(double v, const QString& format) {
     if (format.contains(QLatin1Char('%'))) {
-        static const QRegularExpression formatPattern(QStringLiteral("%(-)?(\\d+)?(?:\\.(\\d+))?([dfgenmDFGENM])"));
+        static const QRegularExpression formatPattern(
+            QStringLiteral("%(-)?(\\d+)?(?:\\.(\\d+))?([dfgenmDFGENM])"));
         const QRegularExpressionMatch m = formatPattern.match(format);
         if (!m.hasMatch())
             return {};

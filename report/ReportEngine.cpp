@@ -1,6 +1,6 @@
 #include "report/ReportEngine.h"
 
-#include "app/Dialogs.h"
+#include "core/Dialogs.h"
 #include "report/Fr3Format.h"
 #include "report/ReportPainter.h"
 #include "report/TfrmPreview.h"

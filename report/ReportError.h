@@ -1,7 +1,7 @@
 #pragma once
 // The report engine's errors: a template or picture it cannot read, a report it refuses to build.
 // They reach the general error display like every loader error of the program.
-#include "app/AppErrors.h"
+#include "core/AppErrors.h"
 
 namespace report {
 

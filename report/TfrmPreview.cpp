@@ -2,8 +2,8 @@
 
 #include "ui_TfrmPreview.h"
 
-#include "app/Dialogs.h"
-#include "app/ErrorGuard.h"
+#include "core/Dialogs.h"
+#include "core/ErrorGuard.h"
 #include "report/ReportPainter.h"
 
 #include <QPaintEvent>

@@ -10,13 +10,12 @@
 
 #include <algorithm>
 
-#if __has_include(<xlsxwriter.h>)
+// CMake defines these from what pkg-config found.
+#ifdef LANTING_HAVE_XLSXWRITER
 #include <xlsxwriter.h>
-#define LANTING_HAVE_XLSXWRITER 1
 #endif
-#if __has_include(<zip.h>)
+#ifdef LANTING_HAVE_LIBZIP
 #include <zip.h>
-#define LANTING_HAVE_LIBZIP 1
 #endif
 
 namespace GridExport {

@@ -14,7 +14,8 @@
 #include <memory>
 
 namespace {
-const QString kFailure = QStringLiteral("登录失败，可能存在以下原因：\r\r1、用户名或密码错误；\r2、帐号失效。");
+const QString kFailure =
+    QStringLiteral("登录失败，可能存在以下原因：\r\r1、用户名或密码错误；\r2、帐号失效。");
 }
 
 class TestLogin : public QObject {
@@ -25,11 +26,12 @@ class TestLogin : public QObject {
 
     void addUser(const QString& name, const QString& real, const QString& password, const QString& power,
                  const QString& status) {
-        fixture->execRaw(QStringLiteral("insert into tb_User(UserName, RealName, PWD, Power, Status) values(%1, %2, %3, "
-                                        "%4, %5)")
-                             .arg(ADOHelper::Quoted(name), ADOHelper::Quoted(real),
-                                  ADOHelper::Quoted(PasswordHash::Hash(password)), ADOHelper::Quoted(power),
-                                  ADOHelper::Quoted(status)));
+        fixture->execRaw(
+            QStringLiteral("insert into tb_User(UserName, RealName, PWD, Power, Status) values(%1, %2, %3, "
+                           "%4, %5)")
+                .arg(ADOHelper::Quoted(name), ADOHelper::Quoted(real),
+                     ADOHelper::Quoted(PasswordHash::Hash(password)), ADOHelper::Quoted(power),
+                     ADOHelper::Quoted(status)));
     }
 
     // Types into the window and presses Enter in the password box.
@@ -55,17 +57,39 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("loggedInAs"); // empty: refused
-        QTest::newRow("shipped admin, empty password") << "admin" << "" << "admin";
-        QTest::newRow("capitals") << "ADMIN" << "" << "admin";
-        QTest::newRow("blank password trimmed") << "admin" << "   " << "admin";
-        QTest::newRow("ordinary user") << "li" << "Secret1" << "li";
-        QTest::newRow("password trimmed") << "li" << "  Secret1 " << "li";
-        QTest::newRow("name not trimmed") << " li" << "Secret1" << "";
-        QTest::newRow("wrong password") << "li" << "secret2" << "";
-        QTest::newRow("inactive user") << "zhang" << "pass" << "";
-        QTest::newRow("unknown user") << "nobody" << "" << "";
-        QTest::newRow("quotes in name and password") << "o'neil" << "p'w' or ''='" << "o'neil";
-        QTest::newRow("injection attempt") << "x' or '1'='1" << "" << "";
+        QTest::newRow("shipped admin, empty password") << "admin"
+                                                       << ""
+                                                       << "admin";
+        QTest::newRow("capitals") << "ADMIN"
+                                  << ""
+                                  << "admin";
+        QTest::newRow("blank password trimmed") << "admin"
+                                                << "   "
+                                                << "admin";
+        QTest::newRow("ordinary user") << "li"
+                                       << "Secret1"
+                                       << "li";
+        QTest::newRow("password trimmed") << "li"
+                                          << "  Secret1 "
+                                          << "li";
+        QTest::newRow("name not trimmed") << " li"
+                                          << "Secret1"
+                                          << "";
+        QTest::newRow("wrong password") << "li"
+                                        << "secret2"
+                                        << "";
+        QTest::newRow("inactive user") << "zhang"
+                                       << "pass"
+                                       << "";
+        QTest::newRow("unknown user") << "nobody"
+                                      << ""
+                                      << "";
+        QTest::newRow("quotes in name and password") << "o'neil"
+                                                     << "p'w' or ''='"
+                                                     << "o'neil";
+        QTest::newRow("injection attempt") << "x' or '1'='1"
+                                           << ""
+                                           << "";
     }
     void attempts() {
         QFETCH(QString, name);
@@ -109,9 +133,12 @@ private slots:
     void userListAndLastLogin_data() {
         QTest::addColumn<QString>("lastLogin"); // "<none>": key removed
         QTest::addColumn<QString>("shown");
-        QTest::newRow("no key") << "<none>" << "admin";
-        QTest::newRow("deleted user") << "gone" << "gone";
-        QTest::newRow("inactive user") << "zhang" << "zhang";
+        QTest::newRow("no key") << "<none>"
+                                << "admin";
+        QTest::newRow("deleted user") << "gone"
+                                      << "gone";
+        QTest::newRow("inactive user") << "zhang"
+                                       << "zhang";
     }
     void userListAndLastLogin() {
         QFETCH(QString, lastLogin);
@@ -122,7 +149,8 @@ private slots:
         QVERIFY(config.open(QIODevice::ReadOnly));
         QByteArray text = config.readAll();
         config.close();
-        text.replace("LastLogin=admin\r\n", lastLogin == "<none>" ? "" : "LastLogin=" + lastLogin.toUtf8() + "\r\n");
+        text.replace("LastLogin=admin\r\n",
+                     lastLogin == "<none>" ? "" : "LastLogin=" + lastLogin.toUtf8() + "\r\n");
         QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
         config.write(text);
         config.close();

@@ -1,7 +1,7 @@
 // The shared window pieces: the self-clearing status line and the error guard.
-#include "app/AppErrors.h"
 #include "app/AutoHideMsg.h"
-#include "app/ErrorGuard.h"
+#include "core/AppErrors.h"
+#include "core/ErrorGuard.h"
 #include "tests/support/DialogScript.h"
 
 #include <QtTest>
@@ -12,7 +12,8 @@ class TestSharedPieces : public QObject {
 private slots:
     void statusLineClearsAfterFiveTicks() {
         QString shown = "提示";
-        AutoHideMsg msg(nullptr, [&](const QString& t) { shown = t; }, "提示");
+        AutoHideMsg msg(
+            nullptr, [&](const QString& t) { shown = t; }, "提示");
         QCOMPARE(msg.timer()->objectName(), QStringLiteral("tmrAutoHideMsg"));
         QCOMPARE(msg.timer()->interval(), 1000);
         msg.tick();

@@ -1,5 +1,5 @@
 // The database layer as callers see it: results, messages and connection behaviour.
-#include "app/AppErrors.h"
+#include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/AppPaths.h"
 #include "data/IniHelper.h"
@@ -60,7 +60,8 @@ private slots:
     }
     void quotingRoundTrip() {
         QFETCH(QString, text);
-        QVERIFY(ExecInsert(JoinLines({" insert into tb_Remark(Name)", " values(" + Quoted(text) + ")"}), kAccess));
+        QVERIFY(ExecInsert(JoinLines({" insert into tb_Remark(Name)", " values(" + Quoted(text) + ")"}),
+                           kAccess));
         ResultSet rs;
         GetQuery(rs, JoinLines({" select * ", " from tb_Remark", " order by ID desc "}), kAccess);
         QCOMPARE(rs.recordCount(), 1);
@@ -73,13 +74,15 @@ private slots:
     void execSqlMatchingNoRowIsFalseWithoutMessage() {
         QVERIFY(!ExecUpdate(JoinLines({" update tb_Remark", " set   Name='x'", " where ID  =999"}), kAccess));
         QVERIFY(script->messages.isEmpty());
-        QVERIFY(ExecUpdate(JoinLines({" update tb_User", " set   RealName='老板'", " where ID  =1"}), kAccess));
+        QVERIFY(
+            ExecUpdate(JoinLines({" update tb_User", " set   RealName='老板'", " where ID  =1"}), kAccess));
     }
 
     void failingStatementShowsMessage() {
         QVERIFY(!ExecSql(" insert into tb_Nowhere(x) values(1)\r\n", kAccess));
         QCOMPARE(script->messages.size(), 1);
-        QVERIFY(script->messages[0].text.startsWith(QStringLiteral("函数名：ExecSql\r异常类名：EDatabaseError\r异常信息：")));
+        QVERIFY(script->messages[0].text.startsWith(
+            QStringLiteral("函数名：ExecSql\r异常类名：EDatabaseError\r异常信息：")));
         QCOMPARE(script->messages[0].title, QStringLiteral("澜汀收据"));
 
         ResultSet rs;
@@ -129,7 +132,8 @@ private slots:
         QCOMPARE(box.currentIndex(), -1);
         QVERIFY(script->messages.isEmpty());
 
-        fixture->execRaw("insert into tb_Remark(Name) values('甲'); insert into tb_Remark(Name) values('乙')");
+        fixture->execRaw(
+            "insert into tb_Remark(Name) values('甲'); insert into tb_Remark(Name) values('乙')");
         QCOMPARE(BindComboBox1(&box, " select * from tb_Remark order by ID desc", "Name", kAccess), 2);
         QCOMPARE(box.itemText(0), QStringLiteral("乙"));
         QCOMPARE(box.currentIndex(), 0);
@@ -152,8 +156,9 @@ private slots:
     }
 
     void connectionStrings() {
-        QCOMPARE(GetConnString("access"), "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + AppPaths::DatabaseFile() +
-                                              ";Persist Security Info=False;Jet OLEDB:Database Password=\"Lumo@PXE\";");
+        QCOMPARE(GetConnString("access"),
+                 "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + AppPaths::DatabaseFile() +
+                     ";Persist Security Info=False;Jet OLEDB:Database Password=\"Lumo@PXE\";");
         QCOMPARE(GetConnString("Access"), QString());
         QCOMPARE(GetConnString("oracle"), QString());
 
@@ -161,10 +166,12 @@ private slots:
         IniHelper::WriteIniString("mssql", "Database", "hotel");
         IniHelper::WriteIniString("mssql", "UserID", "sa");
         IniHelper::WriteIniString("mssql", "Password", encrypt("pw'1", "qarnelvistowe", 0x5A));
-        QCOMPARE(GetConnString("MSSQL"), QStringLiteral("Provider= SQLOLEDB.1; PassWord = pw'1;Persist Security Info = "
-                                                        "True; User ID = sa; Initial Catalog = hotel; Data Source = srv;"));
+        QCOMPARE(GetConnString("MSSQL"),
+                 QStringLiteral("Provider= SQLOLEDB.1; PassWord = pw'1;Persist Security Info = "
+                                "True; User ID = sa; Initial Catalog = hotel; Data Source = srv;"));
         IniHelper::WriteIniString("sybase_odbc", "DataSource", "dsn1");
-        QCOMPARE(GetConnString("sybase_odbc"), QStringLiteral("prodiver={Sybase ASE ODBC Driver};dsn=dsn1;uid=;pwd="));
+        QCOMPARE(GetConnString("sybase_odbc"),
+                 QStringLiteral("prodiver={Sybase ASE ODBC Driver};dsn=dsn1;uid=;pwd="));
         IniHelper::WriteIniString("Main", "DatabasePassword", "other");
         QVERIFY(GetConnString("access").endsWith("Password=\"other\";"));
         QVERIFY(script->messages.isEmpty());
@@ -174,11 +181,16 @@ private slots:
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("offset");
-        QTest::newRow("default key") << "sa123" << "qarnelvistowe" << 0x3C;
-        QTest::newRow("longer than key") << "abcdefghijklmnopqrstuvwxyz" << "qarnelvistowe" << 0x01;
-        QTest::newRow("short key") << "Password!" << "k" << 0xF0;
-        QTest::newRow("empty key uses first char") << "hello" << "" << 0x80;
-        QTest::newRow("wraps past 255") << QString(QChar(0xFE)) + "~" << "zz" << 0xFF;
+        QTest::newRow("default key") << "sa123"
+                                     << "qarnelvistowe" << 0x3C;
+        QTest::newRow("longer than key") << "abcdefghijklmnopqrstuvwxyz"
+                                         << "qarnelvistowe" << 0x01;
+        QTest::newRow("short key") << "Password!"
+                                   << "k" << 0xF0;
+        QTest::newRow("empty key uses first char") << "hello"
+                                                   << "" << 0x80;
+        QTest::newRow("wraps past 255") << QString(QChar(0xFE)) + "~"
+                                        << "zz" << 0xFF;
     }
     void decryptVectors() {
         QFETCH(QString, plain);
@@ -201,7 +213,8 @@ private slots:
         QFETCH(QString, source);
         QCOMPARE(DecryptString(source, "qarnelvistowe"), QString());
         QCOMPARE(script->messages.size(), 1);
-        QVERIFY(script->messages[0].text.startsWith(QStringLiteral("函数名：DecryptString\r异常类名：EConvertError\r")));
+        QVERIFY(script->messages[0].text.startsWith(
+            QStringLiteral("函数名：DecryptString\r异常类名：EConvertError\r")));
     }
 
     void transactionIsAllOrNothing() {

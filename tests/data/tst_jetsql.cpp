@@ -33,8 +33,10 @@ private slots:
             "insert into tb_Room(RoomNo, Charge, Deposit) values('102', '80', '100');"
             "insert into tb_Room(RoomNo, Charge, Deposit) values('A203', '80', '50');"
             "insert into tb_Room(RoomNo, Charge, Deposit) values('b204', '200', '0');"
-            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, CheckIn) values('N1', '2016-08-28 23:59:59', '2016-08-28 00:00:00');"
-            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, CheckIn) values('N2', '2016-08-29 00:00:00', '2016-08-28 14:00:00');"
+            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, CheckIn) values('N1', '2016-08-28 23:59:59', "
+            "'2016-08-28 00:00:00');"
+            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, CheckIn) values('N2', '2016-08-29 00:00:00', "
+            "'2016-08-28 14:00:00');"
             "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate) values('N3', '2016-08-28 00:00:00');"
             "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate) values('N4', '2016-08-31 12:00:00');"
             "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate) values('N5', '2016-09-01 00:00:00');");
@@ -48,42 +50,48 @@ private slots:
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("top keeps ties") << " select top 2 * \r\n from tb_Room \r\n order by Deposit asc " << "RoomNo"
-                                        << QStringList{"b204", "101", "102"}; // '100' twice: a tie at the 2nd
-        QTest::newRow("top without ties") << " select top 2 * \r\n from tb_Room \r\n order by id desc " << "RoomNo"
-                                          << QStringList{"b204", "A203"};
-        QTest::newRow("top without order") << " select top 1 RoomNo from tb_Room" << "RoomNo" << QStringList{"101"};
-        QTest::newRow("top over all rows") << " select top 30 * from tb_Room order by RoomNo asc " << "RoomNo"
-                                           << QStringList{"101", "102", "A203", "b204"};
-        QTest::newRow("day range inclusive end")
-            << " select * from tb_ReceiptMain where ReceiptDate between #2016-08-28 00:00:00# and #2016-08-28 23:59:59# "
-               "order by ReceiptNO"
-            << "ReceiptNO" << QStringList{"N1", "N3"};
-        QTest::newRow("month range")
-            << " select * from tb_ReceiptMain where ReceiptDate between #2016-08-01 00:00:00# and #2016-08-31 23:59:59# "
-               "order by ReceiptNO desc"
-            << "ReceiptNO" << QStringList{"N4", "N3", "N2", "N1"};
-        QTest::newRow("LCase") << " select RoomNo from tb_Room where LCase(RoomNo) = 'a203'" << "RoomNo"
-                               << QStringList{"A203"};
-        QTest::newRow("equals ignores case") << " select RoomNo from tb_Room where RoomNo = 'B204'" << "RoomNo"
-                                             << QStringList{"b204"};
-        QTest::newRow("like with percent") << " select RoomNo from tb_Room where RoomNo like '%20%' order by ID"
-                                           << "RoomNo" << QStringList{"A203", "b204"};
+        QTest::newRow("top keeps ties")
+            << " select top 2 * \r\n from tb_Room \r\n order by Deposit asc "
+            << "RoomNo" << QStringList{"b204", "101", "102"}; // '100' twice: a tie at the 2nd
+        QTest::newRow("top without ties") << " select top 2 * \r\n from tb_Room \r\n order by id desc "
+                                          << "RoomNo" << QStringList{"b204", "A203"};
+        QTest::newRow("top without order") << " select top 1 RoomNo from tb_Room"
+                                           << "RoomNo" << QStringList{"101"};
+        QTest::newRow("top over all rows") << " select top 30 * from tb_Room order by RoomNo asc "
+                                           << "RoomNo" << QStringList{"101", "102", "A203", "b204"};
+        QTest::newRow("day range inclusive end") << " select * from tb_ReceiptMain where ReceiptDate between "
+                                                    "#2016-08-28 00:00:00# and #2016-08-28 23:59:59# "
+                                                    "order by ReceiptNO"
+                                                 << "ReceiptNO" << QStringList{"N1", "N3"};
+        QTest::newRow("month range") << " select * from tb_ReceiptMain where ReceiptDate between #2016-08-01 "
+                                        "00:00:00# and #2016-08-31 23:59:59# "
+                                        "order by ReceiptNO desc"
+                                     << "ReceiptNO" << QStringList{"N4", "N3", "N2", "N1"};
+        QTest::newRow("LCase") << " select RoomNo from tb_Room where LCase(RoomNo) = 'a203'"
+                               << "RoomNo" << QStringList{"A203"};
+        QTest::newRow("equals ignores case") << " select RoomNo from tb_Room where RoomNo = 'B204'"
+                                             << "RoomNo" << QStringList{"b204"};
+        QTest::newRow("like with percent")
+            << " select RoomNo from tb_Room where RoomNo like '%20%' order by ID"
+            << "RoomNo" << QStringList{"A203", "b204"};
         QTest::newRow("date literal inside a string is text")
-            << " select RoomNo from tb_Room where RoomNo = '#2016-08-28#'" << "RoomNo" << QStringList{};
+            << " select RoomNo from tb_Room where RoomNo = '#2016-08-28#'"
+            << "RoomNo" << QStringList{};
         QTest::newRow("top with a from in a comment")
             << " select top 2 RoomNo /* from */ from tb_Room order by ID"
             << "RoomNo" << QStringList{"101", "102"};
         QTest::newRow("top with a from in a quoted name")
             << " select top 2 RoomNo as `from it` from tb_Room order by ID"
             << "from it" << QStringList{"101", "102"};
-        QTest::newRow("top inside a string is text") << " select 'select top 1 x' as Q from tb_Room where ID = 1"
-                                                     << "Q" << QStringList{"select top 1 x"};
+        QTest::newRow("top inside a string is text")
+            << " select 'select top 1 x' as Q from tb_Room where ID = 1"
+            << "Q" << QStringList{"select top 1 x"};
         QTest::newRow("amount typed comes back as typed") << " select Charge from tb_Room where RoomNo='101'"
                                                           << "Charge" << QStringList{"120.5"};
-        QTest::newRow("midnight time left out") << " select CheckIn from tb_ReceiptMain where CheckIn is not null "
-                                                   "order by ReceiptNO"
-                                                << "CheckIn" << QStringList{"2016-08-28", "2016-08-28 14:00:00"};
+        QTest::newRow("midnight time left out")
+            << " select CheckIn from tb_ReceiptMain where CheckIn is not null "
+               "order by ReceiptNO"
+            << "CheckIn" << QStringList{"2016-08-28", "2016-08-28 14:00:00"};
     }
     void statements() {
         QFETCH(QString, statement);
@@ -111,7 +119,8 @@ private slots:
     }
     void nonDatesAreRefused() {
         QFETCH(QString, value);
-        QVERIFY(!ExecInsert(" insert into tb_ReceiptMain(ReceiptNO, CheckIn) values('Z', " + Quoted(value) + ")", kAccess));
+        QVERIFY(!ExecInsert(
+            " insert into tb_ReceiptMain(ReceiptNO, CheckIn) values('Z', " + Quoted(value) + ")", kAccess));
         QCOMPARE(script->messages.size(), 1);
         QVERIFY(script->messages[0].text.startsWith(QStringLiteral("函数名：ExecSql\r")));
         script->clear();
@@ -126,7 +135,8 @@ private slots:
     }
 
     void translation() {
-        const auto t = JetSql::Translate(" select top 30 * \r\n from tb_Room    \r\n order by RoomNo asc \r\n");
+        const auto t =
+            JetSql::Translate(" select top 30 * \r\n from tb_Room    \r\n order by RoomNo asc \r\n");
         QCOMPARE(t.topN, 30);
         QVERIFY(t.hasRankColumn);
         QVERIFY(!t.sql.contains("top", Qt::CaseInsensitive));

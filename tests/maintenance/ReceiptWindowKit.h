@@ -2,7 +2,7 @@
 // The real main window in a temporary program folder, with its receipt controls found by name and the
 // clerk's typing, picking and clicking done through real input events where the window reacts to them.
 #include "app/GlobalHelper.h"
-#include "data/IniHelper.h"
+#include "data/Settings.h"
 #include "maintenance/TfrmMain.h"
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptPanel.h"
@@ -43,13 +43,11 @@ struct ReceiptWindowKit {
     }
 
     static void setNumbering(const QString& prefix, const QString& dateSwitch, const QString& running) {
-        IniHelper::WriteIniString(u"Main"_s, ReceiptNumbering::kPreCustomKey, prefix);
-        IniHelper::WriteIniString(u"Main"_s, ReceiptNumbering::kPreDateKey, dateSwitch);
-        IniHelper::WriteIniString(u"Main"_s, ReceiptNumbering::kBeginNumKey, running);
+        Settings::Write(Settings::ReceiptNOPreCustom, prefix);
+        Settings::Write(Settings::ReceiptNOPreDate, dateSwitch);
+        Settings::Write(Settings::ReceiptNOBeginNum, running);
     }
-    static QString running() {
-        return IniHelper::ReadIniString(u"Main"_s, ReceiptNumbering::kBeginNumKey, {});
-    }
+    static QString running() { return Settings::Read(Settings::ReceiptNOBeginNum); }
 
     // Opens the main window as the program does after the login.
     TfrmMain& open() {

@@ -45,27 +45,30 @@ private slots:
         QVERIFY(calculator);
         QCOMPARE(calculator->text(), QStringLiteral("计算器"));
         QCOMPARE(calculator->toolTip(), QStringLiteral("打开系统计算器"));
-        QCOMPARE(window.findChild<QLabel*>("tlbr1Items1")->text(), QStringLiteral("当前用户：管理员 [ 管理员 ]"));
+        QCOMPARE(window.findChild<QLabel*>("tlbr1Items1")->text(),
+                 QStringLiteral("当前用户：管理员 [ 管理员 ]"));
     }
 
     void menuBarInOrder() {
         TfrmMain window;
         auto* bar = window.findChild<QMenuBar*>("mm1");
         QVERIFY(bar);
-        QCOMPARE(captions(bar->actions()),
-                 (QStringList{"系统功能", "基础资料", "设计打印模板", "打印设置", "销售统计", "界面样式", "切换语言", "帮助"}));
+        QCOMPARE(captions(bar->actions()), (QStringList{"系统功能", "基础资料", "设计打印模板", "打印设置",
+                                                        "销售统计", "界面样式", "切换语言", "帮助"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniSystem")->actions()),
                  (QStringList{"用户管理", "备份数据", "还原数据", "备份目录", "自定义文字"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniBaseData")->actions()),
                  (QStringList{"收据编号", "房间信息", "备注"}));
-        QCOMPARE(captions(window.findChild<QMenu*>("mniStat")->actions()), (QStringList{"收据统计", "销量统计"}));
+        QCOMPARE(captions(window.findChild<QMenu*>("mniStat")->actions()),
+                 (QStringList{"收据统计", "销量统计"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniSkin")->actions()),
-                 (QStringList{"美化界面", "-", "Cold", "Emerald", "Notes Leather", "Notes Sport", "Notes Wood",
-                              "Sapphire", "The Frog", "Ubuntu", "Vista", "Wood"}));
+                 (QStringList{"美化界面", "-", "Cold", "Emerald", "Notes Leather", "Notes Sport",
+                              "Notes Wood", "Sapphire", "The Frog", "Ubuntu", "Vista", "Wood"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniHelper")->actions()), QStringList{"帮助"});
-        for (const char* name : {"mniUserMgr", "mniBackupDatabase", "mniRestoreDatabase", "mniOpenBackupFolder",
-                                 "mniTranslate", "mniReceiptNO", "mniCashieer", "mniRemark", "mniTemplate",
-                                 "mniPrintSetting", "mniStatDelivery", "mniStatSale", "mniActiveSkin", "mniHelp"})
+        for (const char* name :
+             {"mniUserMgr", "mniBackupDatabase", "mniRestoreDatabase", "mniOpenBackupFolder", "mniTranslate",
+              "mniReceiptNO", "mniCashieer", "mniRemark", "mniTemplate", "mniPrintSetting", "mniStatDelivery",
+              "mniStatSale", "mniActiveSkin", "mniHelp"})
             QVERIFY2(window.findChild<QAction*>(name), name);
     }
 
@@ -73,7 +76,8 @@ private slots:
         TfrmMain window;
         window.show();
         const auto actions = window.findChildren<QAction*>();
-        for (QAction* action : actions) // menu items only: the receipts' popup items ask questions of their own
+        for (QAction* action :
+             actions) // menu items only: the receipts' popup items ask questions of their own
             if (action->objectName() != "mniOpenBackupFolder" && action->parent() != window.receiptPanel())
                 action->trigger();
         QVERIFY(script->messages.isEmpty());

@@ -4,8 +4,8 @@
 #include "tests/support/TestFixture.h"
 
 #include "data/AppPaths.h"
+#include "designer/ReportDesigner.h"
 #include "masterdata/TfrmTemplate.h"
-#include "report/ReportDesigner.h"
 #include "widgets/StringGrid.h"
 
 #include <QDesktopServices>

@@ -1,5 +1,5 @@
 // Money text, capitals and the boxed capitals columns of a receipt.
-#include "app/AppErrors.h"
+#include "core/AppErrors.h"
 #include "receipts/MoneyText.h"
 
 #include <QtTest>

@@ -1,6 +1,7 @@
 // Receipt numbers read from and advanced in the configuration file.
-#include "app/AppErrors.h"
+#include "core/AppErrors.h"
 #include "data/IniHelper.h"
+#include "data/Settings.h"
 #include "receipts/ReceiptNumbering.h"
 #include "tests/support/TestFixture.h"
 
@@ -11,12 +12,13 @@ using namespace ReceiptNumbering;
 
 namespace {
 
-void setKey(const QString& key, const QString& value) {
-    QVERIFY(IniHelper::WriteIniString(kSection, key, value));
+void setKey(const Settings::Key<QString>& key, const QString& value) {
+    QVERIFY(Settings::Write(key, value));
 }
 
 QString beginNum() {
-    return IniHelper::ReadIniString(kSection, kBeginNumKey, QStringLiteral("<missing>"));
+    return IniHelper::ReadIniString(Settings::kMain, Settings::ReceiptNOBeginNum.name,
+                                    QStringLiteral("<missing>"));
 }
 
 } // namespace
@@ -81,9 +83,9 @@ void TestNumbering::getReceiptNO() {
     QFETCH(QDate, day);
     QFETCH(QString, expected);
     TestFixture fixture;
-    setKey(kPreCustomKey, prefix);
-    setKey(kPreDateKey, dateSwitch);
-    setKey(kBeginNumKey, running);
+    setKey(Settings::ReceiptNOPreCustom, prefix);
+    setKey(Settings::ReceiptNOPreDate, dateSwitch);
+    setKey(Settings::ReceiptNOBeginNum, running);
     QCOMPARE(GetReceiptNO(day), expected);
     QCOMPARE(beginNum(), running); // reading never advances
 }
@@ -104,7 +106,7 @@ void TestNumbering::getReceiptNOFailsOnBadDateSwitch() {
         QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
         config.write("[Main]\r\nReceiptNOPreCustom=A\r\nReceiptNOBeginNum=0001\r\n");
     } else {
-        setKey(kPreDateKey, dateSwitch);
+        setKey(Settings::ReceiptNOPreDate, dateSwitch);
     }
     try {
         GetReceiptNO(QDate(2016, 8, 28));
@@ -112,7 +114,7 @@ void TestNumbering::getReceiptNOFailsOnBadDateSwitch() {
     } catch (const EConvertError& error) {
         QVERIFY2(error.message().contains(QLatin1Char('\'') + dateSwitch + QLatin1Char('\'')),
                  qPrintable(error.message()));
-        QVERIFY2(error.message().contains(kPreDateKey), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(Settings::ReceiptNOPreDate.name), qPrintable(error.message()));
     }
 }
 
@@ -143,7 +145,7 @@ void TestNumbering::advance() {
     QFETCH(QString, before);
     QFETCH(QString, after);
     TestFixture fixture;
-    setKey(kBeginNumKey, before);
+    setKey(Settings::ReceiptNOBeginNum, before);
     AdvanceReceiptNO();
     QCOMPARE(beginNum(), after);
 }
@@ -162,7 +164,7 @@ void TestNumbering::advanceFailsAndKeepsCounter_data() {
 void TestNumbering::advanceFailsAndKeepsCounter() {
     QFETCH(QString, before);
     TestFixture fixture;
-    setKey(kBeginNumKey, before);
+    setKey(Settings::ReceiptNOBeginNum, before);
     try {
         AdvanceReceiptNO();
         QFAIL("no conversion error");
@@ -175,9 +177,9 @@ void TestNumbering::advanceFailsAndKeepsCounter() {
 
 void TestNumbering::counterRunsAcrossDays() {
     TestFixture fixture;
-    setKey(kPreCustomKey, QStringLiteral("A"));
-    setKey(kPreDateKey, QStringLiteral("-1"));
-    setKey(kBeginNumKey, QStringLiteral("0000001"));
+    setKey(Settings::ReceiptNOPreCustom, QStringLiteral("A"));
+    setKey(Settings::ReceiptNOPreDate, QStringLiteral("-1"));
+    setKey(Settings::ReceiptNOBeginNum, QStringLiteral("0000001"));
     const QDate day(2016, 8, 28);
     QCOMPARE(GetReceiptNO(day), QStringLiteral("A1608280000001"));
     AdvanceReceiptNO();

@@ -1,6 +1,7 @@
 // The receipt-number window: what it loads when shown, its preview, its key filter and what it saves.
 #include "app/AutoHideMsg.h"
 #include "data/IniHelper.h"
+#include "data/Settings.h"
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "tests/support/DialogScript.h"
@@ -29,12 +30,12 @@ class TestReceiptNOWindow : public QObject {
     QLineEdit* edit(const char* name) const { return w<QLineEdit>(name); }
     QString preview() const { return w<QLabel>("lblPreview")->text(); }
     static QString key(const QString& name) {
-        return IniHelper::ReadIniString(kSection, name, u"<missing>"_s);
+        return IniHelper::ReadIniString(Settings::kMain, name, u"<missing>"_s);
     }
     static void store(const QString& prefix, const QString& dateSwitch, const QString& running) {
-        IniHelper::WriteIniString(kSection, kPreCustomKey, prefix);
-        IniHelper::WriteIniString(kSection, kPreDateKey, dateSwitch);
-        IniHelper::WriteIniString(kSection, kBeginNumKey, running);
+        IniHelper::WriteIniString(Settings::kMain, Settings::ReceiptNOPreCustom.name, prefix);
+        IniHelper::WriteIniString(Settings::kMain, Settings::ReceiptNOPreDate.name, dateSwitch);
+        IniHelper::WriteIniString(Settings::kMain, Settings::ReceiptNOBeginNum.name, running);
     }
     void show() {
         window = std::make_unique<TfrmReceiptNO>();
@@ -96,7 +97,7 @@ private slots:
         QCOMPARE(w<QCheckBox>("chkPreDate")->isChecked(), dateOn);
         QCOMPARE(edit("edtPreCustom")->isEnabled(), prefixOn);
         QCOMPARE(edit("edtPreDate")->isEnabled(), dateOn);
-        QCOMPARE(edit("edtBeginNum")->text(), key(kBeginNumKey));
+        QCOMPARE(edit("edtBeginNum")->text(), key(Settings::ReceiptNOBeginNum.name));
         QCOMPARE(preview(), previewed);
         QVERIFY(script->messages.isEmpty());
     }
@@ -126,9 +127,9 @@ private slots:
         w<QCheckBox>("chkPreDate")->setChecked(false);
         edit("edtBeginNum")->setText(u"  0050 "_s);
         save();
-        QCOMPARE(key(kPreCustomKey), u""_s);
-        QCOMPARE(key(kPreDateKey), u"0"_s);
-        QCOMPARE(key(kBeginNumKey), u"0050"_s);
+        QCOMPARE(key(Settings::ReceiptNOPreCustom.name), u""_s);
+        QCOMPARE(key(Settings::ReceiptNOPreDate.name), u"0"_s);
+        QCOMPARE(key(Settings::ReceiptNOBeginNum.name), u"0050"_s);
         QCOMPARE(editorField.text(), u"0050"_s);
         QCOMPARE(w<QLabel>("lblMsg")->text(), u"提示: 保存成功！"_s);
 
@@ -141,8 +142,8 @@ private slots:
         edit("edtPreCustom")->setText(u" B- "_s);
         w<QCheckBox>("chkPreDate")->setChecked(true);
         save();
-        QCOMPARE(key(kPreCustomKey), u"B-"_s);
-        QCOMPARE(key(kPreDateKey), u"-1"_s);
+        QCOMPARE(key(Settings::ReceiptNOPreCustom.name), u"B-"_s);
+        QCOMPARE(key(Settings::ReceiptNOPreDate.name), u"-1"_s);
         QCOMPARE(editorField.text(), u"B-"_s + DatePart(QDate::currentDate()) + u"0050"_s);
     }
 
@@ -170,7 +171,7 @@ private slots:
         QVERIFY(!window->isVisible());
         window->show();
         QCOMPARE(edit("edtBeginNum")->text(), u"0001"_s);
-        QCOMPARE(key(kBeginNumKey), u"0001"_s);
+        QCOMPARE(key(Settings::ReceiptNOBeginNum.name), u"0001"_s);
     }
 
     void badDateSwitchStopsTheLoading() {

@@ -1,6 +1,6 @@
 // Printing a stored receipt through the shipped templates: data sources, lian runs and captions,
 // pictures, copies, and what a missing template or receipt gives. Inspects the prepared pages.
-#include "app/AppErrors.h"
+#include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/IniHelper.h"
 #include "receipts/ReceiptPrinting.h"
@@ -45,14 +45,18 @@ private slots:
         fixture = std::make_unique<TestFixture>();
         script = &DialogScript::Install();
         fixture->execRaw(
-            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, RoomNo, Deposit, CheckIn, CheckOut, Payee, Total, "
-            "TotalBig, TotalBig3, TotalBig2, TotalBig1, Remark) values('A1612130007', '2026-12-13 09:30:00', '302', "
-            "'200', '2026-12-13 14:00:00', '2026-12-15 12:00:00', '王前台', 360, '叁佰陆拾零元零角零分', '叁', '陆', "
+            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, RoomNo, Deposit, CheckIn, CheckOut, Payee, "
+            "Total, "
+            "TotalBig, TotalBig3, TotalBig2, TotalBig1, Remark) values('A1612130007', '2026-12-13 09:30:00', "
+            "'302', "
+            "'200', '2026-12-13 14:00:00', '2026-12-15 12:00:00', '王前台', 360, '叁佰陆拾零元零角零分', "
+            "'叁', '陆', "
             "'零', '含早餐');"
             "insert into tb_ReceiptDetail([index], ReceiptNO, Name, IDCard) values(1, 'A1612130007', '张三', "
             "'110101199001011234');"
             "insert into tb_ReceiptDetail([index], ReceiptNO, Name) values(3, 'A1612130007', '李四');"
-            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('B9', '2026-12-13 10:00:00', 1);");
+            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('B9', '2026-12-13 10:00:00', "
+            "1);");
     }
     void cleanup() {
         QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(" | ")));
@@ -67,10 +71,10 @@ private slots:
         QTest::addColumn<int>("runs");
         QTest::addColumn<QStringList>("captions"); // every mmLian text, page order
         QTest::newRow("lian 1 only") << kThird << true << false << false << 1 << QStringList{"① 存根联"};
-        QTest::newRow("lians 1 and 3") << kThird << true << false << true << 2
-                                       << QStringList{"① 存根联", "③ 财务联"};
-        QTest::newRow("three papers") << kThird << true << true << true << 3
-                                      << QStringList{"① 存根联", "② 客户联", "③ 财务联"};
+        QTest::newRow("lians 1 and 3")
+            << kThird << true << false << true << 2 << QStringList{"① 存根联", "③ 财务联"};
+        QTest::newRow("three papers")
+            << kThird << true << true << true << 3 << QStringList{"① 存根联", "② 客户联", "③ 财务联"};
         QTest::newRow("one paper ignores isLian2/3")
             << kA4AllLians << false << true << true << 1 << QStringList{"① 存根联", "② 客户联", "③ 财务联"};
         QTest::newRow("one paper per lian, three sections each")
@@ -162,7 +166,8 @@ private slots:
         file.close();
         fixture->execRaw("update tb_PrintSetting set Logo = " + ADOHelper::Quoted(bogus) + " where id = 1");
         report::ReportEngine engine;
-        QVERIFY_THROWS_EXCEPTION(EAppError, ReceiptPrinting::BuildReceiptReport(engine, "A1612130007", kThird));
+        QVERIFY_THROWS_EXCEPTION(EAppError,
+                                 ReceiptPrinting::BuildReceiptReport(engine, "A1612130007", kThird));
     }
 
     void pdfExportHasPagesAndNumber() {

@@ -2,9 +2,9 @@
 // where and on which page, never pixels.
 #include "ReportTestUtil.h"
 
+#include "designer/ReceiptSampleData.h"
 #include "report/Fr3Format.h"
 #include "report/PageBuilder.h"
-#include "report/ReceiptSampleData.h"
 #include "report/ReportEngine.h"
 
 #include <QBuffer>

@@ -2,8 +2,8 @@
 // controls, printing through the print dialog, and the report object the printing code uses.
 #include "ReportTestUtil.h"
 
+#include "designer/ReceiptSampleData.h"
 #include "report/Fr3Format.h"
-#include "report/ReceiptSampleData.h"
 #include "report/ReportEngine.h"
 #include "report/ReportPainter.h"
 #include "report/TfrmPreview.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A Dialogs handler for tests: records every message and answers from queues, so that code
 // that asks a question or picks a file runs without a person.
-#include "app/Dialogs.h"
+#include "core/Dialogs.h"
 #include <QList>
 #include <QQueue>
 #include <functional>
@@ -18,9 +18,9 @@ public:
     static DialogScript& Install();
 
     QList<RecordedMessage> messages;
-    QQueue<bool> confirmAnswers;     // empty: answers Yes
-    QQueue<QString> fileAnswers;     // for open/save/folder pickers; empty: cancelled
-    QStringList dialogsRun;          // objectName of every modal window run
+    QQueue<bool> confirmAnswers; // empty: answers Yes
+    QQueue<QString> fileAnswers; // for open/save/folder pickers; empty: cancelled
+    QStringList dialogsRun;      // objectName of every modal window run
     // Called with a modal window instead of running its loop; returns the result code.
     std::function<int(QDialog&)> onDialog;
 

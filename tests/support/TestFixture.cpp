@@ -40,7 +40,9 @@ void execOn(const QString& dbFile, const QString& sql, int flags) {
 
 } // namespace
 
-QString TestFixture::sourceDir() { return QStringLiteral(LANTING_SOURCE_DIR); }
+QString TestFixture::sourceDir() {
+    return QStringLiteral(LANTING_SOURCE_DIR);
+}
 
 TestFixture::TestFixture(bool withDatabase) : m_previousFolder(AppPaths::ProgramFolder()) {
     copyTree(sourceDir() + QStringLiteral("/Data"), dataFolder());
@@ -56,13 +58,23 @@ TestFixture::TestFixture(bool withDatabase) : m_previousFolder(AppPaths::Program
     AppPaths::SetProgramFolder(m_dir.path());
 }
 
-TestFixture::~TestFixture() { AppPaths::SetProgramFolder(m_previousFolder); }
+TestFixture::~TestFixture() {
+    AppPaths::SetProgramFolder(m_previousFolder);
+}
 
-QString TestFixture::dataFolder() const { return m_dir.path() + QStringLiteral("/Data"); }
-QString TestFixture::databaseFile() const { return dataFolder() + QStringLiteral("/Data.mdb"); }
-QString TestFixture::configFile() const { return dataFolder() + QStringLiteral("/Config.ini"); }
+QString TestFixture::dataFolder() const {
+    return m_dir.path() + QStringLiteral("/Data");
+}
+QString TestFixture::databaseFile() const {
+    return dataFolder() + QStringLiteral("/Data.mdb");
+}
+QString TestFixture::configFile() const {
+    return dataFolder() + QStringLiteral("/Config.ini");
+}
 
-void TestFixture::execRaw(const QString& sql) const { execOn(databaseFile(), sql, SQLITE_OPEN_READWRITE); }
+void TestFixture::execRaw(const QString& sql) const {
+    execOn(databaseFile(), sql, SQLITE_OPEN_READWRITE);
+}
 
 QStringList TestFixture::queryRaw(const QString& sql) const {
     QStringList values;

@@ -1,7 +1,7 @@
 // The program's entry: login first, then every window once, then the event loop.
 #include "app/GlobalHelper.h"
 #include "app/TfrmLogin.h"
-#include "data/IniHelper.h"
+#include "data/Settings.h"
 #include "maintenance/TfrmMain.h"
 #include "masterdata/TfrmTemplate.h"
 #include "receipts/TfrmReceiptNO.h"
@@ -14,8 +14,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(TfrmMain::kProductName);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    GlobalHelper::CurrentLanguage = IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("CurrentLanguage"),
-                                                             QStringLiteral("简体中文"));
+    GlobalHelper::CurrentLanguage = Settings::Read(Settings::CurrentLanguage);
     if (!ShowLogin())
         return 0;
 

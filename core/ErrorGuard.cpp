@@ -1,7 +1,7 @@
-#include "app/ErrorGuard.h"
+#include "core/ErrorGuard.h"
 
-#include "app/AppErrors.h"
-#include "app/Dialogs.h"
+#include "core/AppErrors.h"
+#include "core/Dialogs.h"
 
 #include <exception>
 

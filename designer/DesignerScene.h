@@ -5,8 +5,8 @@
 // one that size, put a new text here); the designer makes them changes of the template and the
 // scene is rebuilt from it. Scene units are the template's pixels at 96 dpi, the paper's top-left
 // corner at 0,0.
-#include "report/DesignerCommands.h"
-#include "report/DesignerRender.h"
+#include "designer/DesignerCommands.h"
+#include "designer/DesignerRender.h"
 #include "report/ReportModel.h"
 
 #include <QGraphicsScene>

@@ -1,4 +1,4 @@
-#include "app/Dialogs.h"
+#include "core/Dialogs.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -8,7 +8,9 @@
 namespace Dialogs {
 namespace {
 
-QWidget* activeParent() { return QApplication::activeWindow(); }
+QWidget* activeParent() {
+    return QApplication::activeWindow();
+}
 
 class RealDialogs : public Handler {
 public:
@@ -69,19 +71,33 @@ bool show(MessageKind kind, const QString& title, const QString& text) {
 
 } // namespace
 
-QString ProgramTitle() { return QStringLiteral("澜汀收据"); }
+QString ProgramTitle() {
+    return QStringLiteral("澜汀收据");
+}
 
 void SetHandler(std::unique_ptr<Handler> handler) {
     handlerSlot() = handler ? std::move(handler) : std::make_unique<RealDialogs>();
 }
 
-Handler& CurrentHandler() { return *handlerSlot(); }
+Handler& CurrentHandler() {
+    return *handlerSlot();
+}
 
-void ShowDoneMsg(const QString& text) { show(MessageKind::Done, QStringLiteral("完成"), text); }
-void ShowTipMsg(const QString& text) { show(MessageKind::Tip, QStringLiteral("提示"), text); }
-bool ShowConfirmMsg(const QString& text) { return show(MessageKind::Confirm, QStringLiteral("确认"), text); }
-void ShowPlainMsg(const QString& text) { show(MessageKind::Plain, ProgramTitle(), text); }
-void ShowErrorMsg(const QString& text) { show(MessageKind::Error, ProgramTitle(), text); }
+void ShowDoneMsg(const QString& text) {
+    show(MessageKind::Done, QStringLiteral("完成"), text);
+}
+void ShowTipMsg(const QString& text) {
+    show(MessageKind::Tip, QStringLiteral("提示"), text);
+}
+bool ShowConfirmMsg(const QString& text) {
+    return show(MessageKind::Confirm, QStringLiteral("确认"), text);
+}
+void ShowPlainMsg(const QString& text) {
+    show(MessageKind::Plain, ProgramTitle(), text);
+}
+void ShowErrorMsg(const QString& text) {
+    show(MessageKind::Error, ProgramTitle(), text);
+}
 
 QString GetOpenFileName(const QString& caption, const QString& dir, const QString& filter) {
     return CurrentHandler().openFileName(caption, dir, filter);
@@ -92,6 +108,8 @@ QString GetSaveFileName(const QString& caption, const QString& proposed, const Q
 QString GetExistingDirectory(const QString& caption, const QString& dir) {
     return CurrentHandler().existingDirectory(caption, dir);
 }
-int ExecDialog(QDialog& dialog) { return CurrentHandler().execDialog(dialog); }
+int ExecDialog(QDialog& dialog) {
+    return CurrentHandler().execDialog(dialog);
+}
 
 } // namespace Dialogs

@@ -5,7 +5,8 @@
 
 class EAppError : public std::runtime_error {
 public:
-    explicit EAppError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit EAppError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString& message() const { return m_message; }
     virtual QString className() const { return QStringLiteral("Exception"); }
 

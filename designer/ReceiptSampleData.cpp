@@ -1,4 +1,4 @@
-#include "report/ReceiptSampleData.h"
+#include "designer/ReceiptSampleData.h"
 
 namespace report {
 

@@ -1,4 +1,4 @@
-#include "report/DesignerScene.h"
+#include "designer/DesignerScene.h"
 
 #include <QApplication>
 #include <QGraphicsRectItem>

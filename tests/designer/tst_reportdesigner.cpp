@@ -5,12 +5,12 @@
 #include "tests/support/TestFixture.h"
 
 #include "data/AppPaths.h"
-#include "report/DesignerRender.h"
-#include "report/DesignerScene.h"
-#include "report/DesignerTextDialog.h"
+#include "designer/DesignerRender.h"
+#include "designer/DesignerScene.h"
+#include "designer/DesignerTextDialog.h"
+#include "designer/ReceiptSampleData.h"
+#include "designer/ReportDesigner.h"
 #include "report/Fr3Format.h"
-#include "report/ReceiptSampleData.h"
-#include "report/ReportDesigner.h"
 #include "report/ReportEngine.h"
 
 #include <QAction>

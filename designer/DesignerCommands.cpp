@@ -1,4 +1,4 @@
-#include "report/DesignerCommands.h"
+#include "designer/DesignerCommands.h"
 
 namespace report {
 

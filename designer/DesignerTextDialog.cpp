@@ -1,6 +1,6 @@
-#include "report/DesignerTextDialog.h"
+#include "designer/DesignerTextDialog.h"
 
-#include "report/DesignerFields.h"
+#include "designer/DesignerFields.h"
 #include "ui_DesignerTextDialog.h"
 
 namespace report {

@@ -14,7 +14,8 @@ template <class F> void Run(F&& handler) {
     }
 }
 
-// Wraps a member handler for connect(): connect(btn, &QPushButton::clicked, this, Guarded(this, &T::btnXClick));
+// Wraps a member handler for connect(): connect(btn, &QPushButton::clicked, this, Guarded(this,
+// &T::btnXClick));
 template <class T> auto Guarded(T* owner, void (T::*handler)()) {
     return [owner, handler] { Run([&] { (owner->*handler)(); }); };
 }

@@ -2,7 +2,7 @@
 // The report designer: a modal window that edits a template in place, in its own file. It edits
 // the report engine's model and saves through the engine's writer; the page is drawn by the
 // engine's painter, so it looks as it prints. Every change is a command on an undo stack.
-#include "report/DesignerCommands.h"
+#include "designer/DesignerCommands.h"
 #include "report/ReportEngine.h"
 
 #include <QDialog>

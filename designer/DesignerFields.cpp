@@ -1,4 +1,4 @@
-#include "report/DesignerFields.h"
+#include "designer/DesignerFields.h"
 
 #include <QHeaderView>
 #include <QMimeData>

@@ -1,4 +1,4 @@
-#include "report/DesignerRender.h"
+#include "designer/DesignerRender.h"
 
 #include "report/PageBuilder.h"
 #include "report/ReportPainter.h"

@@ -1,0 +1,81 @@
+#pragma once
+// Every key of Config.ini that the program reads or writes, with its section, type and default,
+// declared once. Reads and writes go through IniHelper, so nothing is cached: a value written by
+// one window is what the next read anywhere sees. A key that two places read with different
+// defaults (the print settings window and printing) is declared once per default.
+#include "data/IniHelper.h"
+
+#include <QString>
+
+namespace Settings {
+
+template <typename T> struct Key {
+    QString section;
+    QString name;
+    T fallback;
+};
+
+QString Read(const Key<QString>& key);
+int Read(const Key<int>& key);
+bool Read(const Key<bool>& key);
+bool Write(const Key<QString>& key, const QString& value);
+bool Write(const Key<int>& key, int value);
+bool Write(const Key<bool>& key, bool value);
+
+inline const QString kMain = QStringLiteral("Main");
+
+// Start-up, login and the main window.
+inline const Key<QString> CurrentLanguage{kMain, QStringLiteral("CurrentLanguage"),
+                                          QStringLiteral("简体中文")};
+inline const Key<QString> LastLogin{kMain, QStringLiteral("LastLogin"), QStringLiteral("admin")};
+inline const Key<int> WindowState{kMain, QStringLiteral("WindowState"), 0};
+inline const Key<QString> DatabaseBackupPath{kMain, QStringLiteral("DatabaseBackupPath"),
+                                             QStringLiteral("D:\\澜汀收据（备份目录）")};
+inline const Key<bool> ActiveSkin{kMain, QStringLiteral("ActiveSkin"), true};
+inline const Key<QString> Skin{kMain, QStringLiteral("Skin"), QStringLiteral("Notes Sport")};
+
+// The receipt editor and history.
+inline const Key<int> ReceiptListFilter{kMain, QStringLiteral("ReceiptListFilter"), 0};
+inline const Key<int> ReceiptTemplateIndex{kMain, QStringLiteral("ReceiptTemplateIndex"), 0};
+inline const Key<int> CheckInTime{kMain, QStringLiteral("CheckInTime"), 0};
+inline const Key<int> CheckOutTime{kMain, QStringLiteral("CheckOutTime"), 0};
+
+// Receipt numbering.
+inline const Key<QString> ReceiptNOPreCustom{kMain, QStringLiteral("ReceiptNOPreCustom"), QString()};
+inline const Key<QString> ReceiptNOPreDate{kMain, QStringLiteral("ReceiptNOPreDate"), QString()};
+inline const Key<QString> ReceiptNOBeginNum{kMain, QStringLiteral("ReceiptNOBeginNum"), QString()};
+
+// Printing reads these; the print settings window shows the same keys with its own defaults below.
+inline const Key<bool> OnePaperOneLian{kMain, QStringLiteral("isOnePaperOneLian"), true};
+inline const Key<int> PrintCopies{kMain, QStringLiteral("PrintCopies"), 1};
+inline const Key<bool> Lian2{kMain, QStringLiteral("isLian2"), false};
+inline const Key<bool> Lian3{kMain, QStringLiteral("isLian3"), false};
+inline const Key<QString> Lian1Caption{kMain, QStringLiteral("Lian1"), QStringLiteral("① 存根联")};
+inline const Key<QString> Lian2Caption{kMain, QStringLiteral("Lian2"), QStringLiteral("② 客户联")};
+inline const Key<QString> Lian3Caption{kMain, QStringLiteral("Lian3"), QStringLiteral("③ 财务联")};
+
+// The print settings window: the copies box holds text, the captions default without a blank.
+inline const Key<QString> PrintCopiesText{kMain, QStringLiteral("PrintCopies"), QStringLiteral("1")};
+inline const Key<QString> Lian1CaptionShown{kMain, QStringLiteral("Lian1"), QStringLiteral("①存根联")};
+inline const Key<QString> Lian2CaptionShown{kMain, QStringLiteral("Lian2"), QStringLiteral("②客户联")};
+inline const Key<QString> Lian3CaptionShown{kMain, QStringLiteral("Lian3"), QStringLiteral("③财务联")};
+
+// Both statistics windows share these.
+inline const Key<int> StatShowStyle{kMain, QStringLiteral("StatShowStyle"), 0};
+inline const Key<bool> StatReceiptDate{kMain, QStringLiteral("StatReceiptDate"), true};
+inline const Key<bool> StatReceiptNO{kMain, QStringLiteral("StatReceiptNO"), true};
+inline const Key<bool> StatPayee{kMain, QStringLiteral("StatPayee"), true};
+inline const Key<bool> StatRoomNo{kMain, QStringLiteral("StatRoomNo"), true};
+inline const Key<bool> StatCheckIn{kMain, QStringLiteral("StatCheckIn"), true};
+inline const Key<bool> StatCheckOut{kMain, QStringLiteral("StatCheckOut"), true};
+
+// Built-in secrets moved into settings; the defaults are the values the program always had.
+inline const Key<QString> DatabasePassword{kMain, QStringLiteral("DatabasePassword"),
+                                           QStringLiteral("Lumo@PXE")};
+inline const Key<QString> DecryptKey{kMain, QStringLiteral("DecryptKey"), QStringLiteral("qarnelvistowe")};
+
+// A server database section ("mssql", "sybase_oledb", "sybase_odbc"): DataSource, Database, UserID,
+// Password, each a string defaulting to empty.
+Key<QString> ServerValue(const QString& section, const QString& name);
+
+} // namespace Settings
