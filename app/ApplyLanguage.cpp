@@ -60,7 +60,7 @@ void visitGridHeader(StringGrid* grid, const TextVisitor& visitor) {
 
 void visitOwnTexts(QWidget* widget, const TextVisitor& visitor) {
     if (auto* label = qobject_cast<QLabel*>(widget)) {
-        if (!label->property("plainLabel").toBool())
+        if (!label->property("plainText").toBool())
             visitText(
                 visitor, [&] { return label->text(); }, [&](const QString& t) { label->setText(t); });
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
@@ -87,7 +87,7 @@ void visitOwnTexts(QWidget* widget, const TextVisitor& visitor) {
 void visitTree(QObject* object, const TextVisitor& visitor) {
     for (QObject* child : object->children()) {
         if (auto* action = qobject_cast<QAction*>(child)) {
-            if (belongsToMenu(action) && !action->isSeparator())
+            if (belongsToMenu(action) && !action->isSeparator() && !action->property("plainText").toBool())
                 visitText(
                     visitor, [&] { return action->text(); }, [&](const QString& t) { action->setText(t); });
             continue;

@@ -3,8 +3,8 @@
 // window is created (after it has set texts of its own such as grid headers). Only these kinds of
 // text are replaced: the window's caption, menu items, labels, push buttons with their tool tips,
 // check boxes, radio buttons, grid header rows, tab captions and group box titles. Edit boxes,
-// drop-downs, memos, date boxes and labels marked as plain (the property "plainLabel", for status
-// lines whose text is set while the program runs) are left alone.
+// drop-downs, memos, date boxes, and labels or menu items marked as plain (the property "plainText":
+// status lines whose text is set while the program runs, the language names) are left alone.
 #include <QString>
 #include <functional>
 

@@ -103,8 +103,9 @@ void TfrmMain::BuildLanguageMenu() {
     group->setExclusive(true);
     for (const QString& name : LanguageHelper::GetLanguageList()) {
         QAction* item = ui->mniLanguage->addAction(name);
-        // The file name travels with the item: a translated caption would name no file.
+        // A language is shown by its own name in every language.
         item->setData(name);
+        item->setProperty("plainText", true);
         item->setCheckable(true);
         item->setChecked(name == GlobalHelper::CurrentLanguage);
         group->addAction(item);

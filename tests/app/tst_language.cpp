@@ -44,7 +44,7 @@ struct SampleWindow {
     QMainWindow window;
     QMenu* menu;
     QAction* item;
-    QLabel *label, *plainLabel;
+    QLabel *label, *plainText;
     QPushButton* button;
     QCheckBox* check;
     QRadioButton* radio;
@@ -63,14 +63,14 @@ struct SampleWindow {
         group = new QGroupBox(u"收据编辑"_s, central);
         auto* groupLayout = new QVBoxLayout(group);
         label = new QLabel(u"房间号"_s, group);
-        plainLabel = new QLabel(u"房间号"_s, group);
-        plainLabel->setProperty("plainLabel", true);
+        plainText = new QLabel(u"房间号"_s, group);
+        plainText->setProperty("plainText", true);
         button = new QPushButton(u"增加"_s, group);
         button->setToolTip(u"增加一条记录"_s);
         check = new QCheckBox(u"美化界面"_s, group);
         radio = new QRadioButton(u"表格"_s, group);
         for (QWidget* w :
-             {static_cast<QWidget*>(label), static_cast<QWidget*>(plainLabel), static_cast<QWidget*>(button),
+             {static_cast<QWidget*>(label), static_cast<QWidget*>(plainText), static_cast<QWidget*>(button),
               static_cast<QWidget*>(check), static_cast<QWidget*>(radio)})
             groupLayout->addWidget(w);
         tabs = new QTabWidget(central);
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(w.grid->Cells(1, 1), u"房间号"_s);
         QCOMPARE(w.edit->text(), u"房间号"_s);
         QCOMPARE(w.combo->itemText(0), u"房间号"_s);
-        QCOMPARE(w.plainLabel->text(), u"房间号"_s);
+        QCOMPARE(w.plainText->text(), u"房间号"_s);
     }
 
     void replacementRules_data() {
