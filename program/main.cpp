@@ -2,6 +2,9 @@
 #include "app/GlobalHelper.h"
 #include "app/TfrmLogin.h"
 #include "data/Settings.h"
+#include "maintenance/TfrmDatabaseBackup.h"
+#include "maintenance/TfrmDatabaseRestore.h"
+#include "maintenance/TfrmHelp.h"
 #include "maintenance/TfrmMain.h"
 #include "masterdata/TfrmTemplate.h"
 #include "receipts/TfrmReceiptNO.h"
@@ -25,6 +28,9 @@ int main(int argc, char* argv[]) {
     mainWindow.setObjectName(QStringLiteral("TfrmMain"));
     SecondaryWindows windows; // each window joins here, in the start-up order, as it is built
     windows.Template = new TfrmTemplate(&mainWindow);
+    windows.DatabaseBackup = new TfrmDatabaseBackup(&mainWindow);
+    windows.DatabaseRestore = new TfrmDatabaseRestore(&mainWindow);
+    windows.Help = new TfrmHelp(&mainWindow);
     windows.ReceiptNO = new TfrmReceiptNO(&mainWindow);
     mainWindow.setSecondaryWindows(windows);
 
