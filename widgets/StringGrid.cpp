@@ -168,6 +168,10 @@ public:
             if (index.column() < m_fixedCols)
                 return QGuiApplication::palette().button();
             return {};
+        case Qt::ForegroundRole: // the fixed cells' text goes with their background, whatever the skin
+            if (index.column() < m_fixedCols)
+                return QGuiApplication::palette().buttonText();
+            return {};
         default:
             return {};
         }
