@@ -225,6 +225,55 @@ private slots:
 
     // The windows.
 
+    void windowTexts_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+        const QString backup = "TfrmDatabaseBackup", restore = "TfrmDatabaseRestore";
+        QTest::newRow("backup lbl1") << backup << "lbl1"
+                                     << "备份数据是将数据生成另一个文件存放，在当前数据意外损坏时，\n可以将备"
+                                        "份的数据恢复，备份数据可以将您的损失减少"
+                                        "到最小。\n在每次关闭软件时会自动备份一次数据！";
+        QTest::newRow("backup lbl2") << backup << "lbl2"
+                                     << "备份目录";
+        QTest::newRow("backup btnBackup") << backup << "btnBackup"
+                                          << "备份";
+        QTest::newRow("backup btnOpen") << backup << "btnOpen"
+                                        << "备份目录";
+        QTest::newRow("backup btnClose") << backup << "btnClose"
+                                         << "退出";
+        QTest::newRow("restore lbl1")
+            << restore << "lbl1"
+            << "还原数据是指在当前数据意外损坏时，可以使用原先备份的数据进行还原，\n在每次关闭软件时会自动备"
+               "份一次数据！\n\n"
+               "注意：还原数据会将当前软件中所有的数据恢复到备份时的状态！请谨慎操作！";
+        QTest::newRow("restore lbl2") << restore << "lbl2"
+                                      << "还原文件";
+        QTest::newRow("restore btnRestore") << restore << "btnRestore"
+                                            << "还原";
+        QTest::newRow("restore btnOpen") << restore << "btnOpen"
+                                         << "打开备份目录";
+        QTest::newRow("restore btnClose") << restore << "btnClose"
+                                          << "退出";
+    }
+    void windowTexts() {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        std::unique_ptr<QWidget> shown(window == "TfrmDatabaseBackup"
+                                           ? static_cast<QWidget*>(new TfrmDatabaseBackup)
+                                           : new TfrmDatabaseRestore);
+        QWidget* widget = shown->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QCOMPARE(widget->property("text").toString(), text);
+        QCOMPARE(shown->findChild<QLabel*>("lblMsg")->text(), QStringLiteral("提示"));
+        // Esc closes it.
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        QTest::keyClick(shown.get(), Qt::Key_Escape);
+        QVERIFY(!shown->isVisible());
+    }
+
     void backupWindow() {
         TfrmDatabaseBackup window;
         window.show();
