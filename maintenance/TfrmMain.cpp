@@ -7,18 +7,18 @@
 #include "data/AppPaths.h"
 #include "data/LanguageHelper.h"
 #include "data/Settings.h"
+#include "maintenance/DatabaseBackup.h"
+#include "maintenance/Skins.h"
+#include "maintenance/TfrmDatabaseBackup.h"
 #include "receipts/ReceiptPanel.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "ui_TfrmMain.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QDesktopServices>
-#include <QDir>
 #include <QLabel>
 #include <QProcess>
 #include <QToolButton>
-#include <QUrl>
 
 namespace {
 
@@ -58,6 +58,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     connect(ui->mniSystem, &QMenu::triggered, this, dispatch(&TfrmMain::mniSystemClick));
     connect(ui->mniBaseData, &QMenu::triggered, this, dispatch(&TfrmMain::mniBaseDataClick));
     connect(ui->mniStat, &QMenu::triggered, this, dispatch(&TfrmMain::mniStatClick));
+    connect(ui->mniSkin, &QMenu::triggered, this, dispatch(&TfrmMain::mniSkinClick));
     connect(ui->mniTemplate, &QAction::triggered, this,
             ErrorGuard::Guarded(this, &TfrmMain::mniTemplateClick));
     connect(ui->mniPrintSetting, &QAction::triggered, this,
@@ -71,9 +72,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     ui->layoutReceipts->addWidget(m_receipts);
     connect(m_receipts, &ReceiptPanel::receiptNOWindowRequested, this,
             ErrorGuard::Guarded(this, &TfrmMain::ShowReceiptNOWindow));
+    ApplySavedSkin();
     SetMainTitle();
     if (Settings::Read(Settings::WindowState) != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
+    EnableWindowItems();
     ApplyLanguage(this);
 }
 
@@ -83,6 +86,30 @@ void TfrmMain::setSecondaryWindows(const SecondaryWindows& windows) {
     m_windows = windows;
     if (auto* receiptNO = qobject_cast<TfrmReceiptNO*>(m_windows.ReceiptNO))
         receiptNO->setReceiptNOField(m_receipts->receiptNOField());
+    EnableWindowItems();
+}
+
+void TfrmMain::EnableWindowItems() {
+    // An item whose window is not built is disabled rather than silently dead. The receipt-number
+    // item is always there: it builds its window when there is none.
+    const struct {
+        QAction* item;
+        QWidget* SecondaryWindows::*window;
+    } items[] = {
+        {ui->mniUserMgr, &SecondaryWindows::User},
+        {ui->mniBackupDatabase, &SecondaryWindows::DatabaseBackup},
+        {ui->mniRestoreDatabase, &SecondaryWindows::DatabaseRestore},
+        {ui->mniTranslate, &SecondaryWindows::Translate},
+        {ui->mniCashieer, &SecondaryWindows::Room},
+        {ui->mniRemark, &SecondaryWindows::Remark},
+        {ui->mniTemplate, &SecondaryWindows::Template},
+        {ui->mniPrintSetting, &SecondaryWindows::PrintSetting},
+        {ui->mniStatDelivery, &SecondaryWindows::StatReceipt},
+        {ui->mniStatSale, &SecondaryWindows::StatSale},
+        {ui->mniHelp, &SecondaryWindows::Help},
+    };
+    for (const auto& entry : items)
+        entry.item->setEnabled(m_windows.*entry.window != nullptr);
 }
 
 void TfrmMain::ShowReceiptNOWindow() {
@@ -96,6 +123,38 @@ void TfrmMain::ShowReceiptNOWindow() {
 
 void TfrmMain::SetMainTitle() {
     setWindowTitle(kProductName + QLatin1Char(' ') + kVersion);
+}
+
+void TfrmMain::ApplySavedSkin() {
+    const bool active = Settings::Read(Settings::ActiveSkin);
+    Skins::SetActive(active);
+    ui->mniActiveSkin->setChecked(active);
+    const QString skin = Settings::Read(Settings::Skin);
+    Skins::SetSkin(skin + Skins::kInternalSuffix);
+    for (QAction* item : ui->mniSkin->actions())
+        if (item->text() == skin)
+            item->setChecked(true);
+}
+
+void TfrmMain::mniSkinClick(QAction* item) {
+    switch (tagOf(item)) {
+    case 1: // the click has already flipped the tick
+        Skins::SetActive(item->isChecked());
+        Settings::Write(Settings::ActiveSkin, item->isChecked());
+        break;
+    case 0: {
+        // Skinning stays as it is: a skin chosen while it is off shows when it is switched on.
+        const QList<QAction*> items = ui->mniSkin->actions();
+        for (qsizetype i = 1; i < items.size(); ++i)
+            items[i]->setChecked(false);
+        Settings::Write(Settings::Skin, item->text());
+        Skins::SetSkin(item->text() + Skins::kInternalSuffix);
+        item->setChecked(true);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void TfrmMain::BuildLanguageMenu() {
@@ -129,6 +188,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::FormShow() {
+    DatabaseBackup::LoadBackupFolder();
     m_userItem->setText(QStringLiteral("当前用户：") + GlobalHelper::CurrentRealName + QStringLiteral(" [ ") +
                         GlobalHelper::CurrentPower + QStringLiteral(" ]"));
     // The receipts load once per run, not again when the window comes back from the task bar.
@@ -152,6 +212,9 @@ void TfrmMain::RememberWindowState() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    // The backup at every close; whatever becomes of it, the program still ends.
+    if (auto* backup = qobject_cast<TfrmDatabaseBackup*>(m_windows.DatabaseBackup))
+        ErrorGuard::Run([backup] { backup->btnBackupClick(); });
     if (m_closeAction)
         ErrorGuard::Run(m_closeAction);
     event->accept();
@@ -186,14 +249,9 @@ void TfrmMain::mniSystemClick(QAction* item) {
     case 3:
         ShowSecondary(m_windows.DatabaseRestore);
         break;
-    case 4: {
-        const QString folder = AppPaths::LocalizeWindowsDefault(Settings::Read(Settings::DatabaseBackupPath));
-        if (QDir(folder).exists())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-        else
-            Dialogs::ShowTipMsg(QStringLiteral("尚未备份，目录不存在！"));
+    case 4:
+        DatabaseBackup::OpenBackupFolder();
         break;
-    }
     case 5:
         ShowSecondary(m_windows.Translate);
         break;

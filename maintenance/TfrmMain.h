@@ -15,7 +15,7 @@ class TfrmMain;
 }
 
 // The windows the menus open. Created once after the login, in this order; a window that is not
-// there (nullptr) leaves its menu item without effect.
+// there (nullptr) leaves its menu item disabled.
 struct SecondaryWindows {
     QWidget* Room = nullptr;
     QWidget* Remark = nullptr;
@@ -47,6 +47,8 @@ public:
     void setCloseAction(std::function<void()> action) { m_closeAction = std::move(action); }
 
     void SetMainTitle();
+    // The saved skin and its ticks in the "界面样式" menu; runs once while the window is created.
+    void ApplySavedSkin();
 
     // The receipt editor (upper half) and the history list (lower half).
     ReceiptPanel* receiptPanel() const { return m_receipts; }
@@ -68,6 +70,7 @@ private:
     void mniLanguageItemClick(QAction* item);
     void RememberWindowState();
     void ShowSecondary(QWidget* window);
+    void EnableWindowItems();
 
     void tlbr1Items0Click();
     void mniSystemClick(QAction* item);
@@ -76,6 +79,7 @@ private:
     void mniPrintSettingClick();
     void mniStatClick(QAction* item);
     void mniHelperClick();
+    void mniSkinClick(QAction* item);
 
     std::unique_ptr<Ui::TfrmMain> ui;
     QToolButton* m_calculatorItem = nullptr;

@@ -1,5 +1,8 @@
 #include "program/WindowCatalog.h"
 
+#include "maintenance/TfrmDatabaseBackup.h"
+#include "maintenance/TfrmDatabaseRestore.h"
+#include "maintenance/TfrmHelp.h"
 #include "maintenance/TfrmTranslate.h"
 #include "masterdata/TfrmTemplate.h"
 #include "receipts/TfrmReceiptNO.h"
@@ -7,6 +10,9 @@
 SecondaryWindows CreateSecondaryWindows(TfrmMain& mainWindow) {
     SecondaryWindows windows;
     windows.Template = new TfrmTemplate(&mainWindow);
+    windows.DatabaseBackup = new TfrmDatabaseBackup(&mainWindow);
+    windows.DatabaseRestore = new TfrmDatabaseRestore(&mainWindow);
+    windows.Help = new TfrmHelp(&mainWindow);
     windows.Translate = new TfrmTranslate(&mainWindow);
     windows.ReceiptNO = new TfrmReceiptNO(&mainWindow);
     return windows;

@@ -175,6 +175,9 @@ public:
                 if (color.isValid())
                     return color;
             }
+            if (index.column() <
+                m_fixedCols) // the fixed cells' text goes with their background, whatever the skin
+                return QGuiApplication::palette().buttonText();
             return {};
         default:
             return {};

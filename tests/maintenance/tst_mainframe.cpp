@@ -1,6 +1,7 @@
 // The main window's frame: caption, title-bar items, menus and the remembered window state.
 #include "app/GlobalHelper.h"
 #include "data/IniHelper.h"
+#include "maintenance/TfrmHelp.h"
 #include "maintenance/TfrmMain.h"
 #include "receipts/ReceiptPanel.h"
 #include "tests/support/DialogScript.h"
@@ -78,25 +79,42 @@ private slots:
         const auto actions = window.findChildren<QAction*>();
         for (QAction* action :
              actions) // menu items only: the receipts' popup items ask questions of their own
-            if (action->objectName() != "mniOpenBackupFolder" && action->parent() != window.receiptPanel())
+            if (action->objectName() != "mniOpenBackupFolder" && action->parent() != window.receiptPanel() &&
+                !action->property("plainText").toBool()) // a language item says it is set
                 action->trigger();
         QVERIFY(script->messages.isEmpty());
     }
 
+    void menuItemShowsItsWindow_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("slot"); // index into the windows below, in SecondaryWindows order
+        const char* items[] = {"mniCashieer", "mniRemark",         "mniPrintSetting",
+                               "mniUserMgr",  "mniStatSale",       "mniStatDelivery",
+                               "mniTemplate", "mniBackupDatabase", "mniRestoreDatabase",
+                               "mniHelp",     "mniTranslate",      "mniReceiptNO"};
+        for (int slot = 0; slot < 12; ++slot)
+            QTest::newRow(items[slot]) << items[slot] << slot;
+    }
     void menuItemShowsItsWindow() {
+        QFETCH(QString, item);
+        QFETCH(int, slot);
+        QWidget windows[12];
+        SecondaryWindows all{&windows[0], &windows[1], &windows[2], &windows[3], &windows[4],  &windows[5],
+                             &windows[6], &windows[7], &windows[8], &windows[9], &windows[10], &windows[11]};
         TfrmMain window;
-        QWidget receiptNO;
-        QWidget room;
-        SecondaryWindows windows;
-        windows.ReceiptNO = &receiptNO;
-        windows.Room = &room;
-        window.setSecondaryWindows(windows);
+        window.setSecondaryWindows(all);
         window.show();
-        window.findChild<QAction*>("mniReceiptNO")->trigger();
-        QVERIFY(receiptNO.isVisible());
-        QVERIFY(!room.isVisible());
-        window.findChild<QAction*>("mniCashieer")->trigger();
-        QVERIFY(room.isVisible());
+        QAction* action = window.findChild<QAction*>(item);
+        QVERIFY(action->isEnabled());
+        action->trigger();
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(windows[i].isVisible(), i == slot);
+
+        // Without its window the item is disabled, never silently dead; the receipt-number item builds
+        // its window itself.
+        TfrmMain bare;
+        bare.setSecondaryWindows(SecondaryWindows{});
+        QCOMPARE(bare.findChild<QAction*>(item)->isEnabled(), item == "mniReceiptNO");
     }
 
     void backupFolderItem() {
@@ -108,6 +126,8 @@ private slots:
     }
 
     void languageMenuFromFiles() {
+        QDir(fixture->dataFolder() + "/Language").removeRecursively();
+        QDir().mkpath(fixture->dataFolder() + "/Language");
         for (const char* name : {"简体中文.ini", "English.ini", "notes.txt"}) {
             QFile file(fixture->dataFolder() + "/Language/" + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -146,6 +166,37 @@ private slots:
         QCOMPARE(IniHelper::ReadIniInteger("Main", "WindowState", -5), 1);
         window.setWindowState(Qt::WindowNoState);
         QCOMPARE(IniHelper::ReadIniInteger("Main", "WindowState", -5), 0);
+    }
+
+    void helpWindow_data() {
+        QTest::addColumn<QString>("closer");
+        QTest::newRow("click on the text") << "lblHelp";
+        QTest::newRow("click on the window") << "TfrmHelp";
+        QTest::newRow("Esc") << "Esc";
+    }
+    void helpWindow() {
+        QFETCH(QString, closer);
+        TfrmMain window;
+        auto* help = new TfrmHelp(&window);
+        SecondaryWindows windows;
+        windows.Help = help;
+        window.setSecondaryWindows(windows);
+        window.show();
+        window.findChild<QAction*>("mniHelp")->trigger();
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->windowTitle(), QStringLiteral("使用说明"));
+        QCOMPARE(help->findChild<QLabel*>("lblHelp")->text(),
+                 QStringLiteral("1、普通用户\n     只能添加收据，不能修改和删除\n\n2、管理员用户\n"
+                                "   （1）拥有管理用户帐号的权限\n   （2）可以进行还原数据库操作  \n"
+                                "   （3）可以添加、修改、删除收据 "));
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        if (closer == "Esc")
+            QTest::keyClick(help, Qt::Key_Escape);
+        else if (closer == "lblHelp")
+            QTest::mouseClick(help->findChild<QLabel*>("lblHelp"), Qt::LeftButton);
+        else
+            QTest::mouseClick(help, Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(!help->isVisible());
     }
 
     void closeRunsTheCloseAction() {

@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(grid->rowTexts(1), (QStringList{u"1"_s, u"增加"_s, u"Add"_s}));
         QCOMPARE(textColor(grid, 1, 1), QColor(Qt::red));
         QCOMPARE(textColor(grid, 2, 1), QColor(Qt::red));
-        QVERIFY(!textColor(grid, 0, 1).isValid());
+        QVERIFY(textColor(grid, 0, 1) != QColor(Qt::red));
         QVERIFY(!textColor(grid, 1, 2).isValid());        // same text twice: normal colour
         QCOMPARE(textColor(grid, 2, 3), QColor(Qt::red)); // a blank value is still a difference
     }

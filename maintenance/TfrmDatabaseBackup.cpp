@@ -1,0 +1,61 @@
+#include "maintenance/TfrmDatabaseBackup.h"
+
+#include "app/ApplyLanguage.h"
+#include "core/Dialogs.h"
+#include "core/ErrorGuard.h"
+#include "data/SystemFormats.h"
+#include "maintenance/DatabaseBackup.h"
+#include "maintenance/ToolWindow.h"
+#include "ui_TfrmDatabaseBackup.h"
+
+#include <QDateTime>
+#include <QShowEvent>
+#include <QStyle>
+
+TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget* parent)
+    : QWidget(parent, ToolWindow::kFlags), ui(std::make_unique<Ui::TfrmDatabaseBackup>()) {
+    ui->setupUi(this);
+    ui->imgSelect->setPicture(style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(48));
+    ui->imgSelect->setToolTip(QStringLiteral("选择备份目录"));
+    ToolWindow::SetUp(this);
+
+    connect(ui->imgSelect, &ClickableImage::clicked, this,
+            ErrorGuard::Guarded(this, &TfrmDatabaseBackup::imgSelectClick));
+    connect(ui->btnBackup, &QPushButton::clicked, this,
+            ErrorGuard::Guarded(this, &TfrmDatabaseBackup::btnBackupClick));
+    connect(ui->btnOpen, &QPushButton::clicked, this,
+            [] { ErrorGuard::Run(DatabaseBackup::OpenBackupFolder); });
+    connect(ui->btnClose, &QPushButton::clicked, this, &QWidget::close);
+    ApplyLanguage(this);
+}
+
+TfrmDatabaseBackup::~TfrmDatabaseBackup() = default;
+
+void TfrmDatabaseBackup::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) // coming back from the task bar is no new showing
+        return;
+    ToolWindow::CentreOnOwner(this);
+    ErrorGuard::Run([this] { FormShow(); });
+}
+
+void TfrmDatabaseBackup::FormShow() {
+    ui->edtPath->setText(DatabaseBackup::BackupFolder());
+}
+
+void TfrmDatabaseBackup::imgSelectClick() {
+    const QString folder = Dialogs::GetExistingDirectory(QStringLiteral("选择备份目录"));
+    if (folder.isEmpty())
+        return;
+    DatabaseBackup::ChooseBackupFolder(folder);
+    ui->edtPath->setText(folder);
+}
+
+void TfrmDatabaseBackup::btnBackupClick() {
+    // The folder typed into the path box is not used: only the picker changes the backup folder.
+    const QDateTime now = QDateTime::currentDateTime();
+    const bool done = DatabaseBackup::RunBackup(DatabaseBackup::BackupFolder(), now);
+    ui->lblMsg->setText(
+        (done ? QStringLiteral("提示：备份数据成功 ") : QStringLiteral("提示：备份数据失败 ")) +
+        now.toString(SystemFormats::kLongTime));
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The backup window: the backup folder, its picker, a backup on demand and the status line that
+// also receives the result of the backup taken when the main window closes.
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class TfrmDatabaseBackup;
+}
+
+class TfrmDatabaseBackup : public QWidget {
+    Q_OBJECT
+
+public:
+    // parent: the main window, over which the window is centred.
+    explicit TfrmDatabaseBackup(QWidget* parent = nullptr);
+    ~TfrmDatabaseBackup() override;
+
+    // The "备份" button; the main window runs the same when it closes.
+    void btnBackupClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void imgSelectClick();
+
+    std::unique_ptr<Ui::TfrmDatabaseBackup> ui;
+};

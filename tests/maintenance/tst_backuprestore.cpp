@@ -1,0 +1,475 @@
+// Backup and restore of the database file: the operations themselves and the two windows.
+#include "app/GlobalHelper.h"
+#include "data/IniHelper.h"
+#include "maintenance/DatabaseBackup.h"
+#include "maintenance/TfrmDatabaseBackup.h"
+#include "maintenance/TfrmDatabaseRestore.h"
+#include "maintenance/TfrmMain.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/TestFixture.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+#include <sqlite3.h>
+
+using DatabaseBackup::RestoreResult;
+
+// Records the folders the desktop would open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class TestBackupRestore : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFixture> fixture;
+    DialogScript* script = nullptr;
+    QString backupFolder;
+    const QDateTime stamp{QDate(2026, 3, 7), QTime(9, 5, 2)};
+
+    QStringList backups() const { return QDir(backupFolder).entryList(QDir::Files | QDir::Hidden); }
+    QStringList rooms(const QString& databaseFile) const {
+        QStringList names;
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(databaseFile.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT RoomNo FROM tb_Room ORDER BY RoomNo", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return names;
+    }
+    static bool ownerOnly(const QString& file) {
+        const QFile::Permissions ownerGroupOther(0x7077);
+        return (QFile::permissions(file) & ownerGroupOther) == (QFile::ReadOwner | QFile::WriteOwner);
+    }
+    static QByteArray contents(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void writeFile(const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    template <class T> static T* child(QWidget& window, const char* name) {
+        T* found = window.findChild<T*>(name);
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+
+private slots:
+    void init() {
+        fixture = std::make_unique<TestFixture>();
+        script = &DialogScript::Install();
+        GlobalHelper::CurrentPower = GlobalHelper::kPowerAdministrator;
+        backupFolder = fixture->programFolder() + "/备份";
+        DatabaseBackup::ChooseBackupFolder(backupFolder);
+        fixture->execRaw("INSERT INTO tb_Room (RoomNo, Charge, Deposit) VALUES ('101', '120', '100')");
+    }
+    void cleanup() { fixture.reset(); }
+
+    void backupFileName_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "/b"
+                               << "/b/Data_2026_03_07_09：05：02.bak";
+        QTest::newRow("trailing separator") << "/b/"
+                                            << "/b//Data_2026_03_07_09：05：02.bak";
+    }
+    void backupFileName() {
+        QFETCH(QString, folder);
+        QFETCH(QString, expected);
+        QCOMPARE(DatabaseBackup::BackupFileName(folder, stamp), expected);
+    }
+
+    void backupIsAnOwnerOnlyCopyInANewFolder() {
+        QVERIFY(!QDir(backupFolder).exists());
+        QVERIFY(DatabaseBackup::RunBackup(backupFolder, stamp));
+        const QString file = DatabaseBackup::BackupFileName(backupFolder, stamp);
+        QCOMPARE(backups(), QStringList{QFileInfo(file).fileName()});
+        QVERIFY(DatabaseBackup::IsReceiptDatabase(file));
+        QCOMPARE(rooms(file), QStringList{"101"});
+        QVERIFY(ownerOnly(file));
+    }
+
+    void backupFails_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("databaseThere");
+        QTest::newRow("missing parent folder") << "/no/such/parent/备份" << true;
+        QTest::newRow("database missing") << "" << false;
+    }
+    void backupFails() {
+        QFETCH(QString, folder);
+        QFETCH(bool, databaseThere);
+        if (folder.isEmpty())
+            folder = backupFolder;
+        if (!databaseThere)
+            QVERIFY(QFile::remove(fixture->databaseFile()));
+        QVERIFY(!DatabaseBackup::RunBackup(folder, stamp));
+        QVERIFY(!QFileInfo::exists(DatabaseBackup::BackupFileName(folder, stamp)));
+        QVERIFY(backups().isEmpty()); // no temporary file left behind either
+    }
+
+    void secondBackupInTheSameSecondFails() {
+        QVERIFY(DatabaseBackup::RunBackup(backupFolder, stamp));
+        const QByteArray first = contents(DatabaseBackup::BackupFileName(backupFolder, stamp));
+        fixture->execRaw("INSERT INTO tb_Room (RoomNo) VALUES ('102')");
+        QVERIFY(!DatabaseBackup::RunBackup(backupFolder, stamp));
+        QCOMPARE(contents(DatabaseBackup::BackupFileName(backupFolder, stamp)), first);
+        QCOMPARE(backups().size(), 1);
+    }
+
+    void backupWhileAnotherConnectionWrites() {
+        sqlite3* writer = nullptr;
+        QCOMPARE(sqlite3_open_v2(fixture->databaseFile().toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE,
+                                 nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(writer,
+                              "BEGIN IMMEDIATE; INSERT INTO tb_Room (RoomNo) VALUES ('half'); "
+                              "UPDATE tb_Room SET Charge = '999';",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        const bool done = DatabaseBackup::RunBackup(backupFolder, stamp);
+        sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        QVERIFY(done);
+        const QString file = DatabaseBackup::BackupFileName(backupFolder, stamp);
+        QVERIFY(DatabaseBackup::IsReceiptDatabase(file));
+        QCOMPARE(rooms(file), QStringList{"101"}); // the last committed state, nothing half-written
+    }
+
+    void restoreRefused_data() {
+        QTest::addColumn<QString>("power");
+        QTest::addColumn<QString>("chosen");   // "@" stands for a real backup file
+        QTest::addColumn<QByteArray>("bytes"); // written to the chosen file when not empty
+        QTest::addColumn<int>("expected");
+        const int noFile = int(RestoreResult::NoFile), failed = int(RestoreResult::Failed);
+        QTest::newRow("ordinary user")
+            << GlobalHelper::kPowerOrdinary << "@" << QByteArray() << int(RestoreResult::NotAdministrator);
+        QTest::newRow("empty path") << GlobalHelper::kPowerAdministrator << "" << QByteArray() << noFile;
+        QTest::newRow("blanks") << GlobalHelper::kPowerAdministrator << "   " << QByteArray() << noFile;
+        QTest::newRow("missing file")
+            << GlobalHelper::kPowerAdministrator << "gone.bak" << QByteArray() << noFile;
+        QTest::newRow("text file") << GlobalHelper::kPowerAdministrator << "notes.bak"
+                                   << QByteArray("房间 101 已退房\r\n") << failed;
+        QTest::newRow("picture") << GlobalHelper::kPowerAdministrator << "logo.png"
+                                 << QByteArray::fromHex("89504e470d0a1a0a0000000d49484452") << failed;
+        QTest::newRow("empty file") << GlobalHelper::kPowerAdministrator << "empty.bak" << QByteArray()
+                                    << failed;
+        QTest::newRow("database without the six tables")
+            << GlobalHelper::kPowerAdministrator << "other.bak"
+            << QByteArray("sql:CREATE TABLE tb_Room (ID);") << failed;
+    }
+    void restoreRefused() {
+        QFETCH(QString, power);
+        QFETCH(QString, chosen);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, expected);
+        QString path = chosen;
+        if (chosen == "@") {
+            QVERIFY(DatabaseBackup::BackupDatabaseFile(fixture->databaseFile(),
+                                                       fixture->programFolder() + "/real.bak"));
+            path = fixture->programFolder() + "/real.bak";
+        } else if (!chosen.trimmed().isEmpty()) {
+            path = fixture->programFolder() + "/" + chosen;
+            if (bytes.startsWith("sql:")) {
+                sqlite3* db = nullptr;
+                sqlite3_open(path.toUtf8().constData(), &db);
+                sqlite3_exec(db, bytes.mid(4).constData(), nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+            } else if (!bytes.isEmpty() || chosen == "empty.bak") {
+                writeFile(path, bytes);
+            }
+        }
+        GlobalHelper::CurrentPower = power;
+        const QByteArray before = contents(fixture->databaseFile());
+        QCOMPARE(int(DatabaseBackup::RunRestore(path, stamp)), expected);
+        QCOMPARE(contents(fixture->databaseFile()), before);
+        QVERIFY(backups().isEmpty());
+    }
+
+    void restoreBringsTheBackupBack() {
+        const QString saved = fixture->programFolder() + "/saved.bak";
+        QVERIFY(DatabaseBackup::BackupDatabaseFile(fixture->databaseFile(), saved));
+        fixture->execRaw("DELETE FROM tb_Room; INSERT INTO tb_Room (RoomNo) VALUES ('205')");
+        QCOMPARE(int(DatabaseBackup::RunRestore("  " + saved + "  ", stamp)), int(RestoreResult::Restored));
+        QCOMPARE(rooms(fixture->databaseFile()), QStringList{"101"});
+        QVERIFY(DatabaseBackup::IsReceiptDatabase(fixture->databaseFile()));
+        QVERIFY(ownerOnly(fixture->databaseFile()));
+        // The data that was replaced is kept as an ordinary backup.
+        QCOMPARE(rooms(DatabaseBackup::BackupFileName(backupFolder, stamp)), QStringList{"205"});
+        QCOMPARE(QDir(fixture->dataFolder()).entryList({"*.mdb*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"Data.mdb"});
+    }
+
+    void restoreFailsWhenTheCurrentDataCannotBeSaved() {
+        const QString saved = fixture->programFolder() + "/saved.bak";
+        QVERIFY(DatabaseBackup::BackupDatabaseFile(fixture->databaseFile(), saved));
+        fixture->execRaw("INSERT INTO tb_Room (RoomNo) VALUES ('205')");
+        DatabaseBackup::ChooseBackupFolder("/no/such/parent/备份");
+        QCOMPARE(int(DatabaseBackup::RunRestore(saved, stamp)), int(RestoreResult::Failed));
+        QCOMPARE(rooms(fixture->databaseFile()), (QStringList{"101", "205"}));
+    }
+
+    // The windows.
+
+    void windowTexts_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+        const QString backup = "TfrmDatabaseBackup", restore = "TfrmDatabaseRestore";
+        QTest::newRow("backup lbl1") << backup << "lbl1"
+                                     << "备份数据是将数据生成另一个文件存放，在当前数据意外损坏时，\n可以将备"
+                                        "份的数据恢复，备份数据可以将您的损失减少"
+                                        "到最小。\n在每次关闭软件时会自动备份一次数据！";
+        QTest::newRow("backup lbl2") << backup << "lbl2"
+                                     << "备份目录";
+        QTest::newRow("backup btnBackup") << backup << "btnBackup"
+                                          << "备份";
+        QTest::newRow("backup btnOpen") << backup << "btnOpen"
+                                        << "备份目录";
+        QTest::newRow("backup btnClose") << backup << "btnClose"
+                                         << "退出";
+        QTest::newRow("restore lbl1")
+            << restore << "lbl1"
+            << "还原数据是指在当前数据意外损坏时，可以使用原先备份的数据进行还原，\n在每次关闭软件时会自动备"
+               "份一次数据！\n\n"
+               "注意：还原数据会将当前软件中所有的数据恢复到备份时的状态！请谨慎操作！";
+        QTest::newRow("restore lbl2") << restore << "lbl2"
+                                      << "还原文件";
+        QTest::newRow("restore btnRestore") << restore << "btnRestore"
+                                            << "还原";
+        QTest::newRow("restore btnOpen") << restore << "btnOpen"
+                                         << "打开备份目录";
+        QTest::newRow("restore btnClose") << restore << "btnClose"
+                                          << "退出";
+    }
+    void windowTexts() {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        std::unique_ptr<QWidget> shown(window == "TfrmDatabaseBackup"
+                                           ? static_cast<QWidget*>(new TfrmDatabaseBackup)
+                                           : new TfrmDatabaseRestore);
+        QWidget* widget = shown->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QCOMPARE(widget->property("text").toString(), text);
+        QCOMPARE(shown->findChild<QLabel*>("lblMsg")->text(), QStringLiteral("提示"));
+        // Esc closes it.
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        QTest::keyClick(shown.get(), Qt::Key_Escape);
+        QVERIFY(!shown->isVisible());
+    }
+
+    void backupWindow() {
+        TfrmDatabaseBackup window;
+        window.show();
+        QCOMPARE(window.windowTitle(), QStringLiteral("备份数据"));
+        QCOMPARE(child<QLineEdit>(window, "edtPath")->text(), backupFolder);
+        QCOMPARE(child<QLabel>(window, "lblMsg")->text(), QStringLiteral("提示"));
+        // A folder typed into the box is not used.
+        child<QLineEdit>(window, "edtPath")->setText(fixture->programFolder() + "/typed");
+        QTest::mouseClick(child<QPushButton>(window, "btnBackup"), Qt::LeftButton);
+        QVERIFY(child<QLabel>(window, "lblMsg")->text().startsWith("提示：备份数据成功 "));
+        QCOMPARE(backups().size(), 1);
+        QVERIFY(!QDir(fixture->programFolder() + "/typed").exists());
+    }
+
+    void backupWindowFailureMessage() {
+        DatabaseBackup::ChooseBackupFolder("/no/such/parent/备份");
+        TfrmDatabaseBackup window;
+        window.show();
+        QTest::mouseClick(child<QPushButton>(window, "btnBackup"), Qt::LeftButton);
+        QVERIFY(QRegularExpression("^提示：备份数据失败 \\d\\d:\\d\\d:\\d\\d$")
+                    .match(child<QLabel>(window, "lblMsg")->text())
+                    .hasMatch());
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    void folderPicker_data() {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("folder chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void folderPicker() {
+        QFETCH(bool, chosen);
+        const QString picked = fixture->programFolder() + "/picked";
+        QDir().mkpath(picked);
+        if (chosen)
+            script->fileAnswers << picked;
+        TfrmDatabaseBackup window;
+        window.show();
+        QTest::mouseClick(child<QWidget>(window, "imgSelect"), Qt::LeftButton);
+        const QString expected = chosen ? picked : backupFolder;
+        QCOMPARE(child<QLineEdit>(window, "edtPath")->text(), expected);
+        QCOMPARE(IniHelper::ReadIniString("Main", "DatabaseBackupPath", "", "Data\\Config.ini"), expected);
+        QTest::mouseClick(child<QPushButton>(window, "btnBackup"), Qt::LeftButton);
+        QCOMPARE(QDir(expected).entryList(QDir::Files).size(), 1);
+    }
+
+    void openBackupFolder_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("exists");
+        for (const char* window : {"TfrmDatabaseBackup", "TfrmDatabaseRestore", "TfrmMain"}) {
+            QTest::addRow("%s, no folder", window) << window << false;
+            QTest::addRow("%s, folder there", window) << window << true;
+        }
+    }
+    void openBackupFolder() {
+        QFETCH(QString, window);
+        QFETCH(bool, exists);
+        if (exists)
+            QDir().mkpath(backupFolder);
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        std::unique_ptr<QWidget> shown;
+        if (window == "TfrmMain") {
+            auto* main = new TfrmMain;
+            shown.reset(main);
+            main->show();
+            main->findChild<QAction*>("mniOpenBackupFolder")->trigger();
+        } else {
+            shown.reset(window == "TfrmDatabaseBackup" ? static_cast<QWidget*>(new TfrmDatabaseBackup)
+                                                       : new TfrmDatabaseRestore);
+            shown->show();
+            QTest::mouseClick(child<QPushButton>(*shown, "btnOpen"), Qt::LeftButton);
+        }
+        QDesktopServices::unsetUrlHandler("file");
+        if (exists) {
+            QCOMPARE(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(backupFolder)});
+            QVERIFY(script->messages.isEmpty());
+        } else {
+            QVERIFY(recorder.opened.isEmpty());
+            QCOMPARE(script->texts(), QStringList{"尚未备份，目录不存在！"});
+            QCOMPARE(script->messages[0].title, QStringLiteral("提示"));
+        }
+    }
+
+    void restoreWindow_data() {
+        QTest::addColumn<QString>("power");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("path");   // "@" a real backup, "text" a text file
+        QTest::addColumn<QString>("status"); // regular expression
+        QTest::addColumn<int>("confirmations");
+        QTest::addColumn<bool>("ended");
+        const QString admin = GlobalHelper::kPowerAdministrator;
+        const QString time = " \\d\\d:\\d\\d:\\d\\d$";
+        QTest::newRow("ordinary user") << GlobalHelper::kPowerOrdinary << true << "@"
+                                       << "^提示：只有管理员才能还原数据" + time << 0 << false;
+        QTest::newRow("answered no") << admin << false << "@"
+                                     << "^提示$" << 1 << false;
+        QTest::newRow("empty path") << admin << true << ""
+                                    << "^提示：请选择备份文件进行还原" + time << 1 << false;
+        QTest::newRow("not a database") << admin << true << "text"
+                                        << "^提示：还原数据失败！$" << 1 << false;
+        QTest::newRow("restored") << admin << true << "@"
+                                  << "^提示$" << 1 << true;
+    }
+    void restoreWindow() {
+        QFETCH(QString, power);
+        QFETCH(bool, confirm);
+        QFETCH(QString, path);
+        QFETCH(QString, status);
+        QFETCH(int, confirmations);
+        QFETCH(bool, ended);
+        if (path == "@") {
+            path = fixture->programFolder() + "/saved.bak";
+            QVERIFY(DatabaseBackup::BackupDatabaseFile(fixture->databaseFile(), path));
+            fixture->execRaw("DELETE FROM tb_Room");
+        } else if (path == "text") {
+            path = fixture->programFolder() + "/notes.txt";
+            writeFile(path, "not a database");
+        }
+        GlobalHelper::CurrentPower = power;
+        script->confirmAnswers << confirm;
+        int ends = 0;
+        TfrmDatabaseRestore window;
+        window.setEndProgram([&] { ++ends; });
+        window.show();
+        QCOMPARE(window.windowTitle(), QStringLiteral("还原数据"));
+        child<QLineEdit>(window, "edtPath")->setText(path);
+        QTest::mouseClick(child<QPushButton>(window, "btnRestore"), Qt::LeftButton);
+
+        const QString shown = child<QLabel>(window, "lblMsg")->text();
+        QVERIFY2(QRegularExpression(status).match(shown).hasMatch(), qPrintable(shown));
+        int asked = 0;
+        for (const RecordedMessage& m : script->messages)
+            if (m.kind == Dialogs::MessageKind::Confirm) {
+                ++asked;
+                QCOMPARE(m.text,
+                         QStringLiteral("还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！"
+                                        "\r\r先【是】执行操作，选【否】取消操作"));
+            }
+        QCOMPARE(asked, confirmations);
+        QCOMPARE(ends, ended ? 1 : 0);
+        QCOMPARE(script->texts().contains("提示：还原数据成功，请重新运行程序！"), ended);
+        QCOMPARE(rooms(fixture->databaseFile()).isEmpty(), !ended && path.endsWith(".bak"));
+    }
+
+    void restoreFilePicker() {
+        script->fileAnswers << "  /some/where/Data_2026_03_07_09：05：02.bak  ";
+        TfrmDatabaseRestore window;
+        window.show();
+        QTest::mouseClick(child<QWidget>(window, "imgSelect"), Qt::LeftButton);
+        QCOMPARE(child<QLineEdit>(window, "edtPath")->text(),
+                 QStringLiteral("/some/where/Data_2026_03_07_09：05：02.bak"));
+    }
+
+    void closingTheMainWindowBacksUp_data() {
+        QTest::addColumn<bool>("folderUsable");
+        QTest::newRow("backup made") << true;
+        QTest::newRow("backup fails, program still ends") << false;
+    }
+    void closingTheMainWindowBacksUp() {
+        QFETCH(bool, folderUsable);
+        TfrmMain window;
+        auto* backup = new TfrmDatabaseBackup(&window);
+        SecondaryWindows windows;
+        windows.DatabaseBackup = backup;
+        window.setSecondaryWindows(windows);
+        window.show(); // reads the backup folder
+        if (!folderUsable)
+            DatabaseBackup::ChooseBackupFolder("/no/such/parent/备份");
+        QSignalSpy closed(&window, &TfrmMain::closed);
+        window.close();
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(backups().size(), folderUsable ? 1 : 0);
+        QVERIFY(child<QLabel>(*backup, "lblMsg")
+                    ->text()
+                    .startsWith(folderUsable ? "提示：备份数据成功 " : "提示：备份数据失败 "));
+        QVERIFY(!backup->isVisible());
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    void mainWindowReadsTheBackupFolderWhenShown() {
+        IniHelper::WriteIniString("Main", "DatabaseBackupPath", fixture->programFolder() + "/其他",
+                                  "Data\\Config.ini");
+        TfrmMain window;
+        QCOMPARE(DatabaseBackup::BackupFolder(), backupFolder);
+        window.show();
+        QCOMPARE(DatabaseBackup::BackupFolder(), fixture->programFolder() + "/其他");
+    }
+
+    void windowsDefaultFolderUnderHome() {
+        IniHelper::WriteIniString("Main", "DatabaseBackupPath", "D:\\澜汀收据（备份目录）",
+                                  "Data\\Config.ini");
+        DatabaseBackup::LoadBackupFolder();
+        QCOMPARE(DatabaseBackup::BackupFolder(), QDir::homePath() + "/澜汀收据（备份目录）");
+    }
+};
+
+QTEST_MAIN(TestBackupRestore)
+#include "tst_backuprestore.moc"

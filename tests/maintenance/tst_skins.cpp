@@ -1,0 +1,183 @@
+// Skins: the "界面样式" menu with its saved state, and the ten style sheets on the real main window.
+#include "app/GlobalHelper.h"
+#include "data/IniHelper.h"
+#include "maintenance/Skins.h"
+#include "maintenance/TfrmHelp.h"
+#include "maintenance/TfrmMain.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/TestFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QtTest>
+#include <memory>
+
+class TestSkins : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFixture> fixture;
+
+    static QStringList ticked(TfrmMain& window) {
+        QStringList names;
+        for (const QAction* item : window.findChild<QMenu*>("mniSkin")->actions())
+            if (item->isChecked())
+                names << item->objectName();
+        return names;
+    }
+    static void writeKey(const QString& key, const QString& value) {
+        if (value == "<none>")
+            return;
+        IniHelper::WriteIniString("Main", key, value);
+    }
+    static void removeSkinKeys(const QString& configFile) {
+        QFile file(configFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList kept;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split("\r\n"))
+            if (!line.startsWith("ActiveSkin=") && !line.startsWith("Skin="))
+                kept << line;
+        file.close();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(kept.join("\r\n").toUtf8());
+    }
+
+private slots:
+    void init() {
+        fixture = std::make_unique<TestFixture>();
+        DialogScript::Install();
+        GlobalHelper::CurrentPower = GlobalHelper::kPowerAdministrator;
+        removeSkinKeys(fixture->configFile());
+    }
+    void cleanup() { fixture.reset(); }
+
+    void skinMenu_data() {
+        QTest::addColumn<QString>("activeSkin"); // stored before the window is made; "<none>": no key
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QString>("storedActive");
+        QTest::addColumn<QString>("storedSkin");
+        QTest::addColumn<QStringList>("ticks");
+        QTest::addColumn<QString>("shownSkin"); // empty: the plain look
+        QTest::newRow("fresh Config.ini")
+            << "<none>"
+            << "<none>" << QStringList() << "<none>"
+            << "<none>" << QStringList{"mniActiveSkin", "mniNotesSport"} << "Notes Sport";
+        QTest::newRow("unticking 美化界面") << "<none>"
+                                            << "<none>" << QStringList{"mniActiveSkin"} << "0"
+                                            << "<none>" << QStringList{"mniNotesSport"} << "";
+        QTest::newRow("Wood while off") << "0"
+                                        << "Notes Sport" << QStringList{"mniWood"} << "0"
+                                        << "Wood" << QStringList{"mniWood"} << "";
+        QTest::newRow("Wood while off, then on")
+            << "0"
+            << "Notes Sport" << QStringList{"mniWood", "mniActiveSkin"} << "1"
+            << "Wood" << QStringList{"mniActiveSkin", "mniWood"} << "Wood";
+        QTest::newRow("Skin naming no item") << "1"
+                                             << "Pink" << QStringList() << "1"
+                                             << "Pink" << QStringList{"mniActiveSkin"} << "";
+        QTest::newRow("choosing the ticked skin again")
+            << "1"
+            << "Cold" << QStringList{"mniCold"} << "1"
+            << "Cold" << QStringList{"mniActiveSkin", "mniCold"} << "Cold";
+        QTest::newRow("one skin after another")
+            << "1"
+            << "Vista" << QStringList{"mniFrog", "mniEmerald"} << "1"
+            << "Emerald" << QStringList{"mniActiveSkin", "mniEmerald"} << "Emerald";
+        QTest::newRow("menu title does nothing")
+            << "1"
+            << "Ubuntu" << QStringList{"mniSkin"} << "1"
+            << "Ubuntu" << QStringList{"mniActiveSkin", "mniUbuntu"} << "Ubuntu";
+    }
+    void skinMenu() {
+        QFETCH(QString, activeSkin);
+        QFETCH(QString, skin);
+        QFETCH(QStringList, clicks);
+        QFETCH(QString, storedActive);
+        QFETCH(QString, storedSkin);
+        QFETCH(QStringList, ticks);
+        QFETCH(QString, shownSkin);
+        writeKey("ActiveSkin", activeSkin);
+        writeKey("Skin", skin);
+        TfrmMain window;
+        window.show();
+        for (const QString& name : clicks) {
+            if (name == "mniSkin") {
+                window.findChild<QMenu*>("mniSkin")->menuAction()->trigger();
+                continue;
+            }
+            QAction* item = window.findChild<QAction*>(name);
+            QVERIFY(item);
+            item->trigger(); // flips the tick and runs mniSkinClick, as a click does
+        }
+        QCOMPARE(IniHelper::ReadIniString("Main", "ActiveSkin", "<none>"), storedActive);
+        QCOMPARE(IniHelper::ReadIniString("Main", "Skin", "<none>"), storedSkin);
+        QCOMPARE(ticked(window), ticks);
+        const QString expectedSheet =
+            shownSkin.isEmpty() ? QString() : Skins::StyleSheet(shownSkin + " (internal)");
+        QCOMPARE(qApp->styleSheet(), expectedSheet);
+
+        // The next start shows what was stored.
+        TfrmMain next;
+        QCOMPARE(ticked(next), ticks);
+        QCOMPARE(qApp->styleSheet(), expectedSheet);
+    }
+
+    // Every skin is a sheet of its own that Qt reads without a complaint and that changes the look
+    // of the main window and of a secondary window that is already open.
+    void everySkinRenders() {
+        const QString shots = qEnvironmentVariable("LANTING_SKIN_SHOTS");
+        QTest::failOnWarning(QRegularExpression("style ?sheet", QRegularExpression::CaseInsensitiveOption));
+        TfrmMain window;
+        window.resize(1000, 640);
+        TfrmHelp help(&window);
+        window.show();
+        help.show();
+        auto* active = window.findChild<QAction*>("mniActiveSkin");
+        if (active->isChecked())
+            active->trigger();
+        QVERIFY(qApp->styleSheet().isEmpty());
+        QList<QImage> looks{window.grab().toImage()};
+        QList<QImage> helpLooks{help.grab().toImage()};
+        active->trigger();
+        QSet<QString> sheets;
+        for (const QString& name : Skins::Names()) {
+            QAction* item = nullptr;
+            for (QAction* candidate : window.findChild<QMenu*>("mniSkin")->actions())
+                if (candidate->text() == name)
+                    item = candidate;
+            QVERIFY2(item, qPrintable(name));
+            item->trigger();
+            const QString sheet = Skins::StyleSheet(name + " (internal)");
+            QVERIFY2(!sheet.isEmpty(), qPrintable(name));
+            QCOMPARE(qApp->styleSheet(), sheet);
+            sheets.insert(sheet);
+            const QImage look = window.grab().toImage();
+            QVERIFY2(!looks.contains(look), qPrintable(name));
+            looks << look;
+            const QImage helpLook = help.grab().toImage();
+            QVERIFY2(!helpLooks.contains(helpLook), qPrintable(name));
+            helpLooks << helpLook;
+            if (!shots.isEmpty())
+                look.save(shots + "/" + name + ".png");
+        }
+        if (!shots.isEmpty())
+            looks.first().save(shots + "/plain.png");
+        QCOMPARE(sheets.size(), 10);
+    }
+
+    void unknownNamesHaveNoSheet_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("caption without suffix") << "Wood";
+        QTest::newRow("no such skin") << "Pink (internal)";
+        QTest::newRow("empty") << "";
+    }
+    void unknownNamesHaveNoSheet() {
+        QFETCH(QString, name);
+        QVERIFY(Skins::StyleSheet(name).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSkins)
+#include "tst_skins.moc"
