@@ -1,5 +1,6 @@
 #include "masterdata/TfrmTemplate.h"
 
+#include "app/ApplyLanguage.h"
 #include "app/WindowKeys.h"
 #include "core/ErrorGuard.h"
 #include "data/AppPaths.h"
@@ -32,6 +33,7 @@ TfrmTemplate::TfrmTemplate(QWidget* parent)
         InitTemplateGrid();
         MyHelper::LoadTemplateGrid(ui->sg);
     });
+    ApplyLanguage(this);
 }
 
 TfrmTemplate::~TfrmTemplate() = default;
