@@ -1,7 +1,7 @@
 // Prints how long the report engine takes for a receipt of six guests printed in three lians:
 // building the pages (goal under 30 ms) and exporting them to PDF (goal under 200 ms).
 // Run by hand: ./bench_report [iterations]
-#include "designer/ReceiptSampleData.h"
+#include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
 #include "report/ReportFonts.h"
 #include "tests/support/TestFixture.h"
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         ReportEngine engine;
         engine.loadFromFile(TestFixture::sourceDir() + QStringLiteral("/Data/Template/") + name +
                             QStringLiteral(".fr3"));
-        MakeReceiptSampleData(6).addTo(engine.dataSources());
+        ReceiptTemplate::MakeSampleData(6).addTo(engine.dataSources());
         for (int i = 1; i <= 3; ++i) {
             engine.loadPicture(QStringLiteral("PicLogo%1").arg(i), logoFile);
             engine.loadPicture(QStringLiteral("picQRCode%1").arg(i), qrFile);

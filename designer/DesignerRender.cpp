@@ -13,7 +13,7 @@ ObjectPicture::ObjectPicture(const ReportObject& object) : m_object(object) {
     const double pad = std::max(8.0, object.frame.width * 2);
     ReportObject alone = object;
     alone.visible = true;           // hidden objects are still edited, so still drawn
-    alone.allowExpressions = false; // the designer shows "[Main."ReceiptNO"]", not its value
+    alone.allowExpressions = false; // the designer shows the expression, not its value
     alone.left = pad - std::min(0.0, object.width);
     alone.top = pad - std::min(0.0, object.height);
     m_origin = QPointF(alone.left, alone.top);

@@ -5,11 +5,14 @@
 
 namespace report {
 
-DesignerTextDialog::DesignerTextDialog(const QString& objectName, const QString& text, QWidget* parent)
+DesignerTextDialog::DesignerTextDialog(const QString& objectName, const QString& text,
+                                       const TemplateContract& contract, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::DesignerTextDialog>()) {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("编辑文本 - ") + objectName);
-    for (const TemplateDataSource& source : TemplateDataSources())
+    ui->lblHint->setText(contract.fieldHint);
+    ui->lblHint->setVisible(!contract.fieldHint.isEmpty());
+    for (const TemplateDataSource& source : PickerDataSources(contract))
         for (const TemplateField& field : source.fields) {
             const QString expression = FieldExpression(source.name, field.name);
             ui->cbbField->addItem(field.description + QStringLiteral("  ") + expression, expression);

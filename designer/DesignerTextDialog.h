@@ -9,11 +9,14 @@ class DesignerTextDialog;
 
 namespace report {
 
+struct TemplateContract;
+
 class DesignerTextDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit DesignerTextDialog(const QString& objectName, const QString& text, QWidget* parent = nullptr);
+    DesignerTextDialog(const QString& objectName, const QString& text, const TemplateContract& contract,
+                       QWidget* parent = nullptr);
     ~DesignerTextDialog() override;
 
     // The text as the template stores it: lines joined by CR LF.

@@ -3,14 +3,13 @@
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "designer/DesignerFields.h"
+#include "designer/DesignerPropertyPanel.h"
 #include "designer/DesignerScene.h"
 #include "designer/DesignerTextDialog.h"
-#include "designer/ReceiptSampleData.h"
 #include "report/Fr3Format.h"
 #include "report/ReportPainter.h"
 #include "ui_ReportDesigner.h"
 
-#include <QColorDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -28,32 +27,6 @@ namespace {
 double round2(double v) {
     return std::round(v * 100.0) / 100.0;
 }
-double toPx(double mm) {
-    return round2(MmToPx(mm));
-}
-double toMm(double px) {
-    return std::round(PxToMm(px) * 100.0) / 100.0;
-}
-
-qint64 fromQColor(const QColor& c) {
-    return qint64(c.red()) | (qint64(c.green()) << 8) | (qint64(c.blue()) << 16);
-}
-
-enum PanelMerge {
-    kMergeLeft = kMergePropertyBase,
-    kMergeTop,
-    kMergeWidth,
-    kMergeHeight,
-    kMergeFontSize,
-    kMergeFrameWidth,
-    kMergeBandHeight,
-    kMergeBandDataSet,
-    kMergeBandRowCount,
-    kMergeBandToNRows,
-    kMergePaperWidth,
-    kMergePaperHeight,
-    kMergeMargin,
-};
 
 // The band that holds the object on the page, "" for an object of the page itself.
 QString bandOfObject(const Page& page, const QString& name) {
@@ -82,17 +55,6 @@ bool isValidName(const QString& name) {
     return identifier.match(name).hasMatch();
 }
 
-void showColor(QPushButton* button, qint64 stored) {
-    const QColor color = ToQColor(stored);
-    if (color.isValid()) {
-        button->setText(QString());
-        button->setStyleSheet(QStringLiteral("background-color: %1; min-width: 48px;").arg(color.name()));
-    } else {
-        button->setText(QStringLiteral("无"));
-        button->setStyleSheet(QString());
-    }
-}
-
 const QStringList& fontNames() {
     static const QStringList names = {QStringLiteral("宋体"),
                                       QStringLiteral("黑体"),
@@ -111,8 +73,8 @@ const QStringList& fontNames() {
 
 // ---- construction ------------------------------------------------------------------------------
 
-ReportDesigner::ReportDesigner(ReportEngine& engine, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::ReportDesigner>()), m_engine(engine),
+ReportDesigner::ReportDesigner(ReportEngine& engine, const TemplateContract& contract, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::ReportDesigner>()), m_engine(engine), m_contract(contract),
       m_fileName(engine.fileName()) {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -138,15 +100,20 @@ ReportDesigner::ReportDesigner(ReportEngine& engine, QWidget* parent)
     m_scene->setReport(&m_engine.report(), 0);
 
     ui->cbbFontName->addItems(fontNames());
+    ui->tvFields->setDataSources(PickerDataSources(m_contract));
+    for (const TemplateDataSource& source : m_contract.dataSources)
+        ui->cbbBandDataSet->addItem(source.name);
     ui->cbbZoom->setCurrentIndex(2);
     ui->cbbGrid->setCurrentIndex(1);
     ui->lblStatus->setText(QStringLiteral("选中对象后按住 Ctrl + 方向键每次移动 1 像素，Shift + "
                                           "方向键调整大小；双击文本弹出编辑框；拖动带区下边调整高度。"));
 
+    m_panel = new DesignerPropertyPanel(*this, *ui);
     connectActions();
-    connectPanel();
+    connectScene();
+    connectView();
     setZoom(1.0);
-    loadPanel();
+    m_panel->load();
     updateTitle();
     updateActions();
     ui->gvPage->setFocus();
@@ -177,6 +144,7 @@ void ReportDesigner::setSelection(const DesignerSelection& selection) {
     m_scene->setSelection(selection);
 }
 
+// The toolbar: saving, undo, editing, the tools that place objects and the band menu.
 void ReportDesigner::connectActions() {
     auto guarded = [this](auto handler) {
         return [this, handler] { ErrorGuard::Run([&] { handler(this); }); };
@@ -232,12 +200,15 @@ void ReportDesigner::connectActions() {
     ui->actDelete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     ui->actPreview->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     ui->actClose->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+}
 
+// The undo stack and the page: edits made with the mouse become commands here.
+void ReportDesigner::connectScene() {
     connect(m_undo, &QUndoStack::cleanChanged, this, [this] { updateTitle(); });
     connect(m_undo, &QUndoStack::indexChanged, this, [this] { updateActions(); });
 
     connect(m_scene, &DesignerScene::selectionNamesChanged, this, [this] {
-        loadPanel();
+        m_panel->load();
         updateActions();
     });
     connect(m_scene, &DesignerScene::objectsMoved, this, [this](const QList<ObjectPlacement>& placements) {
@@ -270,7 +241,10 @@ void ReportDesigner::connectActions() {
         ui->lblStatus->setText(
             QStringLiteral("X: %1 毫米   Y: %2 毫米").arg(mm.x(), 0, 'f', 1).arg(mm.y(), 0, 'f', 1));
     });
+}
 
+// The keys on the page, the zoom and grid controls, and the field picker.
+void ReportDesigner::connectView() {
     DesignerView* view = ui->gvPage;
     connect(view, &DesignerView::nudgeRequested, this,
             [this](double dx, double dy) { ErrorGuard::Run([&] { nudgeSelection(dx, dy); }); });
@@ -316,420 +290,6 @@ void ReportDesigner::connectActions() {
     });
 }
 
-// ---- the property panel ------------------------------------------------------------------------
-
-void ReportDesigner::connectPanel() {
-    auto objects = [this](const QString& what, int mergeId, std::function<void(ReportObject&)> edit) {
-        return [this, what, mergeId, edit] {
-            if (!m_loadingPanel)
-                ErrorGuard::Run([&] { editSelectedObjects(what, mergeId, edit); });
-        };
-    };
-    auto memos = [](std::function<void(ReportObject&)> edit) {
-        return [edit](ReportObject& o) {
-            if (o.kind == ObjectKind::Memo)
-                edit(o);
-        };
-    };
-    auto pictures = [](std::function<void(ReportObject&)> edit) {
-        return [edit](ReportObject& o) {
-            if (o.kind == ObjectKind::Picture)
-                edit(o);
-        };
-    };
-
-    connect(ui->edtName, &QLineEdit::editingFinished, this, [this] {
-        const DesignerSelection sel = selection();
-        if (m_loadingPanel || sel.objects.size() != 1)
-            return;
-        ErrorGuard::Run([&] { renameObject(sel.objects.first(), ui->edtName->text().trimmed()); });
-    });
-    const QList<QPair<QDoubleSpinBox*, int>> geometry = {{ui->spnLeft, kMergeLeft},
-                                                         {ui->spnTop, kMergeTop},
-                                                         {ui->spnWidth, kMergeWidth},
-                                                         {ui->spnHeight, kMergeHeight}};
-    for (const auto& [spin, mergeId] : geometry) {
-        connect(spin, &QDoubleSpinBox::valueChanged, this, [this, spin = spin, mergeId = mergeId](double mm) {
-            if (m_loadingPanel)
-                return;
-            ErrorGuard::Run([&] {
-                editSelectedObjects(QStringLiteral("修改位置和大小"), mergeId, [&](ReportObject& o) {
-                    const double px = toPx(mm);
-                    if (spin == ui->spnLeft)
-                        o.left = px;
-                    else if (spin == ui->spnTop)
-                        o.top = px;
-                    else if (spin == ui->spnWidth)
-                        o.width = o.kind == ObjectKind::Line ? px : std::max(1.0, px);
-                    else
-                        o.height = o.kind == ObjectKind::Line ? px : std::max(1.0, px);
-                });
-            });
-        });
-    }
-    connect(ui->chkVisible, &QCheckBox::toggled, this, [=, this](bool on) {
-        objects(QStringLiteral("修改是否打印"), kMergeNone, [on](ReportObject& o) { o.visible = on; })();
-    });
-
-    connect(ui->btnEditText, &QPushButton::clicked, this, [this] {
-        for (const QString& name : selection().objects)
-            if (const ReportObject* o = report().findObject(name); o && o->kind == ObjectKind::Memo) {
-                ErrorGuard::Run([&] { editObject(name); });
-                return;
-            }
-    });
-    auto setFontName = [=, this] {
-        const QString name = ui->cbbFontName->currentText().trimmed();
-        if (name.isEmpty())
-            return;
-        objects(QStringLiteral("修改字体"), kMergeNone, memos([name](ReportObject& o) {
-                    o.font.name = name;
-                    o.parentFont = false;
-                }))();
-    };
-    connect(ui->cbbFontName, &QComboBox::textActivated, this, setFontName);
-    connect(ui->cbbFontName->lineEdit(), &QLineEdit::editingFinished, this, setFontName);
-    connect(ui->spnFontSize, &QDoubleSpinBox::valueChanged, this, [=, this](double pt) {
-        objects(QStringLiteral("修改字号"), kMergeFontSize, memos([pt](ReportObject& o) {
-                    o.font.setPointSize(pt);
-                    o.parentFont = false;
-                }))();
-    });
-    const QList<QPair<QCheckBox*, int>> styles = {
-        {ui->chkBold, kFontBold}, {ui->chkItalic, kFontItalic}, {ui->chkUnderline, kFontUnderline}};
-    for (const auto& [box, bit] : styles) {
-        connect(box, &QCheckBox::toggled, this, [=, this, bit = bit](bool on) {
-            objects(QStringLiteral("修改字形"), kMergeNone, memos([on, bit](ReportObject& o) {
-                        o.font.style = on ? (o.font.style | bit) : (o.font.style & ~bit);
-                        o.parentFont = false;
-                    }))();
-        });
-    }
-    connect(ui->btnFontColor, &QPushButton::clicked, this, [this] {
-        pickColor(ui->btnFontColor, QStringLiteral("修改文字颜色"), kMergeNone,
-                  [](ReportObject& o, qint64 color) {
-                      if (o.kind == ObjectKind::Memo) {
-                          o.font.color = color;
-                          o.parentFont = false;
-                      }
-                  });
-    });
-    connect(ui->cbbHAlign, &QComboBox::activated, this, [=, this](int index) {
-        static const HAlign aligns[] = {HAlign::Left, HAlign::Center, HAlign::Right, HAlign::Block};
-        objects(QStringLiteral("修改对齐"), kMergeNone,
-                memos([index](ReportObject& o) { o.hAlign = aligns[std::clamp(index, 0, 3)]; }))();
-    });
-    connect(ui->cbbVAlign, &QComboBox::activated, this, [=, this](int index) {
-        static const VAlign aligns[] = {VAlign::Top, VAlign::Center, VAlign::Bottom};
-        objects(QStringLiteral("修改对齐"), kMergeNone,
-                memos([index](ReportObject& o) { o.vAlign = aligns[std::clamp(index, 0, 2)]; }))();
-    });
-    connect(ui->chkWordWrap, &QCheckBox::toggled, this, [=, this](bool on) {
-        objects(QStringLiteral("修改自动换行"), kMergeNone,
-                memos([on](ReportObject& o) { o.wordWrap = on; }))();
-    });
-    connect(ui->chkGrow, &QCheckBox::toggled, this, [=, this](bool on) {
-        objects(QStringLiteral("修改随内容增高"), kMergeNone, memos([on](ReportObject& o) {
-                    o.stretchMode = on ? StretchMode::ActualHeight : StretchMode::DontStretch;
-                }))();
-    });
-
-    const QList<QPair<QCheckBox*, int>> sides = {{ui->chkFrameLeft, kFrameLeft},
-                                                 {ui->chkFrameTop, kFrameTop},
-                                                 {ui->chkFrameRight, kFrameRight},
-                                                 {ui->chkFrameBottom, kFrameBottom}};
-    for (const auto& [box, bit] : sides) {
-        connect(box, &QCheckBox::toggled, this, [=, this, bit = bit](bool on) {
-            objects(QStringLiteral("修改边框"), kMergeNone, [on, bit](ReportObject& o) {
-                if (o.kind == ObjectKind::Memo || o.kind == ObjectKind::Picture)
-                    o.frame.sides = on ? (o.frame.sides | bit) : (o.frame.sides & ~bit);
-            })();
-        });
-    }
-    connect(ui->spnFrameWidth, &QDoubleSpinBox::valueChanged, this, [=, this](double width) {
-        objects(QStringLiteral("修改线宽"), kMergeFrameWidth,
-                [width](ReportObject& o) { o.frame.width = width; })();
-    });
-    connect(ui->btnFrameColor, &QPushButton::clicked, this, [this] {
-        pickColor(ui->btnFrameColor, QStringLiteral("修改边框颜色"), kMergeNone,
-                  [](ReportObject& o, qint64 color) { o.frame.color = color; });
-    });
-    connect(ui->chkFill, &QCheckBox::toggled, this, [=, this](bool on) {
-        objects(QStringLiteral("修改填充"), kMergeNone, [on](ReportObject& o) {
-            if (o.kind != ObjectKind::Line)
-                o.fillColor = on ? (o.fillColor == kColorNone ? qint64(0xF2F2F2) : o.fillColor) : kColorNone;
-        })();
-    });
-    connect(ui->btnFillColor, &QPushButton::clicked, this, [this] {
-        pickColor(ui->btnFillColor, QStringLiteral("修改填充颜色"), kMergeNone,
-                  [](ReportObject& o, qint64 color) {
-                      if (o.kind != ObjectKind::Line)
-                          o.fillColor = color;
-                  });
-    });
-
-    connect(ui->btnPictureFile, &QPushButton::clicked, this, [this] {
-        for (const QString& name : selection().objects)
-            if (const ReportObject* o = report().findObject(name); o && o->kind == ObjectKind::Picture) {
-                ErrorGuard::Run([&] { loadPictureFile(name); });
-                return;
-            }
-    });
-    connect(ui->btnPictureClear, &QPushButton::clicked, this, [=, this] {
-        objects(QStringLiteral("清除图片"), kMergeNone,
-                pictures([](ReportObject& o) { o.picture = PictureData(); }))();
-    });
-    connect(ui->chkPicStretch, &QCheckBox::toggled, this, [=, this](bool on) {
-        objects(QStringLiteral("修改图片缩放"), kMergeNone,
-                pictures([on](ReportObject& o) { o.stretched = on; }))();
-    });
-    connect(ui->chkPicKeepAspect, &QCheckBox::toggled, this, [=, this](bool on) {
-        objects(QStringLiteral("修改图片比例"), kMergeNone,
-                pictures([on](ReportObject& o) { o.keepAspectRatio = on; }))();
-    });
-    connect(ui->chkPicCenter, &QCheckBox::toggled, this, [=, this](bool on) {
-        objects(QStringLiteral("修改图片居中"), kMergeNone,
-                pictures([on](ReportObject& o) { o.center = on; }))();
-    });
-    connect(ui->cbbShape, &QComboBox::activated, this, [=, this](int index) {
-        static const ShapeKind shapes[] = {ShapeKind::Rectangle, ShapeKind::RoundRectangle,
-                                           ShapeKind::Ellipse, ShapeKind::Triangle, ShapeKind::Diamond};
-        objects(QStringLiteral("修改形状"), kMergeNone, [index](ReportObject& o) {
-            if (o.kind == ObjectKind::Shape)
-                o.shape = shapes[std::clamp(index, 0, 4)];
-        })();
-    });
-
-    // Band
-    auto band = [this](const QString& what, int mergeId, std::function<void(Band&)> edit) {
-        if (!m_loadingPanel)
-            ErrorGuard::Run([&] { editSelectedBand(what, mergeId, edit); });
-    };
-    connect(ui->edtBandName, &QLineEdit::editingFinished, this, [this] {
-        const QString current = selection().band;
-        if (!m_loadingPanel && !current.isEmpty())
-            ErrorGuard::Run([&] { renameBand(current, ui->edtBandName->text().trimmed()); });
-    });
-    connect(ui->spnBandHeight, &QDoubleSpinBox::valueChanged, this, [this](double mm) {
-        const QString current = selection().band;
-        if (!m_loadingPanel && !current.isEmpty())
-            ErrorGuard::Run([&] { setBandHeight(current, toPx(mm)); });
-    });
-    connect(ui->cbbBandDataSet, &QComboBox::currentTextChanged, this, [=](const QString& text) {
-        band(QStringLiteral("修改数据源"), kMergeBandDataSet,
-             [text](Band& b) { b.dataSetName = text.trimmed(); });
-    });
-    connect(ui->spnBandRowCount, &QSpinBox::valueChanged, this, [=](int rows) {
-        band(QStringLiteral("修改行数"), kMergeBandRowCount, [rows](Band& b) { b.rowCount = rows; });
-    });
-    connect(ui->spnBandToNRows, &QSpinBox::valueChanged, this, [=](int rows) {
-        band(QStringLiteral("修改补足行数"), kMergeBandToNRows, [rows](Band& b) { b.toNRows = rows; });
-    });
-    connect(ui->chkBandStretched, &QCheckBox::toggled, this, [=](bool on) {
-        band(QStringLiteral("修改带区伸展"), kMergeNone, [on](Band& b) { b.stretched = on; });
-    });
-    connect(ui->chkBandVisible, &QCheckBox::toggled, this, [=](bool on) {
-        band(QStringLiteral("修改是否打印"), kMergeNone, [on](Band& b) { b.visible = on; });
-    });
-
-    // Page
-    auto page = [this](const QString& what, int mergeId, std::function<void(Page&)> edit) {
-        if (!m_loadingPanel)
-            ErrorGuard::Run([&] { editPage(what, mergeId, edit); });
-    };
-    connect(ui->cbbPaperSize, &QComboBox::activated, this, [=](int index) {
-        static const QSizeF sizes[] = {{}, {210, 297}, {148, 210}, {210, 148.5}, {210, 99}};
-        if (index <= 0 || index > 4)
-            return;
-        page(QStringLiteral("修改纸张"), kMergeNone, [index](Page& p) {
-            QSizeF size = sizes[index];
-            // The presets are portrait sheets; a landscape page keeps its long side across.
-            if (p.orientation == Orientation::Landscape && size.width() < size.height())
-                size.transpose();
-            p.paperWidth = size.width();
-            p.paperHeight = size.height();
-        });
-    });
-    connect(ui->spnPaperWidth, &QDoubleSpinBox::valueChanged, this, [=](double mm) {
-        page(QStringLiteral("修改纸张宽度"), kMergePaperWidth, [mm](Page& p) { p.paperWidth = mm; });
-    });
-    connect(ui->spnPaperHeight, &QDoubleSpinBox::valueChanged, this, [=](double mm) {
-        page(QStringLiteral("修改纸张高度"), kMergePaperHeight, [mm](Page& p) { p.paperHeight = mm; });
-    });
-    connect(ui->cbbOrientation, &QComboBox::activated, this, [=](int index) {
-        page(QStringLiteral("修改纸张方向"), kMergeNone, [index](Page& p) {
-            p.setOrientation(index == 1 ? Orientation::Landscape : Orientation::Portrait);
-        });
-    });
-    const QList<QDoubleSpinBox*> margins = {ui->spnMarginLeft, ui->spnMarginRight, ui->spnMarginTop,
-                                            ui->spnMarginBottom};
-    for (QDoubleSpinBox* spin : margins) {
-        connect(spin, &QDoubleSpinBox::valueChanged, this, [=, this](double mm) {
-            page(QStringLiteral("修改页边距"), kMergeMargin, [=, this](Page& p) {
-                if (spin == ui->spnMarginLeft)
-                    p.leftMargin = mm;
-                else if (spin == ui->spnMarginRight)
-                    p.rightMargin = mm;
-                else if (spin == ui->spnMarginTop)
-                    p.topMargin = mm;
-                else
-                    p.bottomMargin = mm;
-            });
-        });
-    }
-}
-
-void ReportDesigner::loadPanel() {
-    m_loadingPanel = true;
-    const DesignerSelection sel = selection();
-    QList<const ReportObject*> objects;
-    for (const QString& name : sel.objects)
-        if (const ReportObject* o = report().findObject(name))
-            objects.append(o);
-    const Band* band = objects.isEmpty() ? report().findBand(sel.band) : nullptr;
-    const Page* page = m_scene->page();
-
-    ui->gbGeometry->setVisible(!objects.isEmpty());
-    ui->gbText->setVisible(false);
-    ui->gbFrame->setVisible(!objects.isEmpty());
-    ui->gbPicture->setVisible(false);
-    ui->gbShape->setVisible(false);
-    ui->gbBand->setVisible(band != nullptr);
-    ui->gbPage->setVisible(objects.isEmpty() && !band && page);
-
-    if (!objects.isEmpty()) {
-        const ReportObject& o = *objects.first();
-        ui->lblSelection->setText(
-            objects.size() == 1 ? ObjectKindCaption(o.kind) + QStringLiteral("：") + o.name
-                                : QStringLiteral("已选中 %1 个对象（修改作用于全部）").arg(objects.size()));
-        ui->edtName->setEnabled(objects.size() == 1);
-        ui->edtName->setText(objects.size() == 1 ? o.name : QString());
-        const QString role = objects.size() == 1 ? ReservedNameRole(o.name, o.kind) : QString();
-        ui->lblNameRole->setText(role);
-        ui->lblNameRole->setVisible(!role.isEmpty());
-        ui->spnLeft->setValue(toMm(o.left));
-        ui->spnTop->setValue(toMm(o.top));
-        ui->spnWidth->setValue(toMm(o.width));
-        ui->spnHeight->setValue(toMm(o.height));
-        ui->chkVisible->setChecked(o.visible);
-
-        const ReportObject* memo = nullptr;
-        for (const ReportObject* candidate : objects)
-            if (candidate->kind == ObjectKind::Memo && !memo)
-                memo = candidate;
-        if (memo) {
-            ui->gbText->setVisible(true);
-            ui->cbbFontName->setCurrentText(memo->font.name);
-            ui->spnFontSize->setValue(memo->font.pointSize());
-            ui->chkBold->setChecked(memo->font.style & kFontBold);
-            ui->chkItalic->setChecked(memo->font.style & kFontItalic);
-            ui->chkUnderline->setChecked(memo->font.style & kFontUnderline);
-            showColor(ui->btnFontColor, memo->font.color);
-            ui->cbbHAlign->setCurrentIndex(memo->hAlign == HAlign::Center  ? 1
-                                           : memo->hAlign == HAlign::Right ? 2
-                                           : memo->hAlign == HAlign::Block ? 3
-                                                                           : 0);
-            ui->cbbVAlign->setCurrentIndex(memo->vAlign == VAlign::Center   ? 1
-                                           : memo->vAlign == VAlign::Bottom ? 2
-                                                                            : 0);
-            ui->chkWordWrap->setChecked(memo->wordWrap);
-            ui->chkGrow->setChecked(memo->stretchMode != StretchMode::DontStretch);
-        }
-        const bool line = o.kind == ObjectKind::Line;
-        const bool framed = o.kind == ObjectKind::Memo || o.kind == ObjectKind::Picture;
-        ui->gbFrame->setTitle(line ? QStringLiteral("线条") : QStringLiteral("边框和填充"));
-        for (QWidget* w : {static_cast<QWidget*>(ui->lblFrameSides), static_cast<QWidget*>(ui->chkFrameLeft),
-                           static_cast<QWidget*>(ui->chkFrameTop), static_cast<QWidget*>(ui->chkFrameRight),
-                           static_cast<QWidget*>(ui->chkFrameBottom)})
-            w->setVisible(framed);
-        ui->chkFill->setVisible(!line);
-        ui->btnFillColor->setVisible(!line);
-        ui->chkFrameLeft->setChecked(o.frame.sides & kFrameLeft);
-        ui->chkFrameTop->setChecked(o.frame.sides & kFrameTop);
-        ui->chkFrameRight->setChecked(o.frame.sides & kFrameRight);
-        ui->chkFrameBottom->setChecked(o.frame.sides & kFrameBottom);
-        ui->spnFrameWidth->setValue(o.frame.width);
-        showColor(ui->btnFrameColor, o.frame.color);
-        ui->chkFill->setChecked(o.fillColor != kColorNone);
-        showColor(ui->btnFillColor, o.fillColor);
-
-        if (o.kind == ObjectKind::Picture) {
-            ui->gbPicture->setVisible(true);
-            ui->chkPicStretch->setChecked(o.stretched);
-            ui->chkPicKeepAspect->setChecked(o.keepAspectRatio);
-            ui->chkPicCenter->setChecked(o.center);
-        }
-        if (o.kind == ObjectKind::Shape) {
-            ui->gbShape->setVisible(true);
-            const int index = int(o.shape);
-            ui->cbbShape->setCurrentIndex(index <= 4 ? index : 0);
-        }
-    } else if (band) {
-        ui->lblSelection->setText(QStringLiteral("带区：") + band->name);
-        QString kind = BandKindCaption(band->kind);
-        if (IsDataBand(band->kind))
-            kind += QStringLiteral("：每一行数据打印一次；没有数据源时打印指定的行数。");
-        else if (band->kind == BandKind::Child)
-            kind += QStringLiteral(
-                "：跟在指定它为子带区的带区后面打印；设置“补足到行数”可把上面的数据带区补足到固定行数。");
-        ui->lblBandKind->setText(kind);
-        ui->edtBandName->setText(band->name);
-        ui->spnBandHeight->setValue(toMm(band->height));
-        ui->cbbBandDataSet->setCurrentText(band->dataSetName);
-        ui->spnBandRowCount->setValue(band->rowCount);
-        ui->spnBandToNRows->setValue(band->toNRows);
-        ui->chkBandStretched->setChecked(band->stretched);
-        ui->chkBandVisible->setChecked(band->visible);
-        const bool data = IsDataBand(band->kind);
-        ui->lblBandDataSet->setVisible(data);
-        ui->cbbBandDataSet->setVisible(data);
-        ui->lblBandRowCount->setVisible(data);
-        ui->spnBandRowCount->setVisible(data);
-        ui->lblBandToNRows->setVisible(band->kind == BandKind::Child);
-        ui->spnBandToNRows->setVisible(band->kind == BandKind::Child);
-    } else if (page) {
-        ui->lblSelection->setText(
-            QStringLiteral("页面") +
-            (page->bands.isEmpty()
-                 ? QStringLiteral("（空白模板：用“添加带区”添加带区，或直接在页面上放置对象）")
-                 : QString()));
-        ui->spnPaperWidth->setValue(page->paperWidth);
-        ui->spnPaperHeight->setValue(page->paperHeight);
-        ui->cbbOrientation->setCurrentIndex(page->orientation == Orientation::Landscape ? 1 : 0);
-        ui->spnMarginLeft->setValue(page->leftMargin);
-        ui->spnMarginRight->setValue(page->rightMargin);
-        ui->spnMarginTop->setValue(page->topMargin);
-        ui->spnMarginBottom->setValue(page->bottomMargin);
-        static const QSizeF sizes[] = {{210, 297}, {148, 210}, {210, 148.5}, {210, 99}};
-        int preset = 0;
-        for (int i = 0; i < 4; ++i) {
-            const QSizeF s = sizes[i];
-            if ((std::abs(page->paperWidth - s.width()) < 0.05 &&
-                 std::abs(page->paperHeight - s.height()) < 0.05) ||
-                (std::abs(page->paperWidth - s.height()) < 0.05 &&
-                 std::abs(page->paperHeight - s.width()) < 0.05))
-                preset = i + 1;
-        }
-        ui->cbbPaperSize->setCurrentIndex(preset);
-    }
-    m_loadingPanel = false;
-}
-
-void ReportDesigner::pickColor(QPushButton* button, const QString& what, int mergeId,
-                               const std::function<void(ReportObject&, qint64)>& apply) {
-    if (m_loadingPanel || selection().objects.isEmpty())
-        return;
-    QColorDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("dlgColor"));
-    QColor initial = button->palette().color(QPalette::Button);
-    dialog.setCurrentColor(initial);
-    if (Dialogs::ExecDialog(dialog) != QDialog::Accepted)
-        return;
-    const qint64 color =
-        fromQColor(dialog.selectedColor().isValid() ? dialog.selectedColor() : dialog.currentColor());
-    ErrorGuard::Run([&] { editSelectedObjects(what, mergeId, [&](ReportObject& o) { apply(o, color); }); });
-}
-
 // ---- changes -----------------------------------------------------------------------------------
 
 template <class Edit> bool ReportDesigner::change(const QString& what, Edit&& edit, int mergeId) {
@@ -751,7 +311,7 @@ void ReportDesigner::applySnapshot(const Report& snapshot, const DesignerSelecti
     m_engine.setReport(snapshot);
     m_scene->rebuild();
     m_scene->setSelection(selection);
-    loadPanel();
+    m_panel->load();
     updateActions();
 }
 
@@ -882,7 +442,7 @@ bool ReportDesigner::acceptNewName(const QString& newName) {
         problem = QStringLiteral("名称“%1”已被使用，请换一个名称。").arg(newName);
     if (!problem.isEmpty()) {
         Dialogs::ShowTipMsg(problem);
-        loadPanel();
+        m_panel->load();
         return false;
     }
     return true;
@@ -923,22 +483,22 @@ QString ReportDesigner::addObject(ObjectKind kind, const QString& band, const QP
     const double x = round2(at.x()), y = round2(at.y());
     switch (kind) {
     case ObjectKind::Memo:
-        o = ReportObject::makeMemo(QString(), x, y, toPx(30), toPx(6), QStringLiteral("文本"));
+        o = ReportObject::makeMemo(QString(), x, y, PanelMmToPx(30), PanelMmToPx(6), QStringLiteral("文本"));
         o.font.name = QStringLiteral("宋体");
         o.font.setPointSize(10);
         o.parentFont = false;
         o.vAlign = VAlign::Center;
         break;
     case ObjectKind::Picture:
-        o = ReportObject::makePicture(QString(), x, y, toPx(20), toPx(20));
+        o = ReportObject::makePicture(QString(), x, y, PanelMmToPx(20), PanelMmToPx(20));
         o.center = true;
         break;
     case ObjectKind::Line:
-        o = ReportObject::makeLine(QString(), x, y, toPx(40), 0);
+        o = ReportObject::makeLine(QString(), x, y, PanelMmToPx(40), 0);
         o.frame.width = 1;
         break;
     case ObjectKind::Shape:
-        o = ReportObject::makeShape(QString(), x, y, toPx(40), toPx(15));
+        o = ReportObject::makeShape(QString(), x, y, PanelMmToPx(40), PanelMmToPx(15));
         break;
     }
     QString name;
@@ -958,7 +518,7 @@ QString ReportDesigner::addText(const QString& text, const QString& band, const 
     change(QStringLiteral("添加文本"), [&](Report& r, DesignerSelection&) {
         if (ReportObject* o = r.findObject(name)) {
             o->text = text;
-            o->width = std::max(o->width, toPx(std::min(80.0, 4.0 + 2.2 * text.size())));
+            o->width = std::max(o->width, PanelMmToPx(std::min(80.0, 4.0 + 2.2 * text.size())));
         }
     });
     return name;
@@ -986,7 +546,7 @@ QString ReportDesigner::addBand(BandKind kind) {
         Page& page = r.pages[index];
         Band band;
         band.kind = kind;
-        band.height = toPx(10);
+        band.height = PanelMmToPx(10);
         band.width = round2(page.contentWidthPx());
         const int after = page.indexOfBand(anchor);
         if (after >= 0) {
@@ -1084,7 +644,7 @@ bool ReportDesigner::pasteClipboard() {
     QString band = currentBandForInsert();
     if (selection() == DesignerSelection{} || band.isEmpty())
         band = m_clipboardBand;
-    const double offset = toPx(2);
+    const double offset = PanelMmToPx(2);
     return change(QStringLiteral("粘贴"), [&](Report& r, DesignerSelection& sel) {
         sel = {};
         const QString target = r.findBand(band) ? band : QString();
@@ -1151,7 +711,7 @@ void ReportDesigner::editObject(const QString& name) {
     if (!o)
         return;
     if (o->kind == ObjectKind::Memo) {
-        DesignerTextDialog dialog(name, o->text, this);
+        DesignerTextDialog dialog(name, o->text, m_contract, this);
         if (Dialogs::ExecDialog(dialog) == QDialog::Accepted)
             setObjectText(name, dialog.text());
     } else if (o->kind == ObjectKind::Picture) {
@@ -1175,7 +735,8 @@ void ReportDesigner::loadPictureFile(const QString& name) {
 void ReportDesigner::showPreview() {
     ReportEngine preview;
     preview.setReport(report());
-    MakeReceiptSampleData(3).addTo(preview.dataSources());
+    if (m_contract.fillSampleData)
+        m_contract.fillSampleData(preview.dataSources());
     preview.prepareReport();
     preview.showPreparedReport(this,
                                QFileInfo(m_fileName).completeBaseName() + QStringLiteral("（示例数据）"));
@@ -1289,8 +850,8 @@ void ReportDesigner::reject() {
     done(m_savedToFile ? QDialog::Accepted : QDialog::Rejected);
 }
 
-int DesignReport(ReportEngine& engine, QWidget* parent) {
-    ReportDesigner designer(engine, parent);
+int DesignReport(ReportEngine& engine, const TemplateContract& contract, QWidget* parent) {
+    ReportDesigner designer(engine, contract, parent);
     return Dialogs::ExecDialog(designer);
 }
 

@@ -3,6 +3,7 @@
 // the report engine's model and saves through the engine's writer; the page is drawn by the
 // engine's painter, so it looks as it prints. Every change is a command on an undo stack.
 #include "designer/DesignerCommands.h"
+#include "designer/DesignerFields.h"
 #include "report/ReportEngine.h"
 
 #include <QDialog>
@@ -11,7 +12,6 @@
 #include <memory>
 
 class QUndoStack;
-class QPushButton;
 
 namespace Ui {
 class ReportDesigner;
@@ -19,6 +19,7 @@ class ReportDesigner;
 
 namespace report {
 
+class DesignerPropertyPanel;
 class DesignerScene;
 class DesignerView;
 struct ObjectPlacement;
@@ -28,12 +29,15 @@ class ReportDesigner : public QDialog, public DesignerDocument {
 
 public:
     // Edits engine.report(), which belongs to the file engine.fileName(); an empty report (a
-    // missing file) becomes a new A4 portrait page with 10 mm margins.
-    explicit ReportDesigner(ReportEngine& engine, QWidget* parent = nullptr);
+    // missing file) becomes a new A4 portrait page with 10 mm margins. The contract says what the
+    // template may refer to; without one only the engine's variables are offered.
+    explicit ReportDesigner(ReportEngine& engine, const TemplateContract& contract = {},
+                            QWidget* parent = nullptr);
     ~ReportDesigner() override;
 
     const Report& report() const { return m_engine.report(); }
     const QString& fileName() const { return m_fileName; }
+    const TemplateContract& contract() const { return m_contract; }
     bool isModified() const;
     QUndoStack* undoStack() const { return m_undo; }
     DesignerScene* scene() const { return m_scene; }
@@ -89,30 +93,29 @@ private:
     bool acceptNewName(const QString& newName);
     template <class Edit> bool change(const QString& what, Edit&& edit, int mergeId = kMergeNone);
     void connectActions();
-    void connectPanel();
-    void loadPanel();
+    void connectScene();
+    void connectView();
     void updateTitle();
     void updateActions();
     void cbbZoomChange();
-    void pickColor(QPushButton* button, const QString& what, int mergeId,
-                   const std::function<void(ReportObject&, qint64)>& apply);
     QString currentBandForInsert() const;
     void showContextMenu(const QPoint& screenPos);
     bool confirmClose();
 
     std::unique_ptr<Ui::ReportDesigner> ui;
     ReportEngine& m_engine;
+    TemplateContract m_contract;
     QString m_fileName;
     QUndoStack* m_undo = nullptr;
     DesignerScene* m_scene = nullptr;
+    DesignerPropertyPanel* m_panel = nullptr;
     Report m_saved; // the template as its file holds it
     QList<ReportObject> m_clipboard;
     QString m_clipboardBand;
-    bool m_loadingPanel = false;
     bool m_savedToFile = false;
 };
 
 // Opens the designer on the engine's report, modally, through the dialogs layer.
-int DesignReport(ReportEngine& engine, QWidget* parent = nullptr);
+int DesignReport(ReportEngine& engine, const TemplateContract& contract, QWidget* parent = nullptr);
 
 } // namespace report

@@ -6,6 +6,7 @@
 #include "data/AppPaths.h"
 #include "data/MyHelper.h"
 #include "designer/ReportDesigner.h"
+#include "receipts/ReceiptTemplateContract.h"
 #include "ui_TfrmTemplate.h"
 #include "widgets/StringGrid.h"
 
@@ -85,5 +86,5 @@ void TfrmTemplate::sgDblClick() {
                          MyHelper::kTemplateExtension;
     m_report.loadFromFile(path,
                           false); // a missing file leaves the report empty: the designer starts a new one
-    report::DesignReport(m_report, this);
+    report::DesignReport(m_report, ReceiptTemplate::Contract(), this);
 }

@@ -4,6 +4,7 @@
 #include "data/AppPaths.h"
 #include "data/Settings.h"
 #include "receipts/ReceiptPanel.h"
+#include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
 #include "widgets/StringGrid.h"
 
@@ -35,7 +36,7 @@ QString firstRowField(const report::TableDataSource& source, const QString& fiel
 
 // A picture object keeps the template's own picture unless the file is there.
 void fillPictures(report::ReportEngine& engine, const QString& prefix, const QString& path) {
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= ReceiptTemplate::kReservedCount; ++i) {
         const QString name = prefix + QString::number(i);
         if (engine.findObject(name) && !path.isEmpty() && QFile::exists(path))
             engine.loadPicture(name, path);
@@ -44,9 +45,9 @@ void fillPictures(report::ReportEngine& engine, const QString& prefix, const QSt
 
 void writeLianCaptions(report::ReportEngine& engine, const QString& one, const QString& two,
                        const QString& three) {
-    engine.setMemoText(QStringLiteral("mmLian1"), one);
-    engine.setMemoText(QStringLiteral("mmLian2"), two);
-    engine.setMemoText(QStringLiteral("mmLian3"), three);
+    const QString captions[ReceiptTemplate::kReservedCount] = {one, two, three};
+    for (int i = 0; i < ReceiptTemplate::kReservedCount; ++i)
+        engine.setMemoText(ReceiptTemplate::kLianPrefix + QString::number(i + 1), captions[i]);
 }
 
 } // namespace
@@ -65,6 +66,7 @@ LianSettings ReadLianSettings() {
 
 void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, const QString& templateName) {
     using ADOHelper::JoinLines;
+    using namespace ReceiptTemplate;
     const QString quotedNO = ADOHelper::Quoted(receiptNO);
 
     engine.clear();
@@ -77,24 +79,24 @@ void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, 
                         JoinLines({QStringLiteral(" select * "), QStringLiteral(" from tb_PrintSetting "),
                                    QStringLiteral(" where id = 1 ")}),
                         ADOHelper::kAccess);
-    const auto setting = dataSourceFrom(QStringLiteral("Setting"), settingQuery);
+    const auto setting = dataSourceFrom(kSetting, settingQuery);
     engine.addDataSource(setting);
-    fillPictures(engine, QStringLiteral("PicLogo"), firstRowField(*setting, QStringLiteral("Logo")));
-    fillPictures(engine, QStringLiteral("picQRCode"), firstRowField(*setting, QStringLiteral("QRCode")));
+    fillPictures(engine, kLogoPrefix, firstRowField(*setting, kLogoField));
+    fillPictures(engine, kQRCodePrefix, firstRowField(*setting, kQRCodeField));
 
     ResultSet mainQuery;
     ADOHelper::GetQuery(mainQuery,
                         JoinLines({QStringLiteral(" select * from tb_ReceiptMain "),
                                    QStringLiteral("  where ReceiptNO  = ") + quotedNO}),
                         ADOHelper::kAccess);
-    engine.addDataSource(dataSourceFrom(QStringLiteral("Main"), mainQuery));
+    engine.addDataSource(dataSourceFrom(kMain, mainQuery));
 
     ResultSet detailQuery;
     ADOHelper::GetQuery(detailQuery,
                         JoinLines({QStringLiteral(" select * "), QStringLiteral(" from tb_ReceiptDetail "),
                                    QStringLiteral(" where ReceiptNO =") + quotedNO}),
                         ADOHelper::kAccess);
-    engine.addDataSource(dataSourceFrom(QStringLiteral("Detail"), detailQuery));
+    engine.addDataSource(dataSourceFrom(kDetail, detailQuery));
 
     engine.setCopies(lians.copies);
 

@@ -1,6 +1,6 @@
 #pragma once
 // Data sources that feed a report, and the expansion of expressions inside texts.
-// A text holds expressions in square brackets: [Main."ReceiptNO"], [<Main."ReceiptNO">], [Page#],
+// A text holds expressions in square brackets: [Orders."Total"], [<Orders."Total">], [Page#],
 // [TotalPages#], [Line#], [Date], [Time]. A field reference gives the current row's value, or
 // an empty text when the data source, its current row or the field is missing. Any other bracket
 // (script calls, aggregates) is left in the text as written, so a template's mistake stays
@@ -91,7 +91,7 @@ QString ExpandText(const QString& text, const ExpressionContext& context, const 
 // Booleans ("否,是"). A value that does not fit the kind is returned unchanged.
 QString FormatValue(const QString& value, const DisplayFormat& format);
 
-// Splits "Main."ReceiptNO"" or "<Main."ReceiptNO">" into data source and field; false otherwise.
+// Splits "Orders."Total"" or "<Orders."Total">" into data source and field; false otherwise.
 bool ParseFieldReference(const QString& expression, QString* dataSet, QString* field);
 
 // Every field reference used in the texts of a report, as "DataSet.Field" (for a field picker

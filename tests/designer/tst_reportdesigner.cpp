@@ -8,17 +8,21 @@
 #include "designer/DesignerRender.h"
 #include "designer/DesignerScene.h"
 #include "designer/DesignerTextDialog.h"
-#include "designer/ReceiptSampleData.h"
 #include "designer/ReportDesigner.h"
+#include "receipts/ReceiptTemplateContract.h"
 #include "report/Fr3Format.h"
 #include "report/ReportEngine.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <memory>
 
 using namespace report;
@@ -48,7 +52,7 @@ struct Opened {
 
     explicit Opened(const QString& path) {
         engine.loadFromFile(path, false);
-        designer = std::make_unique<ReportDesigner>(engine);
+        designer = std::make_unique<ReportDesigner>(engine, ReceiptTemplate::Contract());
         designer->resize(1200, 800);
         designer->show();
         if (!QTest::qWaitForWindowExposed(designer.get()))
@@ -320,7 +324,7 @@ private slots:
         // Every object prints as the designer draws it: same box, lines, font and text position.
         ReportEngine engine;
         engine.loadFromFile(path);
-        MakeReceiptSampleData(2).addTo(engine.dataSources());
+        ReceiptTemplate::MakeSampleData(2).addTo(engine.dataSources());
         engine.prepareReport();
         const PreparedReport& pages = engine.preparedReport();
         QVERIFY(pages.pageCount() >= 1);
@@ -372,6 +376,82 @@ private slots:
             QCOMPARE(fileBytes(path), original);
             QCOMPARE(o.engine.report(), loaded); // a discarded edit leaves the report object as the file is
         }
+    }
+
+    // Every panel control changes its own property of the selection in one undoable step and
+    // shows the stored value again when the selection comes back to it.
+    void panelControlsEditAndReload_data() {
+        QTest::addColumn<QString>("target"); // memo, band or page
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QVariant>("value"); // none: a check box is toggled
+        const QString memo = QStringLiteral("memo"), band = QStringLiteral("band"),
+                      page = QStringLiteral("page");
+        QTest::newRow("left") << memo << "spnLeft" << QVariant(12.5);
+        QTest::newRow("height") << memo << "spnHeight" << QVariant(9.0);
+        QTest::newRow("visible") << memo << "chkVisible" << QVariant();
+        QTest::newRow("font name") << memo << "cbbFontName" << QVariant(QStringLiteral("黑体"));
+        QTest::newRow("font size") << memo << "spnFontSize" << QVariant(15.0);
+        QTest::newRow("italic") << memo << "chkItalic" << QVariant();
+        QTest::newRow("align") << memo << "cbbHAlign" << QVariant(2);
+        QTest::newRow("valign") << memo << "cbbVAlign" << QVariant(2);
+        QTest::newRow("grow") << memo << "chkGrow" << QVariant();
+        QTest::newRow("frame side") << memo << "chkFrameBottom" << QVariant();
+        QTest::newRow("frame width") << memo << "spnFrameWidth" << QVariant(2.5);
+        QTest::newRow("fill") << memo << "chkFill" << QVariant();
+        QTest::newRow("band data set") << band << "cbbBandDataSet" << QVariant(QStringLiteral("Main"));
+        QTest::newRow("band stretched") << band << "chkBandStretched" << QVariant();
+        QTest::newRow("band visible") << band << "chkBandVisible" << QVariant();
+        QTest::newRow("paper width") << page << "spnPaperWidth" << QVariant(200.0);
+        QTest::newRow("orientation") << page << "cbbOrientation" << QVariant(1);
+        QTest::newRow("margin") << page << "spnMarginBottom" << QVariant(7.5);
+        QTest::newRow("paper preset") << page << "cbbPaperSize" << QVariant(2);
+    }
+
+    void panelControlsEditAndReload() {
+        QFETCH(QString, target);
+        QFETCH(QString, control);
+        QFETCH(QVariant, value);
+        TestFixture fixture;
+        Opened o(templatePath(kFixedRows));
+        DesignerSelection selected;
+        if (target == QStringLiteral("memo"))
+            selected.objects = {o.designer->addObject(ObjectKind::Memo, QStringLiteral("ReportTitle1"), {})};
+        else if (target == QStringLiteral("band"))
+            selected.band = QStringLiteral("MasterData1");
+        o.designer->setSelection(selected);
+        const Report before = o.designer->report();
+        const int steps = o.designer->undoStack()->count();
+
+        QWidget* widget = o.designer->findChild<QWidget*>(control);
+        QVERIFY(widget && widget->isVisibleTo(o.designer.get()));
+        auto* box = qobject_cast<QCheckBox*>(widget);
+        auto* spin = qobject_cast<QDoubleSpinBox*>(widget);
+        auto* combo = qobject_cast<QComboBox*>(widget);
+        if (box)
+            value = !box->isChecked();
+        if (box)
+            box->setChecked(value.toBool());
+        else if (spin)
+            spin->setValue(value.toDouble());
+        else if (combo && combo->isEditable()) {
+            combo->setCurrentText(value.toString());
+            emit combo->lineEdit()->editingFinished();
+        } else if (combo) {
+            combo->setCurrentIndex(value.toInt());
+            emit combo->activated(value.toInt());
+        }
+        QVERIFY(o.designer->report() != before);
+        QCOMPARE(o.designer->undoStack()->count(), steps + 1);
+
+        o.designer->setSelection({{}, QStringLiteral("ReportTitle1")});
+        o.designer->setSelection(selected);
+        const QVariant shown = box                            ? QVariant(box->isChecked())
+                               : spin                         ? QVariant(spin->value())
+                               : combo && combo->isEditable() ? QVariant(combo->currentText())
+                                                              : QVariant(combo->currentIndex());
+        QCOMPARE(shown, value);
+        o.trigger("actUndo");
+        QCOMPARE(o.designer->report(), before);
     }
 
     void aMissingFileStartsANewA4Template() {

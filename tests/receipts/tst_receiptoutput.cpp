@@ -1,8 +1,8 @@
-// What leaves the engine: PDF files (checked with pdftotext), the preview window driven by its
-// controls, printing through the print dialog, and the report object the printing code uses.
-#include "ReportTestUtil.h"
+// Receipt templates as they leave the engine: PDF files (checked with pdftotext), the preview window
+// driven by its controls, printing through the print dialog, and the report object the printing uses.
+#include "tests/report/ReportTestUtil.h"
 
-#include "designer/ReceiptSampleData.h"
+#include "receipts/ReceiptTemplateContract.h"
 #include "report/Fr3Format.h"
 #include "report/ReportEngine.h"
 #include "report/ReportPainter.h"
@@ -31,7 +31,7 @@ const QString kCaptions[] = {QStringLiteral("① 存根联"), QStringLiteral("�
 // A receipt printed one paper per lian: three runs of the template, one caption each.
 void prepareThreeLians(ReportEngine& engine, const QString& templateName, int guests = 6) {
     engine.loadFromFile(reporttest::TemplatePath(templateName));
-    MakeReceiptSampleData(guests).addTo(engine.dataSources());
+    ReceiptTemplate::MakeSampleData(guests).addTo(engine.dataSources());
     for (int lian = 0; lian < 3; ++lian) {
         for (int i = 1; i <= 3; ++i)
             engine.setMemoText(QStringLiteral("mmLian%1").arg(i), kCaptions[lian]);
@@ -60,7 +60,7 @@ QStringList pdfPages(const QString& path) {
 
 } // namespace
 
-class TestReportOutput : public QObject {
+class TestReceiptOutput : public QObject {
     Q_OBJECT
 
 private slots:
@@ -76,7 +76,7 @@ private slots:
     void engineShowsPreview();
 };
 
-void TestReportOutput::pdfHoldsRealText() {
+void TestReceiptOutput::pdfHoldsRealText() {
     REQUIRE_PDFTOTEXT();
     ReportEngine engine;
     prepareThreeLians(engine, QStringLiteral("三等分（固定行数）"));
@@ -97,7 +97,7 @@ void TestReportOutput::pdfHoldsRealText() {
     }
 }
 
-void TestReportOutput::pdfPaperSizes() {
+void TestReceiptOutput::pdfPaperSizes() {
     REQUIRE_PDFTOTEXT();
     const QString info = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
     if (info.isEmpty())
@@ -131,7 +131,7 @@ void TestReportOutput::pdfPaperSizes() {
     QVERIFY(pdfPages(path).value(1).contains(QStringLiteral("横向")));
 }
 
-void TestReportOutput::pdfRefusesBadTargets() {
+void TestReceiptOutput::pdfRefusesBadTargets() {
     QTemporaryDir dir;
     QVERIFY_THROWS_EXCEPTION(EReportError,
                              ExportPdf(PreparedReport(), dir.filePath(QStringLiteral("empty.pdf"))));
@@ -142,7 +142,7 @@ void TestReportOutput::pdfRefusesBadTargets() {
                              ExportPdf(one, dir.filePath(QStringLiteral("no/such/folder/x.pdf"))));
 }
 
-void TestReportOutput::previewNavigatesAndZooms() {
+void TestReceiptOutput::previewNavigatesAndZooms() {
     ReportEngine engine;
     prepareThreeLians(engine, QStringLiteral("二等分（固定行数）"));
     TfrmPreview preview(engine.preparedReport());
@@ -188,7 +188,7 @@ void TestReportOutput::previewNavigatesAndZooms() {
     view->grab();
 }
 
-void TestReportOutput::previewExportsPdf() {
+void TestReceiptOutput::previewExportsPdf() {
     REQUIRE_PDFTOTEXT();
     ReportEngine engine;
     prepareThreeLians(engine, QStringLiteral("三等分（自适应行数）"), 2);
@@ -216,7 +216,7 @@ void TestReportOutput::previewExportsPdf() {
     QCOMPARE(script.messages.first().kind, Dialogs::MessageKind::Error);
 }
 
-void TestReportOutput::previewPrintsWithCopyCount() {
+void TestReceiptOutput::previewPrintsWithCopyCount() {
     REQUIRE_PDFTOTEXT();
     ReportEngine engine;
     prepareThreeLians(engine, QStringLiteral("三等分（固定行数）"));
@@ -255,7 +255,7 @@ void TestReportOutput::previewPrintsWithCopyCount() {
     QVERIFY(!QFile::exists(out));
 }
 
-void TestReportOutput::previewOfNothing() {
+void TestReceiptOutput::previewOfNothing() {
     TfrmPreview preview{PreparedReport()};
     preview.show();
     QVERIFY(!preview.findChild<QPushButton*>(QStringLiteral("btnPrint"))->isEnabled());
@@ -267,7 +267,7 @@ void TestReportOutput::previewOfNothing() {
     QCOMPARE(preview.currentPage(), -1);
 }
 
-void TestReportOutput::engineFillsNamedObjects() {
+void TestReceiptOutput::engineFillsNamedObjects() {
     QTemporaryDir dir;
     QImage logo(30, 20, QImage::Format_RGB32);
     logo.fill(Qt::red);
@@ -281,7 +281,7 @@ void TestReportOutput::engineFillsNamedObjects() {
 
     ReportEngine engine;
     engine.loadFromFile(reporttest::TemplatePath(QStringLiteral("A4纸张（固定行数）")));
-    MakeReceiptSampleData(1).addTo(engine.dataSources());
+    ReceiptTemplate::MakeSampleData(1).addTo(engine.dataSources());
     // All lians on one paper: a caption for each section, one build.
     for (int i = 1; i <= 3; ++i) {
         QVERIFY(engine.setMemoText(QStringLiteral("mmLian%1").arg(i), kCaptions[i - 1]));
@@ -305,7 +305,8 @@ void TestReportOutput::engineFillsNamedObjects() {
     QVERIFY(!r.findItem(0, QStringLiteral("mmBottomRemark2")));
 
     // Data sources are replaced by name; clearing empties everything.
-    auto main = std::make_shared<TableDataSource>(QStringLiteral("MAIN"), ReceiptMainFields());
+    auto main = std::make_shared<TableDataSource>(QStringLiteral("MAIN"),
+                                                  ReceiptTemplate::Fields(ReceiptTemplate::kMain));
     engine.addDataSource(main);
     QCOMPARE(engine.dataSources().all().size(), 3);
     QCOMPARE(engine.dataSources().find(QStringLiteral("Main")), main.get());
@@ -320,7 +321,7 @@ void TestReportOutput::engineFillsNamedObjects() {
     QCOMPARE(engine.preparedReport().pageCount(), 0);
 }
 
-void TestReportOutput::engineShowsPreview() {
+void TestReceiptOutput::engineShowsPreview() {
     ReportEngine engine;
     prepareThreeLians(engine, QStringLiteral("三等分无明细"));
     engine.setCopies(3);
@@ -338,5 +339,5 @@ void TestReportOutput::engineShowsPreview() {
     QCOMPARE(shownCopies, 3);
 }
 
-QTEST_MAIN(TestReportOutput)
-#include "tst_reportoutput.moc"
+QTEST_MAIN(TestReceiptOutput)
+#include "tst_receiptoutput.moc"

@@ -1,0 +1,94 @@
+// The shipped receipt templates filled with the sample receipt: every template builds one page in
+// which each lian section shows the receipt, its guests (padded to six rows where the template
+// fixes them) and the reserved objects, with no text outside its box or over another.
+#include "tests/report/ReportTestUtil.h"
+
+#include "receipts/ReceiptTemplateContract.h"
+#include "report/ReportEngine.h"
+
+#include <QtTest>
+
+using namespace report;
+using namespace ReceiptTemplate;
+
+class TestReceiptTemplates : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shippedTemplates_data();
+    void shippedTemplates();
+};
+
+void TestReceiptTemplates::shippedTemplates_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("guestCount");
+    for (const QString& name : reporttest::ShippedTemplateNames())
+        for (int g : {0, 1, 6})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2 guests").arg(name).arg(g))) << name << g;
+}
+
+void TestReceiptTemplates::shippedTemplates() {
+    QFETCH(QString, name);
+    QFETCH(int, guestCount);
+    ReportEngine engine;
+    engine.loadFromFile(reporttest::TemplatePath(name));
+    QVERIFY(engine.loadWarnings().isEmpty());
+    engine.setBuildTime(QDateTime(QDate(2024, 5, 1), QTime(14, 32, 10)));
+    MakeSampleData(guestCount).addTo(engine.dataSources());
+    const bool threeSections = name.startsWith(QLatin1String("A4")) && name.contains(QStringLiteral("固定"));
+    const int sections = threeSections ? 3 : 1;
+    // The lian objects of each section are there; one paper per lian writes the same caption into all.
+    for (int i = 1; i <= kReservedCount; ++i) {
+        const bool present = i <= sections;
+        QCOMPARE(engine.findObject(kLianPrefix + QString::number(i)) != nullptr, present);
+        QCOMPARE(engine.findObject(kLogoPrefix + QString::number(i)) != nullptr, present);
+        QCOMPARE(engine.findObject(kQRCodePrefix + QString::number(i)) != nullptr, present);
+        engine.setMemoText(kLianPrefix + QString::number(i), QStringLiteral("② 客户联"));
+    }
+    engine.prepareReport();
+    const PreparedReport& r = engine.preparedReport();
+    QCOMPARE(r.pageCount(), 1);
+    const PreparedPage& page = r.pages.first();
+    QVERIFY2(reporttest::OverlappingTexts(page).isEmpty(),
+             qPrintable(reporttest::OverlappingTexts(page).join(", ")));
+    const QStringList texts = r.texts(0);
+    for (const DisplayItem& item : page.items) {
+        QVERIFY2(item.rect.right() <= page.widthPx() + 0.5 && item.rect.bottom() <= page.heightPx() + 0.5,
+                 qPrintable(item.objectName));
+        if (item.type == ItemType::Text) {
+            QVERIFY2(!item.text().contains(QLatin1Char('[')),
+                     qPrintable(item.text())); // every expression resolved
+            QVERIFY2(item.lines.size() * item.lineAdvance - (item.lineAdvance - item.fontHeight) <=
+                         item.rect.height() + 1,
+                     qPrintable(item.objectName)); // no text hangs out of its box
+        }
+    }
+    QCOMPARE(texts.count(QStringLiteral("澜汀酒店住宿收据")), sections);
+    QCOMPARE(texts.count(QStringLiteral("② 客户联")), sections);
+    QCOMPARE(texts.count(QStringLiteral("单号：NO2405010001")), sections);
+    QCOMPARE(texts.count(QStringLiteral("￥360.00")), sections);
+    QCOMPARE(texts.count(QStringLiteral("叁佰陆拾零元零角零分")), sections);
+    for (const char* field : {"8208", "王晓兰", "含双早，押金退房时凭本收据退还", "2024-05-01 14:00",
+                              "2024-05-03 12:00", "开单日期：2024-05-01 14:32:10", "￥500.00", "陆"})
+        QCOMPARE(texts.count(QString::fromUtf8(field)), sections);
+
+    const bool hasGuests = !name.contains(QStringLiteral("无明细"));
+    const bool fixedRows = name.contains(QStringLiteral("固定"));
+    for (int s = 1; s <= sections; ++s) {
+        const QString sfx = threeSections ? QString::number(s) : QString();
+        int guestRows = 0;
+        int padRows = 0;
+        for (const DisplayItem& item : page.items) {
+            guestRows += item.objectName == QStringLiteral("mmGuestIndex") + sfx;
+            padRows += item.objectName == QStringLiteral("mmPadIndex") + sfx;
+        }
+        QCOMPARE(guestRows, hasGuests ? guestCount : 0);
+        QCOMPARE(padRows, hasGuests && fixedRows ? 6 - guestCount : 0);
+        if (hasGuests && guestCount > 0)
+            QCOMPARE(r.itemsOf(0, QStringLiteral("mmGuestName") + sfx).first()->text(),
+                     QStringLiteral("张伟"));
+    }
+}
+
+QTEST_MAIN(TestReceiptTemplates)
+#include "tst_receipttemplates.moc"
