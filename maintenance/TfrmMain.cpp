@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
-#include <QScreen>
 #include <QToolButton>
 #include <QUrl>
 
@@ -72,25 +71,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     connect(m_receipts, &ReceiptPanel::receiptNOWindowRequested, this,
             ErrorGuard::Guarded(this, &TfrmMain::ShowReceiptNOWindow));
     SetMainTitle();
-    FitToScreen();
     if (Settings::Read(Settings::WindowState) != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 TfrmMain::~TfrmMain() = default;
-
-// The normal size never exceeds the screen's working area (a 1366×768 desk sees the whole history list);
-// the window frame, unknown before the first show, is allowed for.
-void TfrmMain::FitToScreen() {
-    const QScreen* shownOn = screen();
-    if (!shownOn)
-        return;
-    constexpr int kFrameWidth = 16, kFrameHeight = 48;
-    const QRect available = shownOn->availableGeometry();
-    const QSize fitting(std::min(width(), available.width() - kFrameWidth),
-                        std::min(height(), available.height() - kFrameHeight));
-    resize(fitting.expandedTo(minimumSizeHint()));
-}
 
 void TfrmMain::setSecondaryWindows(const SecondaryWindows& windows) {
     m_windows = windows;

@@ -47,7 +47,6 @@ public:
     void setCloseAction(std::function<void()> action) { m_closeAction = std::move(action); }
 
     void SetMainTitle();
-    void FitToScreen();
 
     // The receipt editor (upper half) and the history list (lower half).
     ReceiptPanel* receiptPanel() const { return m_receipts; }

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -48,22 +47,6 @@ private slots:
         QCOMPARE(calculator->toolTip(), QStringLiteral("打开系统计算器"));
         QCOMPARE(window.findChild<QLabel*>("tlbr1Items1")->text(),
                  QStringLiteral("当前用户：管理员 [ 管理员 ]"));
-    }
-
-    // On a small screen the normal window fits the working area, the history list included.
-    void normalSizeFitsTheScreen() {
-        TfrmMain window;
-        window.show();
-        const QRect available = window.screen()->availableGeometry();
-        QVERIFY2(window.height() <= available.height() && window.width() <= available.width(),
-                 qPrintable(QStringLiteral("%1x%2 on %3x%4")
-                                .arg(window.width())
-                                .arg(window.height())
-                                .arg(available.width())
-                                .arg(available.height())));
-        QWidget* history = window.findChild<QWidget*>("sgHistory");
-        QVERIFY(history->isVisible());
-        QVERIFY(history->height() > 0);
     }
 
     void menuBarInOrder() {
