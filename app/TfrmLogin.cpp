@@ -6,6 +6,7 @@
 #include "core/ErrorGuard.h"
 #include "ui_TfrmLogin.h"
 
+#include <QCompleter>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -39,6 +40,10 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->geometry());
+
+    // The name is kept as typed: a completion that ignores case would turn "ADMIN" into "admin".
+    if (QCompleter* completer = ui->cbUserName->completer())
+        completer->setCaseSensitivity(Qt::CaseSensitive);
 
     ui->imgLogin->setPicture(buttonPicture(QStringLiteral("登录"), QColor(0x2e, 0x7d, 0x32)));
     ui->imgExit->setPicture(buttonPicture(QStringLiteral("关闭"), QColor(0x9e, 0x9e, 0x9e)));

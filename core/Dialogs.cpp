@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace Dialogs {
 namespace {
@@ -20,9 +23,10 @@ public:
         box.setText(text);
         switch (kind) {
         case MessageKind::Confirm:
+        case MessageKind::ConfirmDanger:
             box.setIcon(QMessageBox::Question);
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setDefaultButton(QMessageBox::Yes);
+            box.setDefaultButton(kind == MessageKind::ConfirmDanger ? QMessageBox::No : QMessageBox::Yes);
             return box.exec() == QMessageBox::Yes;
         case MessageKind::Error:
             box.setIcon(QMessageBox::Critical);
@@ -92,6 +96,9 @@ void ShowTipMsg(const QString& text) {
 bool ShowConfirmMsg(const QString& text) {
     return show(MessageKind::Confirm, QStringLiteral("确认"), text);
 }
+bool ShowDangerConfirmMsg(const QString& text) {
+    return show(MessageKind::ConfirmDanger, QStringLiteral("确认"), text);
+}
 void ShowPlainMsg(const QString& text) {
     show(MessageKind::Plain, ProgramTitle(), text);
 }
@@ -108,6 +115,16 @@ QString GetSaveFileName(const QString& caption, const QString& proposed, const Q
 QString GetExistingDirectory(const QString& caption, const QString& dir) {
     return CurrentHandler().existingDirectory(caption, dir);
 }
+bool LoadQtChineseTranslations() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
 int ExecDialog(QDialog& dialog) {
     return CurrentHandler().execDialog(dialog);
 }

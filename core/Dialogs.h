@@ -13,7 +13,8 @@ namespace Dialogs {
 // The program's title, used for plain message boxes and error displays.
 QString ProgramTitle();
 
-enum class MessageKind { Done, Tip, Confirm, Plain, Error };
+// ConfirmDanger is a question whose Yes destroys data: No is its default button, so Enter keeps the data.
+enum class MessageKind { Done, Tip, Confirm, ConfirmDanger, Plain, Error };
 
 class Handler {
 public:
@@ -38,10 +39,16 @@ void ShowDoneMsg(const QString& text);
 void ShowTipMsg(const QString& text);
 // title "确认", question icon, Yes and No; true for Yes
 bool ShowConfirmMsg(const QString& text);
+// as ShowConfirmMsg, for a Yes that destroys data: No is the default button
+bool ShowDangerConfirmMsg(const QString& text);
 // the program's title, OK
 void ShowPlainMsg(const QString& text);
 // the general error display for errors a handler did not catch itself
 void ShowErrorMsg(const QString& text);
+
+// Loads Qt's own Chinese texts, so that message boxes and file dialogs show 确定, 是, 否 and 取消.
+// False when the translation files are not installed.
+bool LoadQtChineseTranslations();
 
 QString GetOpenFileName(const QString& caption, const QString& dir = {}, const QString& filter = {});
 QString GetSaveFileName(const QString& caption, const QString& proposed = {}, const QString& filter = {});

@@ -28,15 +28,13 @@ QString decryptKey() {
     return Settings::Read(Settings::DecryptKey);
 }
 
-// The database file a connection string names; only the Jet kind has an engine behind it here.
+// The database file behind a connection string; only the Jet kind has an engine behind it here. The path
+// is taken from AppPaths, never read back out of the string: a folder name may hold ';' or '='.
 QString databasePathOf(const QString& connString) {
     if (!connString.startsWith(kJetProvider))
         throw EDatabaseError(connString.isEmpty() ? QStringLiteral("连接字符串为空：不支持的数据库类型。")
                                                   : QStringLiteral("此数据库类型的驱动程序不可用。"));
-    const QString key = QStringLiteral("Data Source=");
-    const qsizetype start = connString.indexOf(key) + key.size();
-    const qsizetype end = connString.indexOf(u';', start);
-    return connString.mid(start, end - start);
+    return AppPaths::DatabaseFile();
 }
 
 bool looksLikeDatabaseFile(const QString& path) {
@@ -53,7 +51,7 @@ void changeCase(sqlite3_context* context, sqlite3_value* argument, bool lower) {
         return;
     }
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argument)));
-    const QByteArray changed = (lower ? text.toLower() : text.toUpper()).toUtf8();
+    const QByteArray changed = (lower ? JetLower(text) : text.toUpper()).toUtf8();
     sqlite3_result_text(context, changed.constData(), int(changed.size()), SQLITE_TRANSIENT);
 }
 void lcase(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -191,13 +189,28 @@ bool hasSingleQuote(const QString& value) {
     return value.contains(u'\'');
 }
 
-QString asciiLower(const QString& value) {
-    QString lowered = value;
-    for (QChar& c : lowered)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return lowered;
+// The where clause that finds value in column; with ignoreCase both sides are lowered alike.
+QString existsStatement(const QString& table, const QString& column, const QString& literal,
+                        bool ignoreCase) {
+    const QString where = ignoreCase
+                              ? QStringLiteral(" where LCase(") + column + QStringLiteral(") = ") + literal
+                              : QStringLiteral(" where ") + column + QStringLiteral(" = ") + literal;
+    return JoinLines({QStringLiteral(" select ") + column, QStringLiteral(" from ") + table, where});
 }
+
+class OpenTransaction : public Transaction {
+public:
+    explicit OpenTransaction(Connection& connection) : m_connection(connection) {}
+    int Exec(const QString& statement) override { return m_connection.run(statement, nullptr); }
+    bool ExistsIgnoringCase(const QString& table, const QString& column, const QString& value) override {
+        ResultSet rows;
+        m_connection.run(existsStatement(table, column, Quoted(JetLower(value)), true), &rows);
+        return rows.recordCount() > 0;
+    }
+
+private:
+    Connection& m_connection;
+};
 
 QString serverConnString(const QString& lowered) {
     const QString source = Settings::Read(Settings::ServerValue(lowered, QStringLiteral("DataSource")));
@@ -236,6 +249,10 @@ int hexPair(const QString& source, qsizetype position) { // position counts from
 }
 
 } // namespace
+
+QString JetLower(const QString& text) {
+    return text.toLower();
+}
 
 QString Quoted(const QString& value) {
     QString doubled = value;
@@ -304,16 +321,11 @@ bool Exists(const QString& table, const QString& column, const QString& value, b
     if (!TryConnect(3, kAccess))
         return false;
     return guarded(QStringLiteral("Exists"), false, [&] {
-        QString literal = ignoreCase ? asciiLower(value) : value;
+        QString literal = ignoreCase ? JetLower(value) : value;
         if (!hasSingleQuote(literal))
             literal = Quoted(literal);
-        const QString where =
-            ignoreCase ? QStringLiteral(" where LCase(") + column + QStringLiteral(") = ") + literal
-                       : QStringLiteral(" where ") + column + QStringLiteral(" = ") + literal;
         ResultSet query;
-        GetQuery(query,
-                 JoinLines({QStringLiteral(" select ") + column, QStringLiteral(" from ") + table, where}),
-                 kAccess);
+        GetQuery(query, existsStatement(table, column, literal, ignoreCase), kAccess);
         return query.recordCount() > 0;
     });
 }
@@ -338,19 +350,31 @@ bool ExecDelete(const QString& statement, const QString& kind) {
 }
 
 bool ExecTransaction(const QStringList& statements, const QString& kind, const QList<int>& mustChangeRows) {
+    return RunInTransaction(QStringLiteral("ExecTransaction"), kind, [&](Transaction& transaction) {
+        for (int i = 0; i < statements.size(); ++i) {
+            const int changed = transaction.Exec(statements[i]);
+            if (changed == 0 && mustChangeRows.contains(i))
+                throw EDatabaseError(QStringLiteral("第 %1 条语句没有写入任何行，全部撤销。").arg(i + 1));
+        }
+        return true;
+    });
+}
+
+bool RunInTransaction(const QString& functionName, const QString& kind,
+                      const std::function<bool(Transaction&)>& body) {
     if (!TryConnect(3, kAccess)) {
-        ShowLayerError(QStringLiteral("ExecTransaction"), QStringLiteral("EDatabaseError"),
+        ShowLayerError(functionName, QStringLiteral("EDatabaseError"),
                        QStringLiteral("无法连接数据库“%1”。").arg(AppPaths::DatabaseFile()));
         return false;
     }
-    return guarded(QStringLiteral("ExecTransaction"), false, [&] {
+    return guarded(functionName, false, [&] {
         Connection connection(GetConnString(kind));
         connection.exec("BEGIN IMMEDIATE");
         try {
-            for (int i = 0; i < statements.size(); ++i) {
-                const int changed = connection.run(statements[i], nullptr);
-                if (changed == 0 && mustChangeRows.contains(i))
-                    throw EDatabaseError(QStringLiteral("第 %1 条语句没有写入任何行，全部撤销。").arg(i + 1));
+            OpenTransaction transaction(connection);
+            if (!body(transaction)) {
+                connection.rollback();
+                return false;
             }
             connection.exec("COMMIT");
         } catch (...) {
@@ -359,6 +383,18 @@ bool ExecTransaction(const QStringList& statements, const QString& kind, const Q
         }
         return true;
     });
+}
+
+bool ExecQuietly(const QString& statement) {
+    try {
+        if (!TryConnect(3, kAccess))
+            return false;
+        Connection connection(GetConnString(kAccess));
+        connection.run(statement, nullptr);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 int BindComboBox1(QComboBox* box, const QString& statement, const QString& column, const QString& kind) {

@@ -5,6 +5,7 @@
 #include "data/ResultSet.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QComboBox;
 
@@ -29,6 +30,29 @@ QString DecryptString(const QString& source, const QString& key);
 // back. Shows the layer's message naming "ExecTransaction" on failure.
 bool ExecTransaction(const QStringList& statements, const QString& kind,
                      const QList<int>& mustChangeRows = {});
+
+// One write transaction open on one connection: what the body reads it writes under, and no other
+// program writes to the database in between.
+class Transaction {
+public:
+    virtual ~Transaction() = default;
+    // Runs one statement and returns the rows it changed; throws EDatabaseError on failure.
+    virtual int Exec(const QString& statement) = 0;
+    // Whether a row holds value (a plain value, quoted here) in column, letter case disregarded as LCase
+    // disregards it.
+    virtual bool ExistsIgnoringCase(const QString& table, const QString& column, const QString& value) = 0;
+};
+
+// Runs body inside BEGIN IMMEDIATE. The body returns true to commit and false to roll back without a
+// message; a throw rolls back and shows the layer's message naming functionName. True when committed.
+bool RunInTransaction(const QString& functionName, const QString& kind,
+                      const std::function<bool(Transaction&)>& body);
+
+// Runs one statement without any message; for upkeep whose failure changes nothing for the clerk.
+bool ExecQuietly(const QString& statement);
+
+// Jet's LCase: every letter lowered, full-width and accented ones included.
+QString JetLower(const QString& text);
 
 // The quoting rule: enclose in single quotes, double every single quote inside.
 QString Quoted(const QString& value);

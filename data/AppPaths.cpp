@@ -52,6 +52,9 @@ QString DatabaseFile() {
 QString TemplateFolder() {
     return Resolve(QStringLiteral("Data\\Template"));
 }
+QString TemplateFile(const QString& templateName) {
+    return TemplateFolder() + QLatin1Char('/') + templateName + QStringLiteral(".fr3");
+}
 QString LanguageFolder() {
     return Resolve(QStringLiteral("Data\\Language"));
 }

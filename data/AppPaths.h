@@ -18,6 +18,7 @@ QString LocalizeWindowsDefault(const QString& path);
 QString ConfigFile();   // Data/Config.ini
 QString DatabaseFile(); // Data/Data.mdb
 QString TemplateFolder();
+QString TemplateFile(const QString& templateName); // Data/Template/<templateName>.fr3
 QString LanguageFolder();
 
 } // namespace AppPaths

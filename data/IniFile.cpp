@@ -126,6 +126,9 @@ void IniFile::parse(const QByteArray& content) {
     if (content.startsWith("\xFF\xFE")) {
         m_encoding = Encoding::Utf16LeBom;
         body = content.mid(2);
+    } else if (content.startsWith("\xFE\xFF")) {
+        m_encoding = Encoding::Utf16BeBom;
+        body = content.mid(2);
     } else if (content.startsWith("\xEF\xBB\xBF")) {
         m_encoding = Encoding::Utf8Bom;
         body = content.mid(3);
@@ -134,10 +137,14 @@ void IniFile::parse(const QByteArray& content) {
         body = content;
     }
 
-    const qsizetype step = m_encoding == Encoding::Utf16LeBom ? 2 : 1;
+    // A line ends at LF, at CR LF, or at a CR alone (old Mac files).
+    const qsizetype step = isUtf16() ? 2 : 1;
     qsizetype start = 0;
     for (qsizetype i = 0; i + step <= body.size(); i += step) {
-        const bool newline = body.at(i) == '\n' && (step == 1 || body.at(i + 1) == '\0');
+        const char16_t unit = unitAt(body, i);
+        const bool newline =
+            unit == u'\n' ||
+            (unit == u'\r' && (i + 2 * step > body.size() || unitAt(body, i + step) != u'\n'));
         if (newline) {
             Line line;
             line.raw = body.mid(start, i + step - start);
@@ -154,16 +161,25 @@ void IniFile::parse(const QByteArray& content) {
     }
 }
 
+char16_t IniFile::unitAt(const QByteArray& bytes, qsizetype i) const {
+    if (m_encoding == Encoding::Utf16LeBom)
+        return char16_t(uchar(bytes.at(i)) | (uchar(bytes.at(i + 1)) << 8));
+    if (m_encoding == Encoding::Utf16BeBom)
+        return char16_t((uchar(bytes.at(i)) << 8) | uchar(bytes.at(i + 1)));
+    return char16_t(uchar(bytes.at(i)));
+}
+
 QString IniFile::decodeLine(const QByteArray& raw) const {
     switch (m_encoding) {
     case Encoding::Utf8:
     case Encoding::Utf8Bom:
         return QString::fromUtf8(raw);
-    case Encoding::Utf16LeBom: {
+    case Encoding::Utf16LeBom:
+    case Encoding::Utf16BeBom: {
         QString text;
         text.reserve(raw.size() / 2);
         for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
-            text.append(QChar(char16_t(uchar(raw.at(i)) | (uchar(raw.at(i + 1)) << 8))));
+            text.append(QChar(unitAt(raw, i)));
         return text;
     }
     case Encoding::Gbk: {
@@ -184,12 +200,15 @@ std::optional<QByteArray> IniFile::encode(const QString& text) const {
             return std::nullopt;
         return bytes;
     }
-    case Encoding::Utf16LeBom: {
+    case Encoding::Utf16LeBom:
+    case Encoding::Utf16BeBom: {
+        const bool little = m_encoding == Encoding::Utf16LeBom;
         QByteArray bytes;
         bytes.reserve(text.size() * 2);
         for (QChar c : text) {
-            bytes.append(char(c.unicode() & 0xFF));
-            bytes.append(char(c.unicode() >> 8));
+            const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+            bytes.append(little ? low : high);
+            bytes.append(little ? high : low);
         }
         return bytes;
     }
@@ -217,9 +236,12 @@ void IniFile::classify(Line& line) const {
         return;
     }
     if (text.front() == QLatin1Char('[')) {
-        const qsizetype close = text.indexOf(QLatin1Char(']'), 1);
+        // "[broken" is no section; "[a]b]" names section "a]b".
+        const qsizetype close = text.lastIndexOf(QLatin1Char(']'));
+        if (close < 1)
+            return;
         line.kind = Kind::Section;
-        line.name = trimBlanks(close < 0 ? text.mid(1) : text.mid(1, close - 1));
+        line.name = trimBlanks(text.mid(1, close - 1));
         return;
     }
     const qsizetype equals = text.indexOf(QLatin1Char('='));
@@ -234,9 +256,13 @@ void IniFile::classify(Line& line) const {
 }
 
 bool IniFile::endsWithNewline(const QByteArray& raw) const {
-    if (m_encoding == Encoding::Utf16LeBom)
-        return raw.size() >= 2 && raw.size() % 2 == 0 && raw.endsWith(QByteArray("\n\0", 2));
-    return raw.endsWith('\n');
+    if (isUtf16()) {
+        if (raw.size() < 2 || raw.size() % 2 != 0)
+            return false;
+        const char16_t last = unitAt(raw, raw.size() - 2);
+        return last == u'\n' || last == u'\r';
+    }
+    return raw.endsWith('\n') || raw.endsWith('\r');
 }
 
 int IniFile::findSection(const QString& section) const {
@@ -412,6 +438,8 @@ QByteArray IniFile::bytes() const {
     QByteArray out;
     if (m_encoding == Encoding::Utf16LeBom)
         out = QByteArray("\xFF\xFE");
+    else if (m_encoding == Encoding::Utf16BeBom)
+        out = QByteArray("\xFE\xFF");
     else if (m_encoding == Encoding::Utf8Bom)
         out = QByteArray("\xEF\xBB\xBF");
     for (const Line& line : m_lines)

@@ -13,7 +13,7 @@
 
 class IniFile {
 public:
-    enum class Encoding { Utf8, Utf8Bom, Utf16LeBom, Gbk };
+    enum class Encoding { Utf8, Utf8Bom, Utf16LeBom, Utf16BeBom, Gbk };
     enum class LoadStatus { NotLoaded, Loaded, Missing, Failed };
 
     explicit IniFile(QString path);
@@ -64,6 +64,9 @@ private:
     QString decodeLine(const QByteArray& raw) const;
     std::optional<QByteArray> encode(const QString& text) const;
     bool endsWithNewline(const QByteArray& raw) const;
+    bool isUtf16() const { return m_encoding == Encoding::Utf16LeBom || m_encoding == Encoding::Utf16BeBom; }
+    // The code unit at byte offset i (a byte, or a UTF-16 unit in the file's byte order).
+    char16_t unitAt(const QByteArray& bytes, qsizetype i) const;
     int findSection(const QString& section) const;
     int sectionEnd(int header) const;
     int findKey(int header, const QString& key) const;

@@ -51,22 +51,28 @@ QString maskLiterals(const QString& sql) {
     return masked;
 }
 
+// A date literal is a plain calendar value: date and time are read apart, never through the local time
+// zone, so an hour that a daylight-saving switch skips is still a valid value.
 QString dateLiteral(const QString& inside) {
     const QString text = inside.trimmed();
-    static const char* const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-M-d H:m:s", "yyyy-M-d H:m",
-                                          "yyyy/M/d H:m:s",      "yyyy/M/d H:m",   "M/d/yyyy H:m:s",
-                                          "M/d/yyyy H:m"};
-    for (const char* format : formats) {
-        const QDateTime dt = QDateTime::fromString(text, QString::fromLatin1(format));
-        if (dt.isValid())
-            return QLatin1Char('\'') + dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'');
-    }
     static const char* const dateFormats[] = {"yyyy-M-d", "yyyy/M/d", "M/d/yyyy"};
-    for (const char* format : dateFormats) {
-        const QDate d = QDate::fromString(text, QString::fromLatin1(format));
-        if (d.isValid())
+    static const char* const timeFormats[] = {"H:m:s", "H:m"};
+    const qsizetype blank = text.indexOf(u' ');
+    const QString datePart = blank < 0 ? text : text.left(blank);
+    const QString timePart = blank < 0 ? QString() : text.mid(blank + 1).trimmed();
+    for (const char* dateFormat : dateFormats) {
+        const QDate d = QDate::fromString(datePart, QString::fromLatin1(dateFormat));
+        if (!d.isValid())
+            continue;
+        if (blank < 0)
             return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) +
                    QStringLiteral(" 00:00:00'");
+        for (const char* timeFormat : timeFormats) {
+            const QTime t = QTime::fromString(timePart, QString::fromLatin1(timeFormat));
+            if (t.isValid())
+                return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+                       t.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('\'');
+        }
     }
     throw EDatabaseError(QStringLiteral("日期常量 #%1# 不是有效的日期。").arg(inside));
 }
@@ -114,11 +120,57 @@ qsizetype findTopLevel(const QString& masked, const QRegularExpression& keyword,
     return found;
 }
 
+[[noreturn]] void refuse(const QString& what) {
+    throw EDatabaseError(QStringLiteral("语句含有无法转换的 Jet 写法：%1").arg(what));
+}
+
+// What SQLite would run with another meaning, or not at all: refused rather than run as something else.
+void refuseUntranslatable(const QString& masked) {
+    if (masked.contains(u'&'))
+        refuse(QStringLiteral("“&”字符串连接"));
+    static const QRegularExpression jetOnly(
+        QStringLiteral("\\b(Format|Nz|Year|Month|Day|Hour|Minute|Second|Weekday|DateValue|TimeValue|DateAdd|"
+                       "DateDiff|DatePart|DateSerial|TimeSerial|Now|CStr|CInt|CLng|CDbl|CDate|CBool|CCur|Val|"
+                       "Mid|Left|Right|Len|InStrRev|StrComp|Space|Switch|Choose|Int|Fix|Sgn)\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto function = jetOnly.match(masked);
+    if (function.hasMatch())
+        refuse(QStringLiteral("函数 %1").arg(function.captured(1)));
+}
+
+// A top-N order key that is a column number or an alias of the select list cannot be ranked: the rank
+// would order by a constant or by another column.
+void refuseUnrankableKeys(const QString& selectList, const QString& keys) {
+    static const QRegularExpression alias(QStringLiteral("\\bas\\s+(\\[[^\\]]*\\]|`[^`]*`|\"[^\"]*\"|\\w+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QStringList aliases;
+    for (auto it = alias.globalMatch(selectList); it.hasNext();) {
+        QString name = it.next().captured(1);
+        if (name.size() >= 2 && !name.at(0).isLetterOrNumber() && name.at(0) != u'_')
+            name = name.mid(1, name.size() - 2);
+        aliases << name.toLower();
+    }
+    static const QRegularExpression direction(QStringLiteral("\\s+(asc|desc)\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    for (QString key : keys.split(u',')) {
+        key = key.trimmed().remove(direction).trimmed();
+        if (number.match(key).hasMatch())
+            refuse(QStringLiteral("top 与按列序号排序（order by %1）").arg(key));
+        QString name = key;
+        if (name.size() >= 2 && (name.startsWith(u'[') || name.startsWith(u'`') || name.startsWith(u'"')))
+            name = name.mid(1, name.size() - 2);
+        if (aliases.contains(name.toLower()))
+            refuse(QStringLiteral("top 与按别名排序（order by %1）").arg(key));
+    }
+}
+
 } // namespace
 
 Translated Translate(const QString& jet) {
     Translated result;
     QString sql = replaceDateLiterals(jet);
+    refuseUntranslatable(maskLiterals(sql));
 
     static const QRegularExpression topPattern(
         QStringLiteral("^\\s*select\\s+(distinct\\s+)?(top\\s+(\\d+))\\s"),
@@ -152,6 +204,7 @@ Translated Translate(const QString& jet) {
     }
 
     const QString keys = sql.mid(orderAt).section(QRegularExpression(QStringLiteral("\\s+")), 2).trimmed();
+    refuseUnrankableKeys(sql.left(fromAt), keys);
     const QString rank =
         QStringLiteral(", rank() over (order by %1) as %2 ").arg(keys, QLatin1String(kRankColumn));
     result.sql = sql.left(fromAt) + rank + sql.mid(fromAt);

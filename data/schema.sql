@@ -48,7 +48,8 @@ CREATE TABLE tb_ReceiptMain (
   TotalBig1   TEXT COLLATE NOCASE,
   Remark      TEXT COLLATE NOCASE
 );
-CREATE INDEX ix_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO);
+-- One receipt per number, letter case disregarded (the column is NOCASE).
+CREATE UNIQUE INDEX ux_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO);
 CREATE INDEX ix_ReceiptMain_ReceiptDate ON tb_ReceiptMain (ReceiptDate);
 
 CREATE TABLE tb_ReceiptDetail (

@@ -82,8 +82,7 @@ void TfrmTemplate::sgDblClick() {
     // Without a template row there is nothing to open: the head row's caption is no template name.
     if (ui->sg->Row() < 1)
         return;
-    const QString path = AppPaths::TemplateFolder() + QLatin1Char('/') + ui->sg->Cells(1, ui->sg->Row()) +
-                         MyHelper::kTemplateExtension;
+    const QString path = AppPaths::TemplateFile(ui->sg->Cells(1, ui->sg->Row()));
     m_report.loadFromFile(path,
                           false); // a missing file leaves the report empty: the designer starts a new one
     report::DesignReport(m_report, ReceiptTemplate::Contract(), this);

@@ -1,6 +1,7 @@
 // The program's entry: login first, then every window once, then the event loop.
 #include "app/GlobalHelper.h"
 #include "app/TfrmLogin.h"
+#include "core/Dialogs.h"
 #include "data/Settings.h"
 #include "maintenance/TfrmMain.h"
 #include "program/WindowCatalog.h"
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(TfrmMain::kProductName);
     QApplication::setQuitOnLastWindowClosed(false);
+    Dialogs::LoadQtChineseTranslations();
 
     GlobalHelper::CurrentLanguage = Settings::Read(Settings::CurrentLanguage);
     if (!ShowLogin())

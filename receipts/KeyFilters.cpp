@@ -9,7 +9,8 @@ namespace {
 
 // The character a key press types, as the platform's key-press event sees it: its text, or the control
 // character of Ctrl + letter; a null character for keys that type nothing. Tab, Enter and Esc move
-// the focus, press the default button or close the window before any character filter sees them.
+// the focus, press the default button or close the window before any character filter sees them;
+// Delete and the moving keys edit or move the cursor, whatever text the platform gives them.
 QChar typedCharacter(const QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Tab:
@@ -17,6 +18,13 @@ QChar typedCharacter(const QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
         return QChar();
     default:
         break;

@@ -1,6 +1,7 @@
 #include "receipts/ReceiptNumbering.h"
 
 #include "core/AppErrors.h"
+#include "data/AppPaths.h"
 #include "data/Settings.h"
 
 #include <QRegularExpression>
@@ -56,8 +57,10 @@ void AdvanceReceiptNO() {
     if (value == std::numeric_limits<int>::max())
         throw EConvertError(QStringLiteral("收据编号 '%1' 已到最大值，无法再加一 (%2)")
                                 .arg(current, Settings::ReceiptNOBeginNum.name));
-    Settings::Write(Settings::ReceiptNOBeginNum,
-                    QStringLiteral("%1").arg(value + 1, int(current.size()), 10, QLatin1Char('0')));
+    if (!Settings::Write(Settings::ReceiptNOBeginNum,
+                         QStringLiteral("%1").arg(value + 1, int(current.size()), 10, QLatin1Char('0'))))
+        throw EFileError(
+            QStringLiteral("无法写入配置文件“%1”，收据编号不能前进。").arg(AppPaths::ConfigFile()));
 }
 
 } // namespace ReceiptNumbering

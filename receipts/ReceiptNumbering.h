@@ -14,7 +14,7 @@ QString GetReceiptNO(const QDate& today);
 
 // Stores the running number plus one, keeping at least its width ("0099" -> "0100", "999" -> "1000").
 // Throws EConvertError, leaving the counter unchanged, when it is not a run of decimal digits or the
-// next number would exceed 2147483647.
+// next number would exceed 2147483647, and EFileError when Config.ini cannot be written.
 void AdvanceReceiptNO();
 
 // The date part as it appears in a number.

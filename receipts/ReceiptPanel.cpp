@@ -10,7 +10,9 @@
 #include "receipts/MoneyText.h"
 #include "receipts/ReceiptLists.h"
 #include "receipts/ReceiptNumbering.h"
+#include "receipts/ReceiptPrinting.h"
 #include "receipts/TextConversion.h"
+#include "report/ReportEngine.h"
 #include "ui_ReceiptPanel.h"
 #include "widgets/StringGrid.h"
 
@@ -194,10 +196,23 @@ void ReceiptPanel::InitMainGrids() {
     history->setRowCount(1);
     for (int c = 0; c < kHistoryHeader.size(); ++c)
         history->setCells(c, 0, kHistoryHeader[c]);
-    history->setColWidths(kHistoryWidths);
+    // The amount columns show six-figure amounts whole, in whatever font the grid has.
+    QList<int> widths = kHistoryWidths;
+    const int textMargin =
+        2 * (history->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, history) + 1);
+    const int amountWidth =
+        history->fontMetrics().horizontalAdvance(QStringLiteral("100000.00")) + textMargin + 4;
+    for (int column : {kHistoryTotal, kHistoryDeposit})
+        widths[column] = std::max(widths[column], amountWidth);
+    history->setColWidths(widths);
 }
 
 void ReceiptPanel::FormShow() {
+    ReceiptStore::EnsureUniqueReceiptNO();
+    // A hurried clerk prints what the boxes show: they start at today and tomorrow.
+    const QDate today = QDate::currentDate();
+    ui->edtCheckInDate->setDate(today);
+    ui->edtCheckOutDate->setDate(today.addDays(1));
     ui->edtPayee->setText(GlobalHelper::CurrentRealName);
     ui->edtReceiptNO->setText(ReceiptNumbering::GetReceiptNO());
     FillRoomNoList();
@@ -276,16 +291,22 @@ void ReceiptPanel::imgRefreshRemarkMainClick() {
     MyHelper::BindNameComboBox(QStringLiteral("tb_Remark"), ui->cbbRemarkMain);
 }
 
+// An emptied amount box counts as 0: the clerk is about to type the new amount, and a message box would
+// swallow the next keys.
+static double amountOf(const QString& text) {
+    return text.trimmed().isEmpty() ? 0.0 : TextConversion::StrToFloat(text);
+}
+
 void ReceiptPanel::edtChargeChange() {
-    const double charge = TextConversion::StrToFloat(ui->edtCharge->text());
-    const double days = TextConversion::StrToFloat(ui->cbbDays->currentText());
+    const double charge = amountOf(ui->edtCharge->text());
+    const double days = amountOf(ui->cbbDays->currentText());
     const double total = charge * days;
     ui->edtTotal->setText(MyHelper::MoneyText(total));
     ui->edtTotalBig->setText(MyHelper::MoneyToCapitals(total));
 }
 
 void ReceiptPanel::edtTotalChange() {
-    ui->edtTotalBig->setText(MyHelper::MoneyToCapitals(TextConversion::StrToFloat(ui->edtTotal->text())));
+    ui->edtTotalBig->setText(MyHelper::MoneyToCapitals(amountOf(ui->edtTotal->text())));
 }
 
 void ReceiptPanel::cbbCheckInTimeChange() {
@@ -350,32 +371,13 @@ ReceiptStore::ReceiptInput ReceiptPanel::EditorInput() const {
     input.total = ui->edtTotal->text();
     input.totalBig = ui->edtTotalBig->text();
     input.remark = ui->cbbRemarkMain->currentText();
-    return input;
-}
-
-void ReceiptPanel::CollectReceipt() {
-    CurrentReceipt = ReceiptStore::CollectReceipt(EditorInput(), QDateTime::currentDateTime());
-}
-
-bool ReceiptPanel::ReceiptNOExists() const {
-    return ReceiptStore::ReceiptNOExists(CurrentReceipt);
-}
-
-void ReceiptPanel::InsertReceiptMain() {
-    m_writer.InsertReceiptMain(CurrentReceipt);
-}
-
-void ReceiptPanel::InsertReceiptDetails() {
-    CommitGuestEdit();
     for (int r = 1; r <= ReceiptStore::kGuestLines; ++r) {
-        if (ui->sgGuest->Cells(1, r).trimmed().isEmpty())
-            continue;
         QStringList cells;
         for (int c = 1; c <= ReceiptStore::kGuestFields; ++c)
             cells << ui->sgGuest->Cells(c, r);
-        CurrentGuest = ReceiptStore::CollectGuest(r, cells, CurrentReceipt.ReceiptNO);
-        m_writer.InsertReceiptDetails({CurrentGuest});
+        input.guests << cells;
     }
+    return input;
 }
 
 void ReceiptPanel::DeleteReceipt(const QString& receiptNO) {
@@ -390,39 +392,31 @@ bool ReceiptPanel::StoreGathered() {
     return m_writer.Commit();
 }
 
-bool ReceiptPanel::AddReceipt() {
+void ReceiptPanel::ReportRefusal(const ReceiptStore::SaveOutcome& outcome) {
+    if (!outcome.refusal.isEmpty())
+        Dialogs::ShowErrorMsg(outcome.refusal);
+}
+
+QString ReceiptPanel::AddReceipt() {
     if (m_saving)
-        return false;
+        return QString();
     SaveGuard guard(m_saving);
-    m_writer = {};
     CommitGuestEdit();
-    CollectReceipt();
-    if (ReceiptNOExists()) {
-        // Taken, its letter case disregarded: the configured next number replaces it, untested.
-        const QString next = ReceiptNumbering::GetReceiptNO();
-        ui->edtReceiptNO->setText(next);
-        CurrentReceipt.ReceiptNO = ADOHelper::Quoted(next);
-    }
-    InsertReceiptMain();
-    InsertReceiptDetails();
+    const ReceiptStore::ReceiptInput input = EditorInput();
     // A refused save stores nothing; the editor and the running number stay as they are.
-    if (!StoreGathered())
-        return false;
-    // The stored receipt has used its number: the counter moves on even when the list cannot be read
-    // back, and a counter that cannot move is reported after the list shows the new receipt.
-    std::exception_ptr advanceFailure;
-    try {
-        ReceiptNumbering::AdvanceReceiptNO();
-    } catch (...) {
-        advanceFailure = std::current_exception();
+    const ReceiptStore::SaveOutcome outcome = ReceiptStore::AddReceipt(input, QDateTime::currentDateTime());
+    if (!outcome.stored) {
+        ReportRefusal(outcome);
+        return QString();
     }
     LoadReceiptList();
-    if (advanceFailure)
-        std::rethrow_exception(advanceFailure);
-    ui->edtReceiptNO->setText(ReceiptNumbering::GetReceiptNO());
     ClearReceiptFields();
     ClearGuestGrid();
-    return true;
+    if (outcome.receiptNO != input.receiptNO)
+        Dialogs::ShowTipMsg(QStringLiteral("收据编号“%1”已被使用，本收据已保存为“%2”。")
+                                .arg(input.receiptNO, outcome.receiptNO));
+    ui->edtReceiptNO->setText(ReceiptNumbering::GetReceiptNO());
+    return outcome.receiptNO;
 }
 
 void ReceiptPanel::btnOnlyAddClick() {
@@ -430,28 +424,30 @@ void ReceiptPanel::btnOnlyAddClick() {
 }
 
 void ReceiptPanel::btnAddPrintClick() {
-    if (!AddReceipt())
-        return; // nothing new to print: row 1 would be another receipt
-    ui->sgHistory->setRow(1);
-    PrintReceipt();
+    const QString stored = AddReceipt();
+    if (stored.isEmpty())
+        return; // nothing new to print
+    // The stored receipt is made current in the list and printed by its number, wherever it sorts.
+    for (int row = 1; row < ui->sgHistory->RowCount(); ++row)
+        if (ui->sgHistory->Cells(kHistoryReceiptNO, row) == stored)
+            ui->sgHistory->setRow(row);
+    PrintReceipt(stored);
 }
 
 void ReceiptPanel::btnEditClick() {
     if (m_saving || !isLoadedMode())
         return;
     SaveGuard guard(m_saving);
-    m_writer = {};
     CommitGuestEdit();
     // The old rows go and the new ones come in one transaction: a refused insert keeps the old receipt.
-    DeleteReceipt(ui->lblReceiptNO->text());
-    CollectReceipt();
-    InsertReceiptMain();
-    InsertReceiptDetails();
-    if (!StoreGathered())
+    const ReceiptStore::SaveOutcome outcome =
+        ReceiptStore::ChangeReceipt(ui->lblReceiptNO->text(), EditorInput(), QDateTime::currentDateTime());
+    if (!outcome.stored) {
+        ReportRefusal(outcome);
         return;
+    }
     LoadReceiptList();
     ui->edtReceiptNO->setText(ReceiptNumbering::GetReceiptNO());
-    ui->btnEdit->setEnabled(false);
     ClearReceiptFields();
     ClearGuestGrid();
 }
@@ -466,10 +462,15 @@ void ReceiptPanel::mniDeleteSelectReceiptClick() {
         return;
     SaveGuard guard(m_saving);
     m_writer = {};
-    // The edited-receipt number is left alone: a receipt loaded for changing stays the one "修改" replaces.
-    DeleteReceipt(ui->sgHistory->Cells(kHistoryReceiptNO, row));
+    const QString number = ui->sgHistory->Cells(kHistoryReceiptNO, row);
+    DeleteReceipt(number);
     if (!StoreGathered())
         return;
+    // A deleted receipt that is loaded in the editor can no longer be changed: "修改" would bring it back.
+    if (isLoadedMode() && ADOHelper::JetLower(ui->lblReceiptNO->text()) == ADOHelper::JetLower(number)) {
+        ui->lblReceiptNO->setText(QStringLiteral("0"));
+        ui->btnEdit->setEnabled(false);
+    }
     LoadReceiptList();
 }
 
@@ -480,7 +481,7 @@ void ReceiptPanel::mniDeleteAllReceiptClick() {
     }
     if (m_saving)
         return;
-    if (!Dialogs::ShowConfirmMsg(
+    if (!Dialogs::ShowDangerConfirmMsg(
             QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作")))
         return;
     SaveGuard guard(m_saving);
@@ -573,6 +574,19 @@ void ReceiptPanel::cbbTemplateChange() {
 
 void ReceiptPanel::imgRefreshTemplateClick() {
     MyHelper::LoadTemplateComboBox(ui->cbbTemplate);
+}
+
+// The one road to printing a receipt: "预览收据", "打印收据" and "新增并打印" all end here.
+void ReceiptPanel::PrintReceipt() {
+    StringGrid* history = ui->sgHistory;
+    // An empty list has no current receipt: the number then matches none.
+    PrintReceipt(history->Row() >= 1 ? history->Cells(kHistoryReceiptNO, history->Row()) : QString());
+}
+
+void ReceiptPanel::PrintReceipt(const QString& receiptNO) {
+    report::ReportEngine engine;
+    ReceiptPrinting::BuildReceiptReport(engine, receiptNO, ui->cbbTemplate->currentText());
+    engine.showPreparedReport(this, ui->cbbTemplate->currentText());
 }
 
 void ReceiptPanel::btnPreviewReceiptClick() {

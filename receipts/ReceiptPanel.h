@@ -27,8 +27,10 @@ public:
     void FormShow();
 
     // Builds the report for the history list's current receipt and shows it in the preview window.
-    // Called by "预览收据", "打印收据" and, after its add, "新增并打印". Defined in ReceiptPrinting.cpp.
+    // Called by "预览收据" and "打印收据".
     void PrintReceipt();
+    // The same for the receipt with this number ("新增并打印" prints the receipt it has just stored).
+    void PrintReceipt(const QString& receiptNO);
 
     // Editor operations.
     void InitMainGrids();
@@ -37,11 +39,8 @@ public:
     void ClearReceiptFields();
     void ClearGuestGrid();
 
-    // Store operations: the collected record, and the statements gathered for one transaction.
-    void CollectReceipt();
-    bool ReceiptNOExists() const;
-    void InsertReceiptMain();
-    void InsertReceiptDetails();
+    // Store operations: the editor's receipt with its guests, and the deletes run as one transaction.
+    ReceiptStore::ReceiptInput EditorInput() const;
     void DeleteReceipt(const QString& receiptNO);
     void DeleteAllReceipts();
 
@@ -56,9 +55,6 @@ public:
     StringGrid* historyGrid() const;
     StringGrid* guestGrid() const;
     QComboBox* templateBox() const;
-
-    ReceiptStore::TReceipt CurrentReceipt;
-    ReceiptStore::TGuest CurrentGuest;
 
 signals:
     // A double click on the receipt-number field asks for the receipt-number window.
@@ -93,11 +89,12 @@ private:
     void btnPreviewReceiptClick();
     void btnPrintReceiptClick();
 
-    // The add flow; false when nothing was stored (a refused save, or a save already running).
-    bool AddReceipt();
-    // Runs the statements gathered by the store operations as one transaction.
+    // The add flow: the number stored, empty when nothing was (a refused save, or a save already running).
+    QString AddReceipt();
+    // Runs the deletes gathered by the store operations as one transaction.
     bool StoreGathered();
-    ReceiptStore::ReceiptInput EditorInput() const;
+    // Shows why a save stored nothing, unless the database layer has shown it already.
+    static void ReportRefusal(const ReceiptStore::SaveOutcome& outcome);
     void CommitGuestEdit();
     void EnterLoadedMode(const QString& receiptNO);
     void LoadDateTime(const QString& text, class QDateEdit* date, QComboBox* time);

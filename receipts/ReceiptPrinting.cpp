@@ -3,12 +3,9 @@
 #include "data/ADOHelper.h"
 #include "data/AppPaths.h"
 #include "data/Settings.h"
-#include "receipts/ReceiptPanel.h"
 #include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
-#include "widgets/StringGrid.h"
 
-#include <QComboBox>
 #include <QFile>
 
 namespace ReceiptPrinting {
@@ -70,8 +67,7 @@ void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, 
     const QString quotedNO = ADOHelper::Quoted(receiptNO);
 
     engine.clear();
-    engine.loadFromFile(AppPaths::TemplateFolder() + QLatin1Char('/') + templateName + QStringLiteral(".fr3"),
-                        false);
+    engine.loadFromFile(AppPaths::TemplateFile(templateName), false);
     const LianSettings lians = ReadLianSettings();
 
     ResultSet settingQuery;
@@ -120,14 +116,3 @@ void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, 
 }
 
 } // namespace ReceiptPrinting
-
-// The one road to printing a receipt: "预览收据", "打印收据" and "新增并打印" (after its add has made the
-// history's row 1 current) all end here.
-void ReceiptPanel::PrintReceipt() {
-    StringGrid* history = historyGrid();
-    // An empty list has no current receipt: the number then matches none.
-    const QString receiptNO = history->Row() >= 1 ? history->Cells(1, history->Row()) : QString();
-    report::ReportEngine engine;
-    ReceiptPrinting::BuildReceiptReport(engine, receiptNO, templateBox()->currentText());
-    engine.showPreparedReport(this, templateBox()->currentText());
-}

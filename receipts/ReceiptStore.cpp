@@ -1,26 +1,38 @@
 #include "receipts/ReceiptStore.h"
 
+#include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/SystemFormats.h"
 #include "receipts/MoneyText.h"
+#include "receipts/ReceiptNumbering.h"
+
+#include <functional>
 
 namespace ReceiptStore {
+
+namespace {
+const QString kMainTable = QStringLiteral("tb_ReceiptMain");
+const QString kNumberColumn = QStringLiteral("ReceiptNO");
+// The same statement as in schema.sql; the column's NOCASE collation makes it case-insensitive.
+const QString kUniqueNumberIndex = QStringLiteral(
+    "CREATE UNIQUE INDEX IF NOT EXISTS ux_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO)");
+} // namespace
 
 using ADOHelper::JoinLines;
 using ADOHelper::Quoted;
 
 TReceipt CollectReceipt(const ReceiptInput& input, const QDateTime& now) {
-    auto capital = [&](int k) { return Quoted(MyHelper::CapitalAt(input.totalBig, k)); };
+    auto capital = [&](int k) { return MyHelper::CapitalAt(input.totalBig, k); };
     TReceipt r;
-    r.ReceiptNO = Quoted(input.receiptNO);
-    r.ReceiptDate = Quoted(now.toString(SystemFormats::kDateTime));
-    r.RoomNo = Quoted(input.roomNo);
-    r.Deposit = Quoted(input.deposit);
-    r.CheckIn = Quoted(input.checkInDate + QLatin1Char(' ') + input.checkInTime + QStringLiteral(":00"));
-    r.CheckOut = Quoted(input.checkOutDate + QLatin1Char(' ') + input.checkOutTime + QStringLiteral(":00"));
-    r.Payee = Quoted(input.payee);
+    r.ReceiptNO = input.receiptNO;
+    r.ReceiptDate = now.toString(SystemFormats::kDateTime);
+    r.RoomNo = input.roomNo;
+    r.Deposit = input.deposit;
+    r.CheckIn = input.checkInDate + QLatin1Char(' ') + input.checkInTime + QStringLiteral(":00");
+    r.CheckOut = input.checkOutDate + QLatin1Char(' ') + input.checkOutTime + QStringLiteral(":00");
+    r.Payee = input.payee;
     r.Total = input.total;
-    r.TotalBig = Quoted(input.totalBig);
+    r.TotalBig = input.totalBig;
     r.TotalBig9 = capital(18);
     r.TotalBig8 = capital(16);
     r.TotalBig7 = capital(14);
@@ -30,33 +42,28 @@ TReceipt CollectReceipt(const ReceiptInput& input, const QDateTime& now) {
     r.TotalBig3 = capital(6);
     r.TotalBig2 = capital(4);
     r.TotalBig1 = capital(2);
-    r.Remark = Quoted(input.remark);
+    r.Remark = input.remark;
     return r;
 }
 
-TGuest CollectGuest(int lineNumber, const QStringList& cells, const QString& quotedReceiptNO) {
-    auto cell = [&](int i) { return Quoted(cells.value(i).trimmed()); };
-    TGuest g;
-    g.index = QString::number(lineNumber);
-    g.ReceiptNO = quotedReceiptNO;
-    g.Name = cell(0);
-    g.Phone = cell(1);
-    g.IDCard = cell(2);
-    g.PlateNo = cell(3);
-    g.Address = cell(4);
-    g.VIP = cell(5);
-    return g;
-}
-
-QVector<TGuest> CollectGuests(const QVector<QStringList>& lines, const QString& quotedReceiptNO) {
+QVector<TGuest> CollectGuests(const QVector<QStringList>& lines, const QString& receiptNO) {
     QVector<TGuest> guests;
-    for (int r = 0; r < lines.size() && r < kGuestLines; ++r)
-        if (!lines[r].value(0).trimmed().isEmpty())
-            guests.append(CollectGuest(r + 1, lines[r], quotedReceiptNO));
+    for (int r = 0; r < lines.size() && r < kGuestLines; ++r) {
+        const QStringList& cells = lines[r];
+        if (cells.value(0).trimmed().isEmpty())
+            continue;
+        auto cell = [&](int i) { return cells.value(i).trimmed(); };
+        guests.append({r + 1, receiptNO, cell(0), cell(1), cell(2), cell(3), cell(4), cell(5)});
+    }
     return guests;
 }
 
-QString MainInsertStatement(const TReceipt& r) {
+QString MainInsertStatement(const TReceipt& receipt) {
+    TReceipt r = receipt;
+    for (QString* value : {&r.ReceiptNO, &r.ReceiptDate, &r.RoomNo, &r.Deposit, &r.CheckIn, &r.CheckOut,
+                           &r.Payee, &r.TotalBig, &r.TotalBig9, &r.TotalBig8, &r.TotalBig7, &r.TotalBig6,
+                           &r.TotalBig5, &r.TotalBig4, &r.TotalBig3, &r.TotalBig2, &r.TotalBig1, &r.Remark})
+        *value = Quoted(*value);
     const QString sep = QStringLiteral(",  ");
     return JoinLines({
         QStringLiteral(" insert into tb_ReceiptMain ( "),
@@ -102,7 +109,10 @@ QString MainInsertStatement(const TReceipt& r) {
     });
 }
 
-QString GuestInsertStatement(const TGuest& g) {
+QString GuestInsertStatement(const TGuest& guest) {
+    TGuest g = guest;
+    for (QString* value : {&g.ReceiptNO, &g.Name, &g.Phone, &g.IDCard, &g.PlateNo, &g.Address, &g.VIP})
+        *value = Quoted(*value);
     return JoinLines({
         QStringLiteral(" insert into tb_ReceiptDetail ( "),
         QStringLiteral("[index],    "),
@@ -114,7 +124,7 @@ QString GuestInsertStatement(const TGuest& g) {
         QStringLiteral(" Address,   "),
         QStringLiteral(" VIP        "),
         QStringLiteral(" ) values ( "),
-        g.index + QStringLiteral(",            "),
+        QString::number(g.index) + QStringLiteral(",            "),
         g.ReceiptNO + QStringLiteral(",    "),
         g.Name + QStringLiteral(",   "),
         g.Phone + QStringLiteral(",  "),
@@ -136,10 +146,93 @@ QStringList DeleteAllReceiptsStatements() {
             JoinLines({QStringLiteral(" delete from tb_ReceiptDetail")})};
 }
 
-bool ReceiptNOExists(const TReceipt& receipt) {
-    // The number arrives quoted already; the layer then takes it as a finished literal.
-    return ADOHelper::Exists(QStringLiteral("tb_ReceiptMain"), QStringLiteral("ReceiptNO"), receipt.ReceiptNO,
-                             true);
+namespace {
+
+// Rows that an insert did not store fail the whole save.
+void insertRows(ADOHelper::Transaction& transaction, const TReceipt& receipt, const QVector<TGuest>& guests) {
+    QStringList statements{MainInsertStatement(receipt)};
+    for (const TGuest& guest : guests)
+        statements << GuestInsertStatement(guest);
+    for (int i = 0; i < statements.size(); ++i)
+        if (transaction.Exec(statements[i]) == 0)
+            throw EDatabaseError(QStringLiteral("第 %1 条语句没有写入任何行，全部撤销。").arg(i + 1));
+}
+
+bool taken(ADOHelper::Transaction& transaction, const QString& receiptNO) {
+    return transaction.ExistsIgnoringCase(kMainTable, kNumberColumn, receiptNO);
+}
+
+// The first free number from the counter on, the counter moved past every taken one; empty after
+// kMaxNumberTries taken numbers.
+QString freeNumberFromCounter(ADOHelper::Transaction& transaction) {
+    QString number = ReceiptNumbering::GetReceiptNO();
+    for (int tries = 0; taken(transaction, number); ++tries) {
+        if (tries == kMaxNumberTries)
+            return QString();
+        ReceiptNumbering::AdvanceReceiptNO();
+        number = ReceiptNumbering::GetReceiptNO();
+    }
+    return number;
+}
+
+// Runs a save in one write transaction; a counter that cannot be read or written refuses it.
+SaveOutcome runSave(const std::function<bool(ADOHelper::Transaction&, SaveOutcome&)>& body) {
+    SaveOutcome outcome;
+    outcome.stored = ADOHelper::RunInTransaction(
+        QStringLiteral("ExecTransaction"), ADOHelper::kAccess, [&](ADOHelper::Transaction& transaction) {
+            try {
+                return body(transaction, outcome);
+            } catch (const EConvertError& e) {
+                outcome.refusal = e.message() + QStringLiteral("\r收据未保存。");
+            } catch (const EFileError& e) {
+                outcome.refusal = e.message() + QStringLiteral("\r收据未保存。");
+            }
+            return false;
+        });
+    return outcome;
+}
+
+} // namespace
+
+SaveOutcome AddReceipt(const ReceiptInput& input, const QDateTime& now) {
+    TReceipt receipt = CollectReceipt(input, now);
+    return runSave([&](ADOHelper::Transaction& transaction, SaveOutcome& outcome) {
+        if (taken(transaction, receipt.ReceiptNO)) {
+            receipt.ReceiptNO = freeNumberFromCounter(transaction);
+            if (receipt.ReceiptNO.isEmpty()) {
+                outcome.refusal =
+                    QStringLiteral("收据编号“%1”已被使用，其后 %2 个编号也都已被使用，收据未保存。")
+                        .arg(input.receiptNO)
+                        .arg(kMaxNumberTries);
+                return false;
+            }
+        }
+        insertRows(transaction, receipt, CollectGuests(input.guests, receipt.ReceiptNO));
+        ReceiptNumbering::AdvanceReceiptNO();
+        outcome.receiptNO = receipt.ReceiptNO;
+        return true;
+    });
+}
+
+SaveOutcome ChangeReceipt(const QString& loadedNO, const ReceiptInput& input, const QDateTime& now) {
+    const TReceipt receipt = CollectReceipt(input, now);
+    return runSave([&](ADOHelper::Transaction& transaction, SaveOutcome& outcome) {
+        const bool renumbered = ADOHelper::JetLower(receipt.ReceiptNO) != ADOHelper::JetLower(loadedNO);
+        if (renumbered && taken(transaction, receipt.ReceiptNO)) {
+            outcome.refusal =
+                QStringLiteral("收据编号“%1”已属于另一张收据，不能修改为此编号。").arg(receipt.ReceiptNO);
+            return false;
+        }
+        for (const QString& statement : DeleteReceiptStatements(loadedNO))
+            transaction.Exec(statement);
+        insertRows(transaction, receipt, CollectGuests(input.guests, receipt.ReceiptNO));
+        outcome.receiptNO = receipt.ReceiptNO;
+        return true;
+    });
+}
+
+bool EnsureUniqueReceiptNO() {
+    return ADOHelper::ExecQuietly(kUniqueNumberIndex);
 }
 
 void ReceiptWriter::DeleteReceipt(const QString& receiptNO) {
@@ -150,24 +243,11 @@ void ReceiptWriter::DeleteAllReceipts() {
     m_statements << DeleteAllReceiptsStatements();
 }
 
-void ReceiptWriter::InsertReceiptMain(const TReceipt& receipt) {
-    m_inserts << int(m_statements.size());
-    m_statements << MainInsertStatement(receipt);
-}
-
-void ReceiptWriter::InsertReceiptDetails(const QVector<TGuest>& guests) {
-    for (const TGuest& guest : guests) {
-        m_inserts << int(m_statements.size());
-        m_statements << GuestInsertStatement(guest);
-    }
-}
-
 bool ReceiptWriter::Commit() {
     if (m_statements.isEmpty())
         return true;
-    const bool stored = ADOHelper::ExecTransaction(m_statements, ADOHelper::kAccess, m_inserts);
+    const bool stored = ADOHelper::ExecTransaction(m_statements, ADOHelper::kAccess);
     m_statements.clear();
-    m_inserts.clear();
     return stored;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Receipts in the database: the record that carries a receipt from the editor to the statements, the
-// insert and delete statements, and a writer that stores a receipt with its guests in one transaction.
-// Nothing here touches a window, so the statements can be built and checked on their own.
+// insert and delete statements, the add and change flows that test and store a receipt with its guests
+// inside one write transaction, and a writer for the deletes. Nothing here touches a window, so every
+// flow can be run and checked on its own. Values stay plain until a statement is built.
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -30,7 +31,7 @@ struct ReceiptInput {
     QVector<QStringList> guests;
 };
 
-// One statement-ready text per column of tb_ReceiptMain: every value quoted except Total.
+// One value per column of tb_ReceiptMain, as it is stored. Total is the money text, written bare.
 struct TReceipt {
     QString ReceiptNO;
     QString ReceiptDate;
@@ -45,9 +46,9 @@ struct TReceipt {
     QString Remark;
 };
 
-// One guest line of tb_ReceiptDetail, statement-ready: index bare, the rest quoted.
+// One guest line of tb_ReceiptDetail, as it is stored.
 struct TGuest {
-    QString index;
+    int index = 0;
     QString ReceiptNO;
     QString Name;
     QString Phone;
@@ -59,27 +60,42 @@ struct TGuest {
 
 // The receipt as it is saved at the moment now. The header is taken untrimmed.
 TReceipt CollectReceipt(const ReceiptInput& input, const QDateTime& now);
-// The guest of grid line lineNumber (1 to 6) from its six cells, trimmed, under the receipt's number.
-TGuest CollectGuest(int lineNumber, const QStringList& cells, const QString& quotedReceiptNO);
-// Every line whose trimmed name is not empty, each with its own line number (gaps stay).
-QVector<TGuest> CollectGuests(const QVector<QStringList>& lines, const QString& quotedReceiptNO);
+// Every line whose trimmed name is not empty, each with its own line number (gaps stay), its cells
+// trimmed, under the receipt's number.
+QVector<TGuest> CollectGuests(const QVector<QStringList>& lines, const QString& receiptNO);
 
 QString MainInsertStatement(const TReceipt& receipt);
 QString GuestInsertStatement(const TGuest& guest);
 QStringList DeleteReceiptStatements(const QString& receiptNO);
 QStringList DeleteAllReceiptsStatements();
 
-// Whether the receipt's number is taken, its letter case disregarded.
-bool ReceiptNOExists(const TReceipt& receipt);
+// How far a taken number is advanced in search of a free one before the save is refused.
+inline constexpr int kMaxNumberTries = 1000;
 
-// Gathers the statements of one save and runs them as one transaction: a receipt is stored with all of
-// its guests or not at all, and a change removes the old rows only when the new ones are stored.
+// What a save came to. Not stored with an empty refusal: the database layer has shown its message.
+struct SaveOutcome {
+    bool stored = false;
+    QString receiptNO; // the number stored
+    QString refusal;   // why nothing was stored, for the clerk
+};
+
+// Stores a new receipt with its guests. Inside one write transaction a number that is taken (letter case
+// disregarded) is replaced by the counter's number, advanced until a free one is found; after the rows
+// the counter moves on. A counter that cannot be read or written, or no free number, stores nothing.
+SaveOutcome AddReceipt(const ReceiptInput& input, const QDateTime& now);
+// Replaces the stored receipt loadedNO with the editor's, in one write transaction; refused when the
+// edited number belongs to another receipt. The counter stays.
+SaveOutcome ChangeReceipt(const QString& loadedNO, const ReceiptInput& input, const QDateTime& now);
+
+// Gives an existing database the unique number index; one that already holds a number twice stays as it
+// is, silently. True when the index is in place.
+bool EnsureUniqueReceiptNO();
+
+// Gathers the deletes of one action and runs them as one transaction: a receipt goes with its guests.
 class ReceiptWriter {
 public:
     void DeleteReceipt(const QString& receiptNO);
     void DeleteAllReceipts();
-    void InsertReceiptMain(const TReceipt& receipt);
-    void InsertReceiptDetails(const QVector<TGuest>& guests);
 
     // Runs everything gathered; on failure the database layer has shown its message and nothing changed.
     bool Commit();
@@ -88,7 +104,6 @@ public:
 
 private:
     QStringList m_statements;
-    QList<int> m_inserts; // an insert that stores no row fails the whole save
 };
 
 } // namespace ReceiptStore

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QCollator>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QGuiApplication>
 #include <QHash>
@@ -661,6 +662,51 @@ void StringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
         emit rowDoubleClicked(Row());
+}
+
+// A click on the current cell opens its editor only after the double-click time, and the view drops
+// whatever is typed meanwhile. Typing opens the editor at once instead (the double-click trigger stops the
+// pending one) and the keys or input-method text go into it, so nothing typed is lost.
+bool StringGrid::typeIntoCurrentCell(QEvent* event) {
+    const QModelIndex index = currentIndex();
+    if (!isEditable() || state() == EditingState || !index.isValid() || !(index.flags() & Qt::ItemIsEditable))
+        return false;
+    if (!edit(index, DoubleClicked, nullptr))
+        return false;
+    QWidget* editor = indexWidget(index);
+    if (!editor)
+        return false;
+    QCoreApplication::sendEvent(editor->focusProxy() ? editor->focusProxy() : editor, event);
+    return true;
+}
+
+void StringGrid::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    const bool typesText = !text.isEmpty() && text.front().isPrint() &&
+                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typesText && typeIntoCurrentCell(event))
+        return;
+    QTableView::keyPressEvent(event);
+}
+
+void StringGrid::inputMethodEvent(QInputMethodEvent* event) {
+    if ((!event->commitString().isEmpty() || !event->preeditString().isEmpty()) && typeIntoCurrentCell(event))
+        return;
+    QTableView::inputMethodEvent(event);
+}
+
+// Tab and Shift+Tab pass over the fixed columns (the line numbers) to the neighbouring editable cell.
+QModelIndex StringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    const int fixed = fixedCols();
+    if ((action != MoveNext && action != MovePrevious) || !next.isValid() || next.column() >= fixed ||
+        fixed >= ColCount())
+        return next;
+    if (action == MoveNext)
+        return m_model->index(next.row(), fixed);
+    const int dataRows = RowCount() - 1;
+    const int row = next.row() > 0 ? next.row() - 1 : dataRows - 1;
+    return m_model->index(row, ColCount() - 1);
 }
 
 void StringGrid::onCurrentChanged(const QModelIndex& current, const QModelIndex&) {

@@ -110,8 +110,13 @@ signals:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
+    // Opens the current cell's editor at once and hands it the event that types into it.
+    bool typeIntoCurrentCell(QEvent* event);
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void onHeaderClicked(int section);
     void restoreCurrentRow(int row, int col);

@@ -120,6 +120,22 @@ private slots:
         }
     }
 
+    // Typed key by key, the name reaches LastLogin in the letter case the clerk typed.
+    void typedNameKeepsItsCase() {
+        TfrmLogin window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* box = window.findChild<QComboBox*>("cbUserName");
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, "ADMIN");
+        QCOMPARE(box->currentText(), QStringLiteral("ADMIN"));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QTest::keyClick(window.findChild<QLineEdit*>("edtPWD"), Qt::Key_Return);
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+        QCOMPARE(IniHelper::ReadIniString("Main", "LastLogin", "?"), QStringLiteral("ADMIN"));
+    }
+
     void currentUserRecord() {
         addUser("wang", "王五", "", "管理员", "有效");
         TfrmLogin window;

@@ -1,9 +1,13 @@
-// The shared window pieces: the self-clearing status line and the error guard.
+// The shared window pieces: the self-clearing status line, the error guard and the real message boxes.
 #include "app/AutoHideMsg.h"
 #include "core/AppErrors.h"
 #include "core/ErrorGuard.h"
 #include "tests/support/DialogScript.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 class TestSharedPieces : public QObject {
@@ -50,6 +54,38 @@ private slots:
         QCOMPARE(script.messages[0].text, QStringLiteral("'abc' is not a valid integer value"));
         ErrorGuard::Run([] { throw std::runtime_error("plain"); });
         QCOMPARE(script.messages.last().text, QStringLiteral("plain"));
+    }
+
+    // The real boxes: a question whose Yes destroys data has No as its default button, so Enter keeps
+    // the data; the buttons speak Chinese.
+    void realQuestionBoxes_data() {
+        QTest::addColumn<bool>("danger");
+        QTest::addColumn<QString>("defaultButton");
+        QTest::newRow("question") << false << QStringLiteral("是(&Y)");
+        QTest::newRow("question that destroys data") << true << QStringLiteral("否(&N)");
+    }
+    void realQuestionBoxes() {
+        QFETCH(bool, danger);
+        QFETCH(QString, defaultButton);
+        QVERIFY(Dialogs::LoadQtChineseTranslations());
+        Dialogs::SetHandler(nullptr);
+        QString shownDefault;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shownDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            QTest::keyClick(box, Qt::Key_Return); // Enter presses the default button
+        });
+        const bool yes = danger ? Dialogs::ShowDangerConfirmMsg(QStringLiteral("将删除全部收据"))
+                                : Dialogs::ShowConfirmMsg(QStringLiteral("是否保存？"));
+        DialogScript::Install();
+        QCOMPARE(shownDefault, defaultButton);
+        QCOMPARE(yes, !danger);
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{QStringLiteral("否(&N)"), QStringLiteral("是(&Y)")}));
     }
 };
 

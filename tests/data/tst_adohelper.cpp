@@ -7,6 +7,7 @@
 #include "tests/support/TestFixture.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
@@ -108,14 +109,35 @@ private slots:
         QTest::newRow("pre-quoted, lowered") << "'R2016'" << true << true;
         QTest::newRow("missing") << "R2017" << true << false;
         QTest::newRow("pre-quoted with quote inside") << "'O''Hara'" << false << false;
+        QTest::newRow("full-width, case ignored") << QStringLiteral("ＲＡ２０１６") << true << true;
+        QTest::newRow("accented, case ignored") << QStringLiteral("ÉMILE") << true << true;
+        QTest::newRow("full-width, exact") << QStringLiteral("ＲＡ２０１６") << false << false;
     }
     void existsCases() {
         QFETCH(QString, value);
         QFETCH(bool, ignoreCase);
         QFETCH(bool, expected);
         fixture->execRaw("insert into tb_ReceiptMain(ReceiptNO) values('R2016')");
+        fixture->execRaw(QStringLiteral("insert into tb_ReceiptMain(ReceiptNO) values('Ｒａ２０１６')"));
+        fixture->execRaw(QStringLiteral("insert into tb_ReceiptMain(ReceiptNO) values('Émile')"));
         QCOMPARE(Exists("tb_ReceiptMain", "ReceiptNO", value, ignoreCase), expected);
         QVERIFY(script->messages.isEmpty());
+    }
+
+    // The database is found through the program folder, never by reading the path back out of the
+    // connection string, so a folder name with ';' or '=' works.
+    void programFolderWithSemicolon() {
+        const QString folder = fixture->programFolder() + QStringLiteral("/前台;Data Source=x");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Data")));
+        QVERIFY(QFile::copy(fixture->databaseFile(), folder + QStringLiteral("/Data/Data.mdb")));
+        AppPaths::SetProgramFolder(folder);
+        QVERIFY(ExecInsert(" insert into tb_Remark(Name) values('分号')", kAccess));
+        ResultSet rs;
+        GetQuery(rs, " select Name from tb_Remark", kAccess);
+        QCOMPARE(rs.recordCount(), 1);
+        QVERIFY(script->messages.isEmpty());
+        AppPaths::SetProgramFolder(fixture->programFolder());
+        QCOMPARE(fixture->queryRaw("select count(*) from tb_Remark"), QStringList{"0"});
     }
 
     void existsWithUnquotedQuoteShowsTwoMessages() {

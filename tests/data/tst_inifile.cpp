@@ -39,6 +39,8 @@ QByteArray utf16le(const QString& text) {
 QByteArray encodeAs(const QString& encoding, const QString& text) {
     if (encoding == QLatin1String("utf16le"))
         return QByteArray("\xFF\xFE") + utf16le(text);
+    if (encoding == QLatin1String("utf16be"))
+        return QStringEncoder(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom).encode(text);
     if (encoding == QLatin1String("gbk"))
         return QStringEncoder("GBK").encode(text);
     const QByteArray bom = encoding == QLatin1String("utf8bom") ? QByteArray("\xEF\xBB\xBF") : QByteArray();
@@ -146,6 +148,19 @@ void TestIniFile::readString_data() {
                                            << "v";
     QTest::newRow("missing section") << QByteArray("[Main]\r\nk=v\r\n") << "Nope"
                                      << "k" << kDefault;
+    QTest::newRow("CR-only line ends") << QByteArray("[Other]\rk=1\r[Main]\rj=2\rk=v\r") << "Main"
+                                       << "k"
+                                       << "v";
+    QTest::newRow("CR-only, key of another section") << QByteArray("[Main]\rj=2\r[Other]\rk=1\r") << "Main"
+                                                     << "k" << kDefault;
+    QTest::newRow("section without closing bracket is none")
+        << QByteArray("[Main]\r\n[broken\r\nk=w\r\n") << "Main"
+        << "k"
+        << "w";
+    QTest::newRow("section name ends at its last bracket")
+        << QByteArray("[Main]\r\nk=v\r\n[a]b]\r\nk=w\r\n") << "a]b"
+        << "k"
+        << "w";
 }
 
 void TestIniFile::readString() {
@@ -314,6 +329,8 @@ void TestIniFile::encodings_data() {
                                     << QByteArray::fromHex("e7ae80e4bd93e4b8ade69687");
     QTest::newRow("UTF-16LE with BOM")
         << "utf16le" << int(IniFile::Encoding::Utf16LeBom) << QByteArray::fromHex("807b534f2d4e8765");
+    QTest::newRow("UTF-16BE with BOM")
+        << "utf16be" << int(IniFile::Encoding::Utf16BeBom) << QByteArray::fromHex("7b804f534e2d6587");
     QTest::newRow("GBK") << "gbk" << int(IniFile::Encoding::Gbk) << QByteArray::fromHex("bcf2cce5d6d0cec4");
 }
 

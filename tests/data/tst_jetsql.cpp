@@ -5,6 +5,7 @@
 #include "tests/support/TestFixture.h"
 
 #include <QtTest>
+#include <ctime>
 #include <memory>
 
 using namespace ADOHelper;
@@ -124,6 +125,53 @@ private slots:
         QCOMPARE(script->messages.size(), 1);
         QVERIFY(script->messages[0].text.startsWith(QStringLiteral("函数名：ExecSql\r")));
         script->clear();
+    }
+
+    // What the adapter cannot translate faithfully is refused with the layer's message, never run as
+    // something else.
+    void untranslatableIsRefused_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("top ordered by column number")
+            << " select top 2 RoomNo, Deposit from tb_Room order by 2";
+        QTest::newRow("top ordered by column number, descending")
+            << " select top 2 RoomNo from tb_Room order by 1 desc";
+        QTest::newRow("top ordered by an alias") << " select top 2 Deposit as D from tb_Room order by D";
+        QTest::newRow("top ordered by a bracketed alias")
+            << " select top 2 Deposit as [押 金] from tb_Room order by [押 金] desc";
+        QTest::newRow("& join") << " select RoomNo & '号' as R from tb_Room";
+        QTest::newRow("Format") << " select Format(Charge, '0.00') as C from tb_Room";
+        QTest::newRow("Nz") << " select Nz(Charge, 0) as C from tb_Room";
+        QTest::newRow("Year") << " select ReceiptNO from tb_ReceiptMain where Year(ReceiptDate) = 2016";
+        QTest::newRow("DateValue")
+            << " select ReceiptNO from tb_ReceiptMain where DateValue(ReceiptDate) = #2016-08-28#";
+    }
+    void untranslatableIsRefused() {
+        QFETCH(QString, statement);
+        ResultSet rs;
+        GetQuery(rs, statement, kAccess);
+        QVERIFY(!rs.isOpen());
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY(script->messages[0].text.startsWith(QStringLiteral("函数名：GetQuery\r")));
+        script->clear();
+    }
+
+    // Date literals are calendar values: an hour that the local zone skips at its daylight-saving switch
+    // is still read.
+    void dateLiteralInTheSwitchHour() {
+        const QByteArray previous = qgetenv("TZ");
+        qputenv("TZ", "America/New_York");
+        tzset();
+        const QString sql = JetSql::Translate("select * from t where d > #2016-03-13 02:30:00#").sql;
+        const QStringList rows = column(" select ReceiptNO from tb_ReceiptMain where ReceiptDate between "
+                                        "#2016-03-13 02:00:00# and #2016-08-28 23:59:59# order by ReceiptNO",
+                                        "ReceiptNO");
+        if (previous.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", previous);
+        tzset();
+        QCOMPARE(sql, QStringLiteral("select * from t where d > '2016-03-13 02:30:00'"));
+        QCOMPARE(rows, (QStringList{"N1", "N3"}));
     }
 
     void badDateLiteralFailsCleanly() {

@@ -3,9 +3,12 @@
 #include "receipts/TfrmReceiptNO.h"
 #include "tests/maintenance/ReceiptWindowKit.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QMenu>
+#include <QStyle>
 
 class TestReceiptEditor : public QObject {
     Q_OBJECT
@@ -42,8 +45,8 @@ private slots:
         QCOMPARE(kit.text("cbbCheckInTime"), u"14:00"_s);
         QCOMPARE(kit.text("cbbCheckOutTime"), u"12:00"_s);
         QCOMPARE(kit.text("cbbListFilter"), u"当月单据"_s);
-        QCOMPARE(kit.text("edtCheckInDate"), u"2016-08-28"_s);
-        QCOMPARE(kit.text("edtCheckOutDate"), u"2016-08-28"_s);
+        QCOMPARE(kit.text("edtCheckInDate"), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+        QCOMPARE(kit.text("edtCheckOutDate"), QDate::currentDate().addDays(1).toString(u"yyyy-MM-dd"_s));
         QCOMPARE(kit.text("cbbDays"), u"1"_s);
         QCOMPARE(kit.text("lblReceiptNO"), u"0"_s);
         QVERIFY(!kit.w("lblReceiptNO")->isVisible());
@@ -116,20 +119,42 @@ private slots:
         QVERIFY(kit.script->messages.isEmpty());
     }
 
+    // An emptied box counts as 0 without a message box, which would swallow the digits typed next.
     void notANumberKeepsTheTotal() {
         kit.open();
         kit.type("edtCharge", u"12"_s);
         QCOMPARE(kit.text("edtTotal"), u"12.00"_s);
         QTest::keyClick(kit.edit("edtCharge"), Qt::Key_Backspace);
-        QTest::keyClick(kit.edit("edtCharge"), Qt::Key_Backspace); // empty: no number
-        QCOMPARE(kit.text("edtTotal"), u"1.00"_s);
-        QCOMPARE(kit.text("edtTotalBig"), u"壹元零角零分"_s);
+        QTest::keyClick(kit.edit("edtCharge"), Qt::Key_Backspace); // empty: 0
+        QCOMPARE(kit.text("edtTotal"), u"0.00"_s);
+        QCOMPARE(kit.text("edtTotalBig"), u"零元零角零分"_s);
+        QVERIFY(kit.script->messages.isEmpty());
+        QTest::keyClicks(kit.edit("edtCharge"), u"80"_s);
+        QCOMPARE(kit.text("edtCharge"), u"80"_s);
+        QCOMPARE(kit.text("edtTotal"), u"80.00"_s);
+        kit.type("edtCharge", u"."_s); // "." alone is no number
         QCOMPARE(kit.script->messages.size(), 1);
         QCOMPARE(kit.script->messages[0].kind, Dialogs::MessageKind::Error);
-        QVERIFY(kit.script->messages[0].text.contains(u"“”"_s));
-        kit.type("edtCharge", u"."_s); // "." alone is no number either
-        QCOMPARE(kit.script->messages.size(), 2);
-        QCOMPARE(kit.text("edtTotal"), u"1.00"_s);
+        QCOMPARE(kit.text("edtTotal"), u"80.00"_s);
+    }
+
+    // The filter drops typed characters only: Delete and the moving keys edit as usual.
+    void deleteAndArrowKeysWork_data() {
+        QTest::addColumn<QString>("field");
+        for (const char* field : {"edtCharge", "edtDeposit", "cbbDays"})
+            QTest::newRow(field) << QString::fromLatin1(field);
+    }
+    void deleteAndArrowKeysWork() {
+        QFETCH(QString, field);
+        kit.open();
+        const QByteArray name = field.toLatin1();
+        kit.type(name.constData(), u"1234"_s);
+        QWidget* target = kit.w(name.constData());
+        for (Qt::Key key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Delete, Qt::Key_Home, Qt::Key_Right,
+                            Qt::Key_Delete, Qt::Key_End})
+            QTest::keyClick(target, key);
+        QTest::keyClick(target, '9');
+        QCOMPARE(kit.text(name.constData()), u"149"_s);
     }
 
     void amountKeyFilter_data() {
@@ -270,6 +295,69 @@ private slots:
         QCOMPARE(kit.w<QMenu>("pmCleanDetail")->actions(),
                  QList<QAction*>{kit.w<QAction>("mniCleanSGAllInput")});
         QCOMPARE(kit.w<QAction>("mniCleanSGAllInput")->text(), u"清空全部明细"_s);
+    }
+
+    // Typing right after a click on the current cell keeps every character, from the keyboard or an input
+    // method; Tab passes over the line numbers.
+    void guestCellTypedRightAfterAClick_data() {
+        QTest::addColumn<bool>("inputMethod");
+        QTest::newRow("keys") << false;
+        QTest::newRow("input method") << true;
+    }
+    void guestCellTypedRightAfterAClick() {
+        QFETCH(bool, inputMethod);
+        kit.open();
+        StringGrid* grid = kit.guests();
+        const QModelIndex cell = grid->model()->index(1, 1); // line 2, name
+        grid->setFocus();
+        grid->setCurrentIndex(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        // Each key goes where the keyboard sends it: to the grid, or to the cell's editor once it is open.
+        auto focused = [&] { return grid->indexWidget(cell) ? grid->indexWidget(cell) : grid; };
+        for (const QString& character : {u"钱"_s, u"七"_s}) {
+            if (inputMethod) {
+                QInputMethodEvent commit;
+                commit.setCommitString(character);
+                QApplication::sendEvent(focused(), &commit);
+            } else {
+                QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key_unknown, character, Qt::NoModifier);
+            }
+        }
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QCOMPARE(grid->Cells(1, 2), u"钱七"_s);
+        QCOMPARE(grid->Col(), 2);
+        QCOMPARE(grid->Row(), 2);
+    }
+
+    // Six-figure amounts in the history fit their columns, so they are drawn without "…", also in the
+    // larger fonts of a real desktop.
+    void historyAmountsShowWhole() {
+        const QFont before = QApplication::font();
+        QFont large = before;
+        large.setPixelSize(16);
+        QApplication::setFont(large);
+        kit.open();
+        StringGrid* history = kit.history();
+        const int margin =
+            2 * (history->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, history) + 1);
+        const int needed = history->fontMetrics().horizontalAdvance(u"100000.00"_s) + margin;
+        const int total = history->columnWidth(6), deposit = history->columnWidth(7);
+        QApplication::setFont(before);
+        QVERIFY2(total >= needed, qPrintable(u"%1 < %2"_s.arg(total).arg(needed)));
+        QVERIFY(deposit >= needed);
+    }
+
+    void tabPassesOverTheLineNumbers() {
+        kit.open();
+        StringGrid* grid = kit.guests();
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 6));
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(grid->Row(), 2);
+        QCOMPARE(grid->Col(), 1);
+        QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(grid->Row(), 1);
+        QCOMPARE(grid->Col(), 6);
     }
 
     void pickedHoursAreRemembered_data() {

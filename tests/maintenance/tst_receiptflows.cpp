@@ -1,6 +1,8 @@
 // Saving, changing, deleting and reopening receipts on the real main window, and the history list.
 #include "tests/maintenance/ReceiptWindowKit.h"
 
+#include "report/TfrmPreview.h"
+
 #include <QHeaderView>
 #include <QMenu>
 
@@ -120,6 +122,43 @@ private slots:
         QCOMPARE(storedGuests(), (QStringList{savedAs + u"|1|张三"_s, savedAs + u"|3|李四"_s}));
         QCOMPARE(ReceiptWindowKit::running(), u"0008"_s); // advanced once, whatever number was used
         QCOMPARE(kit.text("edtReceiptNO"), u"0008"_s);
+        // The clerk is told when the receipt went under another number than the one typed.
+        QCOMPARE(kit.script->texts(),
+                 savedAs == typed
+                     ? QStringList{}
+                     : QStringList{u"收据编号“%1”已被使用，本收据已保存为“%2”。"_s.arg(typed, savedAs)});
+    }
+
+    // The counter may point at numbers that are stored already (typed by hand earlier): the add passes
+    // over them to the first free one.
+    void counterAtATakenNumber() {
+        kit.addReceipt(u"0001"_s, u"2016-08-01 10:00:00"_s, u"2016-08-28 14:00:00"_s, {u"甲"_s});
+        kit.addReceipt(u"0002"_s, u"2016-08-01 10:00:00"_s, u"2016-08-28 14:00:00"_s, {u"乙"_s});
+        kit.open();
+        fillEditor();
+        kit.click("btnOnlyAdd");
+        QCOMPARE(kit.query(u"select ReceiptNO from tb_ReceiptMain order by ID"_s),
+                 (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
+        QCOMPARE(kit.query(u"select count(*) from tb_ReceiptDetail where ReceiptNO = '0001'"_s),
+                 QStringList{u"1"_s});
+        QCOMPARE(ReceiptWindowKit::running(), u"0004"_s);
+        QCOMPARE(kit.text("edtReceiptNO"), u"0004"_s);
+        QCOMPARE(kit.script->texts(), QStringList{u"收据编号“0001”已被使用，本收据已保存为“0003”。"_s});
+    }
+
+    // "修改" with the number edited to another receipt's is refused; both receipts stay whole.
+    void changeOntoAnotherReceiptsNumberIsRefused() {
+        kit.addReceipt(u"0005"_s, u"2016-08-01 10:00:00"_s, u"2016-08-28 14:00:00"_s, {u"甲"_s});
+        kit.addReceipt(u"0004"_s, u"2016-08-01 09:00:00"_s, u"2016-08-28 14:00:00"_s, {u"丁"_s});
+        kit.open();
+        loadFirstReceipt();
+        kit.type("edtReceiptNO", u"0004"_s);
+        kit.click("btnEdit");
+        QCOMPARE(kit.script->texts(), QStringList{u"收据编号“0004”已属于另一张收据，不能修改为此编号。"_s});
+        QCOMPARE(kit.query(u"select ReceiptNO from tb_ReceiptMain order by ID"_s),
+                 (QStringList{u"0005"_s, u"0004"_s}));
+        QCOMPARE(storedGuests(), (QStringList{u"0005|2|甲"_s, u"0004|2|丁"_s}));
+        QVERIFY(kit.w("btnEdit")->isEnabled());
     }
 
     void refusedAddKeepsTheEditor_data() {
@@ -153,16 +192,30 @@ private slots:
         QCOMPARE(kit.guestLines(), guestsBefore);
     }
 
-    void counterThatCannotMoveStopsAfterTheReload() {
-        ReceiptWindowKit::setNumbering(u""_s, u"0"_s, u"12x"_s);
+    // A counter that cannot move stores nothing: the next add would find its number taken again.
+    void counterThatCannotMoveStoresNothing_data() {
+        QTest::addColumn<bool>("readOnlyConfig"); // else the counter is no number
+        QTest::newRow("counter no number") << false;
+        QTest::newRow("Config.ini read-only") << true;
+    }
+    void counterThatCannotMoveStoresNothing() {
+        QFETCH(bool, readOnlyConfig);
+        if (!readOnlyConfig)
+            ReceiptWindowKit::setNumbering(u""_s, u"0"_s, u"12x"_s);
         kit.open();
         fillEditor();
+        if (readOnlyConfig)
+            QVERIFY(QFile::setPermissions(kit.fixture->configFile(), QFile::ReadOwner | QFile::ReadGroup));
         kit.click("btnOnlyAdd");
-        QCOMPARE(kit.query(u"select ReceiptNO from tb_ReceiptMain"_s), QStringList{u"12x"_s});
-        QCOMPARE(kit.history()->Cells(1, 1), u"12x"_s);
+        QFile::setPermissions(kit.fixture->configFile(), QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(kit.query(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"0"_s});
+        QCOMPARE(kit.history()->RowCount(), 1);
         QCOMPARE(kit.script->messages.size(), 1);
         QCOMPARE(kit.script->messages[0].kind, Dialogs::MessageKind::Error);
-        QCOMPARE(ReceiptWindowKit::running(), u"12x"_s);
+        QVERIFY(kit.script->messages[0].text.endsWith(u"收据未保存。"_s));
+        const QString running = readOnlyConfig ? u"0001"_s : u"12x"_s;
+        QCOMPARE(ReceiptWindowKit::running(), running);
+        QCOMPARE(kit.text("edtReceiptNO"), running);
         QCOMPARE(kit.text("cbbRoomNo"), u"101"_s); // the editor keeps its content
         QCOMPARE(kit.guests()->Cells(1, 1), u" 张三 "_s);
     }
@@ -204,15 +257,37 @@ private slots:
         QCOMPARE(kit.guestLines(), QVector<QStringList>(6, QStringList(6)));
     }
 
-    void addAndPrintMakesTheNewReceiptCurrent() {
-        kit.addReceipt(u"0000"_s, u"2016-08-01 10:00:00"_s);
+    // "新增并打印" prints the receipt it has stored, wherever its number sorts in the list.
+    void addAndPrintPrintsTheNewReceipt_data() {
+        QTest::addColumn<QString>("older");
+        QTest::addColumn<int>("row"); // of the new receipt in the list
+        QTest::newRow("new number sorts first") << u"0000"_s << 1;
+        QTest::newRow("new number sorts last") << u"0009"_s << 2;
+    }
+    void addAndPrintPrintsTheNewReceipt() {
+        QFETCH(QString, older);
+        QFETCH(int, row);
+        kit.addReceipt(older, u"2016-08-01 10:00:00"_s);
         kit.open();
+        kit.pick("cbbTemplate", u"三等分（固定行数）"_s);
         fillEditor();
         kit.history()->setRow(1);
+        QString printed;
+        kit.script->onDialog = [&](QDialog& dialog) {
+            if (auto* preview = qobject_cast<report::TfrmPreview*>(&dialog)) {
+                const report::PreparedReport& report = preview->preparedReport();
+                for (int page = 0; page < report.pageCount(); ++page)
+                    printed += report.texts(page).join(u'\n');
+            }
+            return int(QDialog::Rejected);
+        };
         kit.click("btnAddPrint");
-        QCOMPARE(kit.query(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"2"_s});
-        QCOMPARE(kit.history()->Row(), 1);
-        QCOMPARE(kit.history()->Cells(1, 1), u"0001"_s);
+        QCOMPARE(kit.script->dialogsRun, QStringList{u"frmPreview"_s});
+        QVERIFY2(printed.contains(u"0001"_s), qPrintable(printed));
+        QVERIFY(printed.contains(u"王小二"_s)); // this clerk's receipt, not the older one's payee
+        QVERIFY(!printed.contains(older));
+        QCOMPARE(kit.history()->Row(), row);
+        QCOMPARE(kit.history()->Cells(1, row), u"0001"_s);
         QCOMPARE(ReceiptWindowKit::running(), u"0002"_s);
     }
 
@@ -269,6 +344,7 @@ private slots:
         QTest::newRow("新增") << u"btnOnlyAdd"_s << false;
         QTest::newRow("删除全部收据") << u"mniDeleteAllReceipt"_s << false;
         QTest::newRow("删除所选收据") << u"mniDeleteSelectReceipt"_s << true;
+        QTest::newRow("删除所选收据, the loaded one") << u"mniDeleteSelectReceipt:1"_s << false;
     }
     void loadedModeEnds() {
         QFETCH(QString, action);
@@ -277,7 +353,8 @@ private slots:
         kit.addReceipt(u"0008"_s, u"2016-08-01 10:00:00"_s);
         kit.open();
         loadFirstReceipt();
-        kit.history()->setRow(2);
+        kit.history()->setRow(action.endsWith(u":1"_s) ? 1 : 2);
+        action = action.section(u':', 0, 0);
         if (action.startsWith(u"mni"_s))
             kit.trigger(action.toLatin1().constData());
         else
@@ -326,6 +403,9 @@ private slots:
         if (!messages.isEmpty())
             QCOMPARE(kit.script->messages[0].title,
                      power == GlobalHelper::kPowerOrdinary ? u"提示"_s : u"确认"_s);
+        if (power == GlobalHelper::kPowerAdministrator &&
+            !messages.isEmpty()) // Enter must not wipe everything
+            QCOMPARE(kit.script->messages[0].kind, Dialogs::MessageKind::ConfirmDanger);
         QCOMPARE(kit.query(u"select ReceiptNO from tb_ReceiptMain order by ReceiptNO desc"_s), left);
         QCOMPARE(kit.query(u"select substr(Name, 2) from tb_ReceiptDetail order by ReceiptNO desc"_s), left);
         QCOMPARE(kit.history()->RowCount(), int(left.size()) + 1);

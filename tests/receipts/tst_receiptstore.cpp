@@ -1,12 +1,19 @@
 // Receipts written to and read from the database without a window: the collected record, the stored
-// values, the one-transaction writer, the duplicate test and the history's ranges.
+// values, the one-transaction writer, the duplicate test, unique numbers (two programs adding at once
+// included) and the history's ranges. Run with "--add-receipts <program folder> <count>" the executable
+// is the second program: it adds receipts as the editor does, each under the number the counter shows.
 #include "data/ADOHelper.h"
+#include "data/AppPaths.h"
 #include "data/ResultSet.h"
+#include "data/Settings.h"
 #include "receipts/ReceiptLists.h"
+#include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptStore.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
 
+#include <QApplication>
+#include <QProcess>
 #include <QtTest>
 
 using namespace ReceiptStore;
@@ -37,13 +44,47 @@ QStringList row(const TestFixture& f, const QString& columns, const QString& whe
     return values;
 }
 
-bool store(const TReceipt& receipt, const QVector<TGuest>& guests, const QString& replacing = {}) {
-    ReceiptWriter writer;
-    if (!replacing.isNull())
-        writer.DeleteReceipt(replacing);
-    writer.InsertReceiptMain(receipt);
-    writer.InsertReceiptDetails(guests);
-    return writer.Commit();
+ReceiptInput withGuests(ReceiptInput in, const QVector<QStringList>& guests) {
+    in.guests = guests;
+    return in;
+}
+
+// Adds the receipt, or changes the stored one replacing, as the editor's buttons do.
+bool store(const ReceiptInput& in, const QString& replacing = {},
+           const QDateTime& now = QDateTime::currentDateTime()) {
+    return (replacing.isNull() ? AddReceipt(in, now) : ChangeReceipt(replacing, in, now)).stored;
+}
+
+void setNumbering(const QString& running) {
+    Settings::Write(Settings::ReceiptNOPreCustom, u"R"_s);
+    Settings::Write(Settings::ReceiptNOPreDate, u"0"_s);
+    Settings::Write(Settings::ReceiptNOBeginNum, running);
+}
+
+ReceiptInput inputWithGuest(const QString& number, const QString& guest = u"客人"_s) {
+    ReceiptInput in = sampleInput(number);
+    in.guests = {{guest, u"138"_s}};
+    return in;
+}
+
+// The second program: count adds, each under the number the counter shows when it starts. Prints how
+// many were stored; an add refused because the other program held the database too long is no error
+// here (the clerk is told and stores again), a refusal for any other reason is.
+int addReceiptsAsSecondProgram(const QString& programFolder, int count) {
+    DialogScript& script = DialogScript::Install();
+    AppPaths::SetProgramFolder(programFolder);
+    int stored = 0;
+    for (int i = 0; i < count; ++i) {
+        script.clear();
+        const SaveOutcome outcome =
+            AddReceipt(inputWithGuest(ReceiptNumbering::GetReceiptNO()), QDateTime::currentDateTime());
+        if (outcome.stored)
+            ++stored;
+        else if (!script.texts().join(u'|').contains(u"database is locked"_s))
+            return 1;
+    }
+    QTextStream(stdout) << stored << Qt::endl;
+    return 0;
 }
 
 const QString kRefuseGuest = u"CREATE TRIGGER refuse_guest BEFORE INSERT ON tb_ReceiptDetail "
@@ -60,9 +101,7 @@ private slots:
     void storedValues() {
         TestFixture f;
         const QDateTime now(QDate(2016, 8, 28), QTime(9, 5, 7));
-        const TReceipt r = CollectReceipt(sampleInput(), now);
-        QCOMPARE(r.Total, u"360.00"_s); // unquoted: the one numeric column
-        QVERIFY(store(r, {}));
+        QVERIFY(store(sampleInput(), {}, now));
         QCOMPARE(
             row(f, u"ReceiptNO,ReceiptDate,RoomNo,Deposit,CheckIn,CheckOut,Payee,Remark"_s, u"1=1"_s),
             (QStringList{u"A0001"_s, u"2016-08-28 09:05:07"_s, u" 101 "_s, u"200"_s, u"2016-08-28 14:00:00"_s,
@@ -82,7 +121,7 @@ private slots:
         in.totalBig = u"负壹拾贰元伍角零分"_s;
         const TReceipt r = CollectReceipt(in, QDateTime::currentDateTime());
         QCOMPARE((QStringList{r.TotalBig1, r.TotalBig2, r.TotalBig3, r.TotalBig4, r.TotalBig5, r.TotalBig6}),
-                 (QStringList{u"'零'"_s, u"'伍'"_s, u"'贰'"_s, u"'壹'"_s, u"'￥'"_s, u"''"_s}));
+                 (QStringList{u"零"_s, u"伍"_s, u"贰"_s, u"壹"_s, u"￥"_s, u""_s}));
     }
 
     void guestLines() {
@@ -95,9 +134,7 @@ private slots:
             {},
             {u"王五"_s},
         };
-        const TReceipt r = CollectReceipt(sampleInput(), QDateTime::currentDateTime());
-        const QVector<TGuest> guests = CollectGuests(lines, r.ReceiptNO);
-        QVERIFY(store(r, guests));
+        QVERIFY(store(withGuests(sampleInput(), lines)));
         QCOMPARE(
             f.queryRaw(
                 u"select [index] || '|' || ReceiptNO || '|' || Name || '|' || Phone || '|' || Address || "
@@ -121,16 +158,13 @@ private slots:
         QFETCH(bool, badCheckIn);
         TestFixture f;
         f.execRaw(kRefuseGuest);
-        const TReceipt old = CollectReceipt(sampleInput(u"B1"_s), QDateTime::currentDateTime());
-        QVERIFY(store(old, CollectGuests({{u"老客人"_s}}, old.ReceiptNO)));
+        QVERIFY(store(withGuests(sampleInput(u"B1"_s), {{u"老客人"_s}})));
 
-        ReceiptInput in = sampleInput(u"B1"_s);
+        ReceiptInput in =
+            withGuests(sampleInput(u"B1"_s), {{u"新客人"_s}, {badCheckIn ? u"又一位"_s : u"拒绝"_s}});
         if (badCheckIn)
             in.checkInDate = u"2016-13-45"_s;
-        const TReceipt r = CollectReceipt(in, QDateTime::currentDateTime());
-        const QVector<TGuest> guests =
-            CollectGuests({{u"新客人"_s}, {badCheckIn ? u"又一位"_s : u"拒绝"_s}}, r.ReceiptNO);
-        QVERIFY(!store(r, guests, change ? u"B1"_s : QString()));
+        QVERIFY(!store(in, change ? u"B1"_s : QString()));
 
         QCOMPARE(script->messages.size(), 1);
         QVERIFY(script->messages[0].text.startsWith(u"函数名：ExecTransaction"_s));
@@ -140,13 +174,11 @@ private slots:
 
     void changeReplacesTheRows() {
         TestFixture f;
-        const TReceipt old = CollectReceipt(sampleInput(u"C1"_s), QDateTime::currentDateTime());
-        QVERIFY(store(old, CollectGuests({{u"甲"_s}, {u"乙"_s}}, old.ReceiptNO)));
-        QVERIFY(store(CollectReceipt(sampleInput(u"C2"_s), QDateTime::currentDateTime()), {}));
-        ReceiptInput in = sampleInput(u"C1"_s);
+        QVERIFY(store(withGuests(sampleInput(u"C1"_s), {{u"甲"_s}, {u"乙"_s}})));
+        QVERIFY(store(sampleInput(u"C2"_s)));
+        ReceiptInput in = withGuests(sampleInput(u"C1"_s), {{u"丙"_s}});
         in.roomNo = u"202"_s;
-        const TReceipt r = CollectReceipt(in, QDateTime::currentDateTime());
-        QVERIFY(store(r, CollectGuests({{u"丙"_s}}, r.ReceiptNO), u"C1"_s));
+        QVERIFY(store(in, u"C1"_s));
         QCOMPARE(f.queryRaw(u"select ReceiptNO || RoomNo from tb_ReceiptMain order by ReceiptNO"_s),
                  (QStringList{u"C1202"_s, u"C2 101 "_s}));
         QCOMPARE(f.queryRaw(u"select Name from tb_ReceiptDetail"_s), QStringList{u"丙"_s});
@@ -154,10 +186,8 @@ private slots:
 
     void deleteStatements() {
         TestFixture f;
-        for (const QString& number : {u"D'1"_s, u"D2"_s}) {
-            const TReceipt r = CollectReceipt(sampleInput(number), QDateTime::currentDateTime());
-            QVERIFY(store(r, CollectGuests({{u"客"_s}, {u"人"_s}}, r.ReceiptNO)));
-        }
+        for (const QString& number : {u"D'1"_s, u"D2"_s})
+            QVERIFY(store(withGuests(sampleInput(number), {{u"客"_s}, {u"人"_s}})));
         f.execRaw(u"insert into tb_Room (RoomNo) values ('101')"_s);
         ReceiptWriter writer;
         writer.DeleteReceipt(u"D'1"_s);
@@ -189,9 +219,157 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, taken);
         TestFixture f;
-        QVERIFY(store(CollectReceipt(sampleInput(stored), QDateTime::currentDateTime()), {}));
-        QCOMPARE(ReceiptNOExists(CollectReceipt(sampleInput(typed), QDateTime::currentDateTime())), taken);
+        QVERIFY(store(sampleInput(stored)));
+        const SaveOutcome outcome = AddReceipt(sampleInput(typed), QDateTime::currentDateTime());
+        QVERIFY(outcome.stored);
+        QCOMPARE(outcome.receiptNO != typed, taken);
         QVERIFY(script->messages.isEmpty());
+    }
+
+    // A new receipt never takes a number that is stored already, its letter case disregarded.
+    void addFindsAFreeNumber_data() {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<QString>("savedAs");
+        QTest::addColumn<QString>("counterAfter");
+        QTest::newRow("free typed number")
+            << QStringList{u"R0001"_s} << u"X9"_s << u"0002"_s << u"X9"_s << u"0003"_s;
+        QTest::newRow("typed number taken")
+            << QStringList{u"R0001"_s, u"R0002"_s} << u"R0001"_s << u"0003"_s << u"R0003"_s << u"0004"_s;
+        QTest::newRow("counter points at taken numbers")
+            << QStringList{u"R0001"_s, u"R0005"_s, u"r0006"_s} << u"R0001"_s << u"0005"_s << u"R0007"_s
+            << u"0008"_s;
+        QTest::newRow("taken in full-width letters")
+            << QStringList{u"Ｒａ1"_s, u"R0004"_s} << u"ＲＡ1"_s << u"0004"_s << u"R0005"_s << u"0006"_s;
+    }
+    void addFindsAFreeNumber() {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, typed);
+        QFETCH(QString, counter);
+        QFETCH(QString, savedAs);
+        QFETCH(QString, counterAfter);
+        TestFixture f;
+        for (const QString& number : stored)
+            f.execRaw(u"insert into tb_ReceiptMain (ReceiptNO, Total) values ('%1', 1)"_s.arg(number));
+        setNumbering(counter);
+        const SaveOutcome outcome = AddReceipt(inputWithGuest(typed), QDateTime::currentDateTime());
+        QVERIFY(outcome.stored);
+        QCOMPARE(outcome.receiptNO, savedAs);
+        QCOMPARE(f.queryRaw(u"select ReceiptNO from tb_ReceiptMain order by ID"_s),
+                 stored + QStringList{savedAs});
+        QCOMPARE(f.queryRaw(u"select ReceiptNO || Name from tb_ReceiptDetail"_s),
+                 QStringList{savedAs + u"客人"_s});
+        QCOMPARE(Settings::Read(Settings::ReceiptNOBeginNum), counterAfter);
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    // What stops an add stores nothing and says why.
+    void addRefused_data() {
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<bool>("readOnlyConfig");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("counter no number") << u"12x"_s << false << u"'12x' 不是有效的整数值"_s;
+        QTest::newRow("no free number") << u"0001"_s << false << u"其后 1000 个编号也都已被使用"_s;
+        QTest::newRow("Config.ini read-only") << u"0001"_s << true << u"无法写入配置文件"_s;
+    }
+    void addRefused() {
+        QFETCH(QString, counter);
+        QFETCH(bool, readOnlyConfig);
+        QFETCH(QString, refusal);
+        TestFixture f;
+        setNumbering(counter);
+        QString typed = u"R0001"_s;
+        if (QByteArray(QTest::currentDataTag()) == "no free number")
+            f.execRaw(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 1001) "
+                      "insert into tb_ReceiptMain (ReceiptNO, Total) select printf('R%04d', i), 1 from n"_s);
+        else if (!readOnlyConfig)
+            f.execRaw(u"insert into tb_ReceiptMain (ReceiptNO, Total) values ('R0001', 1)"_s);
+        if (readOnlyConfig)
+            QVERIFY(QFile::setPermissions(f.configFile(), QFile::ReadOwner | QFile::ReadGroup));
+        const QStringList before = f.queryRaw(u"select count(*) from tb_ReceiptMain"_s);
+        const SaveOutcome outcome = AddReceipt(inputWithGuest(typed), QDateTime::currentDateTime());
+        QFile::setPermissions(f.configFile(), QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(!outcome.stored);
+        QVERIFY2(outcome.refusal.contains(refusal), qPrintable(outcome.refusal));
+        QVERIFY(outcome.refusal.endsWith(u"收据未保存。"_s));
+        QCOMPARE(f.queryRaw(u"select count(*) from tb_ReceiptMain"_s), before);
+        QCOMPARE(f.queryRaw(u"select count(*) from tb_ReceiptDetail"_s), QStringList{u"0"_s});
+        QVERIFY(script->messages.isEmpty()); // the caller shows the refusal
+    }
+
+    // "修改" never moves a receipt onto the number of another one.
+    void changeOntoAnotherNumber_data() {
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QStringList>("numbers");
+        const QStringList unchanged{u"C1"_s, u"C2"_s};
+        QTest::newRow("another receipt's number") << u"C2"_s << false << unchanged;
+        QTest::newRow("another receipt's, other case") << u"c2"_s << false << unchanged;
+        QTest::newRow("its own number, other case") << u"c1"_s << true << QStringList{u"c1"_s, u"C2"_s};
+        QTest::newRow("a free number") << u"C3"_s << true << QStringList{u"C2"_s, u"C3"_s};
+    }
+    void changeOntoAnotherNumber() {
+        QFETCH(QString, edited);
+        QFETCH(bool, stored);
+        QFETCH(QStringList, numbers);
+        TestFixture f;
+        QVERIFY(AddReceipt(inputWithGuest(u"C1"_s, u"甲"_s), QDateTime::currentDateTime()).stored);
+        QVERIFY(AddReceipt(inputWithGuest(u"C2"_s, u"乙"_s), QDateTime::currentDateTime()).stored);
+        const SaveOutcome outcome =
+            ChangeReceipt(u"C1"_s, inputWithGuest(edited, u"丙"_s), QDateTime::currentDateTime());
+        QCOMPARE(outcome.stored, stored);
+        QCOMPARE(f.queryRaw(u"select ReceiptNO from tb_ReceiptMain order by ReceiptNO"_s), numbers);
+        QCOMPARE(f.queryRaw(u"select Name from tb_ReceiptDetail order by Name"_s),
+                 stored ? (QStringList{u"丙"_s, u"乙"_s}) : (QStringList{u"乙"_s, u"甲"_s}));
+        QCOMPARE(outcome.refusal.isEmpty(), stored);
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    // An existing database gets the unique index at start-up unless it already holds a number twice.
+    void uniqueIndexForAnExistingDatabase() {
+        TestFixture f;
+        f.execRaw(u"drop index ux_ReceiptMain_ReceiptNO"_s);
+        f.execRaw(u"insert into tb_ReceiptMain (ReceiptNO, Total) values ('D1', 1), ('d1', 1)"_s);
+        QVERIFY(!EnsureUniqueReceiptNO());
+        QVERIFY(script->messages.isEmpty());
+        f.execRaw(u"delete from tb_ReceiptMain where ReceiptNO = 'd1' and ID = 2"_s);
+        QVERIFY(EnsureUniqueReceiptNO());
+        QVERIFY(!ADOHelper::ExecQuietly(u" insert into tb_ReceiptMain (ReceiptNO) values ('d1')"_s));
+        QCOMPARE(f.queryRaw(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"1"_s});
+    }
+
+    // Two programs adding on one database at once: every number once, every receipt with its guest, the
+    // counter just past the last number.
+    void twoProgramsAddingAtOnce() {
+        TestFixture f;
+        setNumbering(u"0001"_s);
+        constexpr int kEach = 60;
+        QProcess first, second;
+        for (QProcess* p : {&first, &second}) {
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {u"--add-receipts"_s, f.programFolder(), QString::number(kEach)});
+        }
+        int stored = 0;
+        for (QProcess* p : {&first, &second}) {
+            QVERIFY(p->waitForFinished(300000));
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p->exitCode(), 0);
+            stored += p->readAllStandardOutput().trimmed().toInt();
+        }
+        QVERIFY(stored > kEach);
+        QCOMPARE(
+            f.queryRaw(u"select count(*) || ' ' || count(distinct lower(ReceiptNO)) from tb_ReceiptMain"_s),
+            QStringList{u"%1 %1"_s.arg(stored)});
+        QCOMPARE(f.queryRaw(u"select count(*) from tb_ReceiptMain m where exists (select 1 from "
+                            "tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO)"_s),
+                 QStringList{QString::number(stored)});
+        // The numbers run without gaps and the counter stands just past the last one.
+        QCOMPARE(f.queryRaw(u"select max(ReceiptNO) from tb_ReceiptMain"_s),
+                 QStringList{u"R%1"_s.arg(stored, 4, 10, QLatin1Char('0'))});
+        QCOMPARE(Settings::Read(Settings::ReceiptNOBeginNum),
+                 u"%1"_s.arg(stored + 1, 4, 10, QLatin1Char('0')));
     }
 
     // Which stored receipt dates a range lists, on a fixed day.
@@ -290,5 +468,12 @@ private:
     DialogScript* script = nullptr;
 };
 
-QTEST_MAIN(TestReceiptStore)
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--add-receipts") == 0)
+        return addReceiptsAsSecondProgram(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    TestReceiptStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_receiptstore.moc"

@@ -23,7 +23,7 @@ void DialogScript::clear() {
 
 bool DialogScript::message(Dialogs::MessageKind kind, const QString& title, const QString& text) {
     messages.append({kind, title, text});
-    if (kind == Dialogs::MessageKind::Confirm)
+    if (kind == Dialogs::MessageKind::Confirm || kind == Dialogs::MessageKind::ConfirmDanger)
         return confirmAnswers.isEmpty() ? true : confirmAnswers.dequeue();
     return true;
 }
