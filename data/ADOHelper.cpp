@@ -7,7 +7,9 @@
 #include "data/Settings.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <charconv>
 #include <cmath>
 #include <sqlite3.h>
@@ -17,6 +19,10 @@ namespace {
 
 const QString kJetProvider = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;");
 constexpr int kBusyTimeoutMs = 3000;
+// A write that finds another desk writing tries again for this long in all before it reports.
+constexpr qint64 kWriteRetryMs = 10000;
+constexpr int kFirstRetryPauseMs = 5;
+constexpr int kLongestRetryPauseMs = 200;
 // A connection lives inside one call on one thread, so it needs no locking of its own.
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 
@@ -63,6 +69,12 @@ void ucase(sqlite3_context* context, int, sqlite3_value** argv) {
     changeCase(context, argv[0], false);
 }
 
+// The database was busy (another connection writing): the statement changed nothing and may be tried again.
+class EDatabaseBusy : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 class Connection {
 public:
     explicit Connection(const QString& connString) {
@@ -83,6 +95,14 @@ public:
         return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("内存不足");
     }
 
+    [[noreturn]] void fail() const {
+        if (m_db && (sqlite3_errcode(m_db) & 0xFF) == SQLITE_BUSY)
+            throw EDatabaseBusy(errorText());
+        throw EDatabaseError(errorText());
+    }
+
+    void setBusyTimeout(int ms) { sqlite3_busy_timeout(m_db, ms); }
+
     // Runs one statement; fills rows when asked; returns the number of rows it changed.
     int run(const QString& statement, ResultSet* rows) {
         const JetSql::Translated translated = JetSql::Translate(statement);
@@ -90,7 +110,7 @@ public:
         sqlite3_stmt* stmt = nullptr;
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, &tail) != SQLITE_OK)
-            throw EDatabaseError(errorText());
+            fail();
         Statement guard(stmt);
         if (tail && !QByteArray(tail).trimmed().isEmpty() && QByteArray(tail).trimmed() != ";")
             throw EDatabaseError(QStringLiteral("一次只能执行一条语句。"));
@@ -115,7 +135,7 @@ public:
             if (rc == SQLITE_DONE)
                 break;
             if (rc != SQLITE_ROW)
-                throw EDatabaseError(errorText());
+                fail();
             if (!rows)
                 continue;
             if (translated.hasRankColumn && sqlite3_column_int(stmt, visible) > translated.topN)
@@ -163,7 +183,7 @@ public:
 
     void exec(const char* sql) {
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw EDatabaseError(errorText());
+            fail();
     }
 
 private:
@@ -185,6 +205,28 @@ template <class F, class R> R guarded(const QString& functionName, R fallback, F
         ShowLayerError(functionName, QStringLiteral("Exception"), QString::fromLocal8Bit(e.what()));
     }
     return fallback;
+}
+
+// Runs one write on a connection of its own. While another desk holds the database, the write
+// (which then changed nothing) is tried again after a short, growing pause, until kWriteRetryMs
+// have passed; only then does the busy error reach the caller.
+template <class F> bool writeRetryingWhileBusy(const QString& connString, F&& write) {
+    QElapsedTimer waited;
+    waited.start();
+    int pauseMs = kFirstRetryPauseMs;
+    for (;;) {
+        try {
+            Connection connection(connString);
+            connection.setBusyTimeout(
+                int(std::clamp<qint64>(kWriteRetryMs - waited.elapsed(), 1, kBusyTimeoutMs)));
+            return write(connection);
+        } catch (const EDatabaseBusy&) {
+            if (waited.elapsed() + pauseMs >= kWriteRetryMs)
+                throw;
+        }
+        QThread::msleep(pauseMs);
+        pauseMs = std::min(pauseMs * 2, kLongestRetryPauseMs);
+    }
 }
 
 bool hasSingleQuote(const QString& value) {
@@ -322,8 +364,9 @@ bool ExecSql(const QString& statement, const QString& kind) {
     if (!TryConnect(3, kAccess))
         return false;
     return guarded(QStringLiteral("ExecSql"), false, [&] {
-        Connection connection(GetConnString(kind));
-        return connection.run(statement, nullptr) > 0;
+        return writeRetryingWhileBusy(GetConnString(kind), [&](Connection& connection) {
+            return connection.run(statement, nullptr) > 0;
+        });
     });
 }
 
@@ -344,20 +387,22 @@ bool ExecTransaction(const QStringList& statements, const QString& kind, const Q
         return false;
     }
     return guarded(QStringLiteral("ExecTransaction"), false, [&] {
-        Connection connection(GetConnString(kind));
-        connection.exec("BEGIN IMMEDIATE");
-        try {
-            for (int i = 0; i < statements.size(); ++i) {
-                const int changed = connection.run(statements[i], nullptr);
-                if (changed == 0 && mustChangeRows.contains(i))
-                    throw EDatabaseError(QStringLiteral("第 %1 条语句没有写入任何行，全部撤销。").arg(i + 1));
+        return writeRetryingWhileBusy(GetConnString(kind), [&](Connection& connection) {
+            connection.exec("BEGIN IMMEDIATE");
+            try {
+                for (int i = 0; i < statements.size(); ++i) {
+                    const int changed = connection.run(statements[i], nullptr);
+                    if (changed == 0 && mustChangeRows.contains(i))
+                        throw EDatabaseError(
+                            QStringLiteral("第 %1 条语句没有写入任何行，全部撤销。").arg(i + 1));
+                }
+                connection.exec("COMMIT");
+            } catch (...) {
+                connection.rollback();
+                throw;
             }
-            connection.exec("COMMIT");
-        } catch (...) {
-            connection.rollback();
-            throw;
-        }
-        return true;
+            return true;
+        });
     });
 }
 

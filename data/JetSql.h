@@ -15,7 +15,7 @@ struct Translated {
 
 inline const char* const kRankColumn = "__jet_rank";
 
-// Throws EDatabaseError for a date literal that is no date.
+// Throws EDatabaseError for a date literal that is no date and for a statement holding a NUL.
 Translated Translate(const QString& jet);
 
 } // namespace JetSql
