@@ -1,6 +1,7 @@
 // The program's entry: login first, then every window once, then the event loop.
 #include "app/GlobalHelper.h"
 #include "app/TfrmLogin.h"
+#include "data/AppPaths.h"
 #include "data/Settings.h"
 #include "maintenance/TfrmMain.h"
 #include "masterdata/TfrmTemplate.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(TfrmMain::kProductName);
     QApplication::setQuitOnLastWindowClosed(false);
 
+    AppPaths::SecureDataFolder();
     GlobalHelper::CurrentLanguage = Settings::Read(Settings::CurrentLanguage);
     if (!ShowLogin())
         return 0;
