@@ -7,7 +7,7 @@
 #include "data/Settings.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
 #include <charconv>
@@ -21,8 +21,8 @@ const QString kJetProvider = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;")
 constexpr int kBusyTimeoutMs = 3000;
 // A write that finds another desk writing tries again for this long in all before it reports.
 constexpr qint64 kWriteRetryMs = 10000;
-constexpr int kFirstRetryPauseMs = 5;
-constexpr int kLongestRetryPauseMs = 200;
+constexpr int kFirstRetryPauseMs = 1;
+constexpr int kLongestRetryPauseMs = 50;
 // A connection lives inside one call on one thread, so it needs no locking of its own.
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 
@@ -101,7 +101,12 @@ public:
         throw EDatabaseError(errorText());
     }
 
-    void setBusyTimeout(int ms) { sqlite3_busy_timeout(m_db, ms); }
+    // A write waits for another connection's lock in 1 ms steps until the deadline. SQLite's own
+    // waits grow to 100 ms, and a desk that saves without pause takes the lock back in every gap that
+    // long, so the other desk would wait in vain.
+    void waitForLocksUntil(QDeadlineTimer* deadline) {
+        sqlite3_busy_handler(m_db, waitOneMillisecond, deadline);
+    }
 
     // Runs one statement; fills rows when asked; returns the number of rows it changed.
     int run(const QString& statement, ResultSet* rows) {
@@ -187,6 +192,13 @@ public:
     }
 
 private:
+    static int waitOneMillisecond(void* deadline, int) {
+        if (static_cast<QDeadlineTimer*>(deadline)->hasExpired())
+            return 0;
+        QThread::usleep(1000);
+        return 1;
+    }
+
     struct Statement {
         explicit Statement(sqlite3_stmt* s) : stmt(s) {}
         ~Statement() { sqlite3_finalize(stmt); }
@@ -207,21 +219,20 @@ template <class F, class R> R guarded(const QString& functionName, R fallback, F
     return fallback;
 }
 
-// Runs one write on a connection of its own. While another desk holds the database, the write
-// (which then changed nothing) is tried again after a short, growing pause, until kWriteRetryMs
-// have passed; only then does the busy error reach the caller.
+// Runs one write on a connection of its own. While another desk holds the database the write waits,
+// and a write refused as busy (which then changed nothing) is tried again after a short, growing
+// pause, until kWriteRetryMs have passed; only then does the busy error reach the caller.
 template <class F> bool writeRetryingWhileBusy(const QString& connString, F&& write) {
-    QElapsedTimer waited;
-    waited.start();
+    QDeadlineTimer deadline(kWriteRetryMs);
     int pauseMs = kFirstRetryPauseMs;
     for (;;) {
         try {
             Connection connection(connString);
-            connection.setBusyTimeout(
-                int(std::clamp<qint64>(kWriteRetryMs - waited.elapsed(), 1, kBusyTimeoutMs)));
+            connection.waitForLocksUntil(&deadline);
             return write(connection);
         } catch (const EDatabaseBusy&) {
-            if (waited.elapsed() + pauseMs >= kWriteRetryMs)
+            // SQLite answers busy without waiting where waiting could deadlock; that is retried here.
+            if (deadline.remainingTime() <= pauseMs)
                 throw;
         }
         QThread::msleep(pauseMs);

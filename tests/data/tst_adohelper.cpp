@@ -290,14 +290,16 @@ private slots:
         // is tried again until it lets go, and is stored without a message.
         QFETCH(bool, transaction);
         std::promise<void> holding;
-        std::thread otherDesk([path = fixture->databaseFile().toUtf8(), &holding] {
+        int otherCommit = -1;
+        std::thread otherDesk([path = fixture->databaseFile().toUtf8(), &holding, &otherCommit] {
             sqlite3* db = nullptr;
             sqlite3_open(path.constData(), &db);
+            sqlite3_busy_timeout(db, 10000); // a desk of its own, waiting like any other
             sqlite3_exec(db, "BEGIN IMMEDIATE; insert into tb_Remark(Name) values('other desk')", nullptr,
                          nullptr, nullptr);
             holding.set_value();
             std::this_thread::sleep_for(std::chrono::seconds(4));
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            otherCommit = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close(db);
         });
         holding.get_future().wait();
@@ -305,6 +307,7 @@ private slots:
         const bool stored =
             transaction ? ExecTransaction({insert, insert}, kAccess) : ExecInsert(insert, kAccess);
         otherDesk.join();
+        QCOMPARE(otherCommit, SQLITE_OK);
         QVERIFY(stored);
         QVERIFY(script->messages.isEmpty());
         QCOMPARE(fixture->queryRaw("select count(*) from tb_Remark"),

@@ -79,9 +79,12 @@ int runChild(int argc, char** argv) {
     };
     try { // an exception must end the child with a code, not look like the kill
         if (qstrcmp(argv[1], kStoreLoop) == 0) {
-            for (;;)
+            for (;;) {
                 if (!storeNextReceipt())
                     return refused();
+                std::fputc('.', stdout); // one mark per stored receipt
+                std::fflush(stdout);
+            }
         }
         const QString prefix = QString::fromLocal8Bit(argv[3]);
         const int count = QByteArray(argv[4]).toInt();
@@ -148,7 +151,9 @@ private slots:
             child.start(QCoreApplication::applicationFilePath(),
                         {QString::fromLatin1(kStoreLoop), fixture.programFolder()});
             QVERIFY(child.waitForStarted());
-            QThread::msleep(40 + random.bounded(260));
+            // Killed after its first save, somewhere in the saves that follow.
+            QVERIFY(child.waitForReadyRead(60000));
+            QThread::msleep(random.bounded(150));
             if (child.state() == QProcess::Running) {
                 ++killedWhileRunning;
                 child.kill(); // SIGKILL
