@@ -4,8 +4,7 @@
 #include "data/AppPaths.h"
 #include "data/Settings.h"
 #include "maintenance/TfrmMain.h"
-#include "masterdata/TfrmTemplate.h"
-#include "receipts/TfrmReceiptNO.h"
+#include "program/WindowCatalog.h"
 #include "report/ReportFonts.h"
 
 #include <QApplication>
@@ -25,10 +24,7 @@ int main(int argc, char* argv[]) {
 
     TfrmMain mainWindow;
     mainWindow.setObjectName(QStringLiteral("TfrmMain"));
-    SecondaryWindows windows; // each window joins here, in the start-up order, as it is built
-    windows.Template = new TfrmTemplate(&mainWindow);
-    windows.ReceiptNO = new TfrmReceiptNO(&mainWindow);
-    mainWindow.setSecondaryWindows(windows);
+    mainWindow.setSecondaryWindows(CreateSecondaryWindows(mainWindow));
 
     // Closing the main window ends the program, whatever secondary windows are open; they only hide.
     QObject::connect(&mainWindow, &TfrmMain::closed, &app, &QApplication::quit);
