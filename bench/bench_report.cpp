@@ -1,5 +1,7 @@
 // Prints how long the report engine takes for a receipt of six guests printed in three lians:
-// building the pages (goal under 30 ms) and exporting them to PDF (goal under 200 ms).
+// building the pages (goal under 30 ms) and exporting them to PDF (goal under 200 ms); and, for a
+// template of 99 000 objects, the whole build and the longest wait between two progress updates
+// (how long Cancel in the progress dialog may take to answer).
 // Run by hand: ./bench_report [iterations]
 #include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
@@ -102,5 +104,41 @@ int main(int argc, char** argv) {
         print("  build the pages of three lians", build, 30);
         print("  export them to PDF", exportPdf, 200);
     }
+
+    Report huge = Report::newBlank();
+    Band title;
+    title.kind = BandKind::ReportTitle;
+    title.name = QStringLiteral("T");
+    title.height = 600;
+    title.stretched = true;
+    constexpr int kHugeObjects = 99000;
+    for (int i = 0; i < kHugeObjects; ++i) {
+        ReportObject memo;
+        memo.kind = ObjectKind::Memo;
+        memo.name = QStringLiteral("m%1").arg(i);
+        memo.top = i % 50;
+        memo.width = 40;
+        memo.height = 10;
+        memo.text = QStringLiteral("x");
+        title.objects.append(memo);
+    }
+    huge.pages.first().bands.append(title);
+    double longestGapMs = 0;
+    qint64 updates = 0;
+    QElapsedTimer gap, whole;
+    BuildOptions options;
+    options.progress = [&](qint64) {
+        longestGapMs = std::max(longestGapMs, gap.nsecsElapsed() / 1e6);
+        gap.restart();
+        ++updates;
+        return true;
+    };
+    PreparedReport out;
+    whole.start();
+    gap.start();
+    BuildPages(huge, DataSources(), out, options);
+    std::printf("Template of %d objects on one stretched band: build %.0f ms, %lld progress updates, longest "
+                "wait between two %.1f ms\n",
+                kHugeObjects, whole.nsecsElapsed() / 1e6, updates, longestGapMs);
     return 0;
 }

@@ -20,3 +20,11 @@ if(NOT EXISTS ${TARGET_DATA}/Data.mdb)
   endif()
   file(RENAME ${TARGET_DATA}/Data.mdb.new ${TARGET_DATA}/Data.mdb)
 endif()
+
+# Guests' data stays private to the user who runs the program.
+file(CHMOD ${TARGET_DATA} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+foreach(private Data.mdb Config.ini)
+  if(EXISTS ${TARGET_DATA}/${private})
+    file(CHMOD ${TARGET_DATA}/${private} FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
+  endif()
+endforeach()

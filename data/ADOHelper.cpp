@@ -7,7 +7,9 @@
 #include "data/Settings.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 #include <charconv>
 #include <cmath>
 #include <sqlite3.h>
@@ -17,6 +19,10 @@ namespace {
 
 const QString kJetProvider = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;");
 constexpr int kBusyTimeoutMs = 3000;
+// A write that finds another desk writing tries again for this long in all before it reports.
+constexpr qint64 kWriteRetryMs = 10000;
+constexpr int kFirstRetryPauseMs = 1;
+constexpr int kLongestRetryPauseMs = 50;
 // A connection lives inside one call on one thread, so it needs no locking of its own.
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 
@@ -61,6 +67,12 @@ void ucase(sqlite3_context* context, int, sqlite3_value** argv) {
     changeCase(context, argv[0], false);
 }
 
+// The database was busy (another connection writing): the statement changed nothing and may be tried again.
+class EDatabaseBusy : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 class Connection {
 public:
     explicit Connection(const QString& connString) {
@@ -81,6 +93,19 @@ public:
         return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("内存不足");
     }
 
+    [[noreturn]] void fail() const {
+        if (m_db && (sqlite3_errcode(m_db) & 0xFF) == SQLITE_BUSY)
+            throw EDatabaseBusy(errorText());
+        throw EDatabaseError(errorText());
+    }
+
+    // A write waits for another connection's lock in 1 ms steps until the deadline. SQLite's own
+    // waits grow to 100 ms, and a desk that saves without pause takes the lock back in every gap that
+    // long, so the other desk would wait in vain.
+    void waitForLocksUntil(QDeadlineTimer* deadline) {
+        sqlite3_busy_handler(m_db, waitOneMillisecond, deadline);
+    }
+
     // Runs one statement; fills rows when asked; returns the number of rows it changed.
     int run(const QString& statement, ResultSet* rows) {
         const JetSql::Translated translated = JetSql::Translate(statement);
@@ -88,7 +113,7 @@ public:
         sqlite3_stmt* stmt = nullptr;
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, &tail) != SQLITE_OK)
-            throw EDatabaseError(errorText());
+            fail();
         Statement guard(stmt);
         if (tail && !QByteArray(tail).trimmed().isEmpty() && QByteArray(tail).trimmed() != ";")
             throw EDatabaseError(QStringLiteral("一次只能执行一条语句。"));
@@ -113,7 +138,7 @@ public:
             if (rc == SQLITE_DONE)
                 break;
             if (rc != SQLITE_ROW)
-                throw EDatabaseError(errorText());
+                fail();
             if (!rows)
                 continue;
             if (translated.hasRankColumn && sqlite3_column_int(stmt, visible) > translated.topN)
@@ -161,10 +186,17 @@ public:
 
     void exec(const char* sql) {
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw EDatabaseError(errorText());
+            fail();
     }
 
 private:
+    static int waitOneMillisecond(void* deadline, int) {
+        if (static_cast<QDeadlineTimer*>(deadline)->hasExpired())
+            return 0;
+        QThread::usleep(1000);
+        return 1;
+    }
+
     struct Statement {
         explicit Statement(sqlite3_stmt* s) : stmt(s) {}
         ~Statement() { sqlite3_finalize(stmt); }
@@ -183,6 +215,27 @@ template <class F, class R> R guarded(const QString& functionName, R fallback, F
         ShowLayerError(functionName, QStringLiteral("Exception"), QString::fromLocal8Bit(e.what()));
     }
     return fallback;
+}
+
+// Runs one write on a connection of its own. While another desk holds the database the write waits,
+// and a write refused as busy (which then changed nothing) is tried again after a short, growing
+// pause, until kWriteRetryMs have passed; only then does the busy error reach the caller.
+template <class F> bool writeRetryingWhileBusy(const QString& connString, F&& write) {
+    QDeadlineTimer deadline(kWriteRetryMs);
+    int pauseMs = kFirstRetryPauseMs;
+    for (;;) {
+        try {
+            Connection connection(connString);
+            connection.waitForLocksUntil(&deadline);
+            return write(connection);
+        } catch (const EDatabaseBusy&) {
+            // SQLite answers busy without waiting where waiting could deadlock; that is retried here.
+            if (deadline.remainingTime() <= pauseMs)
+                throw;
+        }
+        QThread::msleep(pauseMs);
+        pauseMs = std::min(pauseMs * 2, kLongestRetryPauseMs);
+    }
 }
 
 bool hasSingleQuote(const QString& value) {
@@ -334,8 +387,9 @@ bool ExecSql(const QString& statement, const QString& kind) {
     if (!TryConnect(3, kAccess))
         return false;
     return guarded(QStringLiteral("ExecSql"), false, [&] {
-        Connection connection(GetConnString(kind));
-        return connection.run(statement, nullptr) > 0;
+        return writeRetryingWhileBusy(GetConnString(kind), [&](Connection& connection) {
+            return connection.run(statement, nullptr) > 0;
+        });
     });
 }
 
@@ -368,20 +422,26 @@ bool RunInTransaction(const QString& functionName, const QString& kind,
         return false;
     }
     return guarded(functionName, false, [&] {
-        Connection connection(GetConnString(kind));
-        connection.exec("BEGIN IMMEDIATE");
-        try {
-            OpenTransaction transaction(connection);
-            if (!body(transaction)) {
+        return writeRetryingWhileBusy(GetConnString(kind), [&](Connection& connection) {
+            connection.exec("BEGIN IMMEDIATE");
+            // Past BEGIN the body may have done what a second run would do again (the receipt counter
+            // lives in Config.ini), so a busy answer from here on is reported rather than tried again.
+            try {
+                OpenTransaction transaction(connection);
+                if (!body(transaction)) {
+                    connection.rollback();
+                    return false;
+                }
+                connection.exec("COMMIT");
+            } catch (const EDatabaseBusy& busy) {
                 connection.rollback();
-                return false;
+                throw EDatabaseError(busy.message());
+            } catch (...) {
+                connection.rollback();
+                throw;
             }
-            connection.exec("COMMIT");
-        } catch (...) {
-            connection.rollback();
-            throw;
-        }
-        return true;
+            return true;
+        });
     });
 }
 

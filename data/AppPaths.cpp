@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace AppPaths {
@@ -41,6 +42,26 @@ QString LocalizeWindowsDefault(const QString& path) {
         return QDir::cleanPath(QDir::homePath() + QLatin1Char('/') + rest);
     }
     return path;
+}
+
+bool MakeOwnerOnly(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.isSymLink())
+        return false;
+    QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (info.isDir())
+        owner |= QFileDevice::ExeOwner;
+    return QFile::setPermissions(path, owner);
+}
+
+void SecureDataFolder() {
+    const QString folder = Resolve(QStringLiteral("Data"));
+    QDir().mkpath(folder);
+    MakeOwnerOnly(folder);
+    // SQLite gives the journal the database file's mode, so tightening the database covers it too.
+    for (const QString& file : {DatabaseFile(), DatabaseFile() + QStringLiteral("-journal"), ConfigFile()})
+        if (QFileInfo(file).isWritable())
+            MakeOwnerOnly(file);
 }
 
 QString ConfigFile() {

@@ -168,6 +168,10 @@ void refuseUnrankableKeys(const QString& selectList, const QString& keys) {
 } // namespace
 
 Translated Translate(const QString& jet) {
+    // SQLite stops reading at a NUL, so the text after it (a WHERE clause, say) would silently
+    // vanish while the one-statement guard sees nothing left over.
+    if (jet.contains(QChar(u'\0')))
+        throw EDatabaseError(QStringLiteral("语句中含有 NUL 字符，不予执行。"));
     Translated result;
     QString sql = replaceDateLiterals(jet);
     refuseUntranslatable(maskLiterals(sql));

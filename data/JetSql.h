@@ -15,7 +15,7 @@ struct Translated {
 
 inline const char* const kRankColumn = "__jet_rank";
 
-// Throws EDatabaseError for a date literal that is no date, and for what it cannot translate faithfully:
+// Throws EDatabaseError for a date literal that is no date, for a statement holding a NUL, and for what it cannot translate faithfully:
 // "&" string joins, Jet functions SQLite lacks or reads otherwise (Format, Nz, Year, DateValue, ...), and
 // "top N" ordered by a column number or an alias.
 Translated Translate(const QString& jet);

@@ -2,6 +2,7 @@
 #include "app/GlobalHelper.h"
 #include "app/TfrmLogin.h"
 #include "core/Dialogs.h"
+#include "data/AppPaths.h"
 #include "data/Settings.h"
 #include "maintenance/TfrmMain.h"
 #include "program/WindowCatalog.h"
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     Dialogs::LoadQtChineseTranslations();
 
+    AppPaths::SecureDataFolder();
     GlobalHelper::CurrentLanguage = Settings::Read(Settings::CurrentLanguage);
     if (!ShowLogin())
         return 0;

@@ -130,7 +130,8 @@ struct FontSeen {
 
 class Reader {
 public:
-    Reader(const QByteArray& xml, QStringList* warnings) : m_xml(xml), m_warnings(warnings) {}
+    Reader(const QByteArray& xml, QStringList* warnings, ReadWork* work)
+        : m_xml(xml), m_warnings(warnings), m_work(work ? work : &m_ownWork) {}
 
     Report read() {
         if (m_xml.size() > limits::kMaxFileBytes)
@@ -174,6 +175,7 @@ private:
 
     QXmlStreamReader::TokenType next() {
         const auto token = m_r.readNext();
+        ++m_work->tokens;
         switch (token) {
         case QXmlStreamReader::StartElement:
             // The stream reader checks element names but lets any character into attribute names;
@@ -195,6 +197,8 @@ private:
     }
 
     void enter() {
+        m_work->elements = m_elements + 1;
+        m_work->deepest = std::max(m_work->deepest, m_depth + 1);
         if (++m_depth > limits::kMaxDepth)
             fail(QStringLiteral("模板文件嵌套过深（%1），不予读取。").arg(where()));
         if (++m_elements > limits::kMaxElements)
@@ -716,6 +720,8 @@ private:
 
     QByteArray m_xml;
     QStringList* m_warnings;
+    ReadWork m_ownWork;
+    ReadWork* m_work;
     QXmlStreamReader m_r;
     int m_depth = 0;
     int m_elements = 0;
@@ -1103,8 +1109,8 @@ QImage decodeAt(const QByteArray& data, qsizetype offset, const char* format, QS
 
 } // namespace
 
-Report ReadFr3(const QByteArray& xml, QStringList* warnings) {
-    return Reader(xml, warnings).read();
+Report ReadFr3(const QByteArray& xml, QStringList* warnings, ReadWork* work) {
+    return Reader(xml, warnings, work).read();
 }
 
 Report LoadFr3File(const QString& path, QStringList* warnings) {
@@ -1213,12 +1219,29 @@ PictureData PictureFromImageBytes(const QByteArray& bytes, const QString& source
 }
 
 PictureData PictureFromFile(const QString& path) {
+    // A device, FIFO or folder named as a picture would be read without end or block the window:
+    // only a regular file of bounded size is read, and no more than the bound.
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw EReportError(QStringLiteral("找不到图片文件：%1").arg(path));
+    if (!info.isFile())
+        throw EReportError(QStringLiteral("不是普通的图片文件（文件夹或设备）：%1").arg(path));
+    if (info.size() > limits::kMaxPictureFileBytes)
+        throw EReportError(QStringLiteral("图片文件过大（%1 MB，最多 %2 MB）：%3")
+                               .arg(info.size() / (1024 * 1024))
+                               .arg(limits::kMaxPictureFileBytes / (1024 * 1024))
+                               .arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EReportError(QStringLiteral("无法打开图片文件：%1（%2）").arg(path, file.errorString()));
-    if (file.size() > limits::kMaxFileBytes)
-        throw EReportError(QStringLiteral("图片文件过大：%1").arg(path));
-    return PictureFromImageBytes(file.readAll(), path);
+    if (file.isSequential())
+        throw EReportError(QStringLiteral("不是普通的图片文件（文件夹或设备）：%1").arg(path));
+    const QByteArray bytes = file.read(limits::kMaxPictureFileBytes + 1);
+    if (bytes.size() > limits::kMaxPictureFileBytes)
+        throw EReportError(QStringLiteral("图片文件过大（最多 %1 MB）：%2")
+                               .arg(limits::kMaxPictureFileBytes / (1024 * 1024))
+                               .arg(path));
+    return PictureFromImageBytes(bytes, path);
 }
 
 } // namespace report

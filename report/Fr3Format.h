@@ -23,11 +23,19 @@ inline constexpr int kMaxRowCount = 100000;
 inline constexpr int kMaxFontHeight = 2000; // px
 inline constexpr double kMaxFrameWidth = 1000;
 inline constexpr qint64 kMaxPicturePixels = 25LL * 1000 * 1000;
+inline constexpr qint64 kMaxPictureFileBytes = 20LL * 1024 * 1024;
 } // namespace limits
 
+// How much the reader did before it finished or refused: what bounds its cost on a hostile file.
+struct ReadWork {
+    qint64 tokens = 0; // XML tokens read
+    int elements = 0;  // elements entered
+    int deepest = 0;   // deepest nesting entered
+};
+
 // Parses template XML. Throws EReportError; warnings (skipped pictures, renamed duplicates) are
-// appended to *warnings when given.
-Report ReadFr3(const QByteArray& xml, QStringList* warnings = nullptr);
+// appended to *warnings when given; *work counts what was read, also when the file is refused.
+Report ReadFr3(const QByteArray& xml, QStringList* warnings = nullptr, ReadWork* work = nullptr);
 // Loads a template file; a missing or unreadable file throws EReportError.
 Report LoadFr3File(const QString& path, QStringList* warnings = nullptr);
 

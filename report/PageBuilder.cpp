@@ -389,6 +389,12 @@ private:
 
     // ---- bands --------------------------------------------------------------------------
 
+    // Lets the caller show progress and cancel a long build.
+    void tick() {
+        if (m_options.progress && ++m_work % kProgressEvery == 0 && !m_options.progress(m_work))
+            throw EReportCancelled();
+    }
+
     void countPrint() {
         if (++m_bandPrints > buildLimits::kMaxBandPrints)
             throw EReportError(QStringLiteral("报表的带区打印次数超过 %1 次，已停止生成：请检查模板的行数。")
@@ -564,6 +570,7 @@ private:
         QList<Placed> placed;
         placed.reserve(objects.size());
         for (const ReportObject& o : objects) {
+            tick();
             if (!o.visible)
                 continue;
             Placed p{&o, o.top, o.height, {}};
@@ -595,6 +602,7 @@ private:
             std::stable_sort(order.begin(), order.end(),
                              [&](int a, int b) { return placed[a].object->top < placed[b].object->top; });
             for (int oi = 0; oi < order.size(); ++oi) {
+                tick();
                 Placed& j = placed[order[oi]];
                 const ReportObject& oj = *j.object;
                 if (oj.shiftMode == ShiftMode::Never)
@@ -738,6 +746,7 @@ private:
     bool m_bodyOnPage = false;
     int m_bandPrints = 0;
     qsizetype m_items = 0;
+    qint64 m_work = 0;
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "report/ReportModel.h"
 
 #include <QDateTime>
+#include <functional>
 
 namespace report {
 
@@ -26,7 +27,11 @@ enum class AppendMode {
 struct BuildOptions {
     AppendMode append = AppendMode::Replace;
     QDateTime now; // what [Date] and [Time] print; invalid: the current time
+    // Called every kProgressEvery objects laid out with the count so far; returning false stops the
+    // build with EReportCancelled.
+    std::function<bool(qint64 objectsLaidOut)> progress;
 };
+inline constexpr int kProgressEvery = 256;
 
 // Bounds that stop a runaway template within a second or two instead of filling memory; a receipt
 // needs a few dozen band prints on one to three pages.

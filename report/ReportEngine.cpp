@@ -5,9 +5,43 @@
 #include "report/ReportPainter.h"
 #include "report/TfrmPreview.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <memory>
 
 namespace report {
+namespace {
+
+// A build large enough to take noticeable time shows a progress dialog whose Cancel stops it. The
+// dialog is application-modal, so while it lets events through no other window takes input.
+class BuildProgress {
+public:
+    bool update(qint64 objectsLaidOut) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return true;
+        if (!m_dialog) {
+            if (objectsLaidOut < ReportEngine::kProgressDialogAfterObjects)
+                return true;
+            m_dialog = std::make_unique<QProgressDialog>(QApplication::activeWindow());
+            m_dialog->setObjectName(QStringLiteral("dlgReportProgress"));
+            m_dialog->setWindowTitle(QStringLiteral("生成报表"));
+            m_dialog->setCancelButtonText(QStringLiteral("取消"));
+            m_dialog->setWindowModality(Qt::ApplicationModal);
+            m_dialog->setRange(0, 0);
+            m_dialog->setMinimumDuration(0);
+            m_dialog->show();
+        }
+        m_dialog->setLabelText(QStringLiteral("正在生成报表，已排版 %1 个对象……").arg(objectsLaidOut));
+        QCoreApplication::processEvents();
+        return !m_dialog->wasCanceled();
+    }
+
+private:
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+} // namespace
 
 void ReportEngine::clear() {
     m_report = Report();
@@ -67,10 +101,15 @@ bool ReportEngine::loadPicture(const QString& name, const QString& path) {
 }
 
 void ReportEngine::prepareReport(AppendMode mode) {
+    BuildProgress progress;
     BuildOptions options;
     options.append = mode;
     options.now = m_now;
-    BuildPages(m_report, m_data, m_prepared, options);
+    options.progress = [&progress](qint64 done) { return progress.update(done); };
+    // Built aside, so that a cancelled or refused build leaves the pages prepared before as they were.
+    PreparedReport built = m_prepared;
+    BuildPages(m_report, m_data, built, options);
+    m_prepared = std::move(built);
     m_prepared.copies = m_copies;
 }
 

@@ -55,7 +55,10 @@ public:
 
     // Builds one run of the template over the data sources: Replace discards the pages built
     // before, NewPage appends the run on pages of its own, SamePage continues below the last run.
+    // A build that lays out more than kProgressDialogAfterObjects objects shows the progress dialog
+    // "dlgReportProgress"; its Cancel throws EReportCancelled and keeps the pages built before.
     void prepareReport(AppendMode mode = AppendMode::Replace);
+    static constexpr qint64 kProgressDialogAfterObjects = 5000;
     const PreparedReport& preparedReport() const { return m_prepared; }
     // [Date]/[Time] of the next builds; invalid: the current time.
     void setBuildTime(const QDateTime& now) { m_now = now; }

@@ -11,4 +11,11 @@ public:
     QString className() const override { return QStringLiteral("EReportError"); }
 };
 
+// The clerk cancelled building a report; nothing of that build is kept.
+class EReportCancelled : public EReportError {
+public:
+    EReportCancelled() : EReportError(QStringLiteral("已取消生成报表。")) {}
+    QString className() const override { return QStringLiteral("EReportCancelled"); }
+};
+
 } // namespace report

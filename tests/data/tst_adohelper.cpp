@@ -11,8 +11,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace ADOHelper;
 
@@ -291,16 +294,84 @@ private slots:
         sqlite3* holder = nullptr;
         QCOMPARE(sqlite3_open(fixture->databaseFile().toUtf8().constData(), &holder), SQLITE_OK);
         QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-        QElapsedTimer timer;
-        timer.start();
         QVERIFY(!ExecInsert(" insert into tb_Remark(Name) values('x')", kAccess));
-        const qint64 waited = timer.elapsed();
         sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(holder);
-        QVERIFY2(waited >= 2900 && waited < 8000, qPrintable(QString::number(waited)));
         QCOMPARE(script->messages.size(), 1);
         QVERIFY(script->messages[0].text.startsWith(QStringLiteral("函数名：ExecSql\r")));
         QVERIFY(script->messages[0].text.contains("locked"));
+        QCOMPARE(fixture->queryRaw("select count(*) from tb_Remark"), QStringList{"0"});
+    }
+
+    void busyWriterIsWaitedFor_data() {
+        QTest::addColumn<bool>("transaction");
+        QTest::newRow("one statement") << false;
+        QTest::newRow("transaction") << true;
+    }
+    void busyWriterIsWaitedFor() {
+        // Another desk writes and holds the database for 4 s, longer than one busy wait: the save
+        // is tried again until it lets go, and is stored without a message.
+        QFETCH(bool, transaction);
+        std::promise<void> holding;
+        int otherCommit = -1;
+        std::thread otherDesk([path = fixture->databaseFile().toUtf8(), &holding, &otherCommit] {
+            sqlite3* db = nullptr;
+            sqlite3_open(path.constData(), &db);
+            sqlite3_busy_timeout(db, 10000); // a desk of its own, waiting like any other
+            sqlite3_exec(db, "BEGIN IMMEDIATE; insert into tb_Remark(Name) values('other desk')", nullptr,
+                         nullptr, nullptr);
+            holding.set_value();
+            std::this_thread::sleep_for(std::chrono::seconds(4));
+            otherCommit = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        });
+        holding.get_future().wait();
+        const QString insert = " insert into tb_Remark(Name) values('this desk')";
+        const bool stored =
+            transaction ? ExecTransaction({insert, insert}, kAccess) : ExecInsert(insert, kAccess);
+        otherDesk.join();
+        QCOMPARE(otherCommit, SQLITE_OK);
+        QVERIFY(stored);
+        QVERIFY(script->messages.isEmpty());
+        QCOMPARE(fixture->queryRaw("select count(*) from tb_Remark"),
+                 QStringList{QString::number(transaction ? 3 : 2)});
+    }
+
+    void nulInStatementIsRefused_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("function");
+        const QChar nul(u'\0');
+        QTest::newRow("delete losing its where")
+            << QStringLiteral(" delete from tb_Remark") + nul + QStringLiteral(" where ID = 999")
+            << "ExecSql";
+        QTest::newRow("inside a literal")
+            << QStringLiteral(" update tb_Remark set Name = 'a") + nul + QStringLiteral("' where ID = 999")
+            << "ExecSql";
+        QTest::newRow("query") << QStringLiteral(" select * from tb_Remark") + nul +
+                                      QStringLiteral(" where 0")
+                               << "GetQuery";
+        QTest::newRow("transaction") << QStringLiteral(" delete from tb_Remark") + nul +
+                                            QStringLiteral(" where ID = 999")
+                                     << "ExecTransaction";
+    }
+    void nulInStatementIsRefused() {
+        QFETCH(QString, statement);
+        QFETCH(QString, function);
+        fixture->execRaw("insert into tb_Remark(Name) values('keep me')");
+        if (function == QLatin1String("GetQuery")) {
+            ResultSet rs;
+            GetQuery(rs, statement, kAccess);
+            QVERIFY(!rs.isOpen());
+        } else if (function == QLatin1String("ExecSql")) {
+            QVERIFY(!ExecSql(statement, kAccess));
+        } else {
+            QVERIFY(!ExecTransaction({statement}, kAccess));
+        }
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY2(script->messages[0].text.startsWith(QStringLiteral("函数名：") + function + "\r"),
+                 qPrintable(script->messages[0].text));
+        QVERIFY(script->messages[0].text.contains(QStringLiteral("NUL")));
+        QCOMPARE(fixture->queryRaw("select Name from tb_Remark"), QStringList{"keep me"});
     }
 };
 

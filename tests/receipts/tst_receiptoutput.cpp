@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -74,6 +75,8 @@ private slots:
     void previewOfNothing();
     void engineFillsNamedObjects();
     void engineShowsPreview();
+    void largeBuildShowsProgressAndCancels_data();
+    void largeBuildShowsProgressAndCancels();
 };
 
 void TestReceiptOutput::pdfHoldsRealText() {
@@ -337,6 +340,66 @@ void TestReceiptOutput::engineShowsPreview() {
     QCOMPARE(script.dialogsRun, QStringList{QStringLiteral("frmPreview")});
     QCOMPARE(shownPages, 3);
     QCOMPARE(shownCopies, 3);
+}
+
+void TestReceiptOutput::largeBuildShowsProgressAndCancels_data() {
+    QTest::addColumn<int>("objects");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<bool>("dialogExpected");
+    QTest::newRow("small: no dialog") << 200 << false << false;
+    QTest::newRow("large, left to finish") << 20000 << false << true;
+    QTest::newRow("large, cancelled") << 20000 << true << true;
+}
+
+void TestReceiptOutput::largeBuildShowsProgressAndCancels() {
+    QFETCH(int, objects);
+    QFETCH(bool, cancel);
+    QFETCH(bool, dialogExpected);
+    QString memos;
+    for (int i = 0; i < objects; ++i)
+        memos +=
+            QStringLiteral("<TfrxMemoView Name=\"m%1\" Top=\"%2\" Width=\"40\" Height=\"10\" Text=\"x\"/>")
+                .arg(i)
+                .arg(i % 50);
+    ReportEngine engine;
+    prepareThreeLians(engine, QStringLiteral("三等分无明细"));
+    const int pagesBefore = engine.preparedReport().pageCount();
+    engine.setReport(ReadFr3(reporttest::Fr3(
+        QStringLiteral("<TfrxReportTitle Name=\"T\" Height=\"600\" Width=\"700\" Stretched=\"True\">") +
+        memos + QStringLiteral("</TfrxReportTitle>"))));
+
+    // Events are let through only while the dialog shows: this timer watches it and presses Cancel.
+    bool dialogSeen = false;
+    QTimer watcher;
+    watcher.setInterval(0);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QProgressDialog*>(w);
+            if (!dialog || dialog->objectName() != QLatin1String("dlgReportProgress") || !dialog->isVisible())
+                continue;
+            dialogSeen = true;
+            if (cancel)
+                if (auto* button = dialog->findChild<QPushButton*>())
+                    QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    watcher.start();
+    bool cancelled = false;
+    try {
+        engine.prepareReport(AppendMode::NewPage);
+    } catch (const EReportCancelled&) {
+        cancelled = true;
+    }
+    watcher.stop();
+    QCOMPARE(dialogSeen, dialogExpected);
+    QCOMPARE(cancelled, cancel);
+    // A cancelled build keeps the pages prepared before and adds nothing.
+    QCOMPARE(engine.preparedReport().pageCount(), cancel ? pagesBefore : pagesBefore + 1);
+    if (!cancel)
+        QCOMPARE(engine.preparedReport().itemsOf(pagesBefore, QStringLiteral("m%1").arg(objects - 1)).size(),
+                 1);
+    for (QWidget* w : QApplication::topLevelWidgets()) // the dialog is gone with its build
+        QVERIFY(!(qobject_cast<QProgressDialog*>(w) && w->isVisible()));
 }
 
 QTEST_MAIN(TestReceiptOutput)

@@ -7,9 +7,9 @@
 #include "report/ReportPainter.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace report;
 using reporttest::Fr3;
@@ -75,6 +75,8 @@ private slots:
     void pictures_data();
     void pictures();
     void pictureFromFile();
+    void refusedPictureFiles_data();
+    void refusedPictureFiles();
     void malformed_data();
     void malformed();
     void skippedContent();
@@ -284,14 +286,48 @@ void TestFr3Format::pictureFromFile() {
     const PictureData picture = PictureFromFile(png);
     QCOMPARE(picture.image.size(), QSize(4, 3));
     QCOMPARE(DecodePictureData(picture.propData).size(), QSize(4, 3));
+}
 
-    const QString text = dir.filePath(QStringLiteral("logo.jpg"));
-    QFile file(text);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("this is no picture at all");
-    file.close();
-    QVERIFY_THROWS_EXCEPTION(EReportError, PictureFromFile(text));
-    QVERIFY_THROWS_EXCEPTION(EReportError, PictureFromFile(dir.filePath(QStringLiteral("none.png"))));
+void TestFr3Format::refusedPictureFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("inMessage");
+    QTest::newRow("no picture") << "text" << QStringLiteral("无法识别");
+    QTest::newRow("missing") << "missing" << QStringLiteral("找不到");
+    QTest::newRow("endless device") << "/dev/zero" << QStringLiteral("不是普通");
+    QTest::newRow("fifo") << "fifo" << QStringLiteral("不是普通");
+    QTest::newRow("folder") << "folder" << QStringLiteral("不是普通");
+    QTest::newRow("over the size limit") << "huge" << QStringLiteral("过大");
+}
+
+void TestFr3Format::refusedPictureFiles() {
+    // Each must fail at once with the picture error: a device or FIFO would otherwise be read
+    // without end (or block), a huge file be read whole.
+    QFETCH(QString, kind);
+    QFETCH(QString, inMessage);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("logo.png"));
+    if (kind == QLatin1String("text")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("this is no picture at all");
+    } else if (kind == QLatin1String("/dev/zero")) {
+        path = kind;
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("logo.png")));
+    } else if (kind == QLatin1String("huge")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(imageBytes("PNG"));
+        QVERIFY(file.resize(limits::kMaxPictureFileBytes + 1)); // sparse: no 20 MB written
+    }
+    try {
+        PictureFromFile(path);
+        QFAIL("the picture was accepted");
+    } catch (const EReportError& e) {
+        QVERIFY2(e.message().contains(inMessage), qPrintable(e.message()));
+    }
 }
 
 void TestFr3Format::malformed_data() {
@@ -366,16 +402,18 @@ void TestFr3Format::malformed_data() {
 
 void TestFr3Format::malformed() {
     QFETCH(QByteArray, xml);
-    QElapsedTimer timer;
-    timer.start();
+    ReadWork work;
     try {
-        ReadFr3(xml);
+        ReadFr3(xml, nullptr, &work);
         QFAIL("the template was accepted");
     } catch (const EReportError& e) {
         QVERIFY(!e.message().isEmpty());
         QVERIFY2(e.message().contains(QStringLiteral("模板")), qPrintable(e.message()));
     }
-    QVERIFY2(timer.elapsed() < 5000, "refusing took too long");
+    // Refusing stops at the limits, whatever else the file holds.
+    QVERIFY2(work.elements <= limits::kMaxElements + 1, qPrintable(QString::number(work.elements)));
+    QVERIFY2(work.deepest <= limits::kMaxDepth + 1, qPrintable(QString::number(work.deepest)));
+    QVERIFY2(work.tokens <= 2 * (limits::kMaxElements + 1) + 8, qPrintable(QString::number(work.tokens)));
 }
 
 void TestFr3Format::skippedContent() {

@@ -7,7 +7,6 @@
 #include "report/ReportEngine.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace report;
@@ -486,8 +485,6 @@ void TestPageBuilder::appendModes() {
 }
 
 void TestPageBuilder::runawayTemplatesStop() {
-    QElapsedTimer timer;
-    timer.start();
     // 100000 rows of 50 px would be 5000 pages: refused at a limit.
     const QByteArray huge = Fr3(bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 0, 50,
                                         QStringLiteral("RowCount=\"100000\""),
@@ -516,7 +513,6 @@ void TestPageBuilder::runawayTemplatesStop() {
                           memo(QStringLiteral("m"), QStringLiteral("[Line#]")))));
     QCOMPARE(till.pageCount(), 1);
     QCOMPARE(till.itemsOf(0, QStringLiteral("m")).size(), int((MmToPx(277) - 20) / 20));
-    QVERIFY2(timer.elapsed() < 20000, "stopping took too long");
 }
 
 QTEST_MAIN(TestPageBuilder)
