@@ -15,6 +15,10 @@ struct Translated {
 
 inline const char* const kRankColumn = "__jet_rank";
 
+// The ASCII letters that lowering a non-ASCII character can also give (U+0130 → "i̇", U+212A → "k"):
+// a case-folded comparison cannot narrow its search by them.
+bool IsFoldedFromNonAscii(QChar c);
+
 // Throws EDatabaseError for a date literal that is no date.
 Translated Translate(const QString& jet);
 
