@@ -17,16 +17,16 @@
 #include "widgets/StringGrid.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sqlite3.h>
 #include <memory>
+#include <sqlite3.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -208,7 +208,8 @@ int memoryRun() {
     window.resize(1280, 900);
     window.show();
     QApplication::processEvents();
-    std::printf("resident after login with 100000 receipts listed: %ld MiB (goal under 130)\n", residentMiB());
+    std::printf("resident after login with 100000 receipts listed: %ld MiB (goal under 130)\n",
+                residentMiB());
     auto* add = window.findChild<QPushButton*>(QStringLiteral("btnOnlyAdd"));
     for (int i = 1; i <= 10; ++i) {
         fillEditor(window);
@@ -307,8 +308,9 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    std::printf("History 全部单据 (median of %d; raw = the same rows fetched in raw SQLite on one connection)\n",
-                kRuns);
+    std::printf(
+        "History 全部单据 (median of %d; raw = the same rows fetched in raw SQLite on one connection)\n",
+        kRuns);
     std::printf("%10s %12s %12s %7s %9s %14s\n", "receipts", "layer ms", "raw ms", "ratio", "CPU ratio",
                 "µs per receipt");
     for (const Line& l : lines)
@@ -323,7 +325,8 @@ int main(int argc, char* argv[]) {
     if (at(100000) > 0 && at(1000000) > 0)
         std::printf("time per receipt at 1 000 000 / at 100 000: %.2f (goal at most 1.3)\n",
                     at(1000000) / at(100000));
-    std::printf("\nAdd with six guests and list reload (goal within 2x); duplicate-number test (goal under 1 ms)\n");
+    std::printf(
+        "\nAdd with six guests and list reload (goal within 2x); duplicate-number test (goal under 1 ms)\n");
     std::printf("%10s %12s %12s %7s %14s\n", "receipts", "add ms", "raw ms", "ratio", "duplicate ms");
     for (const Line& l : lines)
         if (l.add > 0)

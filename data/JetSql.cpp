@@ -72,6 +72,8 @@ QString dateLiteral(const QString& inside) {
 }
 
 QString replaceDateLiterals(const QString& sql) {
+    if (!sql.contains(u'#'))
+        return sql;
     const QString masked = maskLiterals(sql);
     QString out;
     qsizetype from = 0;
@@ -134,11 +136,14 @@ QString unquoteLiteral(QStringView literal) {
 
 // "LCase(column) = 'value'" cannot use the column's index; with the ASCII case-insensitive range
 // that every match must lie in put before it, it can, and the comparison itself still decides.
-// Only a whole comparison between logical words is widened, so the meaning never changes.
+// Only a whole comparison standing between logical words is narrowed, so the meaning never changes.
 QString narrowCaseFoldedComparisons(const QString& sql) {
+    if (!sql.contains(QLatin1String("lcase"), Qt::CaseInsensitive))
+        return sql;
     static const QRegularExpression pattern(
-        QStringLiteral("(^\\s*|\\(\\s*|\\b(?:where|and|or|not|on)\\s+)lcase\\s*\\(\\s*([A-Za-z_][A-Za-z0-9_.]*)"
-                       "\\s*\\)\\s*=\\s*('_*')\\s*(?=$|\\)|;|(?:and|or|order|group|limit|union)\\b)"),
+        QStringLiteral(
+            "(^\\s*|\\(\\s*|\\b(?:where|and|or|not|on)\\s+)lcase\\s*\\(\\s*([A-Za-z_][A-Za-z0-9_.]*)"
+            "\\s*\\)\\s*=\\s*('_*')\\s*(?=$|\\)|;|(?:and|or|order|group|limit|union)\\b)"),
         QRegularExpression::CaseInsensitiveOption);
     const QString masked = maskLiterals(sql);
     QString out;
@@ -181,7 +186,9 @@ Translated Translate(const QString& jet) {
     static const QRegularExpression topPattern(
         QStringLiteral("^\\s*select\\s+(distinct\\s+)?(top\\s+(\\d+))\\s"),
         QRegularExpression::CaseInsensitiveOption);
-    const auto top = topPattern.match(maskLiterals(sql));
+    // Most statements have no "top": they skip the masking and the match.
+    const bool mayHaveTop = sql.contains(QLatin1String("top"), Qt::CaseInsensitive);
+    const auto top = mayHaveTop ? topPattern.match(maskLiterals(sql)) : QRegularExpressionMatch();
     if (!top.hasMatch()) {
         result.sql = sql;
         return result;

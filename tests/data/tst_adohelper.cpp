@@ -82,7 +82,8 @@ private slots:
             many.append({QStringLiteral("行%1").arg(i), QString(i % 50, QChar(u'x'))});
         QTest::newRow("many rows") << QStringList{"A", "B"} << many;
         QTest::newRow("NULLs") << QStringList{"A", "B", "C"}
-                               << Rows{{QString(), "", "x"}, {"", QString(), QString()}, {"y", "", QString()}};
+                               << Rows{
+                                      {QString(), "", "x"}, {"", QString(), QString()}, {"y", "", QString()}};
         Rows longTexts;
         for (int i = 0; i < 5; ++i) // each a little over half a block: never two in one
             longTexts.append({QString(600 * 1024, QChar(u'a' + i)), QStringLiteral("短%1").arg(i)});
@@ -170,20 +171,28 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("ASCII, stored upper") << "NO-2016A" << "no-2016a" << true;
-        QTest::newRow("ASCII, value upper") << "no-2016a" << "NO-2016A" << true;
-        QTest::newRow("ASCII, mixed") << "No-2016a" << "nO-2016A" << true;
-        QTest::newRow("longer stored") << "NO-20160" << "no-2016" << false;
-        QTest::newRow("shorter stored") << "NO-201" << "no-2016" << false;
-        QTest::newRow("quote inside") << "O'K-1" << "o'k-1" << true;
+        QTest::newRow("ASCII, stored upper") << "NO-2016A"
+                                             << "no-2016a" << true;
+        QTest::newRow("ASCII, value upper") << "no-2016a"
+                                            << "NO-2016A" << true;
+        QTest::newRow("ASCII, mixed") << "No-2016a"
+                                      << "nO-2016A" << true;
+        QTest::newRow("longer stored") << "NO-20160"
+                                       << "no-2016" << false;
+        QTest::newRow("shorter stored") << "NO-201"
+                                        << "no-2016" << false;
+        QTest::newRow("quote inside") << "O'K-1"
+                                      << "o'k-1" << true;
         QTest::newRow("Chinese") << QStringLiteral("收据-001") << QStringLiteral("收据-001") << true;
         QTest::newRow("non-ASCII stored upper, value lower") << "R-Ä9" << QStringLiteral("r-ä9") << true;
         QTest::newRow("non-ASCII value upper is not lowered") << QStringLiteral("r-ä9") << "R-Ä9" << false;
-        QTest::newRow("non-ASCII upper both") << "R-Ä9" << "R-Ä9" << false;
+        QTest::newRow("non-ASCII upper both") << "R-Ä9"
+                                              << "R-Ä9" << false;
         QTest::newRow("Kelvin sign lowers to k") << QStringLiteral("\u212A-77") << "K-77" << true;
         QTest::newRow("Kelvin sign after a prefix") << QStringLiteral("AB\u212A") << "abk" << true;
         QTest::newRow("dotted I lowers to i and a dot")
-            << QStringLiteral("\u0130D-1") << QStringLiteral("i\u0307d-1") << (QStringLiteral("\u0130").toLower() == QStringLiteral("i\u0307"));
+            << QStringLiteral("\u0130D-1") << QStringLiteral("i\u0307d-1")
+            << (QStringLiteral("\u0130").toLower() == QStringLiteral("i\u0307"));
         QTest::newRow("sharp s") << QStringLiteral("STRAßE") << QStringLiteral("straße") << true;
     }
     void existsFoldsCaseLikeLCase() {
@@ -191,8 +200,9 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, expected);
         // Neighbours on both sides of the range the number falls in.
-        for (const QString& other : {QStringLiteral("A"), QStringLiteral("zzzz"), stored + QStringLiteral("0"),
-                                     QStringLiteral("\u212A"), QStringLiteral("\u00E4")})
+        for (const QString& other :
+             {QStringLiteral("A"), QStringLiteral("zzzz"), stored + QStringLiteral("0"),
+              QStringLiteral("\u212A"), QStringLiteral("\u00E4")})
             fixture->execRaw("insert into tb_ReceiptMain(ReceiptNO) values(" + Quoted(other) + ")");
         fixture->execRaw("insert into tb_ReceiptMain(ReceiptNO) values(" + Quoted(stored) + ")");
         QCOMPARE(Exists("tb_ReceiptMain", "ReceiptNO", Quoted(value), true), expected);

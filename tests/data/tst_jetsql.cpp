@@ -166,8 +166,9 @@ private slots:
         QCOMPARE(t.topN, 30);
         QVERIFY(t.hasRankColumn);
         QVERIFY(!t.sql.contains("top", Qt::CaseInsensitive));
-        QVERIFY(JetSql::Translate(" select ReceiptNO\r\n from tb_ReceiptMain\r\n where LCase(ReceiptNO) = 'x-1'")
-                    .sql.contains("ReceiptNO COLLATE NOCASE >= CAST(X'782d31' AS TEXT)"));
+        QVERIFY(
+            JetSql::Translate(" select ReceiptNO\r\n from tb_ReceiptMain\r\n where LCase(ReceiptNO) = 'x-1'")
+                .sql.contains("ReceiptNO COLLATE NOCASE >= CAST(X'782d31' AS TEXT)"));
         QCOMPARE(JetSql::Translate("select * from t where d > #2016-8-5 9:05:00#").sql,
                  QStringLiteral("select * from t where d > '2016-08-05 09:05:00'"));
     }
