@@ -3,6 +3,7 @@
 #include "app/TfrmLogin.h"
 #include "data/Settings.h"
 #include "maintenance/TfrmMain.h"
+#include "maintenance/TfrmTranslate.h"
 #include "masterdata/TfrmTemplate.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "report/ReportFonts.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
     mainWindow.setObjectName(QStringLiteral("TfrmMain"));
     SecondaryWindows windows; // each window joins here, in the start-up order, as it is built
     windows.Template = new TfrmTemplate(&mainWindow);
+    windows.Translate = new TfrmTranslate(&mainWindow);
     windows.ReceiptNO = new TfrmReceiptNO(&mainWindow);
     mainWindow.setSecondaryWindows(windows);
 

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -179,6 +180,13 @@ public:
             if (index.column() < m_fixedCols)
                 return QGuiApplication::palette().button();
             return {};
+        case Qt::ForegroundRole:
+            if (m_textColor) {
+                const QColor color = m_textColor(index.column(), index.row() + 1);
+                if (color.isValid())
+                    return color;
+            }
+            return {};
         default:
             return {};
         }
@@ -188,6 +196,8 @@ public:
         if (!index.isValid() || role != Qt::EditRole)
             return false;
         setCell(index.column(), index.row(), value.toString());
+        if (m_onEdited)
+            m_onEdited(index.column(), index.row() + 1);
         return true;
     }
 
@@ -208,7 +218,7 @@ public:
         if (!index.isValid())
             return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (m_editable && index.column() >= m_fixedCols)
+        if (m_editable && index.column() >= m_fixedCols && !m_readOnlyCols.contains(index.column()))
             f |= Qt::ItemIsEditable;
         return f;
     }
@@ -335,6 +345,9 @@ public:
     bool m_editable = false;
     StringGrid::AlignmentCallback m_align;
     QHash<int, QStringList> m_pickLists;
+    StringGrid::TextColorCallback m_textColor;
+    QSet<int> m_readOnlyCols;
+    std::function<void(int col, int row)> m_onEdited;
 };
 
 namespace {
@@ -388,6 +401,7 @@ private:
 StringGrid::StringGrid(QWidget* parent) : QTableView(parent), m_model(new StringGridModel(this)) {
     setModel(m_model);
     setItemDelegate(new StringGridDelegate(m_model, this));
+    m_model->m_onEdited = [this](int col, int row) { emit cellEdited(col, row); };
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -719,4 +733,16 @@ void StringGrid::applyEditTriggers() {
                         ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
                         : QAbstractItemView::NoEditTriggers);
+}
+
+void StringGrid::setTextColorCallback(TextColorCallback callback) {
+    m_model->m_textColor = std::move(callback);
+    viewport()->update();
+}
+
+void StringGrid::setColReadOnly(int col, bool readOnly) {
+    if (readOnly)
+        m_model->m_readOnlyCols.insert(col);
+    else
+        m_model->m_readOnlyCols.remove(col);
 }
