@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -26,6 +27,9 @@ int main(int argc, char* argv[]) {
     TestFixture fixture;
     DialogScript::Install();
     const QString select = ADOHelper::JoinLines({" select * ", " from tb_User ", " where UserName='admin'"});
+    // Config.ini was just written by the fixture: a file changed a moment ago is read again until it
+    // has been quiet for a second. Measure the steady state.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 
     // Layer: every call tests the connection, opens its own and closes it.
     const int selectRuns = 2000;

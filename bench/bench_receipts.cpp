@@ -1,6 +1,8 @@
-// The receipts path with a full database: 100 000 receipts and 600 000 guest rows. Times the history
-// list's load ("全部单据") and the add flow with six guests including its list reload, on the real main
-// window, each beside the same rows done in raw SQLite on one open connection.
+// The receipts path with ten years of receipts and more, six guest rows each. Times the history list's
+// load ("全部单据") at 10 000, 100 000, 300 000 and 1 000 000 receipts and the add flow with six guests
+// including its list reload at 100 000 and 300 000, on the real main window, each beside the same rows
+// done in raw SQLite on one open connection; then the duplicate-number test. "memory" as the argument
+// instead prints the resident size after login with 100 000 receipts and after each of ten adds.
 // Runs offscreen unless a platform is set.
 #include "app/GlobalHelper.h"
 #include "data/ADOHelper.h"
@@ -9,6 +11,7 @@
 #include "maintenance/TfrmMain.h"
 #include "receipts/ReceiptLists.h"
 #include "receipts/ReceiptPanel.h"
+#include "receipts/ReceiptStore.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
 #include "widgets/StringGrid.h"
@@ -16,19 +19,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sqlite3.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
-// The receipt count can be given as the first argument (a smaller set for a profiler).
-int kReceipts = 100000;
-constexpr int kGuestsEach = 6, kRuns = 7;
+constexpr int kGuestsEach = 6, kRuns = 5;
 
 void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -37,7 +41,9 @@ void check(int rc, sqlite3* db) {
     }
 }
 
-void fillDatabase(const QString& file) {
+// Adds receipts numbered from + 1 to to; guest rows only up to withGuestsUpTo, since the history list
+// never reads them.
+void fillDatabase(const QString& file, int from, int to, int withGuestsUpTo) {
     sqlite3* db = nullptr;
     check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
@@ -58,7 +64,7 @@ void fillDatabase(const QString& file) {
               -1, &guest, nullptr),
           db);
     const QDate start(2015, 1, 1);
-    for (int n = 1; n <= kReceipts; ++n) {
+    for (int n = from + 1; n <= to; ++n) {
         const QByteArray number = QByteArray::number(n).rightJustified(7, '0');
         const QDate day = start.addDays(n / 100);
         const QByteArray date =
@@ -78,7 +84,7 @@ void fillDatabase(const QString& file) {
         sqlite3_bind_double(main, 6, 120.0 * (1 + n % 5));
         check(sqlite3_step(main), db);
         sqlite3_reset(main);
-        for (int g = 1; g <= kGuestsEach; ++g) {
+        for (int g = 1; g <= kGuestsEach && n <= withGuestsUpTo; ++g) {
             const QByteArray name = QStringLiteral("客人%1").arg(g).toUtf8();
             sqlite3_bind_int(guest, 1, g);
             sqlite3_bind_text(guest, 2, number.constData(), -1, SQLITE_TRANSIENT);
@@ -175,96 +181,156 @@ void fillEditor(TfrmMain& window) {
     }
 }
 
+long residentMiB() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * sysconf(_SC_PAGESIZE) / (1024 * 1024) : -1;
+}
+
+void prepareSettings() {
+    GlobalHelper::CurrentRealName = QStringLiteral("管理员");
+    GlobalHelper::CurrentPower = GlobalHelper::kPowerAdministrator;
+    Settings::Write(Settings::ReceiptListFilter, 0);
+    Settings::Write(Settings::ReceiptNOPreCustom, QString());
+    Settings::Write(Settings::ReceiptNOPreDate, QStringLiteral("0"));
+    Settings::Write(Settings::ReceiptNOBeginNum, QStringLiteral("2000001"));
+}
+
+int memoryRun() {
+    TestFixture fixture;
+    DialogScript& script = DialogScript::Install();
+    prepareSettings();
+    fillDatabase(fixture.databaseFile(), 0, 100000, 100000);
+    std::printf("resident before login: %ld MiB\n", residentMiB());
+    TfrmMain window;
+    window.resize(1280, 900);
+    window.show();
+    QApplication::processEvents();
+    std::printf("resident after login with 100000 receipts listed: %ld MiB (goal under 130)\n",
+                residentMiB());
+    auto* add = window.findChild<QPushButton*>(QStringLiteral("btnOnlyAdd"));
+    for (int i = 1; i <= 10; ++i) {
+        fillEditor(window);
+        add->click();
+        QApplication::processEvents();
+        std::printf("  after add and reload %2d: %ld MiB (goal under 150)\n", i, residentMiB());
+    }
+    return script.messages.isEmpty() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc > 1 && std::atoi(argv[1]) > 0)
-        kReceipts = std::atoi(argv[1]);
+    if (argc > 1 && qstrcmp(argv[1], "memory") == 0)
+        return memoryRun();
+    // The sizes can be given as arguments (smaller sets for a profiler).
+    QList<int> sizes{10000, 100000, 300000, 1000000};
+    if (argc > 1) {
+        sizes.clear();
+        for (int a = 1; a < argc; ++a)
+            sizes << std::atoi(argv[a]);
+    }
     TestFixture fixture;
     DialogScript& script = DialogScript::Install();
-    GlobalHelper::CurrentRealName = QStringLiteral("管理员");
-    GlobalHelper::CurrentPower = GlobalHelper::kPowerAdministrator;
-    Settings::Write(Settings::ReceiptListFilter, 0);
-    Settings::Write(Settings::ReceiptNOPreCustom, QString());
-    Settings::Write(Settings::ReceiptNOPreDate, QStringLiteral("0"));
-    Settings::Write(Settings::ReceiptNOBeginNum, QStringLiteral("0100001"));
+    prepareSettings();
 
-    QElapsedTimer timer;
-    timer.start();
-    fillDatabase(fixture.databaseFile());
-    std::printf("made %d receipts with %d guest rows in %.0f ms\n", kReceipts, kReceipts * kGuestsEach,
-                ms(timer));
-
-    TfrmMain window;
-    window.resize(1280, 900);
-    window.show(); // the first load happens here
-    QApplication::processEvents();
-    ReceiptPanel* panel = window.receiptPanel();
-    if (panel->historyGrid()->RowCount() != kReceipts + 1) {
-        std::fprintf(stderr, "the list holds %d rows\n", panel->historyGrid()->RowCount() - 1);
-        return 1;
-    }
-
+    std::unique_ptr<TfrmMain> window;
     sqlite3* db = nullptr;
     // The raw side at its best: one open connection without locking.
     sqlite3_open_v2(fixture.databaseFile().toUtf8().constData(), &db,
                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-
-    Timings loads, raws;
-    for (int i = 0; i < kRuns; ++i) {
-        loads.measure([&] { panel->LoadReceiptList(); });
-        QApplication::processEvents(); // paint between runs, outside the timing
-        raws.measure([&] {
-            if (rawFetch(db) != kReceipts)
-                std::exit(1);
-        });
-    }
-
-    // Where a load's time goes: the query into memory, the grid rows, the grid fill.
-    Timings queries, rowBuilds, fills;
-    for (int i = 0; i < kRuns; ++i) {
-        ResultSet rows;
-        QVector<QStringList> data;
-        queries.measure([&] {
-            ADOHelper::GetQuery(rows, ReceiptLists::ReceiptListStatement(0, QDate::currentDate()),
-                                ADOHelper::kAccess);
-        });
-        rowBuilds.measure([&] { data = ReceiptLists::HistoryRows(rows); });
-        fills.measure([&] { panel->historyGrid()->setRows(std::move(data)); });
-        QApplication::processEvents();
-    }
-
-    Timings adds, rawAdds;
-    auto* add = window.findChild<QPushButton*>(QStringLiteral("btnOnlyAdd"));
-    for (int i = 0; i < kRuns; ++i) {
-        fillEditor(window);
-        QApplication::processEvents();
-        adds.measure([&] { add->click(); });
-        QApplication::processEvents();
-        rawAdds.measure([&] { rawAdd(db, i); });
+    int stored = 0, added = 0;
+    struct Line {
+        int receipts;
+        double load, raw, loadCpu, rawCpu, add = 0, rawAdd = 0, duplicate = 0;
+    };
+    QList<Line> lines;
+    for (const int size : sizes) {
+        QElapsedTimer timer;
+        timer.start();
+        fillDatabase(fixture.databaseFile(), stored, size, 300000);
+        std::fprintf(stderr, "filled to %d receipts in %.0f ms\n", size, ms(timer));
+        stored = size;
+        if (!window) {
+            window = std::make_unique<TfrmMain>();
+            window->resize(1280, 900);
+            window->show(); // the first load happens here
+            QApplication::processEvents();
+        }
+        ReceiptPanel* panel = window->receiptPanel();
+        Timings loads, raws;
+        for (int i = 0; i < kRuns; ++i) {
+            loads.measure([&] { panel->LoadReceiptList(); });
+            QApplication::processEvents(); // paint between runs, outside the timing
+            raws.measure([&] {
+                if (rawFetch(db) != stored + added)
+                    std::exit(1);
+            });
+        }
+        if (panel->historyGrid()->RowCount() != stored + added + 1) {
+            std::fprintf(stderr, "the list holds %d rows\n", panel->historyGrid()->RowCount() - 1);
+            return 1;
+        }
+        Line line{size, median(loads.wall), median(raws.wall), median(loads.cpu), median(raws.cpu)};
+        if (size == 100000 || size == 300000) {
+            Timings adds, rawAdds;
+            auto* add = window->findChild<QPushButton*>(QStringLiteral("btnOnlyAdd"));
+            for (int i = 0; i < kRuns; ++i) {
+                fillEditor(*window);
+                QApplication::processEvents();
+                adds.measure([&] { add->click(); });
+                QApplication::processEvents();
+                rawAdds.measure([&] { rawAdd(db, added); });
+                added += 2;
+            }
+            line.add = median(adds.wall);
+            line.rawAdd = median(rawAdds.wall);
+            Timings duplicates;
+            ReceiptStore::TReceipt probe;
+            probe.ReceiptNO = ADOHelper::Quoted(QStringLiteral("0%1").arg(size / 2, 6, 10, QChar(u'0')));
+            for (int i = 0; i < 21; ++i)
+                duplicates.measure([&] {
+                    if (!ReceiptStore::ReceiptNOExists(probe))
+                        std::exit(1);
+                });
+            line.duplicate = median(duplicates.wall);
+        }
+        lines << line;
     }
     sqlite3_close(db);
-    // Every add stored, and the last reload saw all but the last raw add.
-    if (!script.messages.isEmpty() || panel->historyGrid()->RowCount() != kReceipts + 2 * kRuns) {
-        std::fprintf(stderr, "unexpected state: %d messages, %d rows\n", int(script.messages.size()),
-                     panel->historyGrid()->RowCount() - 1);
+    if (!script.messages.isEmpty()) {
+        std::fprintf(stderr, "unexpected messages: %s\n", qPrintable(script.texts().join(u'|')));
         return 1;
     }
 
     std::printf(
-        "LoadReceiptList, 全部单据, %d rows: %s, median of %d (goal under 300 ms); raw SQLite fetch of "
-        "the same rows %s; ratio %.1f (CPU %.1f)\n",
-        kReceipts, qPrintable(loads.text()), kRuns, qPrintable(raws.text()),
-        median(loads.wall) / median(raws.wall), median(loads.cpu) / median(raws.cpu));
-    std::printf("  of which: query into memory %s, grid rows %s, grid fill %s\n", qPrintable(queries.text()),
-                qPrintable(rowBuilds.text()), qPrintable(fills.text()));
+        "History 全部单据 (median of %d; raw = the same rows fetched in raw SQLite on one connection)\n",
+        kRuns);
+    std::printf("%10s %12s %12s %7s %9s %14s\n", "receipts", "layer ms", "raw ms", "ratio", "CPU ratio",
+                "µs per receipt");
+    for (const Line& l : lines)
+        std::printf("%10d %12.1f %12.1f %7.2f %9.2f %14.3f\n", l.receipts, l.load, l.raw, l.load / l.raw,
+                    l.loadCpu / l.rawCpu, l.load * 1000 / l.receipts);
+    const auto at = [&](int n) {
+        for (const Line& l : lines)
+            if (l.receipts == n)
+                return l.load / n;
+        return 0.0;
+    };
+    if (at(100000) > 0 && at(1000000) > 0)
+        std::printf("time per receipt at 1 000 000 / at 100 000: %.2f (goal at most 1.3)\n",
+                    at(1000000) / at(100000));
     std::printf(
-        "add flow with 6 guests and list reload: %s, median of %d (goal under 400 ms); raw SQLite insert "
-        "+ list fetch %s; ratio %.1f (CPU %.1f)\n",
-        qPrintable(adds.text()), kRuns, qPrintable(rawAdds.text()), median(adds.wall) / median(rawAdds.wall),
-        median(adds.cpu) / median(rawAdds.cpu));
+        "\nAdd with six guests and list reload (goal within 2x); duplicate-number test (goal under 1 ms)\n");
+    std::printf("%10s %12s %12s %7s %14s\n", "receipts", "add ms", "raw ms", "ratio", "duplicate ms");
+    for (const Line& l : lines)
+        if (l.add > 0)
+            std::printf("%10d %12.1f %12.1f %7.2f %14.3f\n", l.receipts, l.add, l.rawAdd, l.add / l.rawAdd,
+                        l.duplicate);
     return 0;
 }

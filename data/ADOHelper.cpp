@@ -348,8 +348,11 @@ bool TryConnect(int timeoutSeconds, const QString& kind) {
         const QString path = databasePathOf(connString);
         if (!looksLikeDatabaseFile(path))
             return false;
-        Connection probe(connString);
-        return true;
+        // Opening is all the test asks of the engine: the statement's own connection sets up the rest.
+        sqlite3* probe = nullptr;
+        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &probe, kOpenFlags, nullptr);
+        sqlite3_close_v2(probe);
+        return rc == SQLITE_OK;
     } catch (...) {
         return false;
     }

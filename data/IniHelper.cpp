@@ -3,6 +3,10 @@
 #include "data/AppPaths.h"
 #include "data/IniFile.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <exception>
 #include <optional>
 
@@ -29,8 +33,70 @@ std::optional<IniFile> open(const QString& fileName) {
     return ini;
 }
 
+// What identifies one version of a file on disk: a write changes the size or the times, a
+// replacement through a temporary file the change time too.
+struct Stamp {
+    bool exists = false;
+    qint64 size = 0, modifiedMs = 0, changedMs = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp stampOf(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return {true, info.size(), info.lastModified().toMSecsSinceEpoch(),
+            info.metadataChangeTime().toMSecsSinceEpoch()};
+}
+
+// Reads are answered from the parsed file for as long as the file on disk carries the stamp it had
+// when it was parsed, so the settings read by every statement cost a stat, not a parse. File times
+// are coarse: a change made in the same tick as the parse would keep the stamp, so a file changed
+// shortly before its parse is parsed again on the next read until it has been quiet for a while.
+class ReadCache {
+public:
+    template <class F> auto read(const QString& fileName, F&& reader) {
+        using Result = std::optional<decltype(reader(std::declval<const IniFile&>()))>;
+        const QString path = resolve(fileName);
+        const Stamp stamp = stampOf(path);
+        QMutexLocker lock(&m_mutex);
+        auto it = m_entries.find(path);
+        if (it == m_entries.end() || !(it->stamp == stamp) || it->settling) {
+            IniFile ini(path);
+            if (ini.load() == IniFile::LoadStatus::Failed) {
+                m_entries.remove(path);
+                return Result();
+            }
+            const bool settling = !stamp.exists || std::max(stamp.modifiedMs, stamp.changedMs) >
+                                                       QDateTime::currentMSecsSinceEpoch() - kQuietMs;
+            it = m_entries.insert(path, Entry{stamp, settling, std::move(ini)});
+        }
+        return Result(reader(it->ini));
+    }
+    void forget(const QString& fileName) {
+        QMutexLocker lock(&m_mutex);
+        m_entries.remove(resolve(fileName));
+    }
+
+private:
+    static constexpr qint64 kQuietMs = 1000; // beyond any file system's time step but FAT's
+    struct Entry {
+        Stamp stamp;
+        bool settling; // changed too recently to trust the stamp alone
+        IniFile ini;
+    };
+    QMutex m_mutex;
+    QHash<QString, Entry> m_entries;
+};
+
+ReadCache& cache() {
+    static ReadCache instance;
+    return instance;
+}
+
 bool write(const QString& section, const QString& key, const QString& value, const QString& fileName) {
     try {
+        cache().forget(fileName);
         std::optional<IniFile> ini = open(fileName);
         return ini && ini->setValue(section, key, value) && ini->save();
     } catch (const std::exception&) {
@@ -43,8 +109,11 @@ bool write(const QString& section, const QString& key, const QString& value, con
 QString ReadIniString(const QString& section, const QString& key, const QString& defaultValue,
                       const QString& fileName) {
     try {
-        const std::optional<IniFile> ini = open(fileName);
-        return ini ? ini->readString(section, key, defaultValue) : QString();
+        if (fileName.isEmpty())
+            return QString();
+        return cache()
+            .read(fileName, [&](const IniFile& ini) { return ini.readString(section, key, defaultValue); })
+            .value_or(QString());
     } catch (const std::exception&) {
         return QString();
     }
@@ -52,8 +121,11 @@ QString ReadIniString(const QString& section, const QString& key, const QString&
 
 int ReadIniInteger(const QString& section, const QString& key, int defaultValue, const QString& fileName) {
     try {
-        const std::optional<IniFile> ini = open(fileName);
-        return ini ? ini->readInteger(section, key, defaultValue) : -1;
+        if (fileName.isEmpty())
+            return -1;
+        return cache()
+            .read(fileName, [&](const IniFile& ini) { return ini.readInteger(section, key, defaultValue); })
+            .value_or(-1);
     } catch (const std::exception&) {
         return -1;
     }
@@ -61,8 +133,11 @@ int ReadIniInteger(const QString& section, const QString& key, int defaultValue,
 
 bool ReadIniBool(const QString& section, const QString& key, bool defaultValue, const QString& fileName) {
     try {
-        const std::optional<IniFile> ini = open(fileName);
-        return ini ? ini->readBool(section, key, defaultValue) : false;
+        if (fileName.isEmpty())
+            return false;
+        return cache()
+            .read(fileName, [&](const IniFile& ini) { return ini.readBool(section, key, defaultValue); })
+            .value_or(false);
     } catch (const std::exception&) {
         return false;
     }

@@ -1,6 +1,8 @@
 #pragma once
-// The six configuration operations. Each opens the file, does one read or write and closes it;
-// errors are never shown. The file name "Data\Config.ini" is taken relative to the program folder.
+// The six configuration operations. A write opens the file, changes one line and closes it; a read
+// is answered from the file as last parsed while the file on disk is unchanged, so a change made by
+// any writer is seen by the next read. Errors are never shown. The file name "Data\Config.ini" is taken
+// relative to the program folder.
 #include <QString>
 
 namespace IniHelper {

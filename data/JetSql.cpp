@@ -78,6 +78,8 @@ QString dateLiteral(const QString& inside) {
 }
 
 QString replaceDateLiterals(const QString& sql) {
+    if (!sql.contains(u'#'))
+        return sql;
     const QString masked = maskLiterals(sql);
     QString out;
     qsizetype from = 0;
@@ -165,7 +167,68 @@ void refuseUnrankableKeys(const QString& selectList, const QString& keys) {
     }
 }
 
+// The start of a case-folded comparison's value that every matching stored text must begin with,
+// ASCII case aside: up to the first character that a non-ASCII letter could also have produced when
+// lowered ('i' from U+0130, 'k' from the Kelvin sign), or that is not ASCII at all.
+QString foldedPrefix(const QString& value) {
+    qsizetype end = 0;
+    while (end < value.size()) {
+        const char16_t c = value.at(end).unicode();
+        if (c == 0 || c >= 0x80 || (c >= u'A' && c <= u'Z') || IsFoldedFromNonAscii(QChar(c)))
+            break;
+        ++end;
+    }
+    return value.left(end);
+}
+
+QString unquoteLiteral(QStringView literal) {
+    return literal.mid(1, literal.size() - 2).toString().replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+// "LCase(column) = 'value'" cannot use the column's index; with the ASCII case-insensitive range
+// that every match must lie in put before it, it can, and the comparison itself still decides.
+// Only a whole comparison standing between logical words is narrowed, so the meaning never changes.
+QString narrowCaseFoldedComparisons(const QString& sql) {
+    if (!sql.contains(QLatin1String("lcase"), Qt::CaseInsensitive))
+        return sql;
+    static const QRegularExpression pattern(
+        QStringLiteral(
+            "(^\\s*|\\(\\s*|\\b(?:where|and|or|not|on)\\s+)lcase\\s*\\(\\s*([A-Za-z_][A-Za-z0-9_.]*)"
+            "\\s*\\)\\s*=\\s*('_*')\\s*(?=$|\\)|;|(?:and|or|order|group|limit|union)\\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString masked = maskLiterals(sql);
+    QString out;
+    qsizetype from = 0;
+    auto it = pattern.globalMatch(masked);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString column = sql.mid(m.capturedStart(2), m.capturedLength(2));
+        const QStringView literal = QStringView(sql).mid(m.capturedStart(3), m.capturedLength(3));
+        const QByteArray prefix = foldedPrefix(unquoteLiteral(literal)).toUtf8();
+        if (prefix.isEmpty())
+            continue;
+        const qsizetype start = m.capturedEnd(1);
+        const qsizetype end = m.capturedEnd(3);
+        out += QStringView(sql).mid(from, start - from);
+        // 0xF5 follows every byte that can continue a UTF-8 text, so the range holds all its extensions.
+        out += QStringLiteral(" (%1 COLLATE NOCASE >= CAST(X'%2' AS TEXT) AND %1 COLLATE NOCASE < "
+                              "CAST(X'%2F5' AS TEXT) AND ")
+                   .arg(column, QString::fromLatin1(prefix.toHex()));
+        out += QStringView(sql).mid(start, end - start).trimmed();
+        out += u')';
+        from = end;
+    }
+    if (from == 0)
+        return sql;
+    out += QStringView(sql).mid(from);
+    return out;
+}
+
 } // namespace
+
+bool IsFoldedFromNonAscii(QChar c) {
+    return c == u'i' || c == u'k';
+}
 
 Translated Translate(const QString& jet) {
     // SQLite stops reading at a NUL, so the text after it (a WHERE clause, say) would silently
@@ -175,11 +238,14 @@ Translated Translate(const QString& jet) {
     Translated result;
     QString sql = replaceDateLiterals(jet);
     refuseUntranslatable(maskLiterals(sql));
+    sql = narrowCaseFoldedComparisons(sql);
 
     static const QRegularExpression topPattern(
         QStringLiteral("^\\s*select\\s+(distinct\\s+)?(top\\s+(\\d+))\\s"),
         QRegularExpression::CaseInsensitiveOption);
-    const auto top = topPattern.match(maskLiterals(sql));
+    // Most statements have no "top": they skip the masking and the match.
+    const bool mayHaveTop = sql.contains(QLatin1String("top"), Qt::CaseInsensitive);
+    const auto top = mayHaveTop ? topPattern.match(maskLiterals(sql)) : QRegularExpressionMatch();
     if (!top.hasMatch()) {
         result.sql = sql;
         return result;

@@ -15,7 +15,12 @@ struct Translated {
 
 inline const char* const kRankColumn = "__jet_rank";
 
-// Throws EDatabaseError for a date literal that is no date, for a statement holding a NUL, and for what it cannot translate faithfully:
+// The ASCII letters that lowering a non-ASCII character can also give (U+0130 → "i̇", U+212A → "k"):
+// a case-folded comparison cannot narrow its search by them.
+bool IsFoldedFromNonAscii(QChar c);
+
+// Throws EDatabaseError for a date literal that is no date, for a statement holding a NUL, and for what it
+// cannot translate faithfully:
 // "&" string joins, Jet functions SQLite lacks or reads otherwise (Format, Nz, Year, DateValue, ...), and
 // "top N" ordered by a column number or an alias.
 Translated Translate(const QString& jet);

@@ -2,6 +2,9 @@
 
 #include "core/AppErrors.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 QString notOpenMessage(const QString& reason) {
     return reason.isEmpty() ? QStringLiteral("数据集未打开，无法读取。") : reason;
@@ -53,14 +56,14 @@ int ResultSet::columnIndex(const QString& name) const {
 }
 
 int ResultSet::cellLength(int row, int column) const {
-    return m_cells[row * m_fields.size() + column].length;
+    return cellAt(row, column).length;
 }
 
 QString ResultSet::cellText(int row, int column) const {
-    const Cell cell = m_cells[row * m_fields.size() + column];
+    const Cell& cell = cellAt(row, column);
     if (cell.length <= 0)
         return QString();
-    return QString::fromUtf8(m_buffer.constData() + cell.offset, cell.length);
+    return QString::fromUtf8(bytesOf(cell), cell.length);
 }
 
 QString ResultSet::fieldAsString(const QString& name) const {
@@ -109,9 +112,8 @@ QByteArrayView ResultSet::utf8At(int row, int column) const {
     requireOpen();
     if (row < 0 || row >= m_rowCount || column < 0 || column >= m_fields.size())
         throw EDatabaseError(QStringLiteral("读取位置超出结果范围。"));
-    const Cell cell = m_cells[row * m_fields.size() + column];
-    return cell.length <= 0 ? QByteArrayView()
-                            : QByteArrayView(m_buffer.constData() + cell.offset, cell.length);
+    const Cell& cell = cellAt(row, column);
+    return cell.length <= 0 ? QByteArrayView() : QByteArrayView(bytesOf(cell), cell.length);
 }
 
 void ResultSet::beginFill(const QStringList& fieldNames) {
@@ -122,12 +124,24 @@ void ResultSet::beginFill(const QStringList& fieldNames) {
             m_index.insert(m_fields[i].toLower(), i);
 }
 
+void ResultSet::addByteBlock(int atLeast) {
+    if (m_byteBlocks.size() >= kMaxByteBlocks)
+        failTooLarge();
+    const int size = std::max(atLeast, kBytesPerBlock);
+    m_byteBlocks.push_back(std::make_unique_for_overwrite<char[]>(size_t(size)));
+    m_blockUsed = 0; // a long cell fills its own block beyond the block size: the next cell starts another
+}
+
+void ResultSet::addCellBlock() {
+    m_cellBlocks.push_back(std::make_unique_for_overwrite<Cell[]>(size_t(kCellsPerBlock)));
+}
+
 void ResultSet::failTooLarge() {
     throw EDatabaseError(QStringLiteral("查询结果超过 4 GB，无法读入内存。"));
 }
 
 void ResultSet::endFill() {
-    m_rowCount = m_fields.isEmpty() ? 0 : int(m_cells.size() / m_fields.size());
+    m_rowCount = m_fields.isEmpty() ? 0 : int(m_cellCount / m_fields.size());
     m_current = 0;
     m_open = true;
     m_closedReason.clear();
@@ -138,8 +152,10 @@ void ResultSet::close(const QString& reason) {
     m_closedReason = reason;
     m_fields.clear();
     m_index.clear();
-    m_buffer.clear();
-    m_cells.clear();
+    m_byteBlocks.clear();
+    m_blockUsed = kBytesPerBlock;
+    m_cellBlocks.clear();
+    m_cellCount = 0;
     m_rowCount = 0;
     m_current = 0;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Every key of Config.ini that the program reads or writes, with its section, type and default,
-// declared once. Reads and writes go through IniHelper, so nothing is cached: a value written by
-// one window is what the next read anywhere sees. A key that two places read with different
-// defaults (the print settings window and printing) is declared once per default.
+// declared once. Reads and writes go through IniHelper, which keeps no value longer than the file
+// on disk stays unchanged: a value written by one window is what the next read anywhere sees. A key that two
+// places read with different defaults (the print settings window and printing) is declared once per default.
 #include "data/IniHelper.h"
 
 #include <QString>

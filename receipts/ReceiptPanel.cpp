@@ -503,6 +503,7 @@ void ReceiptPanel::LoadReceiptList() {
         ADOHelper::kAccess);
     // Built before the grid is touched: a list that cannot be read leaves the last one standing.
     QVector<QStringList> data = ReceiptLists::HistoryRows(rows);
+    rows.close(); // its memory back before the grid swaps its old rows for these
     ui->grpHistory->setTitle(QStringLiteral("【收据记录：") + QString::number(data.size()) +
                              QStringLiteral("】"));
     ui->sgHistory->setRows(std::move(data));

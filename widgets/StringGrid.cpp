@@ -17,8 +17,19 @@
 #include <cmath>
 #include <numeric>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
+
+// A large list replaced leaves its texts' memory scattered through the heap, where the allocator
+// keeps it; handing the free pages back keeps a reloaded list from growing the process each time.
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 constexpr int kDefaultHeight = 30;
 
@@ -554,8 +565,11 @@ void StringGrid::setCol(int col) {
 
 void StringGrid::setRows(QVector<QStringList> rows) {
     const int oldRow = Row(), oldCol = Col();
+    const bool wasLarge = RowCount() > kLargeRowCount;
     m_muteCurrent = true;
     m_model->setRows(std::move(rows));
+    if (wasLarge)
+        returnFreedMemory();
     clearSortIndicator();
     restoreCurrentRow(oldRow, oldCol);
     m_muteCurrent = false;

@@ -124,6 +124,9 @@ private:
     void clearSortIndicator();
     void applyEditTriggers();
 
+    // Replacing more rows than this gives the freed memory back to the system.
+    static constexpr int kLargeRowCount = 10000;
+
     StringGridModel* m_model;
     int m_lastRow = 0;
     int m_sortColumn = -1;

@@ -61,6 +61,7 @@ private slots:
         QTest::newRow("chinese") << QStringLiteral("押金已退，欢迎再次光临！");
         QTest::newRow("hash and brackets") << QStringLiteral("#2016-01-01# [index] top 3 -- ;");
         QTest::newRow("long") << QString(20000, QChar(u'长'));
+        QTest::newRow("3 MiB in one cell") << QString(1024 * 1024, QChar(u'长'));
     }
     void quotingRoundTrip() {
         QFETCH(QString, text);
@@ -71,6 +72,52 @@ private slots:
         QCOMPARE(rs.recordCount(), 1);
         QCOMPARE(rs.fieldAsString("Name"), text);
         QVERIFY(script->messages.isEmpty());
+    }
+
+    // Cells read back as they went in, across the result's storage blocks. A null QString stands for NULL.
+    void resultSetKeepsEveryCell_data() {
+        using Rows = QList<QStringList>;
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<Rows>("rows");
+        QTest::newRow("empty") << QStringList{"A", "B", "C"} << Rows{};
+        QTest::newRow("one row") << QStringList{"A", "B"} << Rows{{"一", "2"}};
+        Rows many;
+        for (int i = 0; i < 70000; ++i) // more cells and bytes than one block of each holds
+            many.append({QStringLiteral("行%1").arg(i), QString(i % 50, QChar(u'x'))});
+        QTest::newRow("many rows") << QStringList{"A", "B"} << many;
+        QTest::newRow("NULLs") << QStringList{"A", "B", "C"}
+                               << Rows{
+                                      {QString(), "", "x"}, {"", QString(), QString()}, {"y", "", QString()}};
+        Rows longTexts;
+        for (int i = 0; i < 5; ++i) // each a little over half a block: never two in one
+            longTexts.append({QString(600 * 1024, QChar(u'a' + i)), QStringLiteral("短%1").arg(i)});
+        QTest::newRow("long texts") << QStringList{"A", "B"} << longTexts;
+        QTest::newRow("3 MiB in one cell")
+            << QStringList{"A", "B"}
+            << Rows{{"before", "b"}, {QString(1024 * 1024, QChar(u'长')), "after"}, {"c", QString()}};
+    }
+    void resultSetKeepsEveryCell() {
+        QFETCH(QStringList, fields);
+        QFETCH(QList<QStringList>, rows);
+        ResultSet rs;
+        rs.beginFill(fields);
+        for (const QStringList& row : rows)
+            for (const QString& cell : row) {
+                const QByteArray utf8 = cell.toUtf8();
+                rs.appendCell(utf8.constData(), cell.isNull() ? -1 : int(utf8.size()));
+            }
+        rs.endFill();
+        QCOMPARE(rs.recordCount(), rows.size());
+        rs.first();
+        for (int r = 0; r < rows.size(); ++r, rs.next())
+            for (int c = 0; c < fields.size(); ++c) {
+                QCOMPARE(rs.valueAt(r, c), rows[r][c]);
+                QCOMPARE(rs.utf8At(r, c).toByteArray(), rows[r][c].toUtf8());
+                QCOMPARE(rs.fieldIsNull(fields[c]), rows[r][c].isNull());
+            }
+        QVERIFY(rs.eof());
+        rs.close();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs.recordCount());
     }
 
     void joinLinesEndsEveryLine() { QCOMPARE(JoinLines({"a", "b"}), QStringLiteral("a\r\nb\r\n")); }
@@ -141,6 +188,79 @@ private slots:
         QVERIFY(script->messages.isEmpty());
         AppPaths::SetProgramFolder(fixture->programFolder());
         QCOMPARE(fixture->queryRaw("select count(*) from tb_Remark"), QStringList{"0"});
+    }
+
+    // The duplicate-number test: the stored number and the value lowered the same way, over all letters,
+    // whatever narrows the search underneath.
+    void existsFoldsCaseLikeLCase_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("ASCII, stored upper") << "NO-2016A"
+                                             << "no-2016a" << true;
+        QTest::newRow("ASCII, value upper") << "no-2016a"
+                                            << "NO-2016A" << true;
+        QTest::newRow("ASCII, mixed") << "No-2016a"
+                                      << "nO-2016A" << true;
+        QTest::newRow("longer stored") << "NO-20160"
+                                       << "no-2016" << false;
+        QTest::newRow("shorter stored") << "NO-201"
+                                        << "no-2016" << false;
+        QTest::newRow("quote inside") << "O'K-1"
+                                      << "o'k-1" << true;
+        QTest::newRow("Chinese") << QStringLiteral("收据-001") << QStringLiteral("收据-001") << true;
+        QTest::newRow("non-ASCII stored upper, value lower") << "R-Ä9" << QStringLiteral("r-ä9") << true;
+        // The value is lowered as LCase lowers the column, accented and full-width letters included.
+        QTest::newRow("non-ASCII value upper is lowered too") << QStringLiteral("r-ä9") << "R-Ä9" << true;
+        QTest::newRow("non-ASCII upper both") << "R-Ä9"
+                                              << "R-Ä9" << true;
+        QTest::newRow("full-width letters") << QStringLiteral("ＡＢ-1") << QStringLiteral("ａｂ-1") << true;
+        QTest::newRow("Kelvin sign lowers to k") << QStringLiteral("\u212A-77") << "K-77" << true;
+        QTest::newRow("Kelvin sign after a prefix") << QStringLiteral("AB\u212A") << "abk" << true;
+        QTest::newRow("dotted I lowers to i and a dot")
+            << QStringLiteral("\u0130D-1") << QStringLiteral("i\u0307d-1")
+            << (QStringLiteral("\u0130").toLower() == QStringLiteral("i\u0307"));
+        QTest::newRow("sharp s") << QStringLiteral("STRAßE") << QStringLiteral("straße") << true;
+    }
+    void existsFoldsCaseLikeLCase() {
+        QFETCH(QString, stored);
+        QFETCH(QString, value);
+        QFETCH(bool, expected);
+        // Neighbours on both sides of the range the number falls in.
+        for (const QString& other :
+             {QStringLiteral("A"), QStringLiteral("zzzz"), stored + QStringLiteral("0"),
+              QStringLiteral("\u212A"), QStringLiteral("\u00E4")})
+            fixture->execRaw("insert into tb_ReceiptMain(ReceiptNO) values(" + Quoted(other) + ")");
+        fixture->execRaw("insert into tb_ReceiptMain(ReceiptNO) values(" + Quoted(stored) + ")");
+        QCOMPARE(Exists("tb_ReceiptMain", "ReceiptNO", Quoted(value), true), expected);
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    // Settings are read by every statement; a file changed on disk, however, is read again.
+    void changedConfigIsSeenByNextStatement() {
+        const QString config = fixture->configFile();
+        const auto writeSource = [&](const QByteArray& source) {
+            QFile file(config);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[mssql]\r\nDataSource=" + source + "\r\n");
+        };
+        const auto source = [] { return GetConnString(QStringLiteral("mssql")).section(u'=', -1).trimmed(); };
+        writeSource("alpha");
+        QCOMPARE(source(), QStringLiteral("alpha;"));
+        QTest::qWait(1100); // long enough for the file's time alone to be trusted
+        QCOMPARE(source(), QStringLiteral("alpha;"));
+        writeSource("bravo"); // same size, in place
+        QCOMPARE(source(), QStringLiteral("bravo;"));
+        QTest::qWait(1100);
+        QCOMPARE(source(), QStringLiteral("bravo;"));
+        writeSource("charlie-longer");
+        QCOMPARE(source(), QStringLiteral("charlie-longer;"));
+        QTest::qWait(1100);
+        IniHelper::WriteIniString("mssql", "DataSource", "delta"); // our own write: replaced through a rename
+        QCOMPARE(source(), QStringLiteral("delta;"));
+        QTest::qWait(1100);
+        QVERIFY(QFile::remove(config));
+        QCOMPARE(source(), QStringLiteral(";"));
     }
 
     void existsWithUnquotedQuoteShowsTwoMessages() {

@@ -93,6 +93,20 @@ private slots:
             << " select CheckIn from tb_ReceiptMain where CheckIn is not null "
                "order by ReceiptNO"
             << "CheckIn" << QStringList{"2016-08-28", "2016-08-28 14:00:00"};
+        // A case-folded comparison is narrowed to an index range underneath; its answers stay its own.
+        QTest::newRow("lcase equals") << " select RoomNo from tb_Room where LCase(RoomNo) = 'a203' "
+                                      << "RoomNo" << QStringList{"A203"};
+        QTest::newRow("lcase with or") << " select RoomNo from tb_Room where LCase(RoomNo) = 'a203' "
+                                          "or LCase(RoomNo) = 'b204' order by RoomNo"
+                                       << "RoomNo" << QStringList{"A203", "b204"};
+        QTest::newRow("lcase under not") << " select RoomNo from tb_Room where not LCase(RoomNo) = 'a203' "
+                                            "order by RoomNo"
+                                         << "RoomNo" << QStringList{"101", "102", "b204"};
+        QTest::newRow("lcase against an expression")
+            << " select RoomNo from tb_Room where LCase(RoomNo) = 'b' || '204' "
+            << "RoomNo" << QStringList{"b204"};
+        QTest::newRow("lcase upper value") << " select RoomNo from tb_Room where LCase(RoomNo) = 'A203' "
+                                           << "RoomNo" << QStringList{};
     }
     void statements() {
         QFETCH(QString, statement);
@@ -182,12 +196,27 @@ private slots:
         script->clear();
     }
 
+    // Every letter outside ASCII that lowers to something starting with an ASCII letter is known to the
+    // narrowing, which must not take such a letter for the start of the range.
+    void foldedFromNonAsciiIsComplete() {
+        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const QString lowered = QString::fromUcs4(&c, 1).toLower();
+            if (!lowered.isEmpty() && lowered.at(0).unicode() < 0x80)
+                QVERIFY2(JetSql::IsFoldedFromNonAscii(lowered.at(0)), qPrintable(QString::number(c, 16)));
+        }
+    }
+
     void translation() {
         const auto t =
             JetSql::Translate(" select top 30 * \r\n from tb_Room    \r\n order by RoomNo asc \r\n");
         QCOMPARE(t.topN, 30);
         QVERIFY(t.hasRankColumn);
         QVERIFY(!t.sql.contains("top", Qt::CaseInsensitive));
+        QVERIFY(
+            JetSql::Translate(" select ReceiptNO\r\n from tb_ReceiptMain\r\n where LCase(ReceiptNO) = 'x-1'")
+                .sql.contains("ReceiptNO COLLATE NOCASE >= CAST(X'782d31' AS TEXT)"));
         QCOMPARE(JetSql::Translate("select * from t where d > #2016-8-5 9:05:00#").sql,
                  QStringLiteral("select * from t where d > '2016-08-05 09:05:00'"));
     }
