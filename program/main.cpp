@@ -3,7 +3,11 @@
 #include "app/TfrmLogin.h"
 #include "data/Settings.h"
 #include "maintenance/TfrmMain.h"
+#include "masterdata/TfrmPrintSetting.h"
+#include "masterdata/TfrmRemark.h"
+#include "masterdata/TfrmRoom.h"
 #include "masterdata/TfrmTemplate.h"
+#include "masterdata/TfrmUser.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "report/ReportFonts.h"
 
@@ -24,6 +28,10 @@ int main(int argc, char* argv[]) {
     TfrmMain mainWindow;
     mainWindow.setObjectName(QStringLiteral("TfrmMain"));
     SecondaryWindows windows; // each window joins here, in the start-up order, as it is built
+    windows.Room = new TfrmRoom(&mainWindow);
+    windows.Remark = new TfrmRemark(&mainWindow);
+    windows.PrintSetting = new TfrmPrintSetting(&mainWindow);
+    windows.User = new TfrmUser(&mainWindow);
     windows.Template = new TfrmTemplate(&mainWindow);
     windows.ReceiptNO = new TfrmReceiptNO(&mainWindow);
     mainWindow.setSecondaryWindows(windows);
