@@ -2,10 +2,8 @@
 
 #include "core/AppErrors.h"
 #include "data/ADOHelper.h"
+#include "data/MyHelper.h"
 #include "receipts/TextConversion.h"
-#include "widgets/StringGrid.h"
-
-#include <QGroupBox>
 
 namespace RoomStore {
 
@@ -14,20 +12,11 @@ using ADOHelper::kAccess;
 using ADOHelper::Quoted;
 
 void LoadRoomList(StringGrid* grid, QGroupBox* groupBox) {
-    ResultSet query;
-    ADOHelper::GetQuery(query,
-                        JoinLines({QStringLiteral(" select * "), QStringLiteral(" from tb_Room "),
-                                   QStringLiteral(" order by ID desc ")}),
-                        kAccess);
-    QVector<QStringList> rows;
-    rows.reserve(query.recordCount());
-    for (query.first(); !query.eof(); query.next())
-        rows.append({QString::number(rows.size() + 1), query.fieldAsString(QStringLiteral("ID")),
-                     query.fieldAsString(QStringLiteral("RoomNo")),
-                     query.fieldAsString(QStringLiteral("Charge")),
-                     query.fieldAsString(QStringLiteral("Deposit"))});
-    groupBox->setTitle(QStringLiteral("记录总数: ") + QString::number(rows.size()));
-    grid->setRows(std::move(rows));
+    MyHelper::BindGrid(
+        JoinLines({QStringLiteral(" select * "), QStringLiteral(" from tb_Room "),
+                   QStringLiteral(" order by ID desc ")}),
+        {QStringLiteral("ID"), QStringLiteral("RoomNo"), QStringLiteral("Charge"), QStringLiteral("Deposit")},
+        grid, groupBox);
 }
 
 bool InsertRoom(const TRoom& room) {

@@ -29,6 +29,7 @@ TfrmPrintSetting::TfrmPrintSetting(QWidget* parent)
     m_autoHideMsg = new AutoHideMsg(
         this, [this](const QString& text) { setWindowTitle(text); }, kCaption);
     KeyFilters::InstallStrictDigitKeyFilter(ui->edtPrintCopies);
+    ui->mmBottomRemark->setPlainText(QStringLiteral(" ")); // the form's loader drops a text of blanks
     ui->imgLogo->setStretch(true);
     ui->imgQRCode->setStretch(true);
     const QPixmap folderIcon = style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(20, 20);

@@ -68,7 +68,7 @@ void TfrmRemark::btnUpdateClick() {
         ShowMsg(QStringLiteral("提示: 修改失败！"));
         return;
     }
-    AfterRowGone(QStringLiteral("提示: 修改成功！"));
+    AfterRowChanged(QStringLiteral("提示: 修改成功！"));
 }
 
 void TfrmRemark::btnDeleteClick() {
@@ -77,15 +77,7 @@ void TfrmRemark::btnDeleteClick() {
         ShowMsg(QStringLiteral("提示: 删除失败！"));
         return;
     }
-    AfterRowGone(QStringLiteral("提示: 删除成功！"));
-}
-
-void TfrmRemark::AfterRowGone(const QString& message) {
-    ShowMsg(message);
-    LoadRemarkList();
-    btnUpdate()->setEnabled(false);
-    btnDelete()->setEnabled(false);
-    ClearRemarkInput();
+    AfterRowChanged(QStringLiteral("提示: 删除成功！"));
 }
 
 void TfrmRemark::btnCleanClick() {

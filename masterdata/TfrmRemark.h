@@ -33,7 +33,6 @@ protected:
 private:
     void ReadRemarkInput();
     void ClearRemarkInput();
-    void AfterRowGone(const QString& message);
 
     TRemark CurrentRemark;
 };

@@ -110,7 +110,7 @@ void TfrmRoom::btnUpdateClick() {
         ShowMsg(QStringLiteral("提示: 修改失败！"));
         return;
     }
-    AfterRowGone(QStringLiteral("提示: 修改成功！"));
+    AfterRowChanged(QStringLiteral("提示: 修改成功！"));
 }
 
 void TfrmRoom::btnDeleteClick() {
@@ -119,15 +119,7 @@ void TfrmRoom::btnDeleteClick() {
         ShowMsg(QStringLiteral("提示: 删除失败！"));
         return;
     }
-    AfterRowGone(QStringLiteral("提示: 删除成功！"));
-}
-
-void TfrmRoom::AfterRowGone(const QString& message) {
-    ShowMsg(message);
-    LoadRoomList();
-    btnUpdate()->setEnabled(false);
-    btnDelete()->setEnabled(false);
-    ClearRoomInputs();
+    AfterRowChanged(QStringLiteral("提示: 删除成功！"));
 }
 
 void TfrmRoom::btnCleanClick() {

@@ -34,8 +34,6 @@ private:
     // False, with a message and the focus on the box, when an amount box holds no number.
     bool ReadRoomInputs();
     void ClearRoomInputs();
-    // After a change or delete: the list again, no row picked for change, empty boxes.
-    void AfterRowGone(const QString& message);
 
     std::unique_ptr<Ui::TfrmRoom> ui;
     TRoom CurrentRoom;

@@ -2,8 +2,8 @@
 
 #include "app/GlobalHelper.h"
 #include "data/ADOHelper.h"
+#include "data/MyHelper.h"
 #include "data/PasswordHash.h"
-#include "widgets/StringGrid.h"
 
 namespace UserStore {
 
@@ -29,20 +29,11 @@ RowRights RightsForRow(const QString& currentPower, const QString& currentUserNa
 }
 
 void LoadUserList(StringGrid* grid) {
-    ResultSet query;
-    ADOHelper::GetQuery(query,
-                        JoinLines({QStringLiteral(" select * "), QStringLiteral(" from tb_User "),
-                                   QStringLiteral(" order by id asc ")}),
-                        kAccess);
-    QVector<QStringList> rows;
-    rows.reserve(query.recordCount());
-    for (query.first(); !query.eof(); query.next()) {
-        QStringList row{QString::number(rows.size() + 1)};
-        for (const char* field : {"ID", "UserName", "RealName", "Power", "Status"})
-            row << query.fieldAsString(QLatin1String(field));
-        rows.append(row);
-    }
-    grid->setRows(std::move(rows));
+    MyHelper::BindGrid(JoinLines({QStringLiteral(" select * "), QStringLiteral(" from tb_User "),
+                                  QStringLiteral(" order by id asc ")}),
+                       {QStringLiteral("ID"), QStringLiteral("UserName"), QStringLiteral("RealName"),
+                        QStringLiteral("Power"), QStringLiteral("Status")},
+                       grid, nullptr);
 }
 
 bool UserNameExists(const QString& userName) {

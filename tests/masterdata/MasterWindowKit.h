@@ -20,8 +20,10 @@ inline void typeInto(QLineEdit* box, const QString& keys) {
     for (const QChar c : keys) {
         if (c == u'\b')
             QTest::keyClick(box, Qt::Key_Backspace);
-        else
+        else if (c.unicode() < 0x80)
             QTest::keyClicks(box, QString(c));
+        else // a character no key of the test keyboard types
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 }
 
@@ -31,6 +33,13 @@ inline int rowOf(const StringGrid* grid, int col, const QString& text) {
         if (grid->Cells(col, row) == text)
             return row;
     return 0;
+}
+
+// Shows a window and makes it the active one, so that its Esc shortcut sees the keys.
+inline bool showActive(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
 }
 
 inline void clickRow(StringGrid* grid, int row) {

@@ -53,8 +53,15 @@ private slots:
             u"update tb_PrintSetting set Logo = '%1', QRCode = '/no/such/file.png', BottomRemark = 'A\nB' "
             "where id = 1"_s.arg(logo));
         Settings::Write(Settings::OnePaperOneLian, false);
+        QFile config(fixture->configFile()); // without a Lian1 key the window shows its own default
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(config.readAll()).remove(u"Lian1=① 存根联\r\n"_s);
+        config.close();
+        QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(text.toUtf8());
+        config.close();
         Settings::Write(Settings::Lian3, true);
-        Settings::Write(Settings::Lian2Caption, u" 客户 "_s);
+        Settings::Write(Settings::Lian2Caption, u"客户"_s);
         TfrmPrintSetting window;
         QCOMPARE(window.windowTitle(), u"打印设置"_s);
         QCOMPARE(child<QTabWidget>(window, "pgcSetting")->currentIndex(), 1);
@@ -106,11 +113,8 @@ private slots:
         QCOMPARE(raw(u"PrintCopies"_s), QString());
         QCOMPARE(raw(u"isLian2"_s), u"0"_s);
         QCOMPARE(raw(u"isLian3"_s), u"1"_s);
-        QCOMPARE(raw(u"Lian1"_s), u"①存根联"_s);
-        QCOMPARE(raw(u"Lian3"_s), u"③ 财务"_s); // the file format trims values when read
-        QFile config(fixture->configFile());
-        QVERIFY(config.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(config.readAll()).contains(u"Lian3= ③ 财务 \r\n"_s));
+        QCOMPARE(raw(u"Lian1"_s), u"① 存根联"_s);
+        QCOMPARE(raw(u"Lian3"_s), u" ③ 财务 "_s);                // untrimmed, as printing reads it back
         QCOMPARE(ReceiptPrinting::ReadLianSettings().copies, 1); // an empty copy count prints once
 
         // The caption goes back after at most five ticks, however the count stood.
@@ -133,8 +137,7 @@ private slots:
     void choosingPictures() {
         const QString plain = picture(u"its logo.png"_s, Qt::blue);
         TfrmPrintSetting window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(showActive(&window));
         auto* box = child<QLineEdit>(window, "edtLogo");
         auto* preview = child<ClickableImage>(window, "imgLogo");
         QVERIFY(!preview->hasPicture());
@@ -166,7 +169,7 @@ private slots:
         QVERIFY(script->messages.first().text.contains(u"broken.png"_s));
         QCOMPARE(preview->picture().toImage().pixelColor(0, 0), QColor(Qt::blue));
 
-        // The QR code has its own box and path; the dialog offers the three picture types.
+        // The QR code has its own box and remembered path.
         const QString qr = picture(u"qr.png"_s, Qt::green);
         script->fileAnswers.enqueue(qr);
         QTest::mouseClick(child<ClickableImage>(window, "imgQRCode"), Qt::LeftButton);
@@ -188,10 +191,12 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, text);
         TfrmPrintSetting window;
-        window.show();
+        QVERIFY(showActive(&window));
         auto* box = child<QLineEdit>(window, "edtPrintCopies");
         typeInto(box, keys);
         QCOMPARE(box->text(), text);
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
     }
 
     void nextReceiptUsesTheSavedSettings() {

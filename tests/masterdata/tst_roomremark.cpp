@@ -32,8 +32,7 @@ class TestRoomRemark : public QObject {
             window = std::make_unique<TfrmRoom>();
         else
             window = std::make_unique<TfrmRemark>();
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
+        if (!showActive(window.get()))
             qFatal("window not shown");
         return window;
     }
@@ -201,7 +200,7 @@ private slots:
         QTest::newRow("pasted word as charge")
             << u"八十"_s << u"0"_s << u"提示: 房费必须是数字！"_s << u"edtCharge"_s;
         QTest::newRow("empty charge") << u""_s << u"0"_s << u"提示: 房费必须是数字！"_s << u"edtCharge"_s;
-        QTest::newRow("pasted minus text deposit")
+        QTest::newRow("pasted thousands separator in deposit")
             << u"80"_s << u"1,000"_s << u"提示: 押金必须是数字！"_s << u"edtDeposit"_s;
         QTest::newRow("lone point deposit")
             << u"80"_s << u"."_s << u"提示: 押金必须是数字！"_s << u"edtDeposit"_s;

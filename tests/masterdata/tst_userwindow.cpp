@@ -12,6 +12,7 @@
 #include "masterdata/TfrmUser.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -25,18 +26,22 @@ class TestUserWindow : public QObject {
     std::unique_ptr<TestFixture> fixture;
     DialogScript* script = nullptr;
 
+    // Hashing is slow on purpose: each password is hashed once for the whole run.
+    QHash<QString, QString> hashes;
+
     void addUserRaw(const QString& userName, const QString& realName, const QString& password,
-                    const QString& power) const {
+                    const QString& power) {
+        if (!hashes.contains(password))
+            hashes.insert(password, PasswordHash::Hash(password));
         fixture->execRaw(
             u"insert into tb_User(UserName, RealName, PWD, Power, Status) values('%1', '%2', '%3', '%4', '有效')"_s
-                .arg(userName, realName, PasswordHash::Hash(password), power));
+                .arg(userName, realName, hashes.value(password), power));
     }
     std::unique_ptr<TfrmUser> open(const QString& power, const QString& userName) const {
         GlobalHelper::CurrentPower = power;
         GlobalHelper::CurrentUserName = userName;
         auto window = std::make_unique<TfrmUser>();
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
+        if (!showActive(window.get()))
             qFatal("window not shown");
         return window;
     }
@@ -49,7 +54,9 @@ class TestUserWindow : public QObject {
         typeInto(child<QLineEdit>(window, "edtConfPWD"), conf);
     }
     QString storedHash(const QString& userName) const {
-        return fixture->queryRaw(u"select PWD from tb_User where UserName = '%1'"_s.arg(userName)).value(0);
+        return fixture
+            ->queryRaw(u"select PWD from tb_User where UserName = '%1' collate binary"_s.arg(userName))
+            .value(0);
     }
 
 private slots:
@@ -58,7 +65,7 @@ private slots:
         script = &DialogScript::Install();
         addUserRaw(u"boss"_s, u"Zhang San"_s, u"b"_s, GlobalHelper::kPowerAdministrator);
         addUserRaw(u"clerk"_s, u"李四"_s, u"c"_s, GlobalHelper::kPowerOrdinary);
-        addUserRaw(u"CLERK"_s, u"王五"_s, u"c"_s, GlobalHelper::kPowerOrdinary);
+        addUserRaw(u"CLERK"_s, u"王五"_s, u"c2"_s, GlobalHelper::kPowerOrdinary);
     }
     void cleanup() {
         QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(" | ")));
@@ -206,7 +213,8 @@ private slots:
         child<QPushButton>(*window, "btnUpdate")->click();
         QCOMPARE(msg(*window), u"提示: 修改成功！"_s);
         QCOMPARE(storedHash(u"clerk"_s), before);
-        QCOMPARE(fixture->queryRaw(u"select RealName || Status from tb_User where UserName = 'clerk'"_s),
+        QCOMPARE(fixture->queryRaw(
+                     u"select RealName || Status from tb_User where UserName = 'clerk' collate binary"_s),
                  QStringList{u"李四四失效"_s});
         QVERIFY(!child<QPushButton>(*window, "btnUpdate")->isEnabled());
         fixture->execRaw(u"update tb_User set Status = '有效'"_s);
@@ -214,6 +222,7 @@ private slots:
 
         // A mismatched confirmation changes nothing.
         clickRow(grid, rowOf(grid, 2, u"clerk"_s));
+        ADOHelper::SetComboBoxItemIndex(child<QComboBox>(*window, "cbStatus"), GlobalHelper::kStatusActive);
         typeInto(child<QLineEdit>(*window, "edtPWD"), u"new"_s);
         child<QPushButton>(*window, "btnUpdate")->click();
         QCOMPARE(msg(*window), u"提示: 两次输入的密码不相同！"_s);
@@ -227,7 +236,7 @@ private slots:
         QVERIFY(Login::TryLogin(u"clerk"_s, u"new"_s));
         QVERIFY(!Login::TryLogin(u"clerk"_s, u"c"_s));
         QCOMPARE(storedHash(u"CLERK"_s).isEmpty(), false);
-        QVERIFY(Login::TryLogin(u"CLERK"_s, u"c"_s)); // the other row is untouched
+        QVERIFY(Login::TryLogin(u"CLERK"_s, u"c2"_s)); // the other row is untouched
     }
 
     void deleteAsksNothing() {
@@ -243,6 +252,8 @@ private slots:
         QCOMPARE(rowOf(grid, 2, u"boss"_s), 0);
         QVERIFY(!child<QPushButton>(*window, "btnDelete")->isEnabled());
         QVERIFY(child<QPushButton>(*window, "btnAdd")->isEnabled());
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
     }
 };
 
