@@ -1,5 +1,6 @@
 #include "app/TfrmLogin.h"
 
+#include "app/ApplyLanguage.h"
 #include "app/Login.h"
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
@@ -58,6 +59,7 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     for (QWidget* child : children)
         child->installEventFilter(this);
     installEventFilter(this);
+    ApplyLanguage(this);
 }
 
 TfrmLogin::~TfrmLogin() = default;

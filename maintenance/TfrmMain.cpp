@@ -1,10 +1,11 @@
 #include "maintenance/TfrmMain.h"
 
+#include "app/ApplyLanguage.h"
 #include "app/GlobalHelper.h"
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "data/AppPaths.h"
-#include "data/SearchFileHelper.h"
+#include "data/LanguageHelper.h"
 #include "data/Settings.h"
 #include "receipts/ReceiptPanel.h"
 #include "receipts/TfrmReceiptNO.h"
@@ -73,6 +74,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     SetMainTitle();
     if (Settings::Read(Settings::WindowState) != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
+    ApplyLanguage(this);
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -99,14 +101,25 @@ void TfrmMain::SetMainTitle() {
 void TfrmMain::BuildLanguageMenu() {
     auto* group = new QActionGroup(this);
     group->setExclusive(true);
-    const QStringList languages =
-        SearchFileHelper::SearchFiles(AppPaths::LanguageFolder(), true, QStringLiteral(".ini"));
-    for (const QString& name : languages) {
+    for (const QString& name : LanguageHelper::GetLanguageList()) {
         QAction* item = ui->mniLanguage->addAction(name);
+        // The file name travels with the item: a translated caption would name no file.
+        item->setData(name);
         item->setCheckable(true);
         item->setChecked(name == GlobalHelper::CurrentLanguage);
         group->addAction(item);
     }
+    connect(group, &QActionGroup::triggered, this,
+            [this](QAction* item) { ErrorGuard::Run([&] { mniLanguageItemClick(item); }); });
+}
+
+void TfrmMain::mniLanguageItemClick(QAction* item) {
+    const QString name = item->data().toString();
+    GlobalHelper::CurrentLanguage = name;
+    for (QAction* other : ui->mniLanguage->actions())
+        other->setChecked(other == item);
+    Settings::Write(Settings::CurrentLanguage, name);
+    Dialogs::ShowPlainMsg(QStringLiteral("设置成功，重启软件后生效！"));
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

@@ -65,6 +65,7 @@ protected:
 private:
     void FormShow();
     void BuildLanguageMenu();
+    void mniLanguageItemClick(QAction* item);
     void RememberWindowState();
     void ShowSecondary(QWidget* window);
 

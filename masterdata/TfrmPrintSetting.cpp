@@ -1,4 +1,5 @@
 #include "masterdata/TfrmPrintSetting.h"
+#include "app/ApplyLanguage.h"
 
 #include "app/WindowKeys.h"
 #include "core/AppErrors.h"
@@ -49,6 +50,7 @@ TfrmPrintSetting::TfrmPrintSetting(QWidget* parent)
         connect(box, &QCheckBox::clicked, this, Guarded(this, &TfrmPrintSetting::chkLianClick));
 
     ErrorGuard::Run([this] { LoadPrintSettings(); });
+    ApplyLanguage(this);
 }
 
 TfrmPrintSetting::~TfrmPrintSetting() = default;

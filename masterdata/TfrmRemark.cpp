@@ -1,4 +1,5 @@
 #include "masterdata/TfrmRemark.h"
+#include "app/ApplyLanguage.h"
 
 #include "data/ADOHelper.h"
 #include "data/MyHelper.h"
@@ -16,6 +17,7 @@ TfrmRemark::TfrmRemark(QWidget* parent) : TfrmBaseForm(parent) {
     setObjectName(QStringLiteral("TfrmRemark"));
     setWindowTitle(QStringLiteral("备注"));
     InitRemarkGrid();
+    ApplyLanguage(this);
 }
 
 void TfrmRemark::InitRemarkGrid() {

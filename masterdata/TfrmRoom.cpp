@@ -1,4 +1,5 @@
 #include "masterdata/TfrmRoom.h"
+#include "app/ApplyLanguage.h"
 
 #include "receipts/KeyFilters.h"
 #include "ui_TfrmRoom.h"
@@ -34,6 +35,7 @@ TfrmRoom::TfrmRoom(QWidget* parent) : TfrmBaseForm(parent), ui(std::make_unique<
     for (QLineEdit* box : {ui->edtCharge, ui->edtDeposit})
         connect(box, &QLineEdit::returnPressed, btnAdd(), &QPushButton::click);
     InitRoomGrid();
+    ApplyLanguage(this);
 }
 
 TfrmRoom::~TfrmRoom() = default;

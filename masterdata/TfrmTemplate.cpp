@@ -1,5 +1,6 @@
 #include "masterdata/TfrmTemplate.h"
 
+#include "app/ApplyLanguage.h"
 #include "app/WindowKeys.h"
 #include "core/ErrorGuard.h"
 #include "data/AppPaths.h"
@@ -31,6 +32,7 @@ TfrmTemplate::TfrmTemplate(QWidget* parent)
         InitTemplateGrid();
         MyHelper::LoadTemplateGrid(ui->sg);
     });
+    ApplyLanguage(this);
 }
 
 TfrmTemplate::~TfrmTemplate() = default;

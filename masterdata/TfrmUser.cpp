@@ -1,4 +1,5 @@
 #include "masterdata/TfrmUser.h"
+#include "app/ApplyLanguage.h"
 
 #include "app/GlobalHelper.h"
 #include "app/WindowKeys.h"
@@ -30,6 +31,7 @@ TfrmUser::TfrmUser(QWidget* parent) : QWidget(parent, Qt::Window), ui(std::make_
     for (QLineEdit* box : {ui->edtUserName, ui->edtRealName, ui->edtPWD, ui->edtConfPWD})
         connect(box, &QLineEdit::returnPressed, ui->btnAdd, &QPushButton::click);
     InitUserGrid();
+    ApplyLanguage(this);
 }
 
 TfrmUser::~TfrmUser() = default;

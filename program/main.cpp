@@ -3,6 +3,7 @@
 #include "app/TfrmLogin.h"
 #include "data/Settings.h"
 #include "maintenance/TfrmMain.h"
+#include "maintenance/TfrmTranslate.h"
 #include "masterdata/TfrmPrintSetting.h"
 #include "masterdata/TfrmRemark.h"
 #include "masterdata/TfrmRoom.h"
@@ -33,6 +34,7 @@ int main(int argc, char* argv[]) {
     windows.PrintSetting = new TfrmPrintSetting(&mainWindow);
     windows.User = new TfrmUser(&mainWindow);
     windows.Template = new TfrmTemplate(&mainWindow);
+    windows.Translate = new TfrmTranslate(&mainWindow);
     windows.ReceiptNO = new TfrmReceiptNO(&mainWindow);
     mainWindow.setSecondaryWindows(windows);
 

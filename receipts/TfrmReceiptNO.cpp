@@ -1,5 +1,6 @@
 #include "receipts/TfrmReceiptNO.h"
 
+#include "app/ApplyLanguage.h"
 #include "app/WindowKeys.h"
 #include "core/ErrorGuard.h"
 #include "data/Settings.h"
@@ -33,6 +34,7 @@ TfrmReceiptNO::TfrmReceiptNO(QWidget* parent)
     connect(ui->edtBeginNum, &QLineEdit::textChanged, this, preview);
     connect(ui->btnSave, &QPushButton::clicked, this,
             ErrorGuard::Guarded(this, &TfrmReceiptNO::btnSaveClick));
+    ApplyLanguage(this);
 }
 
 TfrmReceiptNO::~TfrmReceiptNO() = default;

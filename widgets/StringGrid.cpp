@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -168,6 +169,13 @@ public:
             if (index.column() < m_fixedCols)
                 return QGuiApplication::palette().button();
             return {};
+        case Qt::ForegroundRole:
+            if (m_textColor) {
+                const QColor color = m_textColor(index.column(), index.row() + 1);
+                if (color.isValid())
+                    return color;
+            }
+            return {};
         default:
             return {};
         }
@@ -177,6 +185,8 @@ public:
         if (!index.isValid() || role != Qt::EditRole)
             return false;
         setCell(index.column(), index.row(), value.toString());
+        if (m_onEdited)
+            m_onEdited(index.column(), index.row() + 1);
         return true;
     }
 
@@ -197,7 +207,7 @@ public:
         if (!index.isValid())
             return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (m_editable && index.column() >= m_fixedCols)
+        if (m_editable && index.column() >= m_fixedCols && !m_readOnlyCols.contains(index.column()))
             f |= Qt::ItemIsEditable;
         return f;
     }
@@ -324,6 +334,9 @@ public:
     bool m_editable = false;
     StringGrid::AlignmentCallback m_align;
     QHash<int, QStringList> m_pickLists;
+    StringGrid::TextColorCallback m_textColor;
+    QSet<int> m_readOnlyCols;
+    std::function<void(int col, int row)> m_onEdited;
 };
 
 namespace {
@@ -377,6 +390,7 @@ private:
 StringGrid::StringGrid(QWidget* parent) : QTableView(parent), m_model(new StringGridModel(this)) {
     setModel(m_model);
     setItemDelegate(new StringGridDelegate(m_model, this));
+    m_model->m_onEdited = [this](int col, int row) { emit cellEdited(col, row); };
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -705,4 +719,16 @@ void StringGrid::applyEditTriggers() {
                         ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
                         : QAbstractItemView::NoEditTriggers);
+}
+
+void StringGrid::setTextColorCallback(TextColorCallback callback) {
+    m_model->m_textColor = std::move(callback);
+    viewport()->update();
+}
+
+void StringGrid::setColReadOnly(int col, bool readOnly) {
+    if (readOnly)
+        m_model->m_readOnlyCols.insert(col);
+    else
+        m_model->m_readOnlyCols.remove(col);
 }

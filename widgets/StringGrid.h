@@ -3,6 +3,7 @@
 // addressed as (column, row), row 0 is the header row (shown in the horizontal header view) and data
 // rows start at 1. Row and column counts, hidden columns (width -1), per-cell alignment, whole-row
 // selection, sorting by clicking a column title, in-place drop-down editors and fast bulk filling.
+#include <QColor>
 #include <QStringList>
 #include <QTableView>
 #include <QVector>
@@ -18,6 +19,8 @@ public:
     // Alignment of the cell (col, row); row 0 is the header. A result without a vertical flag is
     // centred vertically, as every grid cell of the program is.
     using AlignmentCallback = std::function<Qt::Alignment(int col, int row)>;
+    // Text colour of a data cell; an invalid colour keeps the normal one.
+    using TextColorCallback = std::function<QColor(int col, int row)>;
 
     // How a column's values compare when sorted.
     enum class SortKind { Number, Date, Text };
@@ -76,6 +79,9 @@ public:
 
     // An editable drop-down editor for one column; an empty list gives the plain text editor back.
     void setPickList(int col, const QStringList& items);
+    // A column of an editable grid that cannot be edited, drawn like the other data cells.
+    void setColReadOnly(int col, bool readOnly);
+    void setTextColorCallback(TextColorCallback callback);
     QStringList pickList(int col) const;
 
     // Sorting by clicking a column title (on by default). The header row stays on top; whole rows move;
@@ -99,6 +105,8 @@ signals:
     void currentRowChanged(int row);
     // A click on a column title, after any sort it caused.
     void headerClicked(int col);
+    // An in-place edit of a data cell ended and its text was put into the cell.
+    void cellEdited(int col, int row);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -1,0 +1,21 @@
+#pragma once
+// Replaces the fixed texts of a window by those of the current language file, once, when the
+// window is created (after it has set texts of its own such as grid headers). Only these kinds of
+// text are replaced: the window's caption, menu items, labels, push buttons with their tool tips,
+// check boxes, radio buttons, grid header rows, tab captions and group box titles. Edit boxes,
+// drop-downs, memos, date boxes and labels marked as plain (the property "plainLabel", for status
+// lines whose text is set while the program runs) are left alone.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Called with each translatable text of a window; returns the text to put in its place.
+using TextVisitor = std::function<QString(const QString&)>;
+
+// Visits every translatable text of the window in the order its children were created and puts
+// back what the visitor returns. Used by ApplyLanguage and by the tool that writes the shipped
+// language files from the texts the windows really have.
+void VisitWindowTexts(QWidget* window, const TextVisitor& visitor);
+
+void ApplyLanguage(QWidget* window);

@@ -1,0 +1,201 @@
+// Language files and ApplyLanguage: which texts a language file replaces, and how its entries are
+// read and written.
+#include "app/ApplyLanguage.h"
+#include "data/AppPaths.h"
+#include "data/LanguageHelper.h"
+#include "data/Settings.h"
+#include "tests/support/TestFixture.h"
+#include "widgets/StringGrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString languageFile(const QString& name) {
+    return QDir(AppPaths::LanguageFolder()).filePath(name + ".ini");
+}
+
+void writeLanguage(const QString& name, const QString& body) {
+    QDir().mkpath(AppPaths::LanguageFolder());
+    QFile file(languageFile(name));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(body.toUtf8());
+}
+
+// One control of every kind ApplyLanguage replaces, and some it must leave alone.
+struct SampleWindow {
+    QMainWindow window;
+    QMenu* menu;
+    QAction* item;
+    QLabel *label, *plainLabel;
+    QPushButton* button;
+    QCheckBox* check;
+    QRadioButton* radio;
+    QGroupBox* group;
+    QTabWidget* tabs;
+    StringGrid* grid;
+    QLineEdit* edit;
+    QComboBox* combo;
+
+    SampleWindow() {
+        window.setWindowTitle(u"房间管理"_s);
+        menu = window.menuBar()->addMenu(u"系统功能"_s);
+        item = menu->addAction(u"备份数据"_s);
+        auto* central = new QWidget(&window);
+        auto* layout = new QVBoxLayout(central);
+        group = new QGroupBox(u"收据编辑"_s, central);
+        auto* groupLayout = new QVBoxLayout(group);
+        label = new QLabel(u"房间号"_s, group);
+        plainLabel = new QLabel(u"房间号"_s, group);
+        plainLabel->setProperty("plainLabel", true);
+        button = new QPushButton(u"增加"_s, group);
+        button->setToolTip(u"增加一条记录"_s);
+        check = new QCheckBox(u"美化界面"_s, group);
+        radio = new QRadioButton(u"表格"_s, group);
+        for (QWidget* w :
+             {static_cast<QWidget*>(label), static_cast<QWidget*>(plainLabel), static_cast<QWidget*>(button),
+              static_cast<QWidget*>(check), static_cast<QWidget*>(radio)})
+            groupLayout->addWidget(w);
+        tabs = new QTabWidget(central);
+        tabs->addTab(new QWidget, u"打印设置"_s);
+        grid = new StringGrid(central);
+        grid->setColCount(2);
+        grid->setRowCount(2);
+        grid->setCells(0, 0, u"序号"_s);
+        grid->setCells(1, 0, u"房间号"_s);
+        grid->setCells(1, 1, u"房间号"_s);
+        edit = new QLineEdit(u"房间号"_s, central);
+        combo = new QComboBox(central);
+        combo->addItem(u"房间号"_s);
+        for (QWidget* w :
+             {static_cast<QWidget*>(group), static_cast<QWidget*>(tabs), static_cast<QWidget*>(grid),
+              static_cast<QWidget*>(edit), static_cast<QWidget*>(combo)})
+            layout->addWidget(w);
+        window.setCentralWidget(central);
+    }
+};
+
+} // namespace
+
+class TestLanguage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFixture> fixture;
+
+private slots:
+    void init() {
+        fixture = std::make_unique<TestFixture>();
+        QDir(AppPaths::LanguageFolder()).removeRecursively();
+        Settings::Write(Settings::CurrentLanguage, u"测试"_s);
+    }
+    void cleanup() { fixture.reset(); }
+
+    void replacesEachKindOfText() {
+        writeLanguage(u"测试"_s,
+                      u"[Translations]\r\n房间管理=Rooms\r\n系统功能=System\r\n备份数据=Back up\r\n"
+                      "收据编辑=Receipt\r\n房间号=Room\r\n增加=Add\r\n增加一条记录=Add a row\r\n"
+                      "美化界面=Skins\r\n表格=Table\r\n打印设置=Printing\r\n序号=No.\r\n"_s);
+        SampleWindow w;
+        ApplyLanguage(&w.window);
+        QCOMPARE(w.window.windowTitle(), u"Rooms"_s);
+        QCOMPARE(w.menu->title(), u"System"_s);
+        QCOMPARE(w.item->text(), u"Back up"_s);
+        QCOMPARE(w.group->title(), u"Receipt"_s);
+        QCOMPARE(w.label->text(), u"Room"_s);
+        QCOMPARE(w.button->text(), u"Add"_s);
+        QCOMPARE(w.button->toolTip(), u"Add a row"_s);
+        QCOMPARE(w.check->text(), u"Skins"_s);
+        QCOMPARE(w.radio->text(), u"Table"_s);
+        QCOMPARE(w.tabs->tabText(0), u"Printing"_s);
+        QCOMPARE(w.grid->Cells(0, 0), u"No."_s);
+        QCOMPARE(w.grid->Cells(1, 0), u"Room"_s);
+        // Not the kinds a language file changes: data cells, edit boxes, drop-down items, plain labels.
+        QCOMPARE(w.grid->Cells(1, 1), u"房间号"_s);
+        QCOMPARE(w.edit->text(), u"房间号"_s);
+        QCOMPARE(w.combo->itemText(0), u"房间号"_s);
+        QCOMPARE(w.plainLabel->text(), u"房间号"_s);
+    }
+
+    void replacementRules_data() {
+        QTest::addColumn<QString>("builtIn");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no entry keeps the text") << u"房间号"_s << QString() << u"房间号"_s;
+        QTest::newRow("no entry still trims") << u"  房间号 "_s << QString() << u"房间号"_s;
+        QTest::newRow("blanks around the value go") << u"房间号"_s << u"房间号=  Room  "_s << u"Room"_s;
+        QTest::newRow("empty value keeps the text") << u"房间号"_s << u"房间号="_s << u"房间号"_s;
+        QTest::newRow("blank value keeps the text") << u"房间号"_s << u"房间号=   "_s << u"房间号"_s;
+        QTest::newRow("'=' inside the value stays") << u"房间号"_s << u"房间号=a=b"_s << u"a=b"_s;
+        QTest::newRow("empty text is never looked up") << QString() << u"=x"_s << QString();
+    }
+    void replacementRules() {
+        QFETCH(QString, builtIn);
+        QFETCH(QString, entry);
+        QFETCH(QString, shown);
+        writeLanguage(u"测试"_s, u"[Translations]\r\n"_s + entry + u"\r\n"_s);
+        QWidget window;
+        auto* label = new QLabel(builtIn, &window);
+        ApplyLanguage(&window);
+        QCOMPARE(label->text(), shown);
+    }
+
+    void missingFileReplacesNothing() {
+        SampleWindow w;
+        w.label->setText(u" 房间号 "_s);
+        ApplyLanguage(&w.window);
+        QCOMPARE(w.label->text(), u" 房间号 "_s);
+        QCOMPARE(w.window.windowTitle(), u"房间管理"_s);
+    }
+
+    void entriesInFileOrder() {
+        writeLanguage(u"测试"_s,
+                      u"[Other]\r\nx=y\r\n[Translations]\r\n增加=Add\r\n公式=a=b\r\n空白=   \r\n"_s);
+        QCOMPARE(LanguageHelper::GetLanguageKeys(), (QStringList{u"增加"_s, u"公式"_s, u"空白"_s}));
+        QCOMPARE(LanguageHelper::GetLanguageValues(), (QStringList{u"Add"_s, u"a=b"_s, QString()}));
+        Settings::Write(Settings::CurrentLanguage, u"没有这个文件"_s);
+        QVERIFY(LanguageHelper::GetLanguageKeys().isEmpty());
+        QVERIFY(LanguageHelper::GetLanguageValues().isEmpty());
+    }
+
+    void writesOnlyExistingEntries() {
+        writeLanguage(u"测试"_s, u"[Translations]\r\n增加=Add\r\n"_s);
+        QVERIFY(
+            LanguageHelper::WriteLanguageText(LanguageHelper::kTranslationsSection, u"增加"_s, u"新增"_s));
+        QCOMPARE(LanguageHelper::GetLanguageValues(), QStringList{u"新增"_s});
+        QVERIFY(!LanguageHelper::WriteLanguageText(LanguageHelper::kTranslationsSection, u"删除"_s, u"x"_s));
+        QCOMPARE(LanguageHelper::GetLanguageKeys(), QStringList{u"增加"_s});
+        QFile::setPermissions(languageFile(u"测试"_s), QFileDevice::ReadOwner);
+        if (QFileInfo(languageFile(u"测试"_s)).isWritable())
+            QSKIP("running as a user who can write read-only files");
+        QVERIFY(!LanguageHelper::WriteLanguageText(LanguageHelper::kTranslationsSection, u"增加"_s, u"y"_s));
+    }
+
+    void languageList() {
+        writeLanguage(u"English"_s, u"[Translations]\r\n"_s);
+        writeLanguage(u"简体中文"_s, u"[Translations]\r\n"_s);
+        QFile(QDir(AppPaths::LanguageFolder()).filePath(u"readme.txt"_s)).open(QIODevice::WriteOnly);
+        QStringList names = LanguageHelper::GetLanguageList();
+        names.sort();
+        QCOMPARE(names, (QStringList{u"English"_s, u"简体中文"_s}));
+    }
+};
+
+QTEST_MAIN(TestLanguage)
+#include "tst_language.moc"

@@ -1,0 +1,134 @@
+// The language menu and the custom texts window on the real windows.
+#include "app/GlobalHelper.h"
+#include "data/AppPaths.h"
+#include "data/LanguageHelper.h"
+#include "data/Settings.h"
+#include "maintenance/TfrmMain.h"
+#include "maintenance/TfrmTranslate.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/TestFixture.h"
+#include "widgets/StringGrid.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void writeLanguage(const QString& name, const QString& body) {
+    QDir().mkpath(AppPaths::LanguageFolder());
+    QFile file(QDir(AppPaths::LanguageFolder()).filePath(name + ".ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(body.toUtf8());
+}
+
+QColor textColor(StringGrid* grid, int col, int row) {
+    return grid->model()->index(row - 1, col).data(Qt::ForegroundRole).value<QColor>();
+}
+
+} // namespace
+
+class TestTranslateWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFixture> fixture;
+    DialogScript* script = nullptr;
+
+private slots:
+    void init() {
+        fixture = std::make_unique<TestFixture>();
+        script = &DialogScript::Install();
+        QDir(AppPaths::LanguageFolder()).removeRecursively();
+        writeLanguage(u"甲"_s, u"[Translations]\r\n增加=Add\r\n删除=删除\r\n修改=   \r\n"_s);
+        writeLanguage(u"乙"_s, u"[Translations]\r\n"_s);
+        Settings::Write(Settings::CurrentLanguage, u"甲"_s);
+        GlobalHelper::CurrentLanguage = u"甲"_s;
+    }
+    void cleanup() { fixture.reset(); }
+
+    void languageMenu() {
+        TfrmMain window;
+        auto* menu = window.findChild<QMenu*>("mniLanguage");
+        QVERIFY(menu);
+        QAction *first = nullptr, *second = nullptr;
+        for (QAction* item : menu->actions())
+            (item->data().toString() == u"甲"_s ? first : second) = item;
+        QVERIFY(first && second);
+        QVERIFY(first->isChecked());
+        QVERIFY(!second->isChecked());
+
+        second->trigger();
+        QVERIFY(second->isChecked());
+        QVERIFY(!first->isChecked());
+        QCOMPARE(Settings::Read(Settings::CurrentLanguage), u"乙"_s);
+        QCOMPARE(script->texts(), QStringList{u"设置成功，重启软件后生效！"_s});
+
+        second->trigger(); // the current one again: written and said again
+        QCOMPARE(script->texts().size(), 2);
+        QCOMPARE(Settings::Read(Settings::CurrentLanguage), u"乙"_s);
+    }
+
+    void gridShowsEntriesInRed() {
+        TfrmTranslate window;
+        StringGrid* grid = window.findChild<StringGrid*>("sg");
+        QVERIFY(grid);
+        QCOMPARE(grid->RowCount(), 4);
+        QCOMPARE(grid->rowTexts(1), (QStringList{u"1"_s, u"增加"_s, u"Add"_s}));
+        QCOMPARE(textColor(grid, 1, 1), QColor(Qt::red));
+        QCOMPARE(textColor(grid, 2, 1), QColor(Qt::red));
+        QVERIFY(!textColor(grid, 0, 1).isValid());
+        QVERIFY(!textColor(grid, 1, 2).isValid());        // same text twice: normal colour
+        QCOMPARE(textColor(grid, 2, 3), QColor(Qt::red)); // a blank value is still a difference
+    }
+
+    void editIsWrittenAtOnce() {
+        TfrmTranslate window;
+        window.show();
+        StringGrid* grid = window.findChild<StringGrid*>("sg");
+        QVERIFY(!(grid->model()->flags(grid->model()->index(0, 1)) & Qt::ItemIsEditable));
+        grid->setRow(2);
+        grid->setCol(2);
+        QVERIFY(grid->model()->setData(grid->model()->index(1, 2), u"Delete"_s, Qt::EditRole));
+        QCOMPARE(LanguageHelper::GetLanguageValues().at(1), u"Delete"_s);
+        QCOMPARE(textColor(grid, 2, 2), QColor(Qt::red));
+    }
+
+    void doubleClickRestores_data() {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("number column") << 0 << u"增加"_s;
+        QTest::newRow("built-in text") << 1 << u"增加"_s;
+        QTest::newRow("custom text does nothing") << 2 << u"Add"_s;
+    }
+    void doubleClickRestores() {
+        QFETCH(int, col);
+        QFETCH(QString, value);
+        TfrmTranslate window;
+        window.show();
+        StringGrid* grid = window.findChild<StringGrid*>("sg");
+        grid->setRow(1);
+        grid->setCol(col);
+        window.sgDblClick(1);
+        QCOMPARE(grid->Cells(2, 1), value);
+        QCOMPARE(LanguageHelper::GetLanguageValues().at(0), value);
+    }
+
+    void refreshFollowsTheChosenLanguage() {
+        TfrmTranslate window;
+        StringGrid* grid = window.findChild<StringGrid*>("sg");
+        Settings::Write(Settings::CurrentLanguage, u"乙"_s);
+        QCOMPARE(grid->RowCount(), 4); // still the language of the start
+        QTest::mouseClick(window.findChild<QPushButton*>("btnRefresh"), Qt::LeftButton);
+        QCOMPARE(grid->RowCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestTranslateWindow)
+#include "tst_translatewindow.moc"
