@@ -44,6 +44,14 @@ void TfrmBaseForm::ShowMsg(const QString& text) {
     m_autoHideMsg->ShowMsg(text);
 }
 
+void TfrmBaseForm::AfterRowChanged(const QString& message) {
+    ShowMsg(message);
+    FormShow();
+    ui->btnUpdate->setEnabled(false);
+    ui->btnDelete->setEnabled(false);
+    btnCleanClick();
+}
+
 QLineEdit* TfrmBaseForm::edtName() const {
     return ui->edtName;
 }

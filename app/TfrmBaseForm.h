@@ -48,6 +48,9 @@ protected:
 
     // Shows a status message for the full five seconds.
     void ShowMsg(const QString& text);
+    // After a successful change or delete: the message, the list read again (FormShow), no row picked
+    // for "修改" and "删除", the boxes reset (btnCleanClick).
+    void AfterRowChanged(const QString& message);
 
 private:
     std::unique_ptr<Ui::TfrmBaseForm> ui;

@@ -13,19 +13,26 @@ namespace MyHelper {
 using ADOHelper::JoinLines;
 using ADOHelper::kAccess;
 
-void BindNameGrid(const QString& table, StringGrid* grid, QGroupBox* groupBox) {
+void BindGrid(const QString& statement, const QStringList& fields, StringGrid* grid, QGroupBox* groupBox) {
     ResultSet query;
-    ADOHelper::GetQuery(query,
-                        JoinLines({QStringLiteral(" select * "), QStringLiteral(" from ") + table,
-                                   QStringLiteral(" order by ID desc ")}),
-                        kAccess);
+    ADOHelper::GetQuery(query, statement, kAccess);
     QVector<QStringList> rows;
     rows.reserve(query.recordCount());
-    for (query.first(); !query.eof(); query.next())
-        rows.append({QString::number(rows.size() + 1), query.fieldAsString(QStringLiteral("ID")),
-                     query.fieldAsString(QStringLiteral("Name"))});
-    groupBox->setTitle(QStringLiteral("记录总数: ") + QString::number(rows.size()));
+    for (query.first(); !query.eof(); query.next()) {
+        QStringList row{QString::number(rows.size() + 1)};
+        for (const QString& field : fields)
+            row << query.fieldAsString(field);
+        rows.append(std::move(row));
+    }
+    if (groupBox)
+        groupBox->setTitle(QStringLiteral("记录总数: ") + QString::number(rows.size()));
     grid->setRows(std::move(rows));
+}
+
+void BindNameGrid(const QString& table, StringGrid* grid, QGroupBox* groupBox) {
+    BindGrid(JoinLines({QStringLiteral(" select * "), QStringLiteral(" from ") + table,
+                        QStringLiteral(" order by ID desc ")}),
+             {QStringLiteral("ID"), QStringLiteral("Name")}, grid, groupBox);
 }
 
 bool InsertName(const QString& table, const QString& quotedName) {

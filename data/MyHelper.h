@@ -2,6 +2,7 @@
 // The shared ways of filling lists: tables made of an ID and a Name column, the newest rows of a
 // table, and the template lists.
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QGroupBox;
@@ -9,6 +10,9 @@ class StringGrid;
 
 namespace MyHelper {
 
+// Row n shows n and the fields of the statement's n-th row; the group's caption (when there is one)
+// gets the row count.
+void BindGrid(const QString& statement, const QStringList& fields, StringGrid* grid, QGroupBox* groupBox);
 // Row n shows n, the ID and the Name, newest first; the group's caption gets the row count.
 void BindNameGrid(const QString& table, StringGrid* grid, QGroupBox* groupBox);
 // name arrives quoted, ID as the bare number.

@@ -4,11 +4,19 @@
 #include "maintenance/TfrmDatabaseRestore.h"
 #include "maintenance/TfrmHelp.h"
 #include "maintenance/TfrmTranslate.h"
+#include "masterdata/TfrmPrintSetting.h"
+#include "masterdata/TfrmRemark.h"
+#include "masterdata/TfrmRoom.h"
 #include "masterdata/TfrmTemplate.h"
+#include "masterdata/TfrmUser.h"
 #include "receipts/TfrmReceiptNO.h"
 
 SecondaryWindows CreateSecondaryWindows(TfrmMain& mainWindow) {
     SecondaryWindows windows;
+    windows.Room = new TfrmRoom(&mainWindow);
+    windows.Remark = new TfrmRemark(&mainWindow);
+    windows.PrintSetting = new TfrmPrintSetting(&mainWindow);
+    windows.User = new TfrmUser(&mainWindow);
     windows.Template = new TfrmTemplate(&mainWindow);
     windows.DatabaseBackup = new TfrmDatabaseBackup(&mainWindow);
     windows.DatabaseRestore = new TfrmDatabaseRestore(&mainWindow);

@@ -40,15 +40,15 @@ QChar typedCharacter(const QKeyEvent* event) {
 // Judges the keys of the widgets it is installed on; the "." test looks at the edit line's text.
 class CharacterFilter : public QObject {
 public:
-    CharacterFilter(QObject* parent, QLineEdit* edit, bool allowPoint)
-        : QObject(parent), m_edit(edit), m_allowPoint(allowPoint) {}
+    CharacterFilter(QObject* parent, QLineEdit* edit, bool allowPoint, bool allowBackspace = true)
+        : QObject(parent), m_edit(edit), m_allowPoint(allowPoint), m_allowBackspace(allowBackspace) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::KeyPress)
             return false;
         const QChar c = typedCharacter(static_cast<QKeyEvent*>(event));
-        if (c.isNull() || c == u'\b' || (c >= u'0' && c <= u'9'))
+        if (c.isNull() || (c == u'\b' && m_allowBackspace) || (c >= u'0' && c <= u'9'))
             return false;
         if (m_allowPoint && c == u'.' && !m_edit->text().contains(u'.'))
             return false;
@@ -58,11 +58,12 @@ protected:
 private:
     QLineEdit* m_edit;
     bool m_allowPoint;
+    bool m_allowBackspace;
 };
 
-void install(QLineEdit* edit, bool allowPoint) {
+void install(QLineEdit* edit, bool allowPoint, bool allowBackspace = true) {
     if (edit)
-        edit->installEventFilter(new CharacterFilter(edit, edit, allowPoint));
+        edit->installEventFilter(new CharacterFilter(edit, edit, allowPoint, allowBackspace));
 }
 
 } // namespace
@@ -82,6 +83,10 @@ void InstallAmountKeyFilter(QComboBox* box) {
 
 void InstallDigitKeyFilter(QLineEdit* edit) {
     install(edit, false);
+}
+
+void InstallStrictDigitKeyFilter(QLineEdit* edit) {
+    install(edit, false, false);
 }
 
 } // namespace KeyFilters

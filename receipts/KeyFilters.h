@@ -13,5 +13,7 @@ void InstallAmountKeyFilter(QLineEdit* edit);
 void InstallAmountKeyFilter(QComboBox* box);
 // Digits and backspace only.
 void InstallDigitKeyFilter(QLineEdit* edit);
+// Digits only: a typed backspace is dropped too (Delete and the arrows still work).
+void InstallStrictDigitKeyFilter(QLineEdit* edit);
 
 } // namespace KeyFilters

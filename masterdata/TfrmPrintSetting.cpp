@@ -1,0 +1,137 @@
+#include "masterdata/TfrmPrintSetting.h"
+#include "app/ApplyLanguage.h"
+
+#include "app/WindowKeys.h"
+#include "core/AppErrors.h"
+#include "core/Dialogs.h"
+#include "core/ErrorGuard.h"
+#include "masterdata/PrintSettingStore.h"
+#include "receipts/KeyFilters.h"
+#include "ui_TfrmPrintSetting.h"
+#include "widgets/ClickableImage.h"
+
+#include <QFileInfo>
+#include <QStyle>
+#include <QTime>
+
+namespace {
+const QString kPictureDialogTitle = QStringLiteral("选择 Logo 图片");
+const QString kPictureFilter = QStringLiteral("jpg (*.jpg);;png (*.png);;bmp (*.bmp)");
+} // namespace
+
+TfrmPrintSetting::TfrmPrintSetting(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TfrmPrintSetting>()) {
+    ui->setupUi(this);
+    setFixedSize(sizeHint().expandedTo(QSize(560, 420)));
+    WindowKeys::CloseOnEscape(this);
+    // Messages go into the caption; the saves do not restart the count, so one lasts one to five seconds.
+    m_autoHideMsg = new AutoHideMsg(
+        this, [this](const QString& text) { setWindowTitle(text); }, kCaption);
+    KeyFilters::InstallStrictDigitKeyFilter(ui->edtPrintCopies);
+    ui->mmBottomRemark->setPlainText(QStringLiteral(" ")); // the form's loader drops a text of blanks
+    ui->imgLogo->setStretch(true);
+    ui->imgQRCode->setStretch(true);
+    const QPixmap folderIcon = style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(20, 20);
+    ui->imgSelectLogo->setPicture(folderIcon);
+    ui->imgSelectQRCode->setPicture(folderIcon);
+
+    using ErrorGuard::Guarded;
+    auto selectLogo = [this] { ErrorGuard::Run([this] { SelectPicture(logo()); }); };
+    auto selectQRCode = [this] { ErrorGuard::Run([this] { SelectPicture(qrCode()); }); };
+    connect(ui->imgLogo, &ClickableImage::clicked, this, selectLogo);
+    connect(ui->imgSelectLogo, &ClickableImage::clicked, this, selectLogo);
+    connect(ui->imgQRCode, &ClickableImage::clicked, this, selectQRCode);
+    connect(ui->imgSelectQRCode, &ClickableImage::clicked, this, selectQRCode);
+    connect(ui->btnSaveBase, &QPushButton::clicked, this, Guarded(this, &TfrmPrintSetting::btnSaveBaseClick));
+    connect(ui->btnSaveLian, &QPushButton::clicked, this, Guarded(this, &TfrmPrintSetting::btnSaveLianClick));
+    for (QCheckBox* box : {ui->chkLian1, ui->chkLian2, ui->chkLian3})
+        connect(box, &QCheckBox::clicked, this, Guarded(this, &TfrmPrintSetting::chkLianClick));
+
+    ErrorGuard::Run([this] { LoadPrintSettings(); });
+    ApplyLanguage(this);
+}
+
+TfrmPrintSetting::~TfrmPrintSetting() = default;
+
+TfrmPrintSetting::Picture TfrmPrintSetting::logo() {
+    return {ui->edtLogo, ui->imgLogo, &m_logoPath};
+}
+TfrmPrintSetting::Picture TfrmPrintSetting::qrCode() {
+    return {ui->edtQRCode, ui->imgQRCode, &m_qrCodePath};
+}
+
+void TfrmPrintSetting::LoadPrintSettings() {
+    const PrintSettingStore::LianSettings lians = PrintSettingStore::ReadLianSettings();
+    (lians.onePaperOneLian ? ui->rbtnOnePaperOneLian : ui->rbtnOnePaperMuitiLian)->setChecked(true);
+    ui->edtPrintCopies->setText(lians.printCopies);
+    ui->chkLian2->setChecked(lians.lian2);
+    ui->chkLian3->setChecked(lians.lian3);
+    ui->edtLian1->setText(lians.captions[0]);
+    ui->edtLian2->setText(lians.captions[1]);
+    ui->edtLian3->setText(lians.captions[2]);
+    chkLianClick();
+
+    const std::optional<PrintSettingStore::BaseSettings> base = PrintSettingStore::ReadBaseSettings();
+    if (!base)
+        return;
+    m_logoPath = base->logo;
+    m_qrCodePath = base->qrCode;
+    ui->edtRecepitTitle->setText(base->receiptTitle);
+    ui->mmBottomRemark->setPlainText(base->bottomRemark);
+    // The pictures last: a file the loader cannot read stops here, with the texts already shown.
+    ShowPicture(logo());
+    ShowPicture(qrCode());
+}
+
+void TfrmPrintSetting::ShowPicture(const Picture& picture) {
+    picture.pathBox->setText(*picture.path);
+    if (!QFileInfo::exists(*picture.path))
+        return;
+    QString error;
+    if (!picture.preview->loadPicture(*picture.path, &error))
+        throw EFileError(error);
+}
+
+void TfrmPrintSetting::SelectPicture(const Picture& picture) {
+    const QString chosen = Dialogs::GetOpenFileName(kPictureDialogTitle, QString(), kPictureFilter);
+    // An apostrophe in the path would only get in the way of the statement that stores it.
+    if (!chosen.isEmpty())
+        *picture.path = QString(chosen).remove(QLatin1Char('\''));
+    if (!picture.path->trimmed().isEmpty())
+        ShowPicture(picture);
+}
+
+void TfrmPrintSetting::btnSaveBaseClick() {
+    m_logoPath = ui->edtLogo->text().trimmed();
+    m_qrCodePath = ui->edtQRCode->text().trimmed();
+    ShowSaveResult(
+        PrintSettingStore::SaveBaseSettings({m_logoPath, m_qrCodePath, ui->edtRecepitTitle->text().trimmed(),
+                                             ui->mmBottomRemark->toPlainText().trimmed()}));
+}
+
+void TfrmPrintSetting::btnSaveLianClick() {
+    PrintSettingStore::LianSettings lians;
+    lians.onePaperOneLian = ui->rbtnOnePaperOneLian->isChecked();
+    lians.printCopies = ui->edtPrintCopies->text();
+    lians.lian2 = ui->chkLian2->isChecked();
+    lians.lian3 = ui->chkLian3->isChecked();
+    lians.captions[0] = ui->edtLian1->text();
+    lians.captions[1] = ui->edtLian2->text();
+    lians.captions[2] = ui->edtLian3->text();
+    PrintSettingStore::SaveLianSettings(lians);
+    ShowSaveResult(true);
+}
+
+void TfrmPrintSetting::ShowSaveResult(bool saved) {
+    m_autoHideMsg->ShowMsg(kCaption +
+                           (saved ? QStringLiteral(" 提示: 保存成功 ") : QStringLiteral(" 提示: 保存失败 ")) +
+                           QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+}
+
+void TfrmPrintSetting::chkLianClick() {
+    ui->edtLian1->setEnabled(ui->chkLian1->isChecked());
+    ui->edtLian2->setEnabled(ui->chkLian2->isChecked());
+    ui->edtLian3->setEnabled(ui->chkLian3->isChecked());
+}

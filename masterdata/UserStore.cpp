@@ -1,0 +1,88 @@
+#include "masterdata/UserStore.h"
+
+#include "app/GlobalHelper.h"
+#include "data/ADOHelper.h"
+#include "data/MyHelper.h"
+#include "data/PasswordHash.h"
+
+namespace UserStore {
+
+using ADOHelper::JoinLines;
+using ADOHelper::kAccess;
+using ADOHelper::Quoted;
+
+bool IsTopAdministrator(const QString& userName) {
+    return userName.compare(QLatin1String("admin"), Qt::CaseInsensitive) == 0;
+}
+
+RowRights RightsForRow(const QString& currentPower, const QString& currentUserName,
+                       const QString& rowUserName) {
+    constexpr RowRights nothing{true, false, false};
+    if (currentPower == GlobalHelper::kPowerAdministrator) {
+        if (IsTopAdministrator(rowUserName))
+            return IsTopAdministrator(currentUserName) ? RowRights{true, true, false} : nothing;
+        return {false, true, true};
+    }
+    if (currentPower == GlobalHelper::kPowerOrdinary && rowUserName == currentUserName)
+        return {true, true, false};
+    return nothing;
+}
+
+void LoadUserList(StringGrid* grid) {
+    MyHelper::BindGrid(JoinLines({QStringLiteral(" select * "), QStringLiteral(" from tb_User "),
+                                  QStringLiteral(" order by id asc ")}),
+                       {QStringLiteral("ID"), QStringLiteral("UserName"), QStringLiteral("RealName"),
+                        QStringLiteral("Power"), QStringLiteral("Status")},
+                       grid, nullptr);
+}
+
+bool UserNameExists(const QString& userName) {
+    return ADOHelper::Exists(QStringLiteral("tb_User"), QStringLiteral("UserName"), Quoted(userName), true);
+}
+
+bool RealNameExists(const QString& realName) {
+    return ADOHelper::Exists(QStringLiteral("tb_User"), QStringLiteral("RealName"), Quoted(realName), true);
+}
+
+namespace {
+// The quoted hash of a password; empty when hashing failed.
+QString quotedHash(const QString& password) {
+    const QString hash = PasswordHash::Hash(password);
+    return hash.isEmpty() ? QString() : Quoted(hash);
+}
+} // namespace
+
+bool InsertUser(const TUser& user) {
+    const QString pwd = quotedHash(user.Password);
+    if (pwd.isEmpty())
+        return false;
+    return ADOHelper::ExecInsert(
+        JoinLines({QStringLiteral(" insert into tb_User(UserName,RealName,PWD,Power,Status) "),
+                   QStringLiteral(" values(") + Quoted(user.UserName) + QStringLiteral(",") +
+                       Quoted(user.RealName) + QStringLiteral(","),
+                   pwd + QStringLiteral(",") + Quoted(user.Power) + QStringLiteral(",") +
+                       Quoted(user.Status) + QStringLiteral(")")}),
+        kAccess);
+}
+
+bool UpdateUser(const TUser& user, bool keepPassword) {
+    QStringList lines{QStringLiteral(" update tb_User set "),
+                      QStringLiteral(" UserName =") + Quoted(user.UserName),
+                      QStringLiteral(" ,RealName =") + Quoted(user.RealName)};
+    if (!keepPassword) {
+        const QString pwd = quotedHash(user.Password);
+        if (pwd.isEmpty())
+            return false;
+        lines << QStringLiteral(" ,PWD =") + pwd;
+    }
+    lines << QStringLiteral(" ,Power =") + Quoted(user.Power)
+          << QStringLiteral(" ,Status =") + Quoted(user.Status) << QStringLiteral(" where ID =") + user.ID;
+    return ADOHelper::ExecUpdate(JoinLines(lines), kAccess);
+}
+
+bool DeleteUser(const QString& id) {
+    return ADOHelper::ExecDelete(
+        JoinLines({QStringLiteral(" delete from tb_User "), QStringLiteral(" where ID =") + id}), kAccess);
+}
+
+} // namespace UserStore

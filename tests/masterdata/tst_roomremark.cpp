@@ -1,0 +1,314 @@
+// The rooms and remarks windows: adding, changing, deleting and resetting rows, the list caption, the
+// amount filter and the refusal of amounts that are no numbers, apostrophes, a database that refuses
+// a statement, and what the receipt editor's lists show after their refresh.
+#include "tests/masterdata/MasterWindowKit.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/TestFixture.h"
+
+#include "masterdata/TfrmRemark.h"
+#include "masterdata/TfrmRoom.h"
+#include "receipts/ReceiptPanel.h"
+#include "widgets/ClickableImage.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class TestRoomRemark : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFixture> fixture;
+    DialogScript* script = nullptr;
+
+    // Opens the window of the given kind ("room" or "remark") as the menu does.
+    static std::unique_ptr<TfrmBaseForm> open(const QString& kind) {
+        std::unique_ptr<TfrmBaseForm> window;
+        if (kind == "room"_L1)
+            window = std::make_unique<TfrmRoom>();
+        else
+            window = std::make_unique<TfrmRemark>();
+        if (!showActive(window.get()))
+            qFatal("window not shown");
+        return window;
+    }
+    static QString table(const QString& kind) { return kind == "room"_L1 ? u"tb_Room"_s : u"tb_Remark"_s; }
+    static QString nameColumn(const QString& kind) { return kind == "room"_L1 ? u"RoomNo"_s : u"Name"_s; }
+    static QString msg(const QWidget& window) { return child<QLabel>(window, "lblMsg")->text(); }
+
+private slots:
+    void init() {
+        fixture = std::make_unique<TestFixture>();
+        script = &DialogScript::Install();
+    }
+    void cleanup() { fixture.reset(); }
+
+    void roomAddChangeResetDelete() {
+        auto window = open(u"room"_s);
+        auto* grid = child<StringGrid>(*window, "sgList");
+        auto* name = child<QLineEdit>(*window, "edtName");
+        auto* charge = child<QLineEdit>(*window, "edtCharge");
+        auto* deposit = child<QLineEdit>(*window, "edtDeposit");
+        auto* update = child<QPushButton>(*window, "btnUpdate");
+        auto* remove = child<QPushButton>(*window, "btnDelete");
+        QCOMPARE(window->windowTitle(), u"房间信息"_s);
+        QCOMPARE(child<QGroupBox>(*window, "gbList")->title(), u"记录总数: 0"_s);
+        QCOMPARE(grid->RowCount(), 1);
+        QCOMPARE(grid->rowTexts(0), (QStringList{u"序号"_s, u"ID"_s, u"房号"_s, u"房费"_s, u"押金"_s}));
+        QVERIFY(grid->isColHidden(1));
+        QVERIFY(!update->isEnabled() && !remove->isEnabled());
+
+        for (const auto& [room, amount] :
+             {std::pair{u" 101 "_s, u"180"_s}, std::pair{u"102"_s, u"200.5"_s}}) {
+            typeInto(name, room);
+            typeInto(charge, amount);
+            typeInto(deposit, u"100"_s);
+            QTest::keyClick(deposit, Qt::Key_Return); // Enter presses "增加"
+            QCOMPARE(msg(*window), u"提示: 增加成功！"_s);
+        }
+        QCOMPARE(
+            fixture->queryRaw(u"select RoomNo || '|' || Charge || '|' || Deposit from tb_Room order by ID"_s),
+            (QStringList{u"101|180|100"_s, u"102|200.5|100"_s}));
+        QCOMPARE(child<QGroupBox>(*window, "gbList")->title(), u"记录总数: 2"_s);
+        QCOMPARE(grid->rowTexts(1).mid(2), (QStringList{u"102"_s, u"200.5"_s, u"100"_s})); // newest first
+        QCOMPARE(grid->Cells(0, 2), u"2"_s);
+        QVERIFY(name->text().isEmpty() && charge->text() == "0"_L1 && deposit->text() == "0"_L1);
+        QVERIFY(!update->isEnabled()); // adding leaves the row buttons as they were
+
+        clickRow(grid, rowOf(grid, 2, u"101"_s));
+        QCOMPARE(name->text(), u"101"_s);
+        QCOMPARE(charge->text(), u"180"_s);
+        QVERIFY(update->isEnabled() && remove->isEnabled());
+        child<QPushButton>(*window, "btnClean")->click();
+        QVERIFY(name->text().isEmpty() && charge->text() == "0"_L1);
+        QVERIFY(update->isEnabled()); // the reset keeps the picked row
+        typeInto(name, u"101A"_s);
+        typeInto(charge, u"190"_s);
+        update->click();
+        QCOMPARE(msg(*window), u"提示: 修改成功！"_s);
+        QCOMPARE(
+            fixture->queryRaw(u"select RoomNo || '|' || Charge || '|' || Deposit from tb_Room order by ID"_s),
+            (QStringList{u"101A|190|0"_s, u"102|200.5|100"_s}));
+        QVERIFY(!update->isEnabled() && !remove->isEnabled());
+
+        clickRow(grid, rowOf(grid, 2, u"102"_s));
+        remove->click();
+        QCOMPARE(msg(*window), u"提示: 删除成功！"_s);
+        QCOMPARE(fixture->queryRaw(u"select RoomNo from tb_Room"_s), QStringList{u"101A"_s});
+        QCOMPARE(child<QGroupBox>(*window, "gbList")->title(), u"记录总数: 1"_s);
+        QVERIFY(name->text().isEmpty() && charge->text() == "0"_L1 && deposit->text() == "0"_L1);
+        QVERIFY(!update->isEnabled() && !remove->isEnabled());
+        QVERIFY(script->messages.isEmpty()); // deleting asks nothing
+
+        // The picked room was deleted meanwhile: changing it matches no row.
+        remove->setEnabled(true);
+        remove->click();
+        QCOMPARE(msg(*window), u"提示: 删除失败！"_s);
+    }
+
+    void remarkAddChangeResetDelete() {
+        auto window = open(u"remark"_s);
+        auto* grid = child<StringGrid>(*window, "sgList");
+        auto* name = child<QLineEdit>(*window, "edtName");
+        auto* update = child<QPushButton>(*window, "btnUpdate");
+        QCOMPARE(window->windowTitle(), u"备注"_s);
+        QCOMPARE(grid->rowTexts(0), (QStringList{u"序号"_s, u"ID"_s, u"备注"_s}));
+        QCOMPARE(grid->ColWidth(2), 700);
+        for (const QString& text :
+             {u"  含早餐  "_s, u"含早餐"_s, QString()}) { // duplicates and empties are not refused
+            typeInto(name, text);
+            child<QPushButton>(*window, "btnAdd")->click();
+            QCOMPARE(msg(*window), u"提示: 增加成功！"_s);
+        }
+        QCOMPARE(fixture->queryRaw(u"select Name from tb_Remark order by ID"_s),
+                 (QStringList{u"含早餐"_s, u"含早餐"_s, QString()}));
+        QCOMPARE(child<QGroupBox>(*window, "gbList")->title(), u"记录总数: 3"_s);
+
+        clickRow(grid, 3); // the oldest
+        QCOMPARE(name->text(), u"含早餐"_s);
+        child<QPushButton>(*window, "btnClean")->click();
+        QVERIFY(name->text().isEmpty());
+        typeInto(name, u"不含早餐"_s);
+        update->click();
+        QCOMPARE(msg(*window), u"提示: 修改成功！"_s);
+        QCOMPARE(fixture->queryRaw(u"select Name from tb_Remark order by ID"_s).first(), u"不含早餐"_s);
+        QVERIFY(!update->isEnabled());
+
+        clickRow(grid, rowOf(grid, 2, u"不含早餐"_s));
+        child<QPushButton>(*window, "btnDelete")->click();
+        QCOMPARE(msg(*window), u"提示: 删除成功！"_s);
+        QCOMPARE(fixture->queryRaw(u"select count(*) from tb_Remark"_s), QStringList{u"2"_s});
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    void apostrophesRoundTrip_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("room") << u"room"_s;
+        QTest::newRow("remark") << u"remark"_s;
+    }
+    void apostrophesRoundTrip() {
+        QFETCH(QString, kind);
+        auto window = open(kind);
+        auto* grid = child<StringGrid>(*window, "sgList");
+        const QString text = u"O'Hara's ''room'"_s;
+        typeInto(child<QLineEdit>(*window, "edtName"), text);
+        child<QPushButton>(*window, "btnAdd")->click();
+        QCOMPARE(fixture->queryRaw(u"select %1 from %2"_s.arg(nameColumn(kind), table(kind))),
+                 QStringList{text});
+        QCOMPARE(grid->Cells(2, 1), text);
+        clickRow(grid, 1);
+        typeInto(child<QLineEdit>(*window, "edtName"), text + u"'"_s);
+        child<QPushButton>(*window, "btnUpdate")->click();
+        QCOMPARE(fixture->queryRaw(u"select %1 from %2"_s.arg(nameColumn(kind), table(kind))),
+                 QStringList{text + u"'"_s});
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    void amountFilter_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        for (const QString& box : {u"edtCharge"_s, u"edtDeposit"_s}) {
+            const QByteArray tag = box.toLatin1() + ": ";
+            QTest::newRow(tag + "digits and one point") << box << u"120.50"_s << u"120.50"_s;
+            QTest::newRow(tag + "second point dropped") << box << u"1.2.3"_s << u"1.23"_s;
+            QTest::newRow(tag + "letters, minus, blank, comma dropped") << box << u"a-1 b,2"_s << u"12"_s;
+            QTest::newRow(tag + "backspace passes") << box << u"123\b4"_s << u"124"_s;
+            QTest::newRow(tag + "point again after deleting it") << box << u"1.\b.5"_s << u"1.5"_s;
+            QTest::newRow(tag + "full-width digit dropped") << box << u"１2"_s << u"2"_s;
+        }
+    }
+    void amountFilter() {
+        QFETCH(QString, box);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        auto window = open(u"room"_s);
+        auto* edit = child<QLineEdit>(*window, box.toLatin1().constData());
+        typeInto(edit, keys);
+        QCOMPARE(edit->text(), text);
+    }
+
+    void amountThatIsNoNumberIsRefused_data() {
+        QTest::addColumn<QString>("charge");
+        QTest::addColumn<QString>("deposit");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("pasted word as charge")
+            << u"八十"_s << u"0"_s << u"提示: 房费必须是数字！"_s << u"edtCharge"_s;
+        QTest::newRow("empty charge") << u""_s << u"0"_s << u"提示: 房费必须是数字！"_s << u"edtCharge"_s;
+        QTest::newRow("pasted thousands separator in deposit")
+            << u"80"_s << u"1,000"_s << u"提示: 押金必须是数字！"_s << u"edtDeposit"_s;
+        QTest::newRow("lone point deposit")
+            << u"80"_s << u"."_s << u"提示: 押金必须是数字！"_s << u"edtDeposit"_s;
+    }
+    void amountThatIsNoNumberIsRefused() {
+        QFETCH(QString, charge);
+        QFETCH(QString, deposit);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        fixture->execRaw(u"insert into tb_Room(RoomNo, Charge, Deposit) values('301', '100', '50')"_s);
+        auto window = open(u"room"_s);
+        window->activateWindow();
+        for (const char* button : {"btnAdd", "btnUpdate"}) {
+            clickRow(child<StringGrid>(*window, "sgList"), 1);
+            child<QLineEdit>(*window, "edtName")->setText(u"302"_s);
+            child<QLineEdit>(*window, "edtCharge")->setText(charge); // pasted: no key filter
+            child<QLineEdit>(*window, "edtDeposit")->setText(deposit);
+            child<QPushButton>(*window, button)->click();
+            QCOMPARE(msg(*window), message);
+            QCOMPARE(fixture->queryRaw(u"select RoomNo || Charge || Deposit from tb_Room"_s),
+                     QStringList{u"30110050"_s});
+            QCOMPARE(child<QLineEdit>(*window, "edtCharge")->text(), charge);
+            QCOMPARE(window->focusWidget()->objectName(), focus);
+        }
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    void databaseRefusalKeepsTheBoxes_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("message");
+        for (const QString& kind : {u"room"_s, u"remark"_s}) {
+            const QByteArray tag = kind.toLatin1() + ' ';
+            QTest::newRow(tag + "add") << kind << u"btnAdd"_s << u"insert"_s << u"提示: 增加失败！"_s;
+            QTest::newRow(tag + "change") << kind << u"btnUpdate"_s << u"update"_s << u"提示: 修改失败！"_s;
+            QTest::newRow(tag + "delete") << kind << u"btnDelete"_s << u"delete"_s << u"提示: 删除失败！"_s;
+        }
+    }
+    void databaseRefusalKeepsTheBoxes() {
+        QFETCH(QString, kind);
+        QFETCH(QString, button);
+        QFETCH(QString, event);
+        QFETCH(QString, message);
+        fixture->execRaw(kind == "room"_L1
+                             ? u"insert into tb_Room(RoomNo, Charge, Deposit) values('301', '1', '2')"_s
+                             : u"insert into tb_Remark(Name) values('301')"_s);
+        fixture->execRaw(
+            u"create trigger refuse before %1 on %2 begin select raise(abort, 'refused by test'); end"_s.arg(
+                event, table(kind)));
+        auto window = open(kind);
+        auto* grid = child<StringGrid>(*window, "sgList");
+        clickRow(grid, 1);
+        typeInto(child<QLineEdit>(*window, "edtName"), u"999"_s);
+        child<QPushButton>(*window, button.toLatin1().constData())->click();
+        QCOMPARE(msg(*window), message);
+        QCOMPARE(script->messages.size(), 1); // the database layer's report
+        QVERIFY(script->messages.first().text.contains(u"refused by test"_s));
+        QCOMPARE(child<QLineEdit>(*window, "edtName")->text(), u"999"_s);
+        QCOMPARE(grid->Cells(2, 1), u"301"_s);
+        QVERIFY(child<QPushButton>(*window, "btnUpdate")->isEnabled());
+        QCOMPARE(fixture->queryRaw(u"select %1 from %2"_s.arg(nameColumn(kind), table(kind))),
+                 QStringList{u"301"_s});
+    }
+
+    void editorListsFollowAfterTheirRefresh() {
+        for (int i = 1; i <= 31; ++i)
+            fixture->execRaw(u"insert into tb_Remark(Name) values('备注%1')"_s.arg(i));
+        ReceiptPanel panel;
+        panel.FormShow();
+        auto* remarks = child<QComboBox>(panel, "cbbRemarkMain");
+        auto* rooms = child<QComboBox>(panel, "cbbRoomNo");
+        QCOMPARE(remarks->count(), 30);
+        QCOMPARE(remarks->findText(u"备注1"_s), -1); // the oldest drops out of the editor's box …
+        auto remarkWindow = open(u"remark"_s);
+        QCOMPARE(child<QGroupBox>(*remarkWindow, "gbList")->title(),
+                 u"记录总数: 31"_s); // … not out of the window
+        QCOMPARE(child<StringGrid>(*remarkWindow, "sgList")->Cells(2, 31), u"备注1"_s);
+
+        typeInto(child<QLineEdit>(*remarkWindow, "edtName"), u"新备注"_s);
+        child<QPushButton>(*remarkWindow, "btnAdd")->click();
+        auto roomWindow = open(u"room"_s);
+        typeInto(child<QLineEdit>(*roomWindow, "edtName"), u"808"_s);
+        child<QPushButton>(*roomWindow, "btnAdd")->click();
+        QCOMPARE(remarks->findText(u"新备注"_s), -1); // nothing changes before the refresh
+        QCOMPARE(rooms->findText(u"808"_s), -1);
+        emit child<ClickableImage>(panel, "imgRefreshRemarkMain")->clicked();
+        emit child<ClickableImage>(panel, "imgRefreshRoom")->clicked();
+        QCOMPARE(remarks->itemText(0), u"新备注"_s);
+        QCOMPARE(remarks->findText(u"备注2"_s), -1);
+        QVERIFY(rooms->findText(u"808"_s) >= 0);
+    }
+
+    void escapeHidesTheWindow_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("room") << u"room"_s;
+        QTest::newRow("remark") << u"remark"_s;
+    }
+    void escapeHidesTheWindow() {
+        QFETCH(QString, kind);
+        auto window = open(kind);
+        QTest::keyClick(child<QLineEdit>(*window, "edtName"), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+        fixture->execRaw(u"insert into %1(%2) values('later')"_s.arg(table(kind), nameColumn(kind)));
+        window->show(); // every showing reads the list again
+        QCOMPARE(child<StringGrid>(*window, "sgList")->Cells(2, 1), u"later"_s);
+    }
+};
+
+QTEST_MAIN(TestRoomRemark)
+#include "tst_roomremark.moc"

@@ -1,0 +1,261 @@
+// The users window: who may change which account (every combination of current power, current user
+// and clicked row), adding with its checks, changing with and without a new password, deleting, and
+// passwords stored only as hashes that the login accepts.
+#include "tests/masterdata/MasterWindowKit.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/TestFixture.h"
+
+#include "app/GlobalHelper.h"
+#include "app/Login.h"
+#include "data/ADOHelper.h"
+#include "data/PasswordHash.h"
+#include "masterdata/TfrmUser.h"
+
+#include <QComboBox>
+#include <QHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class TestUserWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFixture> fixture;
+    DialogScript* script = nullptr;
+
+    // Hashing is slow on purpose: each password is hashed once for the whole run.
+    QHash<QString, QString> hashes;
+
+    void addUserRaw(const QString& userName, const QString& realName, const QString& password,
+                    const QString& power) {
+        if (!hashes.contains(password))
+            hashes.insert(password, PasswordHash::Hash(password));
+        fixture->execRaw(
+            u"insert into tb_User(UserName, RealName, PWD, Power, Status) values('%1', '%2', '%3', '%4', '有效')"_s
+                .arg(userName, realName, hashes.value(password), power));
+    }
+    std::unique_ptr<TfrmUser> open(const QString& power, const QString& userName) const {
+        GlobalHelper::CurrentPower = power;
+        GlobalHelper::CurrentUserName = userName;
+        auto window = std::make_unique<TfrmUser>();
+        if (!showActive(window.get()))
+            qFatal("window not shown");
+        return window;
+    }
+    static QString msg(const TfrmUser& window) { return child<QLabel>(window, "lblMsg")->text(); }
+    static void fill(const TfrmUser& window, const QString& user, const QString& real, const QString& pwd,
+                     const QString& conf) {
+        typeInto(child<QLineEdit>(window, "edtUserName"), user);
+        typeInto(child<QLineEdit>(window, "edtRealName"), real);
+        typeInto(child<QLineEdit>(window, "edtPWD"), pwd);
+        typeInto(child<QLineEdit>(window, "edtConfPWD"), conf);
+    }
+    QString storedHash(const QString& userName) const {
+        return fixture
+            ->queryRaw(u"select PWD from tb_User where UserName = '%1' collate binary"_s.arg(userName))
+            .value(0);
+    }
+
+private slots:
+    void init() {
+        fixture = std::make_unique<TestFixture>();
+        script = &DialogScript::Install();
+        addUserRaw(u"boss"_s, u"Zhang San"_s, u"b"_s, GlobalHelper::kPowerAdministrator);
+        addUserRaw(u"clerk"_s, u"李四"_s, u"c"_s, GlobalHelper::kPowerOrdinary);
+        addUserRaw(u"CLERK"_s, u"王五"_s, u"c2"_s, GlobalHelper::kPowerOrdinary);
+    }
+    void cleanup() {
+        QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(" | ")));
+        fixture.reset();
+    }
+
+    void rightsOfAClickedRow_data() {
+        QTest::addColumn<QString>("power");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<bool>("remove");
+        const QString admin = GlobalHelper::kPowerAdministrator;
+        const QString ordinary = GlobalHelper::kPowerOrdinary;
+        QTest::newRow("admin, own row") << admin << u"admin"_s << u"admin"_s << true << true << false;
+        QTest::newRow("Admin in capitals, admin row")
+            << admin << u"ADMIN"_s << u"admin"_s << true << true << false;
+        QTest::newRow("admin, another administrator")
+            << admin << u"admin"_s << u"boss"_s << false << true << true;
+        QTest::newRow("admin, ordinary user") << admin << u"admin"_s << u"clerk"_s << false << true << true;
+        QTest::newRow("administrator, admin row")
+            << admin << u"boss"_s << u"admin"_s << true << false << false;
+        QTest::newRow("administrator, own row") << admin << u"boss"_s << u"boss"_s << false << true << true;
+        QTest::newRow("administrator, ordinary user")
+            << admin << u"boss"_s << u"clerk"_s << false << true << true;
+        QTest::newRow("ordinary, own row") << ordinary << u"clerk"_s << u"clerk"_s << true << true << false;
+        QTest::newRow("ordinary, own name in other case")
+            << ordinary << u"clerk"_s << u"CLERK"_s << true << false << false;
+        QTest::newRow("ordinary, admin row")
+            << ordinary << u"clerk"_s << u"admin"_s << true << false << false;
+        QTest::newRow("ordinary, administrator row")
+            << ordinary << u"clerk"_s << u"boss"_s << true << false << false;
+        QTest::newRow("ordinary named admin, own row")
+            << ordinary << u"admin"_s << u"admin"_s << true << true << false;
+        QTest::newRow("unknown power") << u"超级用户"_s << u"admin"_s << u"boss"_s << true << false << false;
+        QTest::newRow("power with a blank")
+            << admin + u" "_s << u"boss"_s << u"clerk"_s << true << false << false;
+        QTest::newRow("no power") << QString() << u"boss"_s << u"boss"_s << true << false << false;
+    }
+    void rightsOfAClickedRow() {
+        QFETCH(QString, power);
+        QFETCH(QString, current);
+        QFETCH(QString, row);
+        QFETCH(bool, locked);
+        QFETCH(bool, update);
+        QFETCH(bool, remove);
+        auto window = open(power, current);
+        auto* add = child<QPushButton>(*window, "btnAdd");
+        QCOMPARE(add->isEnabled(), power == GlobalHelper::kPowerAdministrator);
+        auto* grid = child<StringGrid>(*window, "sgList");
+        clickRow(grid, rowOf(grid, 2, row));
+        QCOMPARE(window->selectedUser().UserName, row);
+        QCOMPARE(child<QLineEdit>(*window, "edtUserName")->text(), row);
+        QCOMPARE(child<QComboBox>(*window, "cbPower")->currentText(), grid->Cells(4, rowOf(grid, 2, row)));
+        QCOMPARE(!child<QComboBox>(*window, "cbPower")->isEnabled(), locked);
+        QCOMPARE(!child<QComboBox>(*window, "cbStatus")->isEnabled(), locked);
+        QCOMPARE(child<QPushButton>(*window, "btnUpdate")->isEnabled(), update);
+        QCOMPARE(child<QPushButton>(*window, "btnDelete")->isEnabled(), remove);
+        QVERIFY(!add->isEnabled());
+        QVERIFY(!child<QLineEdit>(*window, "edtUserName")->isEnabled());
+        child<QPushButton>(*window, "btnClean")->click();
+        QCOMPARE(add->isEnabled(), power == GlobalHelper::kPowerAdministrator);
+        QVERIFY(child<QLineEdit>(*window, "edtUserName")->isEnabled() &&
+                child<QComboBox>(*window, "cbPower")->isEnabled());
+        QVERIFY(!child<QPushButton>(*window, "btnUpdate")->isEnabled());
+    }
+
+    void addChecksItsInput_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("real");
+        QTest::addColumn<QString>("pwd");
+        QTest::addColumn<QString>("conf");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("user name in capitals")
+            << u"ADMIN"_s << u"新人"_s << u""_s << u""_s << u"提示: 用户名已存在！"_s << u"edtUserName"_s;
+        QTest::newRow("user name with blanks")
+            << u"  boss "_s << u"新人"_s << u""_s << u""_s << u"提示: 用户名已存在！"_s << u"edtUserName"_s;
+        QTest::newRow("full name in other case")
+            << u"zs"_s << u"zhang SAN"_s << u""_s << u""_s << u"提示: 真实姓名已存在！"_s << u"edtRealName"_s;
+        QTest::newRow("user name of blanks")
+            << u"   "_s << u"新人"_s << u""_s << u""_s << u"提示: 用户名不能为空！"_s << u"edtUserName"_s;
+        QTest::newRow("full name of blanks")
+            << u"new"_s << u"  "_s << u""_s << u""_s << u"提示: 真实姓名不能为空！"_s << u"edtRealName"_s;
+        QTest::newRow("confirmation differs") << u"new"_s << u"新人"_s << u"abc"_s << u"abd"_s
+                                              << u"提示: 两次输入的密码不相同！"_s << QString();
+    }
+    void addChecksItsInput() {
+        QFETCH(QString, user);
+        QFETCH(QString, real);
+        QFETCH(QString, pwd);
+        QFETCH(QString, conf);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        auto window = open(GlobalHelper::kPowerAdministrator, u"admin"_s);
+        window->activateWindow();
+        fill(*window, user, real, pwd, conf);
+        child<QPushButton>(*window, "btnAdd")->click();
+        QCOMPARE(msg(*window), message);
+        QCOMPARE(fixture->queryRaw(u"select count(*) from tb_User"_s), QStringList{u"4"_s});
+        if (!focus.isEmpty())
+            QCOMPARE(window->focusWidget()->objectName(), focus);
+    }
+
+    void addStoresTheHashOfTheTrimmedPassword_data() {
+        QTest::addColumn<QString>("pwd");
+        QTest::addColumn<QString>("login");
+        QTest::newRow("password with blanks") << u"  s3cret "_s << u"s3cret"_s;
+        QTest::newRow("empty password") << QString() << QString();
+    }
+    void addStoresTheHashOfTheTrimmedPassword() {
+        QFETCH(QString, pwd);
+        QFETCH(QString, login);
+        auto window = open(GlobalHelper::kPowerAdministrator, u"boss"_s);
+        fill(*window, u" O'Neil "_s, u" 奥'尼尔 "_s, pwd, pwd.trimmed());
+        ADOHelper::SetComboBoxItemIndex(child<QComboBox>(*window, "cbPower"), GlobalHelper::kPowerOrdinary);
+        QTest::keyClick(child<QLineEdit>(*window, "edtConfPWD"), Qt::Key_Return);
+        QCOMPARE(msg(*window), u"提示: 增加成功！"_s);
+        QCOMPARE(
+            fixture->queryRaw(
+                u"select RealName || '|' || Power || '|' || Status from tb_User where UserName = 'O''Neil'"_s),
+            QStringList{u"奥'尼尔|普通用户|有效"_s});
+        const QString hash = storedHash(u"O''Neil"_s);
+        QVERIFY2(hash.startsWith(u"$argon2id$"_s), qPrintable(hash));
+        QVERIFY(!pwd.isEmpty() ? !hash.contains(login) : true);
+        QCOMPARE(child<StringGrid>(*window, "sgList")->Cells(2, 5), u"O'Neil"_s);
+        QVERIFY(child<QLineEdit>(*window, "edtUserName")->text().isEmpty());
+        QCOMPARE(child<QComboBox>(*window, "cbPower")->currentText(), GlobalHelper::kPowerAdministrator);
+
+        QVERIFY(Login::TryLogin(u"O'Neil"_s, login));
+        QCOMPARE(GlobalHelper::CurrentRealName, u"奥'尼尔"_s);
+        QVERIFY(!Login::TryLogin(u"O'Neil"_s, u"wrong"_s));
+    }
+
+    void changeKeepsOrReplacesThePassword() {
+        auto window = open(GlobalHelper::kPowerAdministrator, u"boss"_s);
+        auto* grid = child<StringGrid>(*window, "sgList");
+        const QString before = storedHash(u"clerk"_s);
+
+        // Only the full name changes: empty password boxes keep the stored password.
+        clickRow(grid, rowOf(grid, 2, u"clerk"_s));
+        typeInto(child<QLineEdit>(*window, "edtRealName"), u"  李四四 "_s);
+        ADOHelper::SetComboBoxItemIndex(child<QComboBox>(*window, "cbStatus"), GlobalHelper::kStatusInactive);
+        child<QPushButton>(*window, "btnUpdate")->click();
+        QCOMPARE(msg(*window), u"提示: 修改成功！"_s);
+        QCOMPARE(storedHash(u"clerk"_s), before);
+        QCOMPARE(fixture->queryRaw(
+                     u"select RealName || Status from tb_User where UserName = 'clerk' collate binary"_s),
+                 QStringList{u"李四四失效"_s});
+        QVERIFY(!child<QPushButton>(*window, "btnUpdate")->isEnabled());
+        fixture->execRaw(u"update tb_User set Status = '有效'"_s);
+        QVERIFY(Login::TryLogin(u"clerk"_s, u"c"_s));
+
+        // A mismatched confirmation changes nothing.
+        clickRow(grid, rowOf(grid, 2, u"clerk"_s));
+        ADOHelper::SetComboBoxItemIndex(child<QComboBox>(*window, "cbStatus"), GlobalHelper::kStatusActive);
+        typeInto(child<QLineEdit>(*window, "edtPWD"), u"new"_s);
+        child<QPushButton>(*window, "btnUpdate")->click();
+        QCOMPARE(msg(*window), u"提示: 两次输入的密码不相同！"_s);
+        QCOMPARE(storedHash(u"clerk"_s), before);
+
+        // A typed password matching its confirmation replaces the old one.
+        typeInto(child<QLineEdit>(*window, "edtConfPWD"), u" new "_s);
+        child<QPushButton>(*window, "btnUpdate")->click();
+        QCOMPARE(msg(*window), u"提示: 修改成功！"_s);
+        QVERIFY(storedHash(u"clerk"_s).startsWith(u"$argon2id$"_s));
+        QVERIFY(Login::TryLogin(u"clerk"_s, u"new"_s));
+        QVERIFY(!Login::TryLogin(u"clerk"_s, u"c"_s));
+        QCOMPARE(storedHash(u"CLERK"_s).isEmpty(), false);
+        QVERIFY(Login::TryLogin(u"CLERK"_s, u"c2"_s)); // the other row is untouched
+    }
+
+    void deleteAsksNothing() {
+        auto window = open(GlobalHelper::kPowerAdministrator, u"admin"_s);
+        auto* grid = child<StringGrid>(*window, "sgList");
+        QCOMPARE(grid->RowCount(), 5);
+        QCOMPARE(grid->rowTexts(0),
+                 (QStringList{u"序号"_s, u"ID"_s, u"用户名"_s, u"真实姓名"_s, u"用户权限"_s, u"状态"_s}));
+        clickRow(grid, rowOf(grid, 2, u"boss"_s));
+        child<QPushButton>(*window, "btnDelete")->click();
+        QCOMPARE(msg(*window), u"提示: 删除成功！"_s);
+        QCOMPARE(grid->RowCount(), 4);
+        QCOMPARE(rowOf(grid, 2, u"boss"_s), 0);
+        QVERIFY(!child<QPushButton>(*window, "btnDelete")->isEnabled());
+        QVERIFY(child<QPushButton>(*window, "btnAdd")->isEnabled());
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+    }
+};
+
+QTEST_MAIN(TestUserWindow)
+#include "tst_userwindow.moc"
