@@ -6,6 +6,8 @@
 #include "masterdata/TfrmTemplate.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "report/ReportFonts.h"
+#include "stats/TfrmStatReceipt.h"
+#include "stats/TfrmStatSale.h"
 
 #include <QApplication>
 
@@ -24,6 +26,8 @@ int main(int argc, char* argv[]) {
     TfrmMain mainWindow;
     mainWindow.setObjectName(QStringLiteral("TfrmMain"));
     SecondaryWindows windows; // each window joins here, in the start-up order, as it is built
+    windows.StatSale = new TfrmStatSale(&mainWindow);
+    windows.StatReceipt = new TfrmStatReceipt(&mainWindow);
     windows.Template = new TfrmTemplate(&mainWindow);
     windows.ReceiptNO = new TfrmReceiptNO(&mainWindow);
     mainWindow.setSecondaryWindows(windows);
