@@ -1,6 +1,5 @@
 #include "stats/StatQueries.h"
 
-#include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/ResultSet.h"
 #include "receipts/MoneyText.h"
@@ -60,14 +59,6 @@ QStringList statementLines(const QString& select, const StatConditions& c) {
     return lines;
 }
 
-int columnOf(const ResultSet& rows, const QString& name) {
-    const QStringList fields = rows.fieldNames();
-    for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    throw EDatabaseError(QStringLiteral("找不到字段“%1”。").arg(name));
-}
-
 QStringList receiptTotalRow(int count, double sum) {
     return {kTotalCaption, QString::number(count),   QString(), QString(), QString(),
             QString(),     MyHelper::MoneyText(sum), QString(), QString()};
@@ -118,7 +109,7 @@ QVector<QStringList> ReceiptStatRows(const ResultSet& receipts) {
     // The history list builds the same cells, deposit included; the statistics show no deposit.
     QVector<QStringList> rows = ReceiptLists::HistoryRows(receipts);
     constexpr int kDepositColumn = 7;
-    const int total = columnOf(receipts, QStringLiteral("Total"));
+    const int total = ReceiptLists::ColumnOf(receipts, QStringLiteral("Total"));
     double sum = 0;
     for (int a = 0; a < rows.size(); ++a) {
         rows[a].removeAt(kDepositColumn);
@@ -135,9 +126,9 @@ QVector<QStringList> SaleStatRows(const ResultSet& receipts) {
         double deposit = 0;
         int count = 0;
     };
-    const int roomCol = columnOf(receipts, QStringLiteral("RoomNo"));
-    const int totalCol = columnOf(receipts, QStringLiteral("Total"));
-    const int depositCol = columnOf(receipts, QStringLiteral("Deposit"));
+    const int roomCol = ReceiptLists::ColumnOf(receipts, QStringLiteral("RoomNo"));
+    const int totalCol = ReceiptLists::ColumnOf(receipts, QStringLiteral("Total"));
+    const int depositCol = ReceiptLists::ColumnOf(receipts, QStringLiteral("Deposit"));
 
     // Room numbers compare without regard to case, as the database compares them. The stored bytes
     // map to a room first, so each distinct spelling is made into a text only once.

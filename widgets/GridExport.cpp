@@ -163,26 +163,26 @@ bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error,
         return false;
     }
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    const auto makeFormat = [workbook](int h, bool bold, const char* numberFormat) {
+        lxw_format* f = workbook_add_format(workbook);
+        format_set_align(f, h == 0 ? LXW_ALIGN_LEFT : h == 1 ? LXW_ALIGN_CENTER : LXW_ALIGN_RIGHT);
+        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        if (bold)
+            format_set_bold(f);
+        if (numberFormat)
+            format_set_num_format(f, numberFormat);
+        return f;
+    };
+    // Texts (plain and the bold header) and numbers, which keep the decimals they are shown with:
+    // "0.00" for money, "0" for counts.
     lxw_format* formats[2][3];
-    for (int header = 0; header < 2; ++header)
-        for (int h = 0; h < 3; ++h) {
-            lxw_format* f = workbook_add_format(workbook);
-            format_set_align(f, h == 0 ? LXW_ALIGN_LEFT : h == 1 ? LXW_ALIGN_CENTER : LXW_ALIGN_RIGHT);
-            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-            if (header)
-                format_set_bold(f);
-            formats[header][h] = f;
-        }
-    // Numbers keep the decimals they are shown with: "0.00" for money, "0" for counts.
     lxw_format* numberFormats[2][3];
-    for (int decimals = 0; decimals < 2; ++decimals)
-        for (int h = 0; h < 3; ++h) {
-            lxw_format* f = workbook_add_format(workbook);
-            format_set_align(f, h == 0 ? LXW_ALIGN_LEFT : h == 1 ? LXW_ALIGN_CENTER : LXW_ALIGN_RIGHT);
-            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-            format_set_num_format(f, decimals ? "0.00" : "0");
-            numberFormats[decimals][h] = f;
-        }
+    for (int h = 0; h < 3; ++h) {
+        for (int header = 0; header < 2; ++header)
+            formats[header][h] = makeFormat(h, header == 1, nullptr);
+        numberFormats[0][h] = makeFormat(h, false, "0");
+        numberFormats[1][h] = makeFormat(h, false, "0.00");
+    }
     QList<bool> numeric(cols.size(), false);
     for (int x = 0; x < cols.size(); ++x)
         numeric[x] = numberColumns.contains(cols[x]);

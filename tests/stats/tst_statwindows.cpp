@@ -11,6 +11,7 @@
 #include "widgets/StringGrid.h"
 
 #include <QAbstractBarSeries>
+#include <QAction>
 #include <QAreaSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QImage>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPushButton>
@@ -316,6 +318,30 @@ private slots:
         child<QComboBox>(window.get(), "cbbShowStyle")->setCurrentIndex(0);
         QVERIFY(!view->isVisible());
         QVERIFY(child<StringGrid>(window.get(), sales ? "sg1" : "sgMain")->isVisible());
+    }
+
+    void chartSavedAsPicture() {
+        QTemporaryDir dir;
+        TfrmStatSale sales;
+        showWindow(&sales);
+        untickAll(&sales);
+        child<QComboBox>(&sales, "cbbShowStyle")->setCurrentIndex(StatConditionsPanel::Bar);
+        QTest::mouseClick(child<QPushButton>(&sales, "btnStat"), Qt::LeftButton);
+        QAction* save = sales.chartView()->findChild<QAction*>("mniSaveChart");
+        QVERIFY(save);
+        QVERIFY(sales.chartView()->actions().contains(save));
+        m_script->fileAnswers.enqueue(dir.filePath("chart")); // the extension is added
+        save->trigger();
+        QCOMPARE(m_script->proposedNames.value(0), QString("销量统计.png"));
+        QImage picture(dir.filePath("chart.png"));
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), sales.chartView()->size() * sales.chartView()->devicePixelRatio());
+
+        m_script->clear();
+        m_script->fileAnswers.enqueue(dir.filePath("chart.png/none.png"));
+        save->trigger();
+        QCOMPARE(m_script->messages.size(), 1);
+        QCOMPARE(m_script->messages.first().kind, Dialogs::MessageKind::Error);
     }
 
     void longSeriesThinTheirLabels() {
