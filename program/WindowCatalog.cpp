@@ -10,6 +10,8 @@
 #include "masterdata/TfrmTemplate.h"
 #include "masterdata/TfrmUser.h"
 #include "receipts/TfrmReceiptNO.h"
+#include "stats/TfrmStatReceipt.h"
+#include "stats/TfrmStatSale.h"
 
 SecondaryWindows CreateSecondaryWindows(TfrmMain& mainWindow) {
     SecondaryWindows windows;
@@ -17,6 +19,8 @@ SecondaryWindows CreateSecondaryWindows(TfrmMain& mainWindow) {
     windows.Remark = new TfrmRemark(&mainWindow);
     windows.PrintSetting = new TfrmPrintSetting(&mainWindow);
     windows.User = new TfrmUser(&mainWindow);
+    windows.StatSale = new TfrmStatSale(&mainWindow);
+    windows.StatReceipt = new TfrmStatReceipt(&mainWindow);
     windows.Template = new TfrmTemplate(&mainWindow);
     windows.DatabaseBackup = new TfrmDatabaseBackup(&mainWindow);
     windows.DatabaseRestore = new TfrmDatabaseRestore(&mainWindow);

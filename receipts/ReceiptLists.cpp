@@ -18,14 +18,6 @@ using ADOHelper::Quoted;
 
 namespace {
 
-int columnOf(const ResultSet& rows, const QString& name) {
-    const QStringList fields = rows.fieldNames();
-    for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    throw EDatabaseError(QStringLiteral("找不到字段“%1”。").arg(name));
-}
-
 QString moneyTextOf(const QString& stored) {
     if (stored.isEmpty()) // a NULL total reads as 0
         return MyHelper::MoneyText(0.0);
@@ -103,17 +95,25 @@ QString ReceiptGuestsStatement(const QString& receiptNO) {
                       QStringLiteral(" order  by ID asc ")});
 }
 
+int ColumnOf(const ResultSet& rows, const QString& name) {
+    const QStringList fields = rows.fieldNames();
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    throw EDatabaseError(QStringLiteral("找不到字段“%1”。").arg(name));
+}
+
 QVector<QStringList> HistoryRows(const ResultSet& rows) {
     const int count = rows.recordCount();
-    const int receiptNO = columnOf(rows, QStringLiteral("ReceiptNO"));
-    const int receiptDate = columnOf(rows, QStringLiteral("ReceiptDate"));
-    const int roomNo = columnOf(rows, QStringLiteral("RoomNo"));
-    const int checkIn = columnOf(rows, QStringLiteral("CheckIn"));
-    const int checkOut = columnOf(rows, QStringLiteral("CheckOut"));
-    const int total = columnOf(rows, QStringLiteral("Total"));
-    const int deposit = columnOf(rows, QStringLiteral("Deposit"));
-    const int payee = columnOf(rows, QStringLiteral("Payee"));
-    const int remark = columnOf(rows, QStringLiteral("Remark"));
+    const int receiptNO = ColumnOf(rows, QStringLiteral("ReceiptNO"));
+    const int receiptDate = ColumnOf(rows, QStringLiteral("ReceiptDate"));
+    const int roomNo = ColumnOf(rows, QStringLiteral("RoomNo"));
+    const int checkIn = ColumnOf(rows, QStringLiteral("CheckIn"));
+    const int checkOut = ColumnOf(rows, QStringLiteral("CheckOut"));
+    const int total = ColumnOf(rows, QStringLiteral("Total"));
+    const int deposit = ColumnOf(rows, QStringLiteral("Deposit"));
+    const int payee = ColumnOf(rows, QStringLiteral("Payee"));
+    const int remark = ColumnOf(rows, QStringLiteral("Remark"));
 
     // Rooms, days, amounts, payees and remarks repeat from receipt to receipt: each distinct value is
     // made into a text once and shared by its rows, which spares the allocations of a large list and
@@ -138,7 +138,7 @@ QVector<QStringList> GuestLines(const ResultSet& rows) {
     static const char* const names[] = {"Name", "Phone", "IDCard", "PlateNo", "Address", "VIP"};
     int columns[6];
     for (int i = 0; i < 6; ++i)
-        columns[i] = columnOf(rows, QString::fromLatin1(names[i]));
+        columns[i] = ColumnOf(rows, QString::fromLatin1(names[i]));
     QVector<QStringList> out;
     out.reserve(count);
     for (int t = 0; t < count; ++t) {

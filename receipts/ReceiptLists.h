@@ -23,6 +23,9 @@ QString ReceiptGuestsStatement(const QString& receiptNO);
 // date, room, check-in, check-out, total as money text, deposit, payee, remark.
 QVector<QStringList> HistoryRows(const ResultSet& rows);
 
+// The position of a named column in the result, letter case ignored; throws EDatabaseError when absent.
+int ColumnOf(const ResultSet& rows, const QString& name);
+
 // The six guest cells (name, phone, ID card, plate, address, VIP) of every returned guest row.
 QVector<QStringList> GuestLines(const ResultSet& rows);
 

@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cmath>
 
 // CMake defines these from what pkg-config found.
 #ifdef LANTING_HAVE_XLSXWRITER
@@ -129,9 +130,11 @@ bool writeFileSafely(const QString& fileName, const QByteArray& data, QString* e
 
 } // namespace
 
-bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error) {
+bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error,
+                const QList<int>& numberColumns) {
 #ifndef LANTING_HAVE_XLSXWRITER
     Q_UNUSED(grid);
+    Q_UNUSED(numberColumns);
     setError(error, cannotWrite(fileName, QStringLiteral("本程序编译时未包含 Excel 导出功能")));
     return false;
 #else
@@ -160,16 +163,29 @@ bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error)
         return false;
     }
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    const auto makeFormat = [workbook](int h, bool bold, const char* numberFormat) {
+        lxw_format* f = workbook_add_format(workbook);
+        format_set_align(f, h == 0 ? LXW_ALIGN_LEFT : h == 1 ? LXW_ALIGN_CENTER : LXW_ALIGN_RIGHT);
+        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        if (bold)
+            format_set_bold(f);
+        if (numberFormat)
+            format_set_num_format(f, numberFormat);
+        return f;
+    };
+    // Texts (plain and the bold header) and numbers, which keep the decimals they are shown with:
+    // "0.00" for money, "0" for counts.
     lxw_format* formats[2][3];
-    for (int header = 0; header < 2; ++header)
-        for (int h = 0; h < 3; ++h) {
-            lxw_format* f = workbook_add_format(workbook);
-            format_set_align(f, h == 0 ? LXW_ALIGN_LEFT : h == 1 ? LXW_ALIGN_CENTER : LXW_ALIGN_RIGHT);
-            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-            if (header)
-                format_set_bold(f);
-            formats[header][h] = f;
-        }
+    lxw_format* numberFormats[2][3];
+    for (int h = 0; h < 3; ++h) {
+        for (int header = 0; header < 2; ++header)
+            formats[header][h] = makeFormat(h, header == 1, nullptr);
+        numberFormats[0][h] = makeFormat(h, false, "0");
+        numberFormats[1][h] = makeFormat(h, false, "0.00");
+    }
+    QList<bool> numeric(cols.size(), false);
+    for (int x = 0; x < cols.size(); ++x)
+        numeric[x] = numberColumns.contains(cols[x]);
 
     for (int x = 0; x < cols.size(); ++x) {
         // Excel widths are in characters of about 7 pixels plus 5 pixels of padding.
@@ -191,10 +207,18 @@ bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error)
                                                           .arg(kMaxCellChars)));
                 return false;
             }
-            const QByteArray utf8 = text.toUtf8();
-            const lxw_error rc =
-                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(x), utf8.constData(),
-                                       formats[r == 0 ? 1 : 0][int(horizontal(grid, cols[x], r))]);
+            bool isNumber = false;
+            const double number = r > 0 && numeric[x] ? text.toDouble(&isNumber) : 0.0;
+            lxw_error rc;
+            if (isNumber && std::isfinite(number)) {
+                rc = worksheet_write_number(
+                    sheet, lxw_row_t(r), lxw_col_t(x), number,
+                    numberFormats[text.contains(u'.') ? 1 : 0][int(horizontal(grid, cols[x], r))]);
+            } else {
+                const QByteArray utf8 = text.toUtf8();
+                rc = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(x), utf8.constData(),
+                                            formats[r == 0 ? 1 : 0][int(horizontal(grid, cols[x], r))]);
+            }
             if (rc != LXW_NO_ERROR) {
                 lxw_workbook_free(workbook);
                 setError(error, cannotWrite(fileName, QString::fromUtf8(lxw_strerror(rc))));
@@ -407,10 +431,11 @@ bool SaveToHtml(const StringGrid& grid, const QString& fileName, QString* error,
     return writeFileSafely(fileName, html.toUtf8(), error);
 }
 
-bool Save(const StringGrid& grid, const QString& fileName, Format format, QString* error) {
+bool Save(const StringGrid& grid, const QString& fileName, Format format, QString* error,
+          const QList<int>& numberColumns) {
     switch (format) {
     case Format::Xlsx:
-        return SaveToXlsx(grid, fileName, error);
+        return SaveToXlsx(grid, fileName, error, numberColumns);
     case Format::Docx:
         return SaveToDocx(grid, fileName, error);
     case Format::Html:

@@ -3,6 +3,7 @@
 // XML workbook (.xlsx), an Office Open XML document with the grid as a table (.docx) or a UTF-8 HTML
 // page (.html). Each call reports failure with a readable text instead of throwing; a failed export
 // leaves an existing file at that path as it was.
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -13,13 +14,17 @@ namespace GridExport {
 
 enum class Format { Xlsx, Docx, Html };
 
-bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error = nullptr);
+// numberColumns: data cells of these columns that hold a number in full are written as numbers (two
+// decimals kept when shown), so that a spreadsheet can sum them; other cells stay texts.
+bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error = nullptr,
+                const QList<int>& numberColumns = {});
 bool SaveToDocx(const StringGrid& grid, const QString& fileName, QString* error = nullptr);
 // title: the page's <title>; empty gives the file's base name.
 bool SaveToHtml(const StringGrid& grid, const QString& fileName, QString* error = nullptr,
                 const QString& title = QString());
 
-bool Save(const StringGrid& grid, const QString& fileName, Format format, QString* error = nullptr);
+bool Save(const StringGrid& grid, const QString& fileName, Format format, QString* error = nullptr,
+          const QList<int>& numberColumns = {});
 // The format named by the file's extension (xlsx, docx, html or htm, any case).
 std::optional<Format> FormatForFile(const QString& fileName);
 

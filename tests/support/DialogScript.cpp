@@ -19,6 +19,7 @@ QStringList DialogScript::texts() const {
 void DialogScript::clear() {
     messages.clear();
     dialogsRun.clear();
+    proposedNames.clear();
 }
 
 bool DialogScript::message(Dialogs::MessageKind kind, const QString& title, const QString& text) {
@@ -32,7 +33,8 @@ QString DialogScript::openFileName(const QString&, const QString&, const QString
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-QString DialogScript::saveFileName(const QString&, const QString&, const QString&) {
+QString DialogScript::saveFileName(const QString&, const QString& proposed, const QString&) {
+    proposedNames << proposed;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 

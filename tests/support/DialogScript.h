@@ -21,6 +21,7 @@ public:
     QQueue<bool> confirmAnswers; // empty: answers Yes
     QQueue<QString> fileAnswers; // for open/save/folder pickers; empty: cancelled
     QStringList dialogsRun;      // objectName of every modal window run
+    QStringList proposedNames;   // the file name each save dialog proposed
     // Called with a modal window instead of running its loop; returns the result code.
     std::function<int(QDialog&)> onDialog;
 

@@ -1,0 +1,144 @@
+#include "stats/TfrmStatBase.h"
+
+#include "app/WindowKeys.h"
+#include "core/Dialogs.h"
+#include "core/ErrorGuard.h"
+#include "stats/StatConditionsPanel.h"
+#include "widgets/StringGrid.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFileInfo>
+#include <QLayout>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace {
+
+struct ExportKind {
+    const char* extension;
+    const char* filter;
+};
+
+ExportKind exportKind(GridExport::Format format) {
+    switch (format) {
+    case GridExport::Format::Xlsx:
+        return {"xlsx", "Excel文件 (*.xlsx)"};
+    case GridExport::Format::Docx:
+        return {"docx", "Word文件 (*.docx)"};
+    case GridExport::Format::Html:
+        break;
+    }
+    return {"html", "Html文件 (*.html)"};
+}
+
+} // namespace
+
+TfrmStatBase::TfrmStatBase(QWidget* parent) : QWidget(parent, Qt::Window) {}
+
+TfrmStatBase::~TfrmStatBase() = default;
+
+void TfrmStatBase::setUpStatWindow(const Parts& parts) {
+    m_parts = parts;
+    m_panel = parts.panel;
+    WindowKeys::CloseOnEscape(this);
+    // "统计" is the window's default button.
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), this);
+        enter->setContext(Qt::WindowShortcut);
+        connect(enter, &QShortcut::activated, parts.btnStat, &QPushButton::click);
+    }
+    parts.btnStat->setDefault(true);
+
+    m_chartView = new QChartView(parts.grid->parentWidget());
+    m_chartView->setObjectName(QStringLiteral("dbcht1"));
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+    m_chartView->hide();
+    if (QLayout* layout = parts.grid->parentWidget()->layout())
+        layout->addWidget(m_chartView);
+    StatChart::AddSaveAsPictureMenu(m_chartView, [this] { return windowTitle(); });
+
+    connect(parts.btnStat, &QPushButton::clicked, this,
+            ErrorGuard::Guarded(this, &TfrmStatBase::btnStatClick));
+    connect(parts.btnExportExcel, &QPushButton::clicked, this,
+            ErrorGuard::Guarded(this, &TfrmStatBase::btnExportExcelClick));
+    connect(parts.btnExportDoc, &QPushButton::clicked, this,
+            ErrorGuard::Guarded(this, &TfrmStatBase::btnExportDocClick));
+    connect(parts.btnExportHtml, &QPushButton::clicked, this,
+            ErrorGuard::Guarded(this, &TfrmStatBase::btnExportHtmlClick));
+    connect(m_panel, &StatConditionsPanel::showStyleChanged, this,
+            [this](int style) { ErrorGuard::Run([&] { cbbShowStyleChange(style); }); });
+}
+
+void TfrmStatBase::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ErrorGuard::Run([this] { FormShow(); });
+}
+
+void TfrmStatBase::FormShow() {
+    m_panel->RestoreShowStyle();
+    m_panel->InitStatConditions();
+}
+
+void TfrmStatBase::btnStatClick() {
+    RunStatistics();
+    RefreshChart();
+}
+
+void TfrmStatBase::cbbShowStyleChange(int style) {
+    const bool figures = style == StatConditionsPanel::Figures;
+    for (QPushButton* button : {m_parts.btnExportExcel, m_parts.btnExportDoc, m_parts.btnExportHtml})
+        button->setEnabled(figures);
+    RefreshChart();
+}
+
+void TfrmStatBase::RefreshChart() {
+    const int style = m_panel->showStyle();
+    if (style == StatConditionsPanel::Figures) {
+        m_chartView->hide();
+        m_parts.grid->show();
+        return;
+    }
+    const int width = std::max(m_parts.grid->width(), m_chartView->width());
+    QChart* previous = m_chartView->chart();
+    m_chartView->setChart(StatChart::BuildChart(style, ChartPoints(style), ChartTitles(style), width));
+    delete previous; // the view gives up its old chart without freeing it
+    m_parts.grid->hide();
+    m_chartView->show();
+}
+
+void TfrmStatBase::InitResultGrid(StringGrid* grid, const QStringList& headers, const QList<int>& widths) {
+    grid->setEditable(false);
+    grid->setRowSelect(true);
+    grid->setSortable(false); // the total row stays last
+    grid->setDefaultRowHeight(30);
+    grid->setHeaderHeight(30);
+    grid->setColCount(int(headers.size()));
+    grid->setRowCount(1);
+    for (int c = 0; c < headers.size(); ++c)
+        grid->setCells(c, 0, headers[c]);
+    grid->setColWidths(widths);
+}
+
+QString TfrmStatBase::ProposedExportName(const QString& caption, const QDate& day) {
+    return caption + QStringLiteral("(统计时间") + day.toString(QStringLiteral("yyyy年MM月dd日")) +
+           QLatin1Char(')');
+}
+
+void TfrmStatBase::ExportResult(GridExport::Format format) {
+    const ExportKind kind = exportKind(format);
+    const QString extension = QString::fromLatin1(kind.extension);
+    QString fileName = Dialogs::GetSaveFileName(
+        windowTitle(), ProposedExportName(windowTitle(), QDate::currentDate()) + QLatin1Char('.') + extension,
+        QString::fromUtf8(kind.filter));
+    if (fileName.trimmed().isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QLatin1Char('.') + extension;
+    QString error;
+    if (!GridExport::Save(*m_parts.grid, fileName, format, &error, NumberColumns())) {
+        Dialogs::ShowErrorMsg(error);
+        return;
+    }
+    Dialogs::ShowDoneMsg(QStringLiteral("导出成功！"));
+}

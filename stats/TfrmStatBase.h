@@ -1,0 +1,66 @@
+#pragma once
+// What the receipt and the sales statistics windows have in common: the condition panel, the
+// statistics button pressed by Enter, the three export buttons (enabled only while figures are
+// shown), the chart that takes the grid's place for a chart style, and the restore of conditions and
+// show style at every showing. A window adds its grid, its statistics and its chart's data.
+#include "stats/StatChart.h"
+#include "widgets/GridExport.h"
+
+#include <QDate>
+#include <QWidget>
+
+class QChartView;
+class QPushButton;
+class StatConditionsPanel;
+class StringGrid;
+
+class TfrmStatBase : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TfrmStatBase(QWidget* parent = nullptr);
+    ~TfrmStatBase() override;
+
+    StatConditionsPanel* conditionsPanel() const { return m_panel; }
+    QChartView* chartView() const { return m_chartView; }
+
+    void btnStatClick();
+    void btnExportExcelClick() { ExportResult(GridExport::Format::Xlsx); }
+    void btnExportDocClick() { ExportResult(GridExport::Format::Docx); }
+    void btnExportHtmlClick() { ExportResult(GridExport::Format::Html); }
+
+    // The file name an export proposes: the caption, "(统计时间", the day as "yyyy年MM月dd日", ")".
+    static QString ProposedExportName(const QString& caption, const QDate& day);
+
+protected:
+    struct Parts {
+        StatConditionsPanel* panel;
+        QPushButton* btnStat;
+        QPushButton* btnExportExcel;
+        QPushButton* btnExportDoc;
+        QPushButton* btnExportHtml;
+        StringGrid* grid;
+    };
+    // Header row, widths, rows 30 pixels high, whole-row selection, read-only, not sortable.
+    static void InitResultGrid(StringGrid* grid, const QStringList& headers, const QList<int>& widths);
+    // Wires the common parts; the chart view is put into the grid's layout, hidden.
+    void setUpStatWindow(const Parts& parts);
+
+    // The window's statistics into its grid.
+    virtual void RunStatistics() = 0;
+    virtual QVector<StatQueries::ChartPoint> ChartPoints(int style) const = 0;
+    virtual StatChart::Titles ChartTitles(int style) const = 0;
+    virtual QList<int> NumberColumns() const = 0;
+
+    void showEvent(QShowEvent* event) override;
+    void FormShow();
+
+private:
+    void cbbShowStyleChange(int style);
+    void ExportResult(GridExport::Format format);
+    void RefreshChart();
+
+    Parts m_parts{};
+    StatConditionsPanel* m_panel = nullptr;
+    QChartView* m_chartView = nullptr;
+};

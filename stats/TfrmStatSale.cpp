@@ -1,0 +1,48 @@
+#include "stats/TfrmStatSale.h"
+
+#include "app/ApplyLanguage.h"
+#include "core/ErrorGuard.h"
+#include "stats/StatConditionsPanel.h"
+#include "ui_TfrmStatSale.h"
+#include "widgets/StringGrid.h"
+
+TfrmStatSale::TfrmStatSale(QWidget* parent) : TfrmStatBase(parent), ui(std::make_unique<Ui::TfrmStatSale>()) {
+    ui->setupUi(this);
+    setUpStatWindow(
+        {ui->pnlConditions, ui->btnStat, ui->btnExportExcel, ui->btnExportDoc, ui->btnExportHtml, ui->sg1});
+    ErrorGuard::Run([this] { InitSaleGrid(); });
+    ApplyLanguage(this);
+}
+
+TfrmStatSale::~TfrmStatSale() = default;
+
+StringGrid* TfrmStatSale::sg1() const {
+    return ui->sg1;
+}
+
+void TfrmStatSale::InitSaleGrid() {
+    StringGrid* grid = ui->sg1;
+    InitResultGrid(grid,
+                   {QStringLiteral("序号"), QStringLiteral("房号"), QStringLiteral("房费"),
+                    QStringLiteral("押金"), QStringLiteral("收据数"), QStringLiteral("平均房费")},
+                   {50, 300, 120, 120, 100, 120});
+    grid->setAlignmentCallback(
+        [](int col, int) { return (col >= 4 ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter; });
+}
+
+void TfrmStatSale::RunStatistics() {
+    ui->sg1->setRows(StatQueries::SaleStatistics(conditionsPanel()->conditions()));
+}
+
+QVector<StatQueries::ChartPoint> TfrmStatSale::ChartPoints(int) const {
+    QVector<QStringList> rows;
+    for (int r = 1; r < ui->sg1->RowCount(); ++r)
+        rows.append(ui->sg1->rowTexts(r));
+    return StatQueries::SaleTotalsByRoom(rows);
+}
+
+StatChart::Titles TfrmStatSale::ChartTitles(int style) const {
+    if (style == StatConditionsPanel::Pie)
+        return {QStringLiteral("各房号房费"), QString(), QString()};
+    return {QStringLiteral("各房号房费"), QStringLiteral("房号"), QStringLiteral("房费（元）")};
+}

@@ -1,0 +1,453 @@
+// The two statistics windows, offscreen: the switches and the show style they share through the
+// configuration, the export buttons and the chart per show style, the guests of a clicked receipt,
+// and exports written, read back and refused.
+#include "tests/stats/StatFixture.h"
+#include "tests/support/DialogScript.h"
+
+#include "data/Settings.h"
+#include "stats/StatConditionsPanel.h"
+#include "stats/TfrmStatReceipt.h"
+#include "stats/TfrmStatSale.h"
+#include "widgets/StringGrid.h"
+
+#include <QAbstractBarSeries>
+#include <QAction>
+#include <QAreaSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QImage>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXYSeries>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+namespace {
+
+template <class T> T* child(QWidget* window, const char* name) {
+    T* found = window->findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+void showWindow(QWidget* window) {
+    window->resize(1000, 700);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+}
+
+// Every switch off except none: the fixture's receipts all count.
+void untickAll(QWidget* window) {
+    for (const char* name :
+         {"chkReceiptDate", "chkReceiptNO", "chkRoomNo", "chkCheckIn", "chkCheckOut", "chkPayee"}) {
+        QCheckBox* box = child<QCheckBox>(window, name);
+        if (box->isChecked())
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    }
+}
+
+QByteArray zipEntry(const QString& path, const char* name) {
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!archive)
+        return {};
+    QByteArray data;
+    zip_stat_t st;
+    if (zip_stat(archive, name, 0, &st) == 0) {
+        data.resize(qsizetype(st.size));
+        zip_file_t* f = zip_fopen(archive, name, 0);
+        if (!f || zip_fread(f, data.data(), st.size) != zip_int64_t(st.size))
+            data.clear();
+        if (f)
+            zip_fclose(f);
+    }
+    zip_close(archive);
+    return data;
+}
+
+struct SheetCell {
+    QString type; // "n" for a number (no t attribute), "s" or "inlineStr" for a text
+    QString value;
+};
+
+// Cells of the first worksheet by reference ("G2"), shared and inline strings resolved.
+QHash<QString, SheetCell> sheetCells(const QString& path) {
+    QStringList shared;
+    QXmlStreamReader strings(zipEntry(path, "xl/sharedStrings.xml"));
+    while (!strings.atEnd())
+        if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == u"si")
+            shared << strings.readElementText(QXmlStreamReader::IncludeChildElements);
+    QHash<QString, SheetCell> cells;
+    QXmlStreamReader sheet(zipEntry(path, "xl/worksheets/sheet1.xml"));
+    QString ref, type;
+    while (!sheet.atEnd()) {
+        if (sheet.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (sheet.name() == u"c") {
+            ref = sheet.attributes().value("r").toString();
+            type = sheet.attributes().value("t").toString();
+            if (type.isEmpty())
+                type = QStringLiteral("n");
+        } else if (sheet.name() == u"v") {
+            const QString v = sheet.readElementText();
+            cells.insert(ref, {type, type == u"s" ? shared.value(v.toInt()) : v});
+        } else if (sheet.name() == u"is") { // texts written inline
+            cells.insert(ref, {type, sheet.readElementText(QXmlStreamReader::IncludeChildElements)});
+        }
+    }
+    return cells;
+}
+
+// The rows of the page's table, each cell's text with its markup removed.
+QVector<QStringList> htmlRows(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString html = QString::fromUtf8(file.readAll());
+    QVector<QStringList> rows;
+    static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression cell(QStringLiteral("<t[hd][^>]*>(.*?)</t[hd]>"));
+    for (auto r = row.globalMatch(html); r.hasNext();) {
+        QStringList cells;
+        const QString inner = r.next().captured(1);
+        for (auto c = cell.globalMatch(inner); c.hasNext();)
+            cells << c.next().captured(1);
+        rows << cells;
+    }
+    return rows;
+}
+
+QVector<QStringList> gridRows(const StringGrid* grid, int from = 0) {
+    QVector<QStringList> rows;
+    for (int r = from; r < grid->RowCount(); ++r)
+        rows << grid->rowTexts(r);
+    return rows;
+}
+
+} // namespace
+
+class TestStatWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_fixture = std::make_unique<TestFixture>();
+        m_script = &DialogScript::Install();
+        StatFixture::AddReceipts(*m_fixture);
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    void gridsAndDefaults() {
+        TfrmStatReceipt receipts;
+        showWindow(&receipts);
+        QCOMPARE(receipts.windowTitle(), QString("收据统计"));
+        QCOMPARE(gridRows(receipts.sgMain()),
+                 (QVector<QStringList>{{"序号", "收据编号", "开单日期", "入住房号", "入住日期", "退房日期",
+                                        "房费金额", "收款人", "收据备注"}}));
+        const QList<int> widths{50, 100, 150, 100, 150, 150, 100, 100, 100};
+        for (int c = 0; c < widths.size(); ++c)
+            QCOMPARE(receipts.sgMain()->ColWidth(c), widths[c]);
+        QCOMPARE(receipts.sgMain()->cellAlignment(6, 1) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QCOMPARE(receipts.sgMain()->cellAlignment(2, 1) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(receipts.sgDetail()->ColWidth(6), 300);
+        // Defaults: every switch on, dates from the first of the month to today.
+        for (const char* name :
+             {"chkReceiptDate", "chkReceiptNO", "chkRoomNo", "chkCheckIn", "chkCheckOut", "chkPayee"})
+            QVERIFY2(child<QCheckBox>(&receipts, name)->isChecked(), name);
+        const QDate today = QDate::currentDate();
+        QCOMPARE(child<QDateEdit>(&receipts, "edtBegein")->date(), QDate(today.year(), today.month(), 1));
+        QCOMPARE(child<QDateEdit>(&receipts, "edtEnd")->date(), today);
+        QCOMPARE(child<QComboBox>(&receipts, "cbbRoomNo")->currentText(), QString("102")); // newest first
+        QCOMPARE(child<QComboBox>(&receipts, "cbbPayee")->currentText(), QString("管理员"));
+
+        TfrmStatSale sales;
+        showWindow(&sales);
+        QCOMPARE(gridRows(sales.sg1()),
+                 (QVector<QStringList>{{"序号", "房号", "房费", "押金", "收据数", "平均房费"}}));
+        QCOMPARE(sales.sg1()->ColWidth(1), 300);
+        QCOMPARE(sales.sg1()->cellAlignment(3, 1) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(sales.sg1()->cellAlignment(4, 1) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QCOMPARE(sales.sg1()->cellAlignment(5, 1) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    }
+
+    void switchesAndStyleAreShared() {
+        TfrmStatSale sales;
+        showWindow(&sales);
+        QCheckBox* payee = child<QCheckBox>(&sales, "chkPayee");
+        QTest::mouseClick(payee, Qt::LeftButton, {}, QPoint(5, payee->height() / 2));
+        QVERIFY(!payee->isChecked());
+        QVERIFY(!child<QComboBox>(&sales, "cbbPayee")->isEnabled());
+        QCOMPARE(Settings::Read(Settings::StatPayee), false);
+        QCheckBox* dates = child<QCheckBox>(&sales, "chkReceiptDate");
+        QTest::mouseClick(dates, Qt::LeftButton, {}, QPoint(5, dates->height() / 2));
+        QVERIFY(!child<QDateEdit>(&sales, "edtBegein")->isEnabled());
+        QVERIFY(!child<QDateEdit>(&sales, "edtEnd")->isEnabled());
+        child<QComboBox>(&sales, "cbbShowStyle")->setCurrentIndex(StatConditionsPanel::Pie);
+        sales.hide();
+
+        TfrmStatReceipt receipts;
+        showWindow(&receipts);
+        QVERIFY(!child<QCheckBox>(&receipts, "chkPayee")->isChecked());
+        QVERIFY(!child<QComboBox>(&receipts, "cbbPayee")->isEnabled());
+        QVERIFY(!child<QCheckBox>(&receipts, "chkReceiptDate")->isChecked());
+        QVERIFY(child<QCheckBox>(&receipts, "chkRoomNo")->isChecked());
+        QCOMPARE(child<QComboBox>(&receipts, "cbbShowStyle")->currentIndex(), int(StatConditionsPanel::Pie));
+
+        // And back: ticking here shows ticked there at its next showing.
+        QCheckBox* again = child<QCheckBox>(&receipts, "chkPayee");
+        QTest::mouseClick(again, Qt::LeftButton, {}, QPoint(5, again->height() / 2));
+        sales.show();
+        QVERIFY(child<QCheckBox>(&sales, "chkPayee")->isChecked());
+    }
+
+    void exportButtonsFollowShowStyle_data() {
+        QTest::addColumn<int>("style");
+        for (int style = 0; style < 6; ++style)
+            QTest::addRow("style %d", style) << style;
+    }
+    void exportButtonsFollowShowStyle() {
+        QFETCH(int, style);
+        TfrmStatReceipt receipts;
+        showWindow(&receipts);
+        child<QComboBox>(&receipts, "cbbShowStyle")->setCurrentIndex(style);
+        QCOMPARE(Settings::Read(Settings::StatShowStyle), style);
+        for (const char* name : {"btnExportExcel", "btnExportDoc", "btnExportHtml"})
+            QCOMPARE(child<QPushButton>(&receipts, name)->isEnabled(), style == 0);
+        child<QComboBox>(&receipts, "cbbShowStyle")->setCurrentIndex(0);
+        QVERIFY(child<QPushButton>(&receipts, "btnExportExcel")->isEnabled());
+    }
+
+    void guestsOfTheClickedReceipt() {
+        TfrmStatReceipt receipts;
+        showWindow(&receipts);
+        untickAll(&receipts);
+        QTest::mouseClick(child<QPushButton>(&receipts, "btnStat"), Qt::LeftButton);
+        StringGrid* main = receipts.sgMain();
+        QCOMPARE(main->RowCount(), 6);
+        QCOMPARE(main->Cells(1, 3), QString("A001"));
+
+        auto click = [&](int row) {
+            main->scrollTo(main->model()->index(row - 1, 1));
+            const QRect cell = main->visualRect(main->model()->index(row - 1, 1));
+            QTest::mouseClick(main->viewport(), Qt::LeftButton, {}, cell.center());
+        };
+        click(3);
+        QCOMPARE(gridRows(receipts.sgDetail(), 1),
+                 (QVector<QStringList>{
+                     {"1", "A001", "王五", "13800000000", "110101199001011234", "京A12345", "北京", "是"},
+                     {"2", "A001", "赵六", "13900000000", "", "", "上海", "否"}}));
+        click(1); // X1%_ has no guests
+        QCOMPARE(receipts.sgDetail()->RowCount(), 1);
+        click(4);
+        QCOMPARE(receipts.sgDetail()->RowCount(), 2);
+        click(5); // the total row
+        QCOMPARE(main->Cells(0, 5), QString("合计"));
+        QCOMPARE(receipts.sgDetail()->RowCount(), 1);
+        QVERIFY(m_script->messages.isEmpty());
+    }
+
+    void chartFollowsRows_data() {
+        QTest::addColumn<bool>("sales");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QList<double>>("values");
+        const QList<double> days{300, 200, 150, 80.25}; // receipt totals per day, oldest first
+        const QList<double> rooms{350, 300, 80.25};
+        for (int style = 1; style <= 5; ++style) {
+            QTest::addRow("receipts style %d", style) << false << style << (style == 2 ? rooms : days);
+            QTest::addRow("sales style %d", style) << true << style << rooms;
+        }
+    }
+    void chartFollowsRows() {
+        QFETCH(bool, sales);
+        QFETCH(int, style);
+        QFETCH(QList<double>, values);
+        std::unique_ptr<TfrmStatBase> window;
+        if (sales)
+            window = std::make_unique<TfrmStatSale>();
+        else
+            window = std::make_unique<TfrmStatReceipt>();
+        showWindow(window.get());
+        untickAll(window.get());
+        child<QComboBox>(window.get(), "cbbShowStyle")->setCurrentIndex(style);
+        QTest::mouseClick(child<QPushButton>(window.get(), "btnStat"), Qt::LeftButton);
+
+        QChartView* view = window->chartView();
+        QVERIFY(view->isVisible());
+        QVERIFY(!child<StringGrid>(window.get(), sales ? "sg1" : "sgMain")->isVisible());
+        QAbstractSeries* series = nullptr;
+        for (QAbstractSeries* s : view->chart()->series())
+            if (s->objectName() == u"Series1")
+                series = s;
+        QVERIFY(series);
+        QList<double> shown;
+        if (auto* pie = qobject_cast<QPieSeries*>(series)) {
+            QCOMPARE(style, 2);
+            for (QPieSlice* slice : pie->slices())
+                shown << slice->value();
+        } else if (auto* bars = qobject_cast<QAbstractBarSeries*>(series)) {
+            QCOMPARE(style, 1);
+            for (int i = 0; i < bars->barSets().first()->count(); ++i)
+                shown << bars->barSets().first()->at(i);
+        } else if (auto* area = qobject_cast<QAreaSeries*>(series)) {
+            QCOMPARE(style, 4);
+            for (const QPointF& p : area->upperSeries()->points())
+                shown << p.y();
+        } else {
+            auto* xy = qobject_cast<QXYSeries*>(series);
+            QVERIFY(xy);
+            QCOMPARE(style == 5, series->type() == QAbstractSeries::SeriesTypeScatter);
+            for (const QPointF& p : xy->points())
+                shown << p.y();
+        }
+        QCOMPARE(shown, values);
+
+        // Back to figures: the grid returns in the chart's place.
+        child<QComboBox>(window.get(), "cbbShowStyle")->setCurrentIndex(0);
+        QVERIFY(!view->isVisible());
+        QVERIFY(child<StringGrid>(window.get(), sales ? "sg1" : "sgMain")->isVisible());
+    }
+
+    void chartSavedAsPicture() {
+        QTemporaryDir dir;
+        TfrmStatSale sales;
+        showWindow(&sales);
+        untickAll(&sales);
+        child<QComboBox>(&sales, "cbbShowStyle")->setCurrentIndex(StatConditionsPanel::Bar);
+        QTest::mouseClick(child<QPushButton>(&sales, "btnStat"), Qt::LeftButton);
+        QAction* save = sales.chartView()->findChild<QAction*>("mniSaveChart");
+        QVERIFY(save);
+        QVERIFY(sales.chartView()->actions().contains(save));
+        m_script->fileAnswers.enqueue(dir.filePath("chart")); // the extension is added
+        save->trigger();
+        QCOMPARE(m_script->proposedNames.value(0), QString("销量统计.png"));
+        QImage picture(dir.filePath("chart.png"));
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), sales.chartView()->size() * sales.chartView()->devicePixelRatio());
+
+        m_script->clear();
+        m_script->fileAnswers.enqueue(dir.filePath("chart.png/none.png"));
+        save->trigger();
+        QCOMPARE(m_script->messages.size(), 1);
+        QCOMPARE(m_script->messages.first().kind, Dialogs::MessageKind::Error);
+    }
+
+    void longSeriesThinTheirLabels() {
+        QVector<StatQueries::ChartPoint> points;
+        for (int i = 0; i < 365; ++i)
+            points.append({QDate(2026, 1, 1).addDays(i).toString("yyyy-MM-dd"), double(i)});
+        std::unique_ptr<QChart> chart(StatChart::BuildChart(StatConditionsPanel::Bar, points, {}, 800));
+        auto* axis = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        QVERIFY(axis->count() > 1);
+        QVERIFY(axis->count() * 80 <= 800 + 80);
+        QCOMPARE(StatChart::LabelStep(365, 800, 80), 37);
+        QCOMPARE(StatChart::LabelStep(5, 800, 80), 1);
+    }
+
+    void exportsWrittenAndReadBack() {
+        QTemporaryDir dir;
+        TfrmStatReceipt receipts;
+        showWindow(&receipts);
+        untickAll(&receipts);
+        QTest::mouseClick(child<QPushButton>(&receipts, "btnStat"), Qt::LeftButton);
+
+        const QString xlsx = dir.filePath("收据统计.xlsx");
+        m_script->fileAnswers.enqueue(xlsx);
+        QTest::mouseClick(child<QPushButton>(&receipts, "btnExportExcel"), Qt::LeftButton);
+        QCOMPARE(m_script->proposedNames.value(0),
+                 "收据统计(统计时间" + QDate::currentDate().toString("yyyy年MM月dd日") + ").xlsx");
+        QCOMPARE(m_script->texts(), QStringList{"导出成功！"});
+        const auto cells = sheetCells(xlsx);
+        QCOMPARE(cells.value("G1").value, QString("房费金额"));
+        QCOMPARE(cells.value("B2").value, QString("X1%_"));
+        QVERIFY(cells.value("B2").type != u"n");
+        QCOMPARE(cells.value("G2").type, QString("n")); // amounts are numbers a spreadsheet sums
+        QCOMPARE(cells.value("G2").value.toDouble(), 80.25);
+        QCOMPARE(cells.value("A6").value, QString("合计"));
+        QCOMPARE(cells.value("G6").type, QString("n"));
+        QCOMPARE(cells.value("G6").value.toDouble(), 730.25);
+
+        m_script->clear();
+        const QString html = dir.filePath("收据统计"); // no extension typed: the button's is added
+        m_script->fileAnswers.enqueue(html);
+        QTest::mouseClick(child<QPushButton>(&receipts, "btnExportHtml"), Qt::LeftButton);
+        QCOMPARE(m_script->texts(), QStringList{"导出成功！"});
+        QCOMPARE(htmlRows(html + ".html"), gridRows(receipts.sgMain()));
+
+        TfrmStatSale sales;
+        showWindow(&sales);
+        untickAll(&sales);
+        QTest::mouseClick(child<QPushButton>(&sales, "btnStat"), Qt::LeftButton);
+        m_script->clear();
+        m_script->fileAnswers.enqueue(dir.filePath("销量统计.xlsx"));
+        QTest::mouseClick(child<QPushButton>(&sales, "btnExportExcel"), Qt::LeftButton);
+        QVERIFY(m_script->proposedNames.value(0).startsWith("销量统计(统计时间"));
+        const auto saleCells = sheetCells(dir.filePath("销量统计.xlsx"));
+        QCOMPARE(saleCells.value("C2").type, QString("n"));
+        QCOMPARE(saleCells.value("D5").value.toDouble(), 150.5);
+        QCOMPARE(saleCells.value("E5").value.toInt(), 4);
+        QVERIFY(saleCells.value("B2").type != u"n"); // a room number stays text
+    }
+
+    void cancelledExportWritesNothing() {
+        TfrmStatSale sales;
+        showWindow(&sales);
+        QTest::mouseClick(child<QPushButton>(&sales, "btnExportDoc"), Qt::LeftButton);
+        QCOMPARE(m_script->proposedNames.size(), 1);
+        QVERIFY(m_script->messages.isEmpty());
+    }
+
+    void unwritableTargetReportsError_data() {
+        QTest::addColumn<bool>("underAFile");
+        QTest::newRow("read-only folder") << false;
+        QTest::newRow("folder that is a file") << true;
+    }
+    void unwritableTargetReportsError() {
+        QFETCH(bool, underAFile);
+        QTemporaryDir dir;
+        QString target;
+        if (underAFile) {
+            QFile plain(dir.filePath("plain"));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            target = dir.filePath("plain/out.xlsx");
+        } else {
+            QVERIFY(QDir(dir.path()).mkdir("locked"));
+            QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            if (QFileInfo(dir.filePath("locked")).isWritable())
+                QSKIP("this user writes into read-only folders (root)");
+            target = dir.filePath("locked/out.xlsx");
+        }
+        TfrmStatReceipt receipts;
+        showWindow(&receipts);
+        for (const char* button : {"btnExportExcel", "btnExportDoc", "btnExportHtml"}) {
+            m_script->clear();
+            m_script->fileAnswers.enqueue(target);
+            QTest::mouseClick(child<QPushButton>(&receipts, button), Qt::LeftButton);
+            QCOMPARE(m_script->messages.size(), 1);
+            QCOMPARE(m_script->messages.first().kind, Dialogs::MessageKind::Error);
+            QVERIFY(!m_script->texts().contains("导出成功！"));
+        }
+        QFile::setPermissions(dir.filePath("locked"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+private:
+    std::unique_ptr<TestFixture> m_fixture;
+    DialogScript* m_script = nullptr;
+};
+
+QTEST_MAIN(TestStatWindows)
+#include "tst_statwindows.moc"
