@@ -291,11 +291,11 @@ int main(int argc, char* argv[]) {
             line.add = median(adds.wall);
             line.rawAdd = median(rawAdds.wall);
             Timings duplicates;
-            ReceiptStore::TReceipt probe;
-            probe.ReceiptNO = ADOHelper::Quoted(QStringLiteral("0%1").arg(size / 2, 6, 10, QChar(u'0')));
+            const QString probe = ADOHelper::Quoted(QStringLiteral("0%1").arg(size / 2, 6, 10, QChar(u'0')));
             for (int i = 0; i < 21; ++i)
                 duplicates.measure([&] {
-                    if (!ReceiptStore::ReceiptNOExists(probe))
+                    if (!ADOHelper::Exists(QStringLiteral("tb_ReceiptMain"), QStringLiteral("ReceiptNO"),
+                                           probe, true))
                         std::exit(1);
                 });
             line.duplicate = median(duplicates.wall);

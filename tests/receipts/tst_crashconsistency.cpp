@@ -45,28 +45,16 @@ ReceiptInput receiptInput(const QString& number) {
 // One save as the add flow makes it: the counter's number, a taken one passed over, the rows in one
 // transaction, then the counter moves on.
 bool storeNextReceipt() {
-    TReceipt receipt =
-        CollectReceipt(receiptInput(ReceiptNumbering::GetReceiptNO()), QDateTime::currentDateTime());
-    while (ReceiptNOExists(receipt)) {
-        ReceiptNumbering::AdvanceReceiptNO();
-        receipt.ReceiptNO = ADOHelper::Quoted(ReceiptNumbering::GetReceiptNO());
-    }
-    ReceiptWriter writer;
-    writer.InsertReceiptMain(receipt);
-    writer.InsertReceiptDetails(CollectGuests(receiptInput({}).guests, receipt.ReceiptNO));
-    if (!writer.Commit())
-        return false;
-    ReceiptNumbering::AdvanceReceiptNO();
-    return true;
+    return AddReceipt(receiptInput(ReceiptNumbering::GetReceiptNO()), QDateTime::currentDateTime()).stored;
 }
 
 // A save under a number of its own, so that only the waiting for the other desk is at stake.
 bool storeNumbered(const QString& number) {
     const TReceipt receipt = CollectReceipt(receiptInput(number), QDateTime::currentDateTime());
-    ReceiptWriter writer;
-    writer.InsertReceiptMain(receipt);
-    writer.InsertReceiptDetails(CollectGuests(receiptInput({}).guests, receipt.ReceiptNO));
-    return writer.Commit();
+    QStringList statements{MainInsertStatement(receipt)};
+    for (const TGuest& guest : CollectGuests(receiptInput({}).guests, receipt.ReceiptNO))
+        statements << GuestInsertStatement(guest);
+    return ADOHelper::ExecTransaction(statements, ADOHelper::kAccess, {});
 }
 
 int runChild(int argc, char** argv) {
