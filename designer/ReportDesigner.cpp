@@ -204,7 +204,8 @@ void ReportDesigner::connectActions() {
     const QList<QPair<QAction*, ObjectKind>> tools = {{ui->actAddText, ObjectKind::Memo},
                                                       {ui->actAddPicture, ObjectKind::Picture},
                                                       {ui->actAddLine, ObjectKind::Line},
-                                                      {ui->actAddRect, ObjectKind::Shape}};
+                                                      {ui->actAddRect, ObjectKind::Shape},
+                                                      {ui->actAddBarcode, ObjectKind::Barcode}};
     for (const auto& [action, kind] : tools) {
         connect(action, &QAction::triggered, this, [this, kind = kind] {
             m_scene->armPlacement(kind);
@@ -939,6 +940,11 @@ QString ReportDesigner::addObject(ObjectKind kind, const QString& band, const QP
         break;
     case ObjectKind::Shape:
         o = ReportObject::makeShape(QString(), x, y, toPx(40), toPx(15));
+        break;
+    case ObjectKind::Barcode:
+        // A QR code of the receipt number: what a receipt's code is for.
+        o = ReportObject::makeBarcode(QString(), x, y, toPx(20), toPx(20), QStringLiteral("bcCodeQR"),
+                                      QStringLiteral("<Main.\"ReceiptNO\">"));
         break;
     }
     QString name;

@@ -82,6 +82,49 @@ TextLines LayoutTextLines(const QString& text, const FontSpec& font, double widt
 
 namespace {
 
+double WidestLine(const QStringList& lines, const FontSpec& font) {
+    const QFontMetricsF& metrics = fontEntry(font).metrics;
+    double widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+int LinesThatFit(const TextLines& text, double available) {
+    // A line that overhangs the box by less than a fifth of its height is still drawn, and the
+    // first line always is.
+    const double room = available + text.fontHeight / 5 - text.fontHeight;
+    const int fit = room < 0 ? 1 : int(std::floor(room / text.lineAdvance + 1e-6)) + 1;
+    return std::max(1, std::min(fit, int(text.lines.size())));
+}
+
+} // namespace
+
+TextLines FitTextLines(const QString& text, const ReportObject& o, FontSpec* usedFont) {
+    const double width = o.width - 2 * o.gapX;
+    const double available = std::max(0.0, o.height - 2 * o.gapY);
+    *usedFont = o.font;
+    if (o.shrinkToFit) {
+        // Shrink the unbroken text until it fits; below the floor it wraps at the floor's size.
+        const int designSize = std::abs(o.font.height);
+        const int floorSize = std::min(designSize, kShrinkFloorPx);
+        for (int size = designSize; size >= floorSize; --size) {
+            usedFont->height = -size;
+            TextLines lines = LayoutTextLines(text, *usedFont, width, false, o.lineSpacing);
+            if (lines.blockHeight() <= available + lines.fontHeight / 5 &&
+                WidestLine(lines.lines, *usedFont) <= width + 0.01)
+                return lines;
+        }
+    }
+    TextLines lines = LayoutTextLines(text, *usedFont, width, o.wordWrap || o.shrinkToFit, o.lineSpacing);
+    const int fit = LinesThatFit(lines, available);
+    lines.lines = lines.lines.mid(0, fit);
+    lines.endsParagraph = lines.endsParagraph.mid(0, fit);
+    return lines;
+}
+
+namespace {
+
 struct DataNode {
     const Band* band = nullptr;
     const Band* header = nullptr;
@@ -146,6 +189,8 @@ public:
             m_out.clear();
         m_run = m_out.runs;
         m_runFirstPage = int(m_out.pages.size());
+        m_pageInRun = -1;
+        m_pageNumber = 0;
         bool continueOnLast = m_options.append == AppendMode::SamePage && !m_out.pages.isEmpty();
         for (const Page& page : m_report.pages) {
             runPage(page, continueOnLast);
@@ -299,10 +344,13 @@ private:
             m_continued = m_pageIndex;
             m_bodyOnPage = true;
             m_pageInRun = 0;
+            m_pageNumber = 1;
             m_context.page = 1;
             printTitles();
         } else {
-            m_pageInRun = -1;
+            if (page.resetPageNumbers)
+                m_pageNumber = 0;
+            m_templatePageStart = int(m_out.pages.size());
             startPage(true);
         }
         for (auto& root : m_roots)
@@ -332,7 +380,7 @@ private:
         m_pageIndex = int(m_out.pages.size()) - 1;
         m_y = 0;
         m_bodyOnPage = false;
-        m_context.page = m_pageInRun + 1;
+        m_context.page = ++m_pageNumber;
 
         if (!m_tpage->objects.isEmpty())
             place(layoutObjects(m_tpage->objects, nullptr, false, 0), 0, QString());
@@ -364,7 +412,7 @@ private:
         page.usedBottomPx = m_y0 + m_y;
         if (m_pageIndex == m_continued)
             return;
-        const bool first = page.pageInRun == 0;
+        const bool first = m_pageIndex == m_templatePageStart;
         double y = m_bottomLimit;
         for (const Band* footer : m_columnFooters) {
             if (!footer->visible)
@@ -423,6 +471,27 @@ private:
             printBand(child, depth + 1);
     }
 
+    // Row `row` of a multi-column data band: rows go left to right, a new line of columns starts
+    // below the tallest band of the line before.
+    void printInColumn(const Band& band, int row) {
+        if (!band.visible)
+            return;
+        countPrint();
+        const int column = row % band.columns;
+        const double step = band.columnWidth > 0 ? band.columnWidth : band.width / band.columns;
+        BandLayout layout = layoutBand(band);
+        if (column == 0 || m_columnTop < 0) {
+            if (m_y + layout.height > m_bottomLimit + 0.01 && m_bodyOnPage)
+                newPage();
+            m_columnTop = m_y;
+        }
+        m_xShift = column * step;
+        place(layout, m_columnTop, band.name);
+        m_xShift = 0;
+        m_y = std::max(m_y, m_columnTop + layout.height);
+        m_bodyOnPage = true;
+    }
+
     bool fits(const Band* band) const { return m_y + band->height <= m_bottomLimit + 0.01; }
 
     QString evaluateCondition(const Band* group) {
@@ -470,12 +539,16 @@ private:
                     printBand(node.groupHeaders[i]);
                 groupValues = values;
             }
-            printBand(&band);
+            if (band.columns > 1)
+                printInColumn(band, row);
+            else
+                printBand(&band);
             for (auto& detail : node.details) {
                 runNode(*detail);
                 m_context.line = row + 1;
             }
         }
+        m_columnTop = -1;
         if (node.padChild)
             pad(node, rows);
         if (rows > 0 && !node.groupHeaders.isEmpty()) {
@@ -553,10 +626,19 @@ private:
         return text;
     }
 
+    QString barcodeData(const ReportObject& o, const Band* band) {
+        const QString expression = o.expression.trimmed();
+        if (!expression.isEmpty())
+            return ExpandText(QLatin1Char('[') + expression + QLatin1Char(']'), m_context);
+        return memoText(o, band);
+    }
+
     struct Placed {
         const ReportObject* object;
         double top, height;
         TextLines text;
+        FontSpec font;       // a shrunk text's font differs from its object's
+        QString barcodeData; // what a barcode encodes
     };
 
     BandLayout layoutObjects(const QList<ReportObject>& objects, const Band* band, bool stretched,
@@ -566,22 +648,17 @@ private:
         for (const ReportObject& o : objects) {
             if (!o.visible)
                 continue;
-            Placed p{&o, o.top, o.height, {}};
+            Placed p{&o, o.top, o.height, {}, o.font, {}};
+            if (o.kind == ObjectKind::Barcode)
+                p.barcodeData = barcodeData(o, band);
             if (o.kind == ObjectKind::Memo) {
                 const bool grows = stretched && o.stretchMode != StretchMode::DontStretch;
-                const double available = std::max(0.0, o.height - 2 * o.gapY);
                 // Without growth only the lines that fit are kept; a growing text keeps all.
-                int maxLines = buildLimits::kMaxLinesPerText;
-                p.text = LayoutTextLines(memoText(o, band), o.font, o.width - 2 * o.gapX, o.wordWrap,
-                                         o.lineSpacing, maxLines);
-                if (grows) {
+                p.text = grows ? LayoutTextLines(memoText(o, band), o.font, o.width - 2 * o.gapX, o.wordWrap,
+                                                 o.lineSpacing)
+                               : FitTextLines(memoText(o, band), o, &p.font);
+                if (grows)
                     p.height = std::max(o.height, p.text.blockHeight() + 2 * o.gapY);
-                } else if (p.text.blockHeight() > available + 0.5 && p.text.lines.size() > 1) {
-                    const int fit = std::max(
-                        1, int(std::floor((available - p.text.fontHeight) / p.text.lineAdvance + 1e-6)) + 1);
-                    p.text.lines = p.text.lines.mid(0, fit);
-                    p.text.endsParagraph = p.text.endsParagraph.mid(0, fit);
-                }
             }
             placed.append(p);
         }
@@ -643,7 +720,7 @@ private:
             item.type = ItemType::Text;
             item.lines = p.text.lines;
             item.lineEndsParagraph = p.text.endsParagraph;
-            item.font = o.font;
+            item.font = p.font;
             item.hAlign = o.hAlign;
             item.vAlign = o.vAlign;
             item.gapX = o.gapX;
@@ -683,6 +760,13 @@ private:
             item.shape = o.shape;
             item.curve = o.curve;
             break;
+        case ObjectKind::Barcode:
+            item.type = ItemType::Barcode;
+            item.barType = o.barType;
+            item.barcodeData = p.barcodeData;
+            item.showText = o.showText;
+            item.font = o.font;
+            break;
         }
         return item;
     }
@@ -693,7 +777,7 @@ private:
         if (m_items > buildLimits::kMaxItems)
             throw EReportError(
                 QStringLiteral("报表内容超过 %1 个对象，已停止生成。").arg(buildLimits::kMaxItems));
-        const QPointF offset(m_x0, m_y0 + y);
+        const QPointF offset(m_x0 + m_xShift, m_y0 + y);
         for (DisplayItem item : layout.items) {
             item.rect.translate(offset);
             item.p1 += offset;
@@ -733,9 +817,13 @@ private:
     int m_runFirstPage = 0;
     int m_pageIndex = -1;
     int m_pageInRun = -1;
+    int m_templatePageStart = 0; // the first prepared page of the template page being run
+    int m_pageNumber = 0;        // [Page#]: counts on over the template's pages unless one resets it
     int m_continued = -1;
     double m_x0 = 0, m_y0 = 0, m_contentHeight = 0, m_bottomLimit = 0, m_y = 0;
     bool m_bodyOnPage = false;
+    double m_xShift = 0;     // a column's distance from the band's place
+    double m_columnTop = -1; // top of the current line of a multi-column band; -1: none
     int m_bandPrints = 0;
     qsizetype m_items = 0;
 };

@@ -12,7 +12,7 @@
 
 namespace report {
 
-enum class ItemType { Text, Picture, Line, Shape };
+enum class ItemType { Text, Picture, Line, Shape, Barcode };
 
 struct DisplayItem {
     ItemType type = ItemType::Text;
@@ -47,6 +47,12 @@ struct DisplayItem {
     // Shape
     ShapeKind shape = ShapeKind::Rectangle;
     double curve = 0;
+
+    // Barcode: the bar type and the data it encodes; a 1D code prints the data under its bars in
+    // `font` when showText is set.
+    QString barType;
+    QString barcodeData;
+    bool showText = false;
 
     QString text() const { return lines.join(QLatin1Char('\n')); }
 };
