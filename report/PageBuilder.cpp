@@ -104,8 +104,10 @@ TextLines FitTextLines(const QString& text, const ReportObject& o, FontSpec* use
     const double width = o.width - 2 * o.gapX;
     const double available = std::max(0.0, o.height - 2 * o.gapY);
     *usedFont = o.font;
+    const bool wrap = o.wordWrap || o.shrinkToFit;
     if (o.shrinkToFit) {
-        // Shrink the unbroken text until it fits; below the floor it wraps at the floor's size.
+        // The largest size, from the object's own down to the floor, at which the whole text fits,
+        // unbroken or wrapped at spaces and between Han characters.
         const int designSize = std::abs(o.font.height);
         const int floorSize = std::min(designSize, kShrinkFloorPx);
         for (int size = designSize; size >= floorSize; --size) {
@@ -114,9 +116,14 @@ TextLines FitTextLines(const QString& text, const ReportObject& o, FontSpec* use
             if (lines.blockHeight() <= available + lines.fontHeight / 5 &&
                 WidestLine(lines.lines, *usedFont) <= width + 0.01)
                 return lines;
+            lines = LayoutTextLines(text, *usedFont, width, true, o.lineSpacing);
+            if (lines.lines.size() > 1 && lines.blockHeight() <= available + lines.fontHeight / 5 &&
+                WidestLine(lines.lines, *usedFont) <= width + 0.01)
+                return lines;
         }
     }
-    TextLines lines = LayoutTextLines(text, *usedFont, width, o.wordWrap || o.shrinkToFit, o.lineSpacing);
+    // Past the floor (or without shrinking): the lines that fit, so whatever is lost is the end.
+    TextLines lines = LayoutTextLines(text, *usedFont, width, wrap, o.lineSpacing);
     const int fit = LinesThatFit(lines, available);
     lines.lines = lines.lines.mid(0, fit);
     lines.endsParagraph = lines.endsParagraph.mid(0, fit);
@@ -652,7 +659,8 @@ private:
             if (o.kind == ObjectKind::Barcode)
                 p.barcodeData = barcodeData(o, band);
             if (o.kind == ObjectKind::Memo) {
-                const bool grows = stretched && o.stretchMode != StretchMode::DontStretch;
+                // A shrink-to-fit text keeps its box: it gets smaller instead of taller.
+                const bool grows = stretched && o.stretchMode != StretchMode::DontStretch && !o.shrinkToFit;
                 // Without growth only the lines that fit are kept; a growing text keeps all.
                 p.text = grows ? LayoutTextLines(memoText(o, band), o.font, o.width - 2 * o.gapX, o.wordWrap,
                                                  o.lineSpacing)

@@ -55,6 +55,7 @@ class TestPageFidelity : public QObject {
 private slots:
     void shrinkToFit_data();
     void shrinkToFit();
+    void shrinkPastTheFloorLosesTheEnd();
     void wrapsAtSpaces_data();
     void wrapsAtSpaces();
     void overhangTolerance_data();
@@ -81,10 +82,10 @@ void TestPageFidelity::shrinkToFit_data() {
     QTest::newRow("room with description")
         << QStringLiteral("8208-豪华江景套房") << 90.0 << 24.0 << true << 1;
     QTest::newRow("phone") << QStringLiteral("+86 138 0571 1000") << 90.0 << 24.0 << true << 1;
-    // Too long for one line even at the floor: wraps at the floor's size, in a box tall enough.
-    QTest::newRow("address past the floor wraps")
-        << QStringLiteral("浙江省杭州市西湖区文三路 100 号 华星时代广场 A 座 1208 室") << 120.0 << 60.0
-        << true << 3;
+    QTest::newRow("address") << QStringLiteral("浙江省杭州市西湖区文三路 100 号华星时代广场 A 座 1208 室")
+                             << 220.0 << 26.0 << true << 1;
+    QTest::newRow("latin name wraps at its space")
+        << QStringLiteral("Alexander Johnson") << 60.0 << 40.0 << true << 2;
 }
 
 void TestPageFidelity::shrinkToFit() {
@@ -106,8 +107,18 @@ void TestPageFidelity::shrinkToFit() {
     const QFontMetricsF metrics = MeasureMetrics(MakeQFont(item->font));
     for (const QString& line : item->lines)
         QVERIFY2(metrics.horizontalAdvance(line) <= inner + 0.01, qPrintable(line));
-    if (lines > 1)
-        QCOMPARE(item->font.height, -kShrinkFloorPx);
+}
+
+void TestPageFidelity::shrinkPastTheFloorLosesTheEnd() {
+    const QString text = QStringLiteral(
+        "含双早及下午茶，押金退房时凭本收据退还；延迟退房至十四点另收半日房费，贵重物品请寄存前台。");
+    const PreparedReport r = build(Fr3(title(memo(
+        QStringLiteral("m"), text, 80, 24, QStringLiteral("ShrinkToFit=\"True\" HAlign=\"haCenter\"")))));
+    const DisplayItem* item = r.findItem(0, QStringLiteral("m"));
+    QCOMPARE(item->font.height, -kShrinkFloorPx);
+    QVERIFY(item->lines.size() >= 1);
+    QVERIFY(item->text().remove(QLatin1Char('\n')).size() < text.size());
+    QVERIFY(text.startsWith(item->text().remove(QLatin1Char('\n'))));
 }
 
 void TestPageFidelity::wrapsAtSpaces_data() {
