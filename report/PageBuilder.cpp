@@ -150,7 +150,10 @@ struct BandLayout {
 
 class Context : public ExpressionContext {
 public:
-    explicit Context(const DataSources& data, const QDateTime& now) : m_data(data), m_now(now) {}
+    Context(const Report& report, const DataSources& data, const QDateTime& now) : m_data(data), m_now(now) {
+        for (const auto& [name, expression] : report.variables())
+            m_variables.insert(name.toLower(), expression);
+    }
 
     bool fieldValue(const QString& dataSet, const QString& field, QString* value) const override {
         value->clear();
@@ -167,6 +170,28 @@ public:
     int totalPages() const override { return 0; }
     int lineNumber() const override { return line; }
     QDateTime now() const override { return m_now; }
+    bool variableExpression(const QString& name, QString* expression) const override {
+        const auto it = m_variables.constFind(name.toLower());
+        if (it == m_variables.constEnd())
+            return false;
+        *expression = *it;
+        return true;
+    }
+    bool aggregateRows(const QString& band, const DataSource** source, int* first, int* last) const override {
+        const QString key = band.isEmpty() ? footerBand : band.toLower();
+        const auto it = m_ranges.constFind(key);
+        if (key.isEmpty() || it == m_ranges.constEnd())
+            return false;
+        *source = it->source;
+        *first = it->first;
+        *last = it->last;
+        return true;
+    }
+    // The rows a data band printed, for the aggregates of the footers printed next.
+    void setRange(const Band& band, const DataSource* source, int first, int last) {
+        if (source)
+            m_ranges.insert(band.name.toLower(), Range{source, first, last});
+    }
 
     void setRow(const DataSource* source, int row) {
         if (source)
@@ -178,18 +203,25 @@ public:
 
     int page = 1;
     int line = 1;
+    QString footerBand; // lower-case name of the data band whose footer is printing
 
 private:
+    struct Range {
+        const DataSource* source;
+        int first, last;
+    };
     const DataSources& m_data;
     QDateTime m_now;
     QHash<const DataSource*, int> m_rows;
+    QHash<QString, QString> m_variables; // by lower-case name
+    QHash<QString, Range> m_ranges;      // by lower-case band name
 };
 
 class Builder {
 public:
     Builder(const Report& report, const DataSources& data, PreparedReport& out, const BuildOptions& options)
         : m_report(report), m_data(data), m_out(out), m_options(options),
-          m_context(data, options.now.isValid() ? options.now : QDateTime::currentDateTime()) {}
+          m_context(report, data, options.now.isValid() ? options.now : QDateTime::currentDateTime()) {}
 
     void run() {
         if (m_options.append == AppendMode::Replace)
@@ -362,6 +394,8 @@ private:
         }
         for (auto& root : m_roots)
             runNode(*root);
+        if (!m_roots.empty())
+            m_context.footerBand = m_roots.back()->band->name.toLower();
         for (const Band* summary : m_summaries)
             printBand(summary);
         endPage(true);
@@ -524,6 +558,7 @@ private:
                 m_reprint.append(node.header);
         }
         QStringList groupValues;
+        QList<int> groupStarts(node.groupHeaders.size(), 0); // first row of each open group
         for (int row = 0; row < rows; ++row) {
             m_context.setRow(source, row);
             m_context.line = row + 1;
@@ -539,11 +574,13 @@ private:
                     }
                 if (row > 0 && changed < values.size()) {
                     m_context.setRow(source, row - 1);
-                    closeGroups(node, int(node.groupHeaders.size()) - changed);
+                    closeGroups(node, source, int(node.groupHeaders.size()) - changed, groupStarts, row - 1);
                     m_context.setRow(source, row);
                 }
-                for (int i = changed; i < values.size(); ++i)
+                for (int i = changed; i < values.size(); ++i) {
+                    groupStarts[i] = row;
                     printBand(node.groupHeaders[i]);
+                }
                 groupValues = values;
             }
             if (band.columns > 1)
@@ -560,20 +597,28 @@ private:
             pad(node, rows);
         if (rows > 0 && !node.groupHeaders.isEmpty()) {
             m_context.setRow(source, rows - 1);
-            closeGroups(node, int(node.groupHeaders.size()));
+            closeGroups(node, source, int(node.groupHeaders.size()), groupStarts, rows - 1);
         }
-        if (node.footer)
+        m_context.setRange(band, source, 0, rows - 1);
+        if (node.footer) {
+            m_context.footerBand = band.name.toLower();
             printBand(node.footer);
+        }
         if (node.header && node.header->reprintOnNewPage)
             m_reprint.removeAll(node.header);
         m_context.setRow(source, savedRow);
         m_context.line = savedLine;
     }
 
-    // Prints the footers of the innermost `count` groups.
-    void closeGroups(const DataNode& node, int count) {
-        for (int i = 0; i < count && i < node.groupFooters.size(); ++i)
+    // Prints the footers of the innermost `count` groups, whose rows end at `lastRow`.
+    void closeGroups(const DataNode& node, const DataSource* source, int count, const QList<int>& starts,
+                     int lastRow) {
+        for (int i = 0; i < count && i < node.groupFooters.size(); ++i) {
+            const int level = int(starts.size()) - 1 - i;
+            m_context.setRange(*node.band, source, level >= 0 ? starts[level] : 0, lastRow);
+            m_context.footerBand = node.band->name.toLower();
             printBand(node.groupFooters[i]);
+        }
     }
 
     void pad(const DataNode& node, int rows) {

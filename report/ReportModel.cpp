@@ -383,4 +383,24 @@ Report Report::newBlank() {
     return report;
 }
 
+QList<QPair<QString, QString>> Report::variables() const {
+    QList<QPair<QString, QString>> result;
+    for (const XmlElement& element : extraElements) {
+        if (element.name != QLatin1String("Variables"))
+            continue;
+        for (const XmlElement& item : element.children) {
+            QString name, value;
+            for (const auto& [key, text] : item.attributes) {
+                if (key == QLatin1String("Name"))
+                    name = text;
+                else if (key == QLatin1String("Value"))
+                    value = text;
+            }
+            if (!name.isEmpty() && !name.front().isSpace())
+                result.append({name, value});
+        }
+    }
+    return result;
+}
+
 } // namespace report

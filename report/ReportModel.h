@@ -246,6 +246,10 @@ struct Report {
     QList<XmlElement> extraElements;
 
     bool isEmpty() const { return pages.isEmpty(); }
+    // The report variables of the template's Variables element as name and expression, in file
+    // order; category headings (names starting with a blank) are left out. The element itself is
+    // kept as read, so saving writes it back unchanged.
+    QList<QPair<QString, QString>> variables() const;
     // Looks an object up by name over all pages and bands; nullptr when none has it. The non-const
     // lookups detach the way to the item, so an edit through them never reaches a copy.
     ReportObject* findObject(const QString& objectName);
