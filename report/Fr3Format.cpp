@@ -726,6 +726,8 @@ private:
             o.lineSpacing = number(owner, n, v, -1000, 1000);
         else if (n == QLatin1String("AllowExpressions"))
             o.allowExpressions = boolean(owner, n, v);
+        else if (n == QLatin1String("AllowHTML"))
+            o.allowHtml = boolean(owner, n, v);
         else if (n == QLatin1String("DisplayFormat.Kind"))
             return enumFromText(kDisplayKind, v, &o.displayFormat.kind);
         else if (n == QLatin1String("DisplayFormat.FormatStr"))
@@ -1090,6 +1092,8 @@ private:
             a.append({QStringLiteral("HAlign"), enumText(kHAlign, o.hAlign)});
         if (o.vAlign != VAlign::Top)
             a.append({QStringLiteral("VAlign"), enumText(kVAlign, o.vAlign)});
+        if (o.allowHtml)
+            a.append({QStringLiteral("AllowHTML"), QStringLiteral("True")});
         if (!o.wordWrap)
             a.append({QStringLiteral("WordWrap"), QStringLiteral("False")});
         if (o.shrinkToFit)

@@ -689,8 +689,9 @@ private:
         const ReportObject* object;
         double top, height;
         TextLines text;
-        FontSpec font;       // a shrunk text's font differs from its object's
-        QString barcodeData; // what a barcode encodes
+        FontSpec font;                  // a shrunk text's font differs from its object's
+        QList<QList<TextRun>> lineRuns; // styled stretches of each line of an HTML text
+        QString barcodeData;            // what a barcode encodes
     };
 
     BandLayout layoutObjects(const QList<ReportObject>& objects, const Band* band, bool stretched,
@@ -700,16 +701,25 @@ private:
         for (const ReportObject& o : objects) {
             if (!o.visible)
                 continue;
-            Placed p{&o, o.top, o.height, {}, o.font, {}};
+            Placed p{&o, o.top, o.height, {}, o.font, {}, {}};
             if (o.kind == ObjectKind::Barcode)
                 p.barcodeData = barcodeData(o, band);
             if (o.kind == ObjectKind::Memo) {
                 // A shrink-to-fit text keeps its box: it gets smaller instead of taller.
                 const bool grows = stretched && o.stretchMode != StretchMode::DontStretch && !o.shrinkToFit;
                 // Without growth only the lines that fit are kept; a growing text keeps all.
-                p.text = grows ? LayoutTextLines(memoText(o, band), o.font, o.width - 2 * o.gapX, o.wordWrap,
-                                                 o.lineSpacing)
-                               : FitTextLines(memoText(o, band), o, &p.font);
+                QString text = memoText(o, band);
+                QList<TextRun> runs;
+                if (o.allowHtml) {
+                    RichText rich = ParseHtmlText(text);
+                    text = std::move(rich.text);
+                    runs = std::move(rich.runs);
+                }
+                p.text = grows
+                             ? LayoutTextLines(text, o.font, o.width - 2 * o.gapX, o.wordWrap, o.lineSpacing)
+                             : FitTextLines(text, o, &p.font);
+                if (!runs.isEmpty())
+                    p.lineRuns = runsPerLine(text, p.text.lines, runs);
                 if (grows)
                     p.height = std::max(o.height, p.text.blockHeight() + 2 * o.gapY);
             }
@@ -761,6 +771,21 @@ private:
         return layout;
     }
 
+    // The lines are pieces of `text` in order (less trailing blanks), so each is found after the last.
+    static QList<QList<TextRun>> runsPerLine(const QString& text, const QStringList& lines,
+                                             const QList<TextRun>& runs) {
+        QList<QList<TextRun>> result;
+        qsizetype from = 0;
+        for (const QString& line : lines) {
+            const qsizetype at = text.indexOf(line, from);
+            if (at < 0)
+                break;
+            result.append(RunsWithin(runs, int(at), int(line.size())));
+            from = at + line.size();
+        }
+        return result;
+    }
+
     static DisplayItem makeItem(const Placed& p) {
         const ReportObject& o = *p.object;
         DisplayItem item;
@@ -773,6 +798,7 @@ private:
             item.type = ItemType::Text;
             item.lines = p.text.lines;
             item.lineEndsParagraph = p.text.endsParagraph;
+            item.lineRuns = p.lineRuns;
             item.font = p.font;
             item.hAlign = o.hAlign;
             item.vAlign = o.vAlign;

@@ -115,6 +115,7 @@ struct ReportObject {
     double gapX = 2, gapY = 1;
     double lineSpacing = 2;
     bool allowExpressions = true;
+    bool allowHtml = false; // <b>, <i>, <u>, <font color=…> and <br> in the text are drawn, not printed
     DisplayFormat displayFormat;
     QString dataSetName; // memo bound to a field: printed when the text is empty
     QString dataField;

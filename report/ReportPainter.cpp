@@ -96,6 +96,58 @@ void paintFill(QPainter& p, const DisplayItem& item) {
         p.fillRect(item.rect, fill);
 }
 
+// One line of an HTML text: its pieces side by side, each in its run's style and colour.
+void paintRichLine(QPainter& p, const QString& line, const QList<TextRun>& runs, const QFont& font,
+                   const QColor& color, const QRectF& lineRect, Qt::Alignment align) {
+    struct Piece {
+        QString text;
+        QFont font;
+        QColor color;
+        double width;
+    };
+    QList<Piece> pieces;
+    auto add = [&](int from, int to, int style, const QColor& runColor) {
+        if (to <= from)
+            return;
+        QFont f = font;
+        if (style & kFontBold)
+            f.setBold(true);
+        if (style & kFontItalic)
+            f.setItalic(true);
+        if (style & kFontUnderline)
+            f.setUnderline(true);
+        const QString text = line.mid(from, to - from);
+        pieces.append(
+            {text, f, runColor.isValid() ? runColor : color, MeasureMetrics(f).horizontalAdvance(text)});
+    };
+    int at = 0;
+    for (const TextRun& run : runs) {
+        add(at, run.start, 0, QColor());
+        add(run.start, run.start + run.length, run.style, run.color);
+        at = run.start + run.length;
+    }
+    add(at, int(line.size()), 0, QColor());
+    double total = 0;
+    for (const Piece& piece : pieces)
+        total += piece.width;
+    double x = lineRect.left();
+    if (total <= lineRect.width()) { // an overlong line starts at the left, like a plain one
+        if (align & Qt::AlignRight)
+            x = lineRect.right() - total;
+        else if (align & Qt::AlignHCenter)
+            x = lineRect.left() + (lineRect.width() - total) / 2;
+    }
+    for (const Piece& piece : pieces) {
+        p.setFont(piece.font);
+        p.setPen(piece.color);
+        p.drawText(QRectF(x, lineRect.top(), piece.width + 1, lineRect.height()),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, piece.text);
+        x += piece.width;
+    }
+    p.setFont(font);
+    p.setPen(color);
+}
+
 void paintText(QPainter& p, const DisplayItem& item) {
     paintFill(p, item);
     if (!item.lines.isEmpty()) {
@@ -119,6 +171,10 @@ void paintText(QPainter& p, const DisplayItem& item) {
                 continue;
             const QRectF lineRect(r.left() + item.gapX, r.top() + item.textTop + i * item.lineAdvance, width,
                                   item.fontHeight);
+            if (i < item.lineRuns.size() && !item.lineRuns[i].isEmpty()) {
+                paintRichLine(p, line, item.lineRuns[i], font, p.pen().color(), lineRect, align);
+                continue;
+            }
             const bool justify = item.hAlign == HAlign::Block && line.size() > 1 &&
                                  i < item.lineEndsParagraph.size() && !item.lineEndsParagraph[i];
             if (justify) {

@@ -99,6 +99,8 @@ private slots:
     void variables();
     void aggregates_data();
     void aggregates();
+    void htmlRuns_data();
+    void htmlRuns();
     void displayFormats_data();
     void displayFormats();
     void appendModes();
@@ -564,6 +566,66 @@ void TestPageBuilder::aggregates() {
         if (item.objectName.startsWith(QLatin1String("sum")))
             printed.append(item.text());
     QCOMPARE(printed, expected);
+}
+
+void TestPageBuilder::htmlRuns_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("allowHtml");
+    QTest::addColumn<QString>("lines");
+    // The styled stretches as "line:start+length style colour", b/i/u for the styles.
+    QTest::addColumn<QString>("runs");
+    QTest::newRow("bold") << "<b>粗</b>体" << true << "粗体"
+                          << "0:0+1 b";
+    QTest::newRow("nested") << "<B>a<i>b</i></B>c" << true << "abc"
+                            << "0:0+1 b|0:1+1 bi";
+    QTest::newRow("underline and colour") << "<u>x</u><font color=\"#FF0000\">红</font>" << true << "x红"
+                                          << "0:0+1 u|0:1+1 #ff0000";
+    QTest::newRow("colour by name, nested fonts")
+        << "<font color=blue>a<font color='red'>b</font>c</font>d" << true << "abcd"
+        << "0:0+1 #0000ff|0:1+1 #ff0000|0:2+1 #0000ff";
+    QTest::newRow("line breaks") << "一<br>二<BR/>三" << true << "一\n二\n三"
+                                 << "";
+    QTest::newRow("style across a break") << "<b>一<br >二</b>" << true << "一\n二"
+                                          << "0:0+1 b|1:0+1 b";
+    QTest::newRow("wrapped lines keep their runs")
+        << "<b>alpha beta</b> gamma" << true << "alpha\nbeta\ngamma"
+        << "0:0+5 b|1:0+4 b";
+    QTest::newRow("entities") << "a &lt;b&gt; &amp;" << true << "a <b> &"
+                              << "";
+    QTest::newRow("expression inside") << "<i>[1 + 1]</i>" << true << "2"
+                                       << "0:0+1 i";
+    QTest::newRow("other tags stay visible") << "<s>x</s>" << true << "<s>x</s>"
+                                             << "";
+    QTest::newRow("HTML not allowed") << "<b>x</b>" << false << "<b>x</b>"
+                                      << "";
+}
+
+void TestPageBuilder::htmlRuns() {
+    QFETCH(QString, text);
+    QFETCH(bool, allowHtml);
+    QFETCH(QString, lines);
+    QFETCH(QString, runs);
+    const QString attrs = allowHtml ? QStringLiteral("AllowHTML=\"True\"") : QString();
+    const PreparedReport r = build(Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 80,
+                                               {}, memo(QStringLiteral("m"), text, 0, 80, attrs, 60))));
+    const DisplayItem* item = r.findItem(0, QStringLiteral("m"));
+    QCOMPARE(item->text(), lines);
+    QStringList printed;
+    for (int line = 0; line < item->lineRuns.size(); ++line) {
+        for (const TextRun& run : item->lineRuns[line]) {
+            QString style;
+            if (run.style & kFontBold)
+                style += QLatin1Char('b');
+            if (run.style & kFontItalic)
+                style += QLatin1Char('i');
+            if (run.style & kFontUnderline)
+                style += QLatin1Char('u');
+            if (run.color.isValid())
+                style += run.color.name();
+            printed.append(QStringLiteral("%1:%2+%3 %4").arg(line).arg(run.start).arg(run.length).arg(style));
+        }
+    }
+    QCOMPARE(printed.join(QLatin1Char('|')), runs);
 }
 
 void TestPageBuilder::displayFormats_data() {
