@@ -69,6 +69,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void foreignContentRoundTrips();
+    void variablesAndHtmlRoundTrip();
     void editedModelRoundTrips();
     void layoutFacts();
     void decimalCommaAndDefaults();
@@ -141,6 +142,41 @@ void TestFr3Format::foreignContentRoundTrips() {
     // Within the band, the bar code stays between the two memos.
     QVERIFY(written.indexOf("Name=\"Memo1\"") < written.indexOf("BarCode1"));
     QVERIFY(written.indexOf("BarCode1") < written.indexOf("Name=\"Memo2\""));
+}
+
+void TestFr3Format::variablesAndHtmlRoundTrip() {
+    const QByteArray xml = R"xml(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport>
+  <Variables>
+    <item Name=" 酒店"/>
+    <item Name="Hotel" Value="'澜汀酒店'"/>
+    <item Name="Total" Value="&#60;Main.&#34;Deposit&#34;&#62; * (1 + Tax)"/>
+    <item Name="Tax" Value="0.06"/>
+  </Variables>
+  <TfrxReportPage Name="Page1">
+    <TfrxReportTitle Name="T" Height="20" Width="700">
+      <TfrxMemoView Name="M" Width="100" Height="20" AllowHTML="True" Text="&#60;b&#62;[Hotel]&#60;/b&#62;"/>
+      <TfrxMemoView Name="P" Width="100" Height="20" Text="&#60;b&#62;"/>
+    </TfrxReportTitle>
+  </TfrxReportPage>
+</TfrxReport>
+)xml";
+    const QList<QPair<QString, QString>> expected = {
+        {"Hotel", "'澜汀酒店'"}, {"Total", "<Main.\"Deposit\"> * (1 + Tax)"}, {"Tax", "0.06"}};
+    QStringList warnings;
+    const Report loaded = ReadFr3(xml, &warnings);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(loaded.variables(), expected);
+    QVERIFY(loaded.findObject(QStringLiteral("M"))->allowHtml);
+    QVERIFY(!loaded.findObject(QStringLiteral("P"))->allowHtml);
+
+    const QByteArray written = WriteFr3(loaded);
+    const Report again = ReadFr3(written);
+    QVERIFY(again == loaded);
+    QCOMPARE(again.variables(), expected);
+    QCOMPARE(written.count("AllowHTML=\"True\""), 1);
+    QVERIFY(written.indexOf("<Variables>") < written.indexOf("<TfrxReportPage"));
+    QVERIFY(written.contains("<item Name=\" 酒店\"/>"));
 }
 
 void TestFr3Format::editedModelRoundTrips() {
