@@ -8,7 +8,9 @@
 #include "report/Fr3Format.h"
 #include "report/PageBuilder.h"
 #include "report/ReportFonts.h"
+#include "report/ReportPainter.h"
 
+#include <QPainter>
 #include <QtTest>
 
 using namespace report;
@@ -68,6 +70,7 @@ private slots:
     void fontSubstitution_data();
     void fontSubstitution();
     void newElementsRoundTrip();
+    void htmlColourAndBoldReachThePaint();
 };
 
 void TestPageFidelity::shrinkToFit_data() {
@@ -356,6 +359,41 @@ void TestPageFidelity::newElementsRoundTrip() {
     QVERIFY(first.pages[1].resetPageNumbers);
     const Report second = ReadFr3(WriteFr3(first));
     QCOMPARE(second, first);
+}
+
+// The runs reach the painter: the red word is drawn red, and a bold word takes more ink than
+// the same word plain.
+void TestPageFidelity::htmlColourAndBoldReachThePaint() {
+    const QString html =
+        QStringLiteral("&#60;font color=&#34;#FF0000&#34;&#62;红色&#60;/font&#62;&#60;br&#62;"
+                       "&#60;b&#62;粗体字&#60;/b&#62;&#60;br&#62;粗体字");
+    const PreparedReport r =
+        build(Fr3(title(memo(QStringLiteral("m"), html, 200, 80, QStringLiteral("AllowHTML=\"True\"")))));
+    QImage image(int(MmToPx(210)), 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PaintPage(painter, r.pages[0], 1);
+    }
+    const DisplayItem* item = r.findItem(0, QStringLiteral("m"));
+    QCOMPARE(item->lines, (QStringList{"红色", "粗体字", "粗体字"}));
+    auto ink = [&](int line, bool red) {
+        const QRectF band =
+            QRectF(item->rect.left(), item->rect.top() + item->textTop + line * item->lineAdvance,
+                   item->rect.width(), item->fontHeight);
+        int count = 0;
+        for (int y = int(band.top()); y < int(band.bottom()); ++y)
+            for (int x = int(band.left()); x < int(band.right()); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (red ? c.red() > 150 && c.green() < 100 && c.blue() < 100 : c.lightness() < 128)
+                    ++count;
+            }
+        return count;
+    };
+    QVERIFY(ink(0, true) > 20);
+    QCOMPARE(ink(1, true), 0);
+    QVERIFY2(ink(1, false) > ink(2, false) * 1.1,
+             qPrintable(QStringLiteral("%1 / %2").arg(ink(1, false)).arg(ink(2, false))));
 }
 
 QTEST_MAIN(TestPageFidelity)
