@@ -374,8 +374,8 @@ void TestPageBuilder::expressions_data() {
                                   << "1/1";
     QTest::newRow("date and time") << "[Date] [Time]"
                                    << "2024-05-01 14:32:10";
-    QTest::newRow("aggregate left visible") << "合计 [SUM(<Detail.\"Total\">,MasterData1)]"
-                                            << "合计 [SUM(<Detail.\"Total\">,MasterData1)]";
+    QTest::newRow("aggregate outside a footer left visible") << "合计 [SUM(<Detail.\"Total\">,MasterData1)]"
+                                                             << "合计 [SUM(<Detail.\"Total\">,MasterData1)]";
     QTest::newRow("script call left visible") << "[ShowMessage('x')]"
                                               << "[ShowMessage('x')]";
     QTest::newRow("unclosed bracket") << "[Main.\"RoomNo\""
