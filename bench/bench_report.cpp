@@ -1,7 +1,7 @@
 // Prints how long the report engine takes for a receipt of six guests printed in three lians:
-// building the pages (goal under 30 ms) and exporting them to PDF (goal under 200 ms); and, for a
-// template of 99 000 objects, the whole build and the longest wait between two progress updates
-// (how long Cancel in the progress dialog may take to answer).
+// building the pages (goal under 30 ms) and exporting them to PDF (goal under 200 ms), with the data
+// cells shrinking to fit and a QR code on every lian; and, for a template of 99 000 objects, the whole
+// build and the longest wait between two progress updates (how long Cancel may take to answer).
 // Run by hand: ./bench_report [iterations]
 #include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
@@ -88,6 +88,10 @@ int main(int argc, char** argv) {
             engine.loadPicture(QStringLiteral("PicLogo%1").arg(i), logoFile);
             engine.loadPicture(QStringLiteral("picQRCode%1").arg(i), qrFile);
         }
+        // A QR code of the receipt number on every lian (the templates' data cells shrink to fit).
+        engine.report().addObject(
+            QString(), ReportObject::makeBarcode(QString(), 620, 10, 80, 80, QStringLiteral("bcCodeQR"),
+                                                 QStringLiteral("<Main.\"ReceiptNO\">")));
         // One paper per lian: three runs of the template, as the printing does.
         const Figures build = measure(iterations, [&] {
             for (int lian = 0; lian < 3; ++lian) {

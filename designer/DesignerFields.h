@@ -39,6 +39,7 @@ struct TemplateContract {
     QList<ReservedObjectName> reservedNames;
     QString fieldHint; // shown over the text editor
     std::function<void(DataSources&)> fillSampleData;
+    QString barcodeExpression; // what a new barcode encodes, e.g. a record's number
 };
 
 // The contract's data sources and the engine's variables, in the order the picker shows them,

@@ -63,6 +63,8 @@ QString ObjectKindCaption(ObjectKind kind) {
         return QStringLiteral("线条");
     case ObjectKind::Shape:
         return QStringLiteral("矩形");
+    case ObjectKind::Barcode:
+        return QStringLiteral("条码");
     }
     return QStringLiteral("对象");
 }

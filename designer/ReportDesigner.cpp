@@ -172,7 +172,8 @@ void ReportDesigner::connectActions() {
     const QList<QPair<QAction*, ObjectKind>> tools = {{ui->actAddText, ObjectKind::Memo},
                                                       {ui->actAddPicture, ObjectKind::Picture},
                                                       {ui->actAddLine, ObjectKind::Line},
-                                                      {ui->actAddRect, ObjectKind::Shape}};
+                                                      {ui->actAddRect, ObjectKind::Shape},
+                                                      {ui->actAddBarcode, ObjectKind::Barcode}};
     for (const auto& [action, kind] : tools) {
         connect(action, &QAction::triggered, this, [this, kind = kind] {
             m_scene->armPlacement(kind);
@@ -499,6 +500,11 @@ QString ReportDesigner::addObject(ObjectKind kind, const QString& band, const QP
         break;
     case ObjectKind::Shape:
         o = ReportObject::makeShape(QString(), x, y, PanelMmToPx(40), PanelMmToPx(15));
+        break;
+    case ObjectKind::Barcode:
+        // A QR code of what the caller's records are known by.
+        o = ReportObject::makeBarcode(QString(), x, y, toPx(20), toPx(20), QStringLiteral("bcCodeQR"),
+                                      m_contract.barcodeExpression);
         break;
     }
     QString name;

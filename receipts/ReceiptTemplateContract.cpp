@@ -133,7 +133,9 @@ const report::TemplateContract& Contract() {
         {settingSource(), mainSource(), detailSource()},
         reservedNames(),
         QStringLiteral("方括号中的字段在打印时换成收据的内容，例如 [Main.\"RoomNo\"] 打印房号。"),
-        [](report::DataSources& sources) { MakeSampleData(3).addTo(sources); }};
+        [](report::DataSources& sources) { MakeSampleData(3).addTo(sources); },
+        // A receipt's code carries its number.
+        QStringLiteral("<Main.\"ReceiptNO\">")};
     return contract;
 }
 

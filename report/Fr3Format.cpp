@@ -469,6 +469,8 @@ private:
                 page.orientation = Orientation::Portrait;
             } else if (n == QLatin1String("TitleBeforeHeader")) {
                 page.titleBeforeHeader = boolean(owner, n, v);
+            } else if (n == QLatin1String("ResetPageNumbers")) {
+                page.resetPageNumbers = boolean(owner, n, v);
             } else if (n.startsWith(QLatin1String("Font.")) &&
                        fontAttribute(page.font, parentFont, seen, owner, n, v)) {
                 fontAttrs.append({n, v});
@@ -506,6 +508,8 @@ private:
             *kind = ObjectKind::Line;
         else if (element == QLatin1String("TfrxShapeView"))
             *kind = ObjectKind::Shape;
+        else if (element == QLatin1String("TfrxBarCodeView") || element == QLatin1String("TfrxBarcode2DView"))
+            *kind = ObjectKind::Barcode;
         else
             return false;
         return true;
@@ -557,6 +561,10 @@ private:
                 band.condition = v;
             else if (n == QLatin1String("ToNRows"))
                 band.toNRows = integer(owner, n, v, 0, limits::kMaxRowCount);
+            else if (n == QLatin1String("Columns"))
+                band.columns = integer(owner, n, v, 0, 100);
+            else if (n == QLatin1String("ColumnWidth"))
+                band.columnWidth = number(owner, n, v, 0, limits::kMaxPaperMm * kPxPerMm);
             else if (n == QLatin1String("ToNRowsMode") && enumFromText(kToNRowsMode, v, &band.toNRowsMode))
                 continue;
             else
@@ -584,6 +592,10 @@ private:
         ReportObject o;
         o.kind = kind;
         o.elementName = element;
+        if (element == QLatin1String("TfrxBarcode2DView")) {
+            o.barType = QStringLiteral("bcCodeQR");
+            o.showText = false;
+        }
         QString owner = element;
         FontSeen seen;
         QList<QPair<QString, QString>> fontAttrs;
@@ -675,6 +687,17 @@ private:
                 o.diagonal = boolean(owner, n, v);
             else
                 return false;
+        } else if (o.kind == ObjectKind::Barcode) {
+            if (n == QLatin1String("BarType"))
+                o.barType = v;
+            else if (n == QLatin1String("Expression"))
+                o.expression = v;
+            else if (n == QLatin1String("Text"))
+                o.text = v;
+            else if (n == QLatin1String("ShowText"))
+                o.showText = boolean(owner, n, v);
+            else
+                return false;
         } else if (o.kind == ObjectKind::Shape) {
             if (n == QLatin1String("Shape"))
                 return enumFromText(kShape, v, &o.shape);
@@ -697,6 +720,8 @@ private:
             return enumFromText(kVAlign, v, &o.vAlign);
         else if (n == QLatin1String("WordWrap"))
             o.wordWrap = boolean(owner, n, v);
+        else if (n == QLatin1String("ShrinkToFit"))
+            o.shrinkToFit = boolean(owner, n, v);
         else if (n == QLatin1String("GapX"))
             o.gapX = number(owner, n, v, -1000, 1000);
         else if (n == QLatin1String("GapY"))
@@ -705,6 +730,8 @@ private:
             o.lineSpacing = number(owner, n, v, -1000, 1000);
         else if (n == QLatin1String("AllowExpressions"))
             o.allowExpressions = boolean(owner, n, v);
+        else if (n == QLatin1String("AllowHTML"))
+            o.allowHtml = boolean(owner, n, v);
         else if (n == QLatin1String("DisplayFormat.Kind"))
             return enumFromText(kDisplayKind, v, &o.displayFormat.kind);
         else if (n == QLatin1String("DisplayFormat.FormatStr"))
@@ -920,6 +947,8 @@ private:
         a.append({QStringLiteral("BottomMargin"), numberText(page.bottomMargin)});
         if (!page.titleBeforeHeader)
             a.append({QStringLiteral("TitleBeforeHeader"), QStringLiteral("False")});
+        if (page.resetPageNumbers)
+            a.append({QStringLiteral("ResetPageNumbers"), QStringLiteral("True")});
         const FontSpec defaults;
         if (!(page.font == defaults)) {
             a.append({QStringLiteral("Font.Name"), page.font.name});
@@ -968,6 +997,10 @@ private:
             a.append({QStringLiteral("ToNRows"), QString::number(band.toNRows)});
         if (band.toNRowsMode != ToNRowsMode::Count)
             a.append({QStringLiteral("ToNRowsMode"), enumText(kToNRowsMode, band.toNRowsMode)});
+        if (band.columns != 0)
+            a.append({QStringLiteral("Columns"), QString::number(band.columns)});
+        if (band.columnWidth != 0)
+            a.append({QStringLiteral("ColumnWidth"), numberText(band.columnWidth)});
         addExtras(a, band.extraAttributes);
         const QString element = BandElementName(band.kind);
         const bool hasChildren = !band.objects.isEmpty() || !band.extraElements.isEmpty();
@@ -1018,6 +1051,16 @@ private:
             if (o.diagonal)
                 a.append({QStringLiteral("Diagonal"), QStringLiteral("True")});
             break;
+        case ObjectKind::Barcode:
+            a.append({QStringLiteral("BarType"), o.barType});
+            if (!o.expression.isEmpty())
+                a.append({QStringLiteral("Expression"), o.expression});
+            if (o.showText != (o.elementName != QLatin1String("TfrxBarcode2DView")))
+                a.append({QStringLiteral("ShowText"),
+                          o.showText ? QStringLiteral("True") : QStringLiteral("False")});
+            if (!o.text.isEmpty())
+                a.append({QStringLiteral("Text"), o.text});
+            break;
         case ObjectKind::Shape:
             if (o.shape != ShapeKind::Rectangle)
                 a.append({QStringLiteral("Shape"), enumText(kShape, o.shape)});
@@ -1055,8 +1098,12 @@ private:
             a.append({QStringLiteral("HAlign"), enumText(kHAlign, o.hAlign)});
         if (o.vAlign != VAlign::Top)
             a.append({QStringLiteral("VAlign"), enumText(kVAlign, o.vAlign)});
+        if (o.allowHtml)
+            a.append({QStringLiteral("AllowHTML"), QStringLiteral("True")});
         if (!o.wordWrap)
             a.append({QStringLiteral("WordWrap"), QStringLiteral("False")});
+        if (o.shrinkToFit)
+            a.append({QStringLiteral("ShrinkToFit"), QStringLiteral("True")});
         if (!o.allowExpressions)
             a.append({QStringLiteral("AllowExpressions"), QStringLiteral("False")});
         a.append({QStringLiteral("Text"), o.text});

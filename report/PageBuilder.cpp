@@ -82,6 +82,56 @@ TextLines LayoutTextLines(const QString& text, const FontSpec& font, double widt
 
 namespace {
 
+double WidestLine(const QStringList& lines, const FontSpec& font) {
+    const QFontMetricsF& metrics = fontEntry(font).metrics;
+    double widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+int LinesThatFit(const TextLines& text, double available) {
+    // A line that overhangs the box by less than a fifth of its height is still drawn, and the
+    // first line always is.
+    const double room = available + text.fontHeight / 5 - text.fontHeight;
+    const int fit = room < 0 ? 1 : int(std::floor(room / text.lineAdvance + 1e-6)) + 1;
+    return std::max(1, std::min(fit, int(text.lines.size())));
+}
+
+} // namespace
+
+TextLines FitTextLines(const QString& text, const ReportObject& o, FontSpec* usedFont) {
+    const double width = o.width - 2 * o.gapX;
+    const double available = std::max(0.0, o.height - 2 * o.gapY);
+    *usedFont = o.font;
+    const bool wrap = o.wordWrap || o.shrinkToFit;
+    if (o.shrinkToFit) {
+        // The largest size, from the object's own down to the floor, at which the whole text fits,
+        // unbroken or wrapped at spaces and between Han characters.
+        const int designSize = std::abs(o.font.height);
+        const int floorSize = std::min(designSize, kShrinkFloorPx);
+        for (int size = designSize; size >= floorSize; --size) {
+            usedFont->height = -size;
+            TextLines lines = LayoutTextLines(text, *usedFont, width, false, o.lineSpacing);
+            if (lines.blockHeight() <= available + lines.fontHeight / 5 &&
+                WidestLine(lines.lines, *usedFont) <= width + 0.01)
+                return lines;
+            lines = LayoutTextLines(text, *usedFont, width, true, o.lineSpacing);
+            if (lines.lines.size() > 1 && lines.blockHeight() <= available + lines.fontHeight / 5 &&
+                WidestLine(lines.lines, *usedFont) <= width + 0.01)
+                return lines;
+        }
+    }
+    // Past the floor (or without shrinking): the lines that fit, so whatever is lost is the end.
+    TextLines lines = LayoutTextLines(text, *usedFont, width, wrap, o.lineSpacing);
+    const int fit = LinesThatFit(lines, available);
+    lines.lines = lines.lines.mid(0, fit);
+    lines.endsParagraph = lines.endsParagraph.mid(0, fit);
+    return lines;
+}
+
+namespace {
+
 struct DataNode {
     const Band* band = nullptr;
     const Band* header = nullptr;
@@ -100,7 +150,10 @@ struct BandLayout {
 
 class Context : public ExpressionContext {
 public:
-    explicit Context(const DataSources& data, const QDateTime& now) : m_data(data), m_now(now) {}
+    Context(const Report& report, const DataSources& data, const QDateTime& now) : m_data(data), m_now(now) {
+        for (const auto& [name, expression] : report.variables())
+            m_variables.insert(name.toLower(), expression);
+    }
 
     bool fieldValue(const QString& dataSet, const QString& field, QString* value) const override {
         value->clear();
@@ -117,6 +170,28 @@ public:
     int totalPages() const override { return 0; }
     int lineNumber() const override { return line; }
     QDateTime now() const override { return m_now; }
+    bool variableExpression(const QString& name, QString* expression) const override {
+        const auto it = m_variables.constFind(name.toLower());
+        if (it == m_variables.constEnd())
+            return false;
+        *expression = *it;
+        return true;
+    }
+    bool aggregateRows(const QString& band, const DataSource** source, int* first, int* last) const override {
+        const QString key = band.isEmpty() ? footerBand : band.toLower();
+        const auto it = m_ranges.constFind(key);
+        if (key.isEmpty() || it == m_ranges.constEnd())
+            return false;
+        *source = it->source;
+        *first = it->first;
+        *last = it->last;
+        return true;
+    }
+    // The rows a data band printed, for the aggregates of the footers printed next.
+    void setRange(const Band& band, const DataSource* source, int first, int last) {
+        if (source)
+            m_ranges.insert(band.name.toLower(), Range{source, first, last});
+    }
 
     void setRow(const DataSource* source, int row) {
         if (source)
@@ -128,24 +203,33 @@ public:
 
     int page = 1;
     int line = 1;
+    QString footerBand; // lower-case name of the data band whose footer is printing
 
 private:
+    struct Range {
+        const DataSource* source;
+        int first, last;
+    };
     const DataSources& m_data;
     QDateTime m_now;
     QHash<const DataSource*, int> m_rows;
+    QHash<QString, QString> m_variables; // by lower-case name
+    QHash<QString, Range> m_ranges;      // by lower-case band name
 };
 
 class Builder {
 public:
     Builder(const Report& report, const DataSources& data, PreparedReport& out, const BuildOptions& options)
         : m_report(report), m_data(data), m_out(out), m_options(options),
-          m_context(data, options.now.isValid() ? options.now : QDateTime::currentDateTime()) {}
+          m_context(report, data, options.now.isValid() ? options.now : QDateTime::currentDateTime()) {}
 
     void run() {
         if (m_options.append == AppendMode::Replace)
             m_out.clear();
         m_run = m_out.runs;
         m_runFirstPage = int(m_out.pages.size());
+        m_pageInRun = -1;
+        m_pageNumber = 0;
         bool continueOnLast = m_options.append == AppendMode::SamePage && !m_out.pages.isEmpty();
         for (const Page& page : m_report.pages) {
             runPage(page, continueOnLast);
@@ -299,14 +383,19 @@ private:
             m_continued = m_pageIndex;
             m_bodyOnPage = true;
             m_pageInRun = 0;
+            m_pageNumber = 1;
             m_context.page = 1;
             printTitles();
         } else {
-            m_pageInRun = -1;
+            if (page.resetPageNumbers)
+                m_pageNumber = 0;
+            m_templatePageStart = int(m_out.pages.size());
             startPage(true);
         }
         for (auto& root : m_roots)
             runNode(*root);
+        if (!m_roots.empty())
+            m_context.footerBand = m_roots.back()->band->name.toLower();
         for (const Band* summary : m_summaries)
             printBand(summary);
         endPage(true);
@@ -332,7 +421,7 @@ private:
         m_pageIndex = int(m_out.pages.size()) - 1;
         m_y = 0;
         m_bodyOnPage = false;
-        m_context.page = m_pageInRun + 1;
+        m_context.page = ++m_pageNumber;
 
         if (!m_tpage->objects.isEmpty())
             place(layoutObjects(m_tpage->objects, nullptr, false, 0), 0, QString());
@@ -364,7 +453,7 @@ private:
         page.usedBottomPx = m_y0 + m_y;
         if (m_pageIndex == m_continued)
             return;
-        const bool first = page.pageInRun == 0;
+        const bool first = m_pageIndex == m_templatePageStart;
         double y = m_bottomLimit;
         for (const Band* footer : m_columnFooters) {
             if (!footer->visible)
@@ -429,6 +518,27 @@ private:
             printBand(child, depth + 1);
     }
 
+    // Row `row` of a multi-column data band: rows go left to right, a new line of columns starts
+    // below the tallest band of the line before.
+    void printInColumn(const Band& band, int row) {
+        if (!band.visible)
+            return;
+        countPrint();
+        const int column = row % band.columns;
+        const double step = band.columnWidth > 0 ? band.columnWidth : band.width / band.columns;
+        BandLayout layout = layoutBand(band);
+        if (column == 0 || m_columnTop < 0) {
+            if (m_y + layout.height > m_bottomLimit + 0.01 && m_bodyOnPage)
+                newPage();
+            m_columnTop = m_y;
+        }
+        m_xShift = column * step;
+        place(layout, m_columnTop, band.name);
+        m_xShift = 0;
+        m_y = std::max(m_y, m_columnTop + layout.height);
+        m_bodyOnPage = true;
+    }
+
     bool fits(const Band* band) const { return m_y + band->height <= m_bottomLimit + 0.01; }
 
     QString evaluateCondition(const Band* group) {
@@ -454,6 +564,7 @@ private:
                 m_reprint.append(node.header);
         }
         QStringList groupValues;
+        QList<int> groupStarts(node.groupHeaders.size(), 0); // first row of each open group
         for (int row = 0; row < rows; ++row) {
             m_context.setRow(source, row);
             m_context.line = row + 1;
@@ -469,37 +580,51 @@ private:
                     }
                 if (row > 0 && changed < values.size()) {
                     m_context.setRow(source, row - 1);
-                    closeGroups(node, int(node.groupHeaders.size()) - changed);
+                    closeGroups(node, source, int(node.groupHeaders.size()) - changed, groupStarts, row - 1);
                     m_context.setRow(source, row);
                 }
-                for (int i = changed; i < values.size(); ++i)
+                for (int i = changed; i < values.size(); ++i) {
+                    groupStarts[i] = row;
                     printBand(node.groupHeaders[i]);
+                }
                 groupValues = values;
             }
-            printBand(&band);
+            if (band.columns > 1)
+                printInColumn(band, row);
+            else
+                printBand(&band);
             for (auto& detail : node.details) {
                 runNode(*detail);
                 m_context.line = row + 1;
             }
         }
+        m_columnTop = -1;
         if (node.padChild)
             pad(node, rows);
         if (rows > 0 && !node.groupHeaders.isEmpty()) {
             m_context.setRow(source, rows - 1);
-            closeGroups(node, int(node.groupHeaders.size()));
+            closeGroups(node, source, int(node.groupHeaders.size()), groupStarts, rows - 1);
         }
-        if (node.footer)
+        m_context.setRange(band, source, 0, rows - 1);
+        if (node.footer) {
+            m_context.footerBand = band.name.toLower();
             printBand(node.footer);
+        }
         if (node.header && node.header->reprintOnNewPage)
             m_reprint.removeAll(node.header);
         m_context.setRow(source, savedRow);
         m_context.line = savedLine;
     }
 
-    // Prints the footers of the innermost `count` groups.
-    void closeGroups(const DataNode& node, int count) {
-        for (int i = 0; i < count && i < node.groupFooters.size(); ++i)
+    // Prints the footers of the innermost `count` groups, whose rows end at `lastRow`.
+    void closeGroups(const DataNode& node, const DataSource* source, int count, const QList<int>& starts,
+                     int lastRow) {
+        for (int i = 0; i < count && i < node.groupFooters.size(); ++i) {
+            const int level = int(starts.size()) - 1 - i;
+            m_context.setRange(*node.band, source, level >= 0 ? starts[level] : 0, lastRow);
+            m_context.footerBand = node.band->name.toLower();
             printBand(node.groupFooters[i]);
+        }
     }
 
     void pad(const DataNode& node, int rows) {
@@ -559,10 +684,20 @@ private:
         return text;
     }
 
+    QString barcodeData(const ReportObject& o, const Band* band) {
+        const QString expression = o.expression.trimmed();
+        if (!expression.isEmpty())
+            return ExpandText(QLatin1Char('[') + expression + QLatin1Char(']'), m_context);
+        return memoText(o, band);
+    }
+
     struct Placed {
         const ReportObject* object;
         double top, height;
         TextLines text;
+        FontSpec font;                  // a shrunk text's font differs from its object's
+        QList<QList<TextRun>> lineRuns; // styled stretches of each line of an HTML text
+        QString barcodeData;            // what a barcode encodes
     };
 
     BandLayout layoutObjects(const QList<ReportObject>& objects, const Band* band, bool stretched,
@@ -573,22 +708,27 @@ private:
             tick();
             if (!o.visible)
                 continue;
-            Placed p{&o, o.top, o.height, {}};
+            Placed p{&o, o.top, o.height, {}, o.font, {}, {}};
+            if (o.kind == ObjectKind::Barcode)
+                p.barcodeData = barcodeData(o, band);
             if (o.kind == ObjectKind::Memo) {
-                const bool grows = stretched && o.stretchMode != StretchMode::DontStretch;
-                const double available = std::max(0.0, o.height - 2 * o.gapY);
+                // A shrink-to-fit text keeps its box: it gets smaller instead of taller.
+                const bool grows = stretched && o.stretchMode != StretchMode::DontStretch && !o.shrinkToFit;
                 // Without growth only the lines that fit are kept; a growing text keeps all.
-                int maxLines = buildLimits::kMaxLinesPerText;
-                p.text = LayoutTextLines(memoText(o, band), o.font, o.width - 2 * o.gapX, o.wordWrap,
-                                         o.lineSpacing, maxLines);
-                if (grows) {
-                    p.height = std::max(o.height, p.text.blockHeight() + 2 * o.gapY);
-                } else if (p.text.blockHeight() > available + 0.5 && p.text.lines.size() > 1) {
-                    const int fit = std::max(
-                        1, int(std::floor((available - p.text.fontHeight) / p.text.lineAdvance + 1e-6)) + 1);
-                    p.text.lines = p.text.lines.mid(0, fit);
-                    p.text.endsParagraph = p.text.endsParagraph.mid(0, fit);
+                QString text = memoText(o, band);
+                QList<TextRun> runs;
+                if (o.allowHtml) {
+                    RichText rich = ParseHtmlText(text);
+                    text = std::move(rich.text);
+                    runs = std::move(rich.runs);
                 }
+                p.text = grows
+                             ? LayoutTextLines(text, o.font, o.width - 2 * o.gapX, o.wordWrap, o.lineSpacing)
+                             : FitTextLines(text, o, &p.font);
+                if (!runs.isEmpty())
+                    p.lineRuns = runsPerLine(text, p.text.lines, runs);
+                if (grows)
+                    p.height = std::max(o.height, p.text.blockHeight() + 2 * o.gapY);
             }
             placed.append(p);
         }
@@ -639,6 +779,21 @@ private:
         return layout;
     }
 
+    // The lines are pieces of `text` in order (less trailing blanks), so each is found after the last.
+    static QList<QList<TextRun>> runsPerLine(const QString& text, const QStringList& lines,
+                                             const QList<TextRun>& runs) {
+        QList<QList<TextRun>> result;
+        qsizetype from = 0;
+        for (const QString& line : lines) {
+            const qsizetype at = text.indexOf(line, from);
+            if (at < 0)
+                break;
+            result.append(RunsWithin(runs, int(at), int(line.size())));
+            from = at + line.size();
+        }
+        return result;
+    }
+
     static DisplayItem makeItem(const Placed& p) {
         const ReportObject& o = *p.object;
         DisplayItem item;
@@ -651,7 +806,8 @@ private:
             item.type = ItemType::Text;
             item.lines = p.text.lines;
             item.lineEndsParagraph = p.text.endsParagraph;
-            item.font = o.font;
+            item.lineRuns = p.lineRuns;
+            item.font = p.font;
             item.hAlign = o.hAlign;
             item.vAlign = o.vAlign;
             item.gapX = o.gapX;
@@ -691,6 +847,13 @@ private:
             item.shape = o.shape;
             item.curve = o.curve;
             break;
+        case ObjectKind::Barcode:
+            item.type = ItemType::Barcode;
+            item.barType = o.barType;
+            item.barcodeData = p.barcodeData;
+            item.showText = o.showText;
+            item.font = o.font;
+            break;
         }
         return item;
     }
@@ -701,7 +864,7 @@ private:
         if (m_items > buildLimits::kMaxItems)
             throw EReportError(
                 QStringLiteral("报表内容超过 %1 个对象，已停止生成。").arg(buildLimits::kMaxItems));
-        const QPointF offset(m_x0, m_y0 + y);
+        const QPointF offset(m_x0 + m_xShift, m_y0 + y);
         for (DisplayItem item : layout.items) {
             item.rect.translate(offset);
             item.p1 += offset;
@@ -741,9 +904,13 @@ private:
     int m_runFirstPage = 0;
     int m_pageIndex = -1;
     int m_pageInRun = -1;
+    int m_templatePageStart = 0; // the first prepared page of the template page being run
+    int m_pageNumber = 0;        // [Page#]: counts on over the template's pages unless one resets it
     int m_continued = -1;
     double m_x0 = 0, m_y0 = 0, m_contentHeight = 0, m_bottomLimit = 0, m_y = 0;
     bool m_bodyOnPage = false;
+    double m_xShift = 0;     // a column's distance from the band's place
+    double m_columnTop = -1; // top of the current line of a multi-column band; -1: none
     int m_bandPrints = 0;
     qsizetype m_items = 0;
     qint64 m_work = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The pages a report run produces: display lists of positioned items, in pixels at 96 dpi with the
 // origin at the paper's top-left corner. Painting, printing, PDF export and the tests all read these.
+#include "report/HtmlText.h"
 #include "report/ReportModel.h"
 
 #include <QImage>
@@ -12,7 +13,7 @@
 
 namespace report {
 
-enum class ItemType { Text, Picture, Line, Shape };
+enum class ItemType { Text, Picture, Line, Shape, Barcode };
 
 struct DisplayItem {
     ItemType type = ItemType::Text;
@@ -31,6 +32,8 @@ struct DisplayItem {
     double textTop = 0;
     double fontHeight = 0;
     double lineAdvance = 0;
+    // A memo with HTML: the styled stretches of each line, positions counted within the line.
+    QList<QList<TextRun>> lineRuns;
 
     FrameSpec frame;
     qint64 fillColor = kColorNone;
@@ -47,6 +50,12 @@ struct DisplayItem {
     // Shape
     ShapeKind shape = ShapeKind::Rectangle;
     double curve = 0;
+
+    // Barcode: the bar type and the data it encodes; a 1D code prints the data under its bars in
+    // `font` when showText is set.
+    QString barType;
+    QString barcodeData;
+    bool showText = false;
 
     QString text() const { return lines.join(QLatin1Char('\n')); }
 };

@@ -1,6 +1,7 @@
 #include "report/ReportData.h"
 
 #include "data/SystemFormats.h"
+#include "report/Expression.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -110,7 +111,10 @@ bool evaluate(const QString& expression, const ExpressionContext& context, const
     } else if (isVariable(expression, "Time")) {
         *result = context.now().time().toString(SystemFormats::kLongTime);
     } else {
-        return false;
+        QString value;
+        if (!EvaluateExpression(expression, context, &value))
+            return false;
+        *result = FormatValue(value, format);
     }
     return true;
 }

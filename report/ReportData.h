@@ -1,10 +1,11 @@
 #pragma once
 // Data sources that feed a report, and the expansion of expressions inside texts.
 // A text holds expressions in square brackets: [Orders."Total"], [<Orders."Total">], [Page#],
-// [TotalPages#], [Line#], [Date], [Time]. A field reference gives the current row's value, or
-// an empty text when the data source, its current row or the field is missing. Any other bracket
-// (script calls, aggregates) is left in the text as written, so a template's mistake stays
-// visible on paper instead of silently vanishing. Nothing is ever run as a script.
+// [TotalPages#], [Line#], [Date], [Time], and the expressions report/Expression.h evaluates. A
+// field reference gives the current row's value, or an empty text when the data source, its
+// current row or the field is missing. Any other bracket (script calls) is left in the text as
+// written, so a template's mistake stays visible on paper instead of silently vanishing. Nothing
+// is ever run as a script.
 #include "report/ReportModel.h"
 
 #include <QDateTime>
@@ -79,6 +80,22 @@ public:
     virtual int totalPages() const = 0;
     virtual int lineNumber() const = 0;
     virtual QDateTime now() const = 0;
+    // The expression a report variable stands for; false when there is no such variable.
+    virtual bool variableExpression(const QString& name, QString* expression) const {
+        Q_UNUSED(name);
+        Q_UNUSED(expression);
+        return false;
+    }
+    // The rows of `source` the data band named `band` printed for the footer being printed (a
+    // group's rows in a group footer, all rows in a footer or the report summary); an empty name
+    // means the data band the footer belongs to. False outside a footer or for an unknown band.
+    virtual bool aggregateRows(const QString& band, const DataSource** source, int* first, int* last) const {
+        Q_UNUSED(band);
+        Q_UNUSED(source);
+        Q_UNUSED(first);
+        Q_UNUSED(last);
+        return false;
+    }
 };
 
 // Stands for [TotalPages#] until the page count is known (a private-use character).

@@ -91,6 +91,8 @@ QString DefaultNamePrefix(ObjectKind kind) {
         return QStringLiteral("Line");
     case ObjectKind::Shape:
         return QStringLiteral("Shape");
+    case ObjectKind::Barcode:
+        return QStringLiteral("Barcode");
     }
     return QStringLiteral("Object");
 }
@@ -130,6 +132,19 @@ ReportObject ReportObject::makeLine(const QString& name, double left, double top
 ReportObject ReportObject::makeShape(const QString& name, double left, double top, double width,
                                      double height) {
     return makeObject(ObjectKind::Shape, "TfrxShapeView", name, left, top, width, height);
+}
+
+ReportObject ReportObject::makeBarcode(const QString& name, double left, double top, double width,
+                                       double height, const QString& barType, const QString& expression) {
+    const bool qr = barType.compare(QLatin1String("bcCodeQR"), Qt::CaseInsensitive) == 0 ||
+                    barType.compare(QLatin1String("bcCodePDF417"), Qt::CaseInsensitive) == 0 ||
+                    barType.compare(QLatin1String("bcCodeDataMatrix"), Qt::CaseInsensitive) == 0;
+    ReportObject o = makeObject(ObjectKind::Barcode, qr ? "TfrxBarcode2DView" : "TfrxBarCodeView", name, left,
+                                top, width, height);
+    o.barType = barType;
+    o.expression = expression;
+    o.showText = !qr;
+    return o;
 }
 
 int Band::indexOfObject(const QString& objectName) const {
@@ -366,6 +381,26 @@ Report Report::newBlank() {
     page.name = QStringLiteral("Page1");
     report.pages.append(page);
     return report;
+}
+
+QList<QPair<QString, QString>> Report::variables() const {
+    QList<QPair<QString, QString>> result;
+    for (const XmlElement& element : extraElements) {
+        if (element.name != QLatin1String("Variables"))
+            continue;
+        for (const XmlElement& item : element.children) {
+            QString name, value;
+            for (const auto& [key, text] : item.attributes) {
+                if (key == QLatin1String("Name"))
+                    name = text;
+                else if (key == QLatin1String("Value"))
+                    value = text;
+            }
+            if (!name.isEmpty() && !name.front().isSpace())
+                result.append({name, value});
+        }
+    }
+    return result;
 }
 
 } // namespace report

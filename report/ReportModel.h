@@ -89,7 +89,7 @@ struct PictureData {
     bool operator==(const PictureData& other) const { return propData == other.propData; }
 };
 
-enum class ObjectKind { Memo, Picture, Line, Shape };
+enum class ObjectKind { Memo, Picture, Line, Shape, Barcode };
 
 // One drawable object of a band (or of the page itself).
 struct ReportObject {
@@ -111,9 +111,11 @@ struct ReportObject {
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
     bool wordWrap = true;
+    bool shrinkToFit = false; // smaller characters rather than lost ones when the text is too long
     double gapX = 2, gapY = 1;
     double lineSpacing = 2;
     bool allowExpressions = true;
+    bool allowHtml = false; // <b>, <i>, <u>, <font color=…> and <br> in the text are drawn, not printed
     DisplayFormat displayFormat;
     QString dataSetName; // memo bound to a field: printed when the text is empty
     QString dataField;
@@ -131,6 +133,12 @@ struct ReportObject {
     ShapeKind shape = ShapeKind::Rectangle;
     double curve = 0;
 
+    // barcode (TfrxBarCodeView, or TfrxBarcode2DView for QR codes); its data is `expression`
+    // evaluated, else `text` expanded
+    QString barType = QStringLiteral("bcCode128");
+    QString expression;
+    bool showText = true; // the data printed under a 1D code
+
     Attributes extraAttributes;
     QList<XmlElement> extraElements;
 
@@ -144,6 +152,9 @@ struct ReportObject {
                                     double height);
     static ReportObject makeLine(const QString& name, double left, double top, double width, double height);
     static ReportObject makeShape(const QString& name, double left, double top, double width, double height);
+    // A barcode of the given type; a 2D type is written as TfrxBarcode2DView.
+    static ReportObject makeBarcode(const QString& name, double left, double top, double width, double height,
+                                    const QString& barType, const QString& expression);
 };
 
 enum class BandKind {
@@ -189,6 +200,8 @@ struct Band {
     QString condition; // group header
     int toNRows = 0;   // child: pad the data band above to this many rows
     ToNRowsMode toNRowsMode = ToNRowsMode::Count;
+    int columns = 0;        // data band: rows side by side in this many columns (0 or 1: one)
+    double columnWidth = 0; // distance between columns in pixels; 0: the band's width / columns
 
     QList<ReportObject> objects;
     Attributes extraAttributes;
@@ -207,6 +220,7 @@ struct Page {
     double leftMargin = 10, rightMargin = 10, topMargin = 10, bottomMargin = 10;
     Orientation orientation = Orientation::Portrait;
     bool titleBeforeHeader = true;
+    bool resetPageNumbers = false; // [Page#] starts at 1 again on this template page
     FontSpec font;
 
     QList<Band> bands;           // in file order; the builder orders them by Top
@@ -233,6 +247,10 @@ struct Report {
     QList<XmlElement> extraElements;
 
     bool isEmpty() const { return pages.isEmpty(); }
+    // The report variables of the template's Variables element as name and expression, in file
+    // order; category headings (names starting with a blank) are left out. The element itself is
+    // kept as read, so saving writes it back unchanged.
+    QList<QPair<QString, QString>> variables() const;
     // Looks an object up by name over all pages and bands; nullptr when none has it. The non-const
     // lookups detach the way to the item, so an edit through them never reaches a copy.
     ReportObject* findObject(const QString& objectName);

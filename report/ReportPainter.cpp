@@ -1,5 +1,6 @@
 #include "report/ReportPainter.h"
 
+#include "report/Barcode.h"
 #include "report/ReportError.h"
 #include "report/ReportFonts.h"
 
@@ -72,23 +73,79 @@ void paintFrame(QPainter& p, const DisplayItem& item) {
     if (pen.style() == Qt::NoPen)
         return;
     p.setPen(pen);
-    const QRectF r = item.rect;
-    // Sides meet at the corners without gaps: each line runs half a pen width past its ends.
-    const double h = item.frame.width / 2;
-    if (item.frame.sides & kFrameTop)
-        p.drawLine(QPointF(r.left() - h, r.top()), QPointF(r.right() + h, r.top()));
-    if (item.frame.sides & kFrameBottom)
-        p.drawLine(QPointF(r.left() - h, r.bottom()), QPointF(r.right() + h, r.bottom()));
-    if (item.frame.sides & kFrameLeft)
-        p.drawLine(QPointF(r.left(), r.top() - h), QPointF(r.left(), r.bottom() + h));
-    if (item.frame.sides & kFrameRight)
-        p.drawLine(QPointF(r.right(), r.top() - h), QPointF(r.right(), r.bottom() + h));
+    // A double frame is two lines of the frame's width, one width apart, centred on the box edge.
+    const bool twice = item.frame.style == LineStyle::Double;
+    for (const double d : twice ? QList<double>{-item.frame.width, item.frame.width} : QList<double>{0}) {
+        const QRectF r = item.rect.adjusted(d, d, -d, -d);
+        // Sides meet at the corners without gaps: each line runs half a pen width past its ends.
+        const double h = item.frame.width / 2;
+        if (item.frame.sides & kFrameTop)
+            p.drawLine(QPointF(r.left() - h, r.top()), QPointF(r.right() + h, r.top()));
+        if (item.frame.sides & kFrameBottom)
+            p.drawLine(QPointF(r.left() - h, r.bottom()), QPointF(r.right() + h, r.bottom()));
+        if (item.frame.sides & kFrameLeft)
+            p.drawLine(QPointF(r.left(), r.top() - h), QPointF(r.left(), r.bottom() + h));
+        if (item.frame.sides & kFrameRight)
+            p.drawLine(QPointF(r.right(), r.top() - h), QPointF(r.right(), r.bottom() + h));
+    }
 }
 
 void paintFill(QPainter& p, const DisplayItem& item) {
     const QColor fill = ToQColor(item.fillColor);
     if (fill.isValid())
         p.fillRect(item.rect, fill);
+}
+
+// One line of an HTML text: its pieces side by side, each in its run's style and colour.
+void paintRichLine(QPainter& p, const QString& line, const QList<TextRun>& runs, const QFont& font,
+                   const QColor& color, const QRectF& lineRect, Qt::Alignment align) {
+    struct Piece {
+        QString text;
+        QFont font;
+        QColor color;
+        double width;
+    };
+    QList<Piece> pieces;
+    auto add = [&](int from, int to, int style, const QColor& runColor) {
+        if (to <= from)
+            return;
+        QFont f = font;
+        if (style & kFontBold)
+            f.setBold(true);
+        if (style & kFontItalic)
+            f.setItalic(true);
+        if (style & kFontUnderline)
+            f.setUnderline(true);
+        const QString text = line.mid(from, to - from);
+        pieces.append(
+            {text, f, runColor.isValid() ? runColor : color, MeasureMetrics(f).horizontalAdvance(text)});
+    };
+    int at = 0;
+    for (const TextRun& run : runs) {
+        add(at, run.start, 0, QColor());
+        add(run.start, run.start + run.length, run.style, run.color);
+        at = run.start + run.length;
+    }
+    add(at, int(line.size()), 0, QColor());
+    double total = 0;
+    for (const Piece& piece : pieces)
+        total += piece.width;
+    double x = lineRect.left();
+    if (total <= lineRect.width()) { // an overlong line starts at the left, like a plain one
+        if (align & Qt::AlignRight)
+            x = lineRect.right() - total;
+        else if (align & Qt::AlignHCenter)
+            x = lineRect.left() + (lineRect.width() - total) / 2;
+    }
+    for (const Piece& piece : pieces) {
+        p.setFont(piece.font);
+        p.setPen(piece.color);
+        p.drawText(QRectF(x, lineRect.top(), piece.width + 1, lineRect.height()),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, piece.text);
+        x += piece.width;
+    }
+    p.setFont(font);
+    p.setPen(color);
 }
 
 void paintText(QPainter& p, const DisplayItem& item) {
@@ -114,6 +171,10 @@ void paintText(QPainter& p, const DisplayItem& item) {
                 continue;
             const QRectF lineRect(r.left() + item.gapX, r.top() + item.textTop + i * item.lineAdvance, width,
                                   item.fontHeight);
+            if (i < item.lineRuns.size() && !item.lineRuns[i].isEmpty()) {
+                paintRichLine(p, line, item.lineRuns[i], font, p.pen().color(), lineRect, align);
+                continue;
+            }
             const bool justify = item.hAlign == HAlign::Block && line.size() > 1 &&
                                  i < item.lineEndsParagraph.size() && !item.lineEndsParagraph[i];
             if (justify) {
@@ -129,7 +190,14 @@ void paintText(QPainter& p, const DisplayItem& item) {
                     continue;
                 }
             }
-            p.drawText(lineRect, align | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, line);
+            // A line wider than its box starts at the box's left edge: what is lost is its end,
+            // never both ends of a centred or the start of a right-aligned text.
+            const bool overlong =
+                item.hAlign != HAlign::Left && MeasureMetrics(font).horizontalAdvance(line) > width;
+            p.drawText(lineRect,
+                       (overlong ? Qt::AlignLeft : align) | Qt::AlignTop | Qt::TextSingleLine |
+                           Qt::TextDontClip,
+                       line);
         }
         p.restore();
     }
@@ -153,6 +221,57 @@ void paintPicture(QPainter& p, const DisplayItem& item) {
         p.drawImage(QRectF(at, size), item.image);
         p.restore();
     }
+    paintFrame(p, item);
+}
+
+// The symbol fills the box: a QR code as the largest square centred in it, a 1D code across the
+// whole width with its data in a line of text below the bars. What cannot be encoded shows its
+// reason in red, so a wrong template is seen in the preview rather than printing a blank.
+void paintBarcode(QPainter& p, const DisplayItem& item) {
+    paintFill(p, item);
+    const QRectF box = item.rect;
+    const BarcodeSymbol symbol = EncodeBarcode(item.barType, item.barcodeData);
+    p.save();
+    p.setClipRect(box.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+    if (!symbol.isValid()) {
+        QFont font = MakeQFont(FontSpec{kSansFamily, -10, 0, 0});
+        p.setFont(font);
+        p.setPen(QColor(0xC0, 0, 0));
+        p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("条码：") + symbol.error);
+        p.restore();
+        paintFrame(p, item);
+        return;
+    }
+    QRectF bars = box;
+    const bool text = item.showText && !symbol.twoDimensional;
+    QFont font = MakeQFont(item.font);
+    const double textHeight = text ? MeasureMetrics(font).height() : 0;
+    if (symbol.twoDimensional) {
+        const double side = std::min(box.width(), box.height());
+        bars = QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+    } else {
+        bars.setHeight(std::max(1.0, box.height() - textHeight));
+    }
+    const double sx = bars.width() / symbol.size.width();
+    const double sy = symbol.twoDimensional ? bars.height() / symbol.size.height() : 1.0;
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    for (const QRectF& r : symbol.bars) {
+        const QRectF mapped =
+            symbol.twoDimensional
+                ? QRectF(bars.left() + r.left() * sx, bars.top() + r.top() * sy, r.width() * sx,
+                         r.height() * sy)
+                : QRectF(bars.left() + r.left() * sx, bars.top(), r.width() * sx, bars.height());
+        p.drawRect(mapped);
+    }
+    if (text) {
+        p.setFont(font);
+        const QColor color = ToQColor(item.font.color);
+        p.setPen(color.isValid() ? color : QColor(Qt::black));
+        p.drawText(QRectF(box.left(), bars.bottom(), box.width(), textHeight),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, item.barcodeData);
+    }
+    p.restore();
     paintFrame(p, item);
 }
 
@@ -331,6 +450,9 @@ void PaintPage(QPainter& painter, const PreparedPage& page, double scale) {
             break;
         case ItemType::Shape:
             paintShape(painter, item);
+            break;
+        case ItemType::Barcode:
+            paintBarcode(painter, item);
             break;
         }
     }

@@ -43,7 +43,7 @@ const char* const kForeignTemplate = R"(<?xml version="1.0" encoding="utf-8" sta
   <TfrxReportPage Name="Page1" PaperWidth="241" PaperHeight="93" PaperSize="256" LeftMargin="5" RightMargin="5" TopMargin="5" BottomMargin="5" ColumnWidth="0" Frame.Typ="0">
     <TfrxMasterData Name="MasterData1" Top="120" Height="20" Width="869" DataSet="frxDsDetail" DataSetName="Detail" Child="Child1" KeepChild="True">
       <TfrxMemoView Name="Memo1" Left="0" Top="0" Width="100" Height="20" Font.Charset="134" Font.Name="宋体" Font.Height="-13" Font.Style="0" Font.Color="0" ParentFont="False" Frame.Typ="15" Underlines="True" Text="[Detail.&#34;Name&#34;]"/>
-      <TfrxBarCodeView Name="BarCode1" Left="120" Width="79" Height="20" BarType="bcCode128" Expression="&#60;Main.&#34;ReceiptNO&#34;&#62;"/>
+      <TfrxRichView Name="BarCode1" Left="120" Width="79" Height="20" BarType="bcCode128" Expression="&#60;Main.&#34;ReceiptNO&#34;&#62;"/>
       <TfrxMemoView Name="Memo2" Left="200" Width="100" Height="20" HAlign="haJustifyAll" Text="x"/>
     </TfrxMasterData>
     <TfrxChild Name="Child1" Top="160" Height="20" Width="869" ToNRows="6" ToNRowsMode="rmCount"/>
@@ -69,6 +69,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void foreignContentRoundTrips();
+    void variablesAndHtmlRoundTrip();
     void editedModelRoundTrips();
     void layoutFacts();
     void decimalCommaAndDefaults();
@@ -124,7 +125,7 @@ void TestFr3Format::foreignContentRoundTrips() {
     QCOMPARE(report.copies, 2);
     QCOMPARE(report.pages.size(), 1);
     QCOMPARE(report.extraElements.size(), 3); // Datasets, TfrxDataPage, TfrxDialogPage
-    QVERIFY(warnings.join(QLatin1Char(' ')).contains(QLatin1String("TfrxBarCodeView")));
+    QVERIFY(warnings.join(QLatin1Char(' ')).contains(QLatin1String("TfrxRichView")));
 
     const QByteArray written = WriteFr3(report);
     const Report again = ReadFr3(written);
@@ -133,7 +134,7 @@ void TestFr3Format::foreignContentRoundTrips() {
     // Unknown content comes back in its place and with its values.
     for (const char* kept :
          {"ScriptText.Text=\"begin&#13;&#10;  ShowMessage(&#34;hi&#34;);&#13;&#10;end.\"",
-          "<TfrxBarCodeView Name=\"BarCode1\"", "Expression=\"&lt;Main.&#34;ReceiptNO&#34;&gt;\"",
+          "<TfrxRichView Name=\"BarCode1\"", "Expression=\"&lt;Main.&#34;ReceiptNO&#34;&gt;\"",
           "KeepChild=\"True\"", "Underlines=\"True\"", "Font.Charset=\"134\"", "PaperSize=\"256\"",
           "HAlign=\"haJustifyAll\"", "<Formats>", "<TfrxDialogPage"})
         QVERIFY2(written.contains(kept), kept);
@@ -143,6 +144,41 @@ void TestFr3Format::foreignContentRoundTrips() {
     // Within the band, the bar code stays between the two memos.
     QVERIFY(written.indexOf("Name=\"Memo1\"") < written.indexOf("BarCode1"));
     QVERIFY(written.indexOf("BarCode1") < written.indexOf("Name=\"Memo2\""));
+}
+
+void TestFr3Format::variablesAndHtmlRoundTrip() {
+    const QByteArray xml = R"xml(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport>
+  <Variables>
+    <item Name=" 酒店"/>
+    <item Name="Hotel" Value="'澜汀酒店'"/>
+    <item Name="Total" Value="&#60;Main.&#34;Deposit&#34;&#62; * (1 + Tax)"/>
+    <item Name="Tax" Value="0.06"/>
+  </Variables>
+  <TfrxReportPage Name="Page1">
+    <TfrxReportTitle Name="T" Height="20" Width="700">
+      <TfrxMemoView Name="M" Width="100" Height="20" AllowHTML="True" Text="&#60;b&#62;[Hotel]&#60;/b&#62;"/>
+      <TfrxMemoView Name="P" Width="100" Height="20" Text="&#60;b&#62;"/>
+    </TfrxReportTitle>
+  </TfrxReportPage>
+</TfrxReport>
+)xml";
+    const QList<QPair<QString, QString>> expected = {
+        {"Hotel", "'澜汀酒店'"}, {"Total", "<Main.\"Deposit\"> * (1 + Tax)"}, {"Tax", "0.06"}};
+    QStringList warnings;
+    const Report loaded = ReadFr3(xml, &warnings);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(loaded.variables(), expected);
+    QVERIFY(loaded.findObject(QStringLiteral("M"))->allowHtml);
+    QVERIFY(!loaded.findObject(QStringLiteral("P"))->allowHtml);
+
+    const QByteArray written = WriteFr3(loaded);
+    const Report again = ReadFr3(written);
+    QVERIFY(again == loaded);
+    QCOMPARE(again.variables(), expected);
+    QCOMPARE(written.count("AllowHTML=\"True\""), 1);
+    QVERIFY(written.indexOf("<Variables>") < written.indexOf("<TfrxReportPage"));
+    QVERIFY(written.contains("<item Name=\" 酒店\"/>"));
 }
 
 void TestFr3Format::editedModelRoundTrips() {

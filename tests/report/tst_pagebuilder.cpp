@@ -93,6 +93,12 @@ private slots:
     void expressions_data();
     void expressions();
     void currentRowOutsideDataBands();
+    void variables_data();
+    void variables();
+    void aggregates_data();
+    void aggregates();
+    void htmlRuns_data();
+    void htmlRuns();
     void displayFormats_data();
     void displayFormats();
     void appendModes();
@@ -364,8 +370,8 @@ void TestPageBuilder::expressions_data() {
                                   << "1/1";
     QTest::newRow("date and time") << "[Date] [Time]"
                                    << "2024-05-01 14:32:10";
-    QTest::newRow("aggregate left visible") << "合计 [SUM(<Detail.\"Total\">,MasterData1)]"
-                                            << "合计 [SUM(<Detail.\"Total\">,MasterData1)]";
+    QTest::newRow("aggregate outside a footer left visible") << "合计 [SUM(<Detail.\"Total\">,MasterData1)]"
+                                                             << "合计 [SUM(<Detail.\"Total\">,MasterData1)]";
     QTest::newRow("script call left visible") << "[ShowMessage('x')]"
                                               << "[ShowMessage('x')]";
     QTest::newRow("unclosed bracket") << "[Main.\"RoomNo\""
@@ -374,6 +380,44 @@ void TestPageBuilder::expressions_data() {
                                              << "";
     QTest::newRow("no expressions") << "plain text"
                                     << "plain text";
+    QTest::newRow("arithmetic on a field") << "[<Main.\"Deposit\"> * 2 + 10]"
+                                           << "1010";
+    QTest::newRow("brackets first") << "[(1 + 2) * 3 - 8 / 4]"
+                                    << "7";
+    QTest::newRow("fractions") << "[10 / 4]"
+                               << "2.5";
+    QTest::newRow("minus before brackets") << "[-(2 - 5)]"
+                                           << "3";
+    QTest::newRow("join with a quoted text") << "['房' + Main.\"RoomNo\" + '号']"
+                                             << "房8208号";
+    QTest::newRow("quoted number stays text") << "['1' + 2]"
+                                              << "12";
+    QTest::newRow("quote inside quotes") << "['O''Neil']"
+                                         << "O'Neil";
+    QTest::newRow("comparison of numbers") << "[IIF(<Main.\"Deposit\"> >= 500, '已付', '未付')]"
+                                           << "已付";
+    QTest::newRow("numbers compare as numbers") << "[IIF(<Main.\"Deposit\"> > 60, 'a', 'b')]"
+                                                << "a";
+    QTest::newRow("comparison of texts") << "[IIF(<Main.\"Payee\"> <> 'x' and not (1 = 2), 'y', 'n')]"
+                                         << "y";
+    QTest::newRow("IIF picks one branch") << "[IIF(1 < 2, 'a', 1 / 0)]"
+                                          << "a";
+    QTest::newRow("FormatFloat") << "[FormatFloat('#,##0.00', <Main.\"Deposit\"> * 3)]"
+                                 << "1,500.00";
+    QTest::newRow("FormatDateTime") << "[FormatDateTime('yyyy年mm月dd日', Now)]"
+                                    << "2024年05月01日";
+    QTest::newRow("page number in a sum") << "[<Page#> + 1]"
+                                          << "2";
+    QTest::newRow("division by zero left visible") << "[1 / 0]"
+                                                   << "[1 / 0]";
+    QTest::newRow("unknown function left visible") << "[Copy('abc', 1, 1)]"
+                                                   << "[Copy('abc', 1, 1)]";
+    QTest::newRow("unknown name left visible") << "[Amount * 2]"
+                                               << "[Amount * 2]";
+    QTest::newRow("incomplete left visible") << "[1 +]"
+                                             << "[1 +]";
+    QTest::newRow("text times number left visible") << "['a' * 2]"
+                                                    << "['a' * 2]";
 }
 
 void TestPageBuilder::expressions() {
@@ -410,6 +454,174 @@ void TestPageBuilder::currentRowOutsideDataBands() {
               data);
     // The title and summary print the current row; the data band walks all rows.
     QCOMPARE(r.texts(0), (QStringList{"8202", "8201", "8202", "8202"}));
+}
+
+void TestPageBuilder::variables_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("number") << "[Tax]"
+                            << "0.06";
+    QTest::newRow("in angle brackets") << "[<Hotel>]"
+                                       << "澜汀酒店";
+    QTest::newRow("names ignore case") << "[hotel]"
+                                       << "澜汀酒店";
+    QTest::newRow("variable using a field and a variable") << "[Total]"
+                                                           << "530";
+    QTest::newRow("variable in arithmetic") << "[Total - 30]"
+                                            << "500";
+    QTest::newRow("empty variable") << "<[Blank]>"
+                                    << "<>";
+    QTest::newRow("category heading is no variable") << "[类别]"
+                                                     << "[类别]";
+    QTest::newRow("variable naming itself left visible") << "[Loop]"
+                                                         << "[Loop]";
+}
+
+void TestPageBuilder::variables() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const QByteArray xml =
+        (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport><Variables>"
+                        "<item Name=\" 类别\"/><item Name=\"Tax\" Value=\"0.06\"/>"
+                        "<item Name=\"Hotel\" Value=\"'澜汀酒店'\"/>"
+                        "<item Name=\"Total\" Value=\"&#60;Main.&#34;Deposit&#34;&#62; * (1 + Tax)\"/>"
+                        "<item Name=\"Blank\" Value=\"\"/><item Name=\"Loop\" Value=\"Loop + 1\"/>"
+                        "</Variables><TfrxReportPage Name=\"Page1\">") +
+         bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20, {},
+                 memo(QStringLiteral("m"), text, 0, 20, QStringLiteral("WordWrap=\"False\""), 600)) +
+         QStringLiteral("</TfrxReportPage></TfrxReport>"))
+            .toUtf8();
+    DataSources data;
+    data.add(table(QStringLiteral("Main"), {QStringLiteral("Deposit")}, 1,
+                   [](int) { return QStringList{"500"}; }));
+    QCOMPARE(build(xml, data).findItem(0, QStringLiteral("m"))->text(), expected);
+}
+
+void TestPageBuilder::aggregates_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("format"); // the memo's DisplayFormat.FormatStr, numeric
+    // Printed by the footers of the groups 8201, 8202 and 8203, the data band's footer and the
+    // report summary.
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("SUM") << "[SUM(<Detail.\"Amount\">, D)]" << QString()
+                         << QStringList{"150.5", "200", "30", "380.5", "380.5"};
+    QTest::newRow("band left out") << "[SUM(<Detail.\"Amount\">)]" << QString()
+                                   << QStringList{"150.5", "200", "30", "380.5", "380.5"};
+    QTest::newRow("COUNT counts rows") << "[COUNT(D)]" << QString() << QStringList{"2", "1", "2", "5", "5"};
+    QTest::newRow("AVG skips empty amounts") << "[AVG(<Detail.\"Amount\">, D)]" << QString()
+                                             << QStringList{"75.25", "200", "30", "95.125", "95.125"};
+    QTest::newRow("MIN") << "[MIN(<Detail.\"Amount\">, D)]" << QString()
+                         << QStringList{"50.5", "200", "30", "30", "30"};
+    QTest::newRow("MAX") << "[MAX(<Detail.\"Amount\">, D)]" << QString()
+                         << QStringList{"100", "200", "30", "200", "200"};
+    QTest::newRow("expression inside")
+        << "[SUM(<Detail.\"Amount\"> * 2, D)]" << QString() << QStringList{"301", "400", "60", "761", "761"};
+    QTest::newRow("arithmetic of aggregates") << "[SUM(<Detail.\"Amount\">) / COUNT(D)]" << QString()
+                                              << QStringList{"75.25", "200", "15", "76.1", "76.1"};
+    QTest::newRow("comparison of an aggregate")
+        << "[IIF(SUM(<Detail.\"Amount\">) > 100, '大额', '小额')]" << QString()
+        << QStringList{"大额", "大额", "小额", "大额", "大额"};
+    QTest::newRow("display format") << "合计 [SUM(<Detail.\"Amount\">)]"
+                                    << "%2.2f"
+                                    << QStringList{"合计 150.50", "合计 200.00", "合计 30.00", "合计 380.50",
+                                                   "合计 380.50"};
+    QTest::newRow("unknown band left visible") << "[SUM(<Detail.\"Amount\">, NoBand)]" << QString()
+                                               << QStringList(5, "[SUM(<Detail.\"Amount\">, NoBand)]");
+}
+
+void TestPageBuilder::aggregates() {
+    QFETCH(QString, text);
+    QFETCH(QString, format);
+    QFETCH(QStringList, expected);
+    DataSources data;
+    const QStringList rooms = {"8201", "8201", "8202", "8203", "8203"};
+    const QStringList amounts = {"100", "50.5", "200", "", "30"};
+    data.add(
+        table(QStringLiteral("Detail"), {QStringLiteral("Room"), QStringLiteral("Amount")}, 5, [&](int i) {
+            return QStringList{rooms[i], amounts[i]};
+        }));
+    const QString attrs =
+        format.isEmpty()
+            ? QStringLiteral("WordWrap=\"False\"")
+            : QStringLiteral(
+                  "WordWrap=\"False\" DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%1\"")
+                  .arg(format);
+    auto sum = [&](const char* name) { return memo(QLatin1String(name), text, 0, 20, attrs, 600); };
+    const PreparedReport r = build(
+        Fr3(bandXml(QStringLiteral("TfrxGroupHeader"), QStringLiteral("GH"), 0, 20,
+                    QStringLiteral("Condition=\"Detail.&#34;Room&#34;\""), {}) +
+            bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 40, 20,
+                    QStringLiteral("DataSetName=\"Detail\""),
+                    memo(QStringLiteral("row"), QStringLiteral("[Detail.\"Amount\"]"))) +
+            bandXml(QStringLiteral("TfrxGroupFooter"), QStringLiteral("GF"), 80, 20, {}, sum("sumG")) +
+            bandXml(QStringLiteral("TfrxFooter"), QStringLiteral("F"), 120, 20, {}, sum("sumF")) +
+            bandXml(QStringLiteral("TfrxReportSummary"), QStringLiteral("S"), 160, 20, {}, sum("sumS"))),
+        data);
+    QStringList printed;
+    for (const DisplayItem& item : r.pages[0].items)
+        if (item.objectName.startsWith(QLatin1String("sum")))
+            printed.append(item.text());
+    QCOMPARE(printed, expected);
+}
+
+void TestPageBuilder::htmlRuns_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("allowHtml");
+    QTest::addColumn<QString>("lines");
+    // The styled stretches as "line:start+length style colour", b/i/u for the styles.
+    QTest::addColumn<QString>("runs");
+    QTest::newRow("bold") << "<b>粗</b>体" << true << "粗体"
+                          << "0:0+1 b";
+    QTest::newRow("nested") << "<B>a<i>b</i></B>c" << true << "abc"
+                            << "0:0+1 b|0:1+1 bi";
+    QTest::newRow("underline and colour") << "<u>x</u><font color=\"#FF0000\">红</font>" << true << "x红"
+                                          << "0:0+1 u|0:1+1 #ff0000";
+    QTest::newRow("colour by name, nested fonts")
+        << "<font color=blue>a<font color='red'>b</font>c</font>d" << true << "abcd"
+        << "0:0+1 #0000ff|0:1+1 #ff0000|0:2+1 #0000ff";
+    QTest::newRow("line breaks") << "一<br>二<BR/>三" << true << "一\n二\n三"
+                                 << "";
+    QTest::newRow("style across a break") << "<b>一<br >二</b>" << true << "一\n二"
+                                          << "0:0+1 b|1:0+1 b";
+    QTest::newRow("wrapped lines keep their runs")
+        << "<b>alpha beta</b> gamma" << true << "alpha\nbeta\ngamma"
+        << "0:0+5 b|1:0+4 b";
+    QTest::newRow("entities") << "a &lt;b&gt; &amp;" << true << "a <b> &"
+                              << "";
+    QTest::newRow("expression inside") << "<i>[1 + 1]</i>" << true << "2"
+                                       << "0:0+1 i";
+    QTest::newRow("other tags stay visible") << "<s>x</s>" << true << "<s>x</s>"
+                                             << "";
+    QTest::newRow("HTML not allowed") << "<b>x</b>" << false << "<b>x</b>"
+                                      << "";
+}
+
+void TestPageBuilder::htmlRuns() {
+    QFETCH(QString, text);
+    QFETCH(bool, allowHtml);
+    QFETCH(QString, lines);
+    QFETCH(QString, runs);
+    const QString attrs = allowHtml ? QStringLiteral("AllowHTML=\"True\"") : QString();
+    const PreparedReport r = build(Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 80,
+                                               {}, memo(QStringLiteral("m"), text, 0, 80, attrs, 60))));
+    const DisplayItem* item = r.findItem(0, QStringLiteral("m"));
+    QCOMPARE(item->text(), lines);
+    QStringList printed;
+    for (int line = 0; line < item->lineRuns.size(); ++line) {
+        for (const TextRun& run : item->lineRuns[line]) {
+            QString style;
+            if (run.style & kFontBold)
+                style += QLatin1Char('b');
+            if (run.style & kFontItalic)
+                style += QLatin1Char('i');
+            if (run.style & kFontUnderline)
+                style += QLatin1Char('u');
+            if (run.color.isValid())
+                style += run.color.name();
+            printed.append(QStringLiteral("%1:%2+%3 %4").arg(line).arg(run.start).arg(run.length).arg(style));
+        }
+    }
+    QCOMPARE(printed.join(QLatin1Char('|')), runs);
 }
 
 void TestPageBuilder::displayFormats_data() {

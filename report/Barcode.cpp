@@ -1,0 +1,94 @@
+#include "report/Barcode.h"
+
+#include <zint.h>
+
+#include <memory>
+
+namespace report {
+
+namespace {
+
+struct BarType {
+    const char* name;
+    int symbology;
+    bool twoDimensional;
+};
+
+const BarType kBarTypes[] = {
+    {"bcCode128", BARCODE_CODE128, false},
+    {"bcCode39", BARCODE_CODE39, false},
+    {"bcCode93", BARCODE_CODE93, false},
+    {"bcCodeEAN13", BARCODE_EANX, false},
+    {"bcCodeEAN8", BARCODE_EANX, false},
+    {"bcCodeUPC_A", BARCODE_UPCA, false},
+    {"bcCode_2_5_interleaved", BARCODE_C25INTER, false},
+    {"bcCodeCodabar", BARCODE_CODABAR, false},
+    {"bcCodeQR", BARCODE_QRCODE, true},
+    {"bcCodePDF417", BARCODE_PDF417, true},
+    {"bcCodeDataMatrix", BARCODE_DATAMATRIX, true},
+};
+
+const BarType& barType(const QString& name) {
+    for (const BarType& t : kBarTypes)
+        if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
+            return t;
+    return kBarTypes[0];
+}
+
+struct SymbolDeleter {
+    void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
+};
+
+} // namespace
+
+QStringList BarcodeTypes() {
+    QStringList names;
+    for (const BarType& t : kBarTypes)
+        names.append(QLatin1String(t.name));
+    return names;
+}
+
+bool IsKnownBarcodeType(const QString& name) {
+    for (const BarType& t : kBarTypes)
+        if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+BarcodeSymbol EncodeBarcode(const QString& name, const QString& data) {
+    BarcodeSymbol result;
+    const BarType& type = barType(name);
+    result.twoDimensional = type.twoDimensional;
+    if (data.isEmpty()) {
+        result.error = QStringLiteral("条码内容为空");
+        return result;
+    }
+    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    if (!symbol) {
+        result.error = QStringLiteral("条码库无法分配内存");
+        return result;
+    }
+    symbol->symbology = type.symbology;
+    symbol->input_mode = UNICODE_MODE;
+    symbol->show_hrt = 0; // the human-readable text is drawn by the painter in the object's font
+    if (type.symbology == BARCODE_QRCODE)
+        symbol->option_1 = 2; // error correction level M
+    const QByteArray utf8 = data.toUtf8();
+    const int encoded = ZBarcode_Encode(
+        symbol.get(), reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()));
+    if (encoded >= ZINT_ERROR || ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector) {
+        result.error = QString::fromLatin1(symbol->errtxt);
+        if (result.error.isEmpty())
+            result.error = QStringLiteral("无法生成条码");
+        return result;
+    }
+    result.size = QSizeF(symbol->vector->width, symbol->vector->height);
+    for (const zint_vector_rect* r = symbol->vector->rectangles; r; r = r->next)
+        if (r->colour == -1 || r->colour == 7) // foreground or black
+            result.bars.append(QRectF(r->x, r->y, r->width, r->height));
+    if (result.bars.isEmpty())
+        result.error = QStringLiteral("无法生成条码");
+    return result;
+}
+
+} // namespace report
