@@ -503,8 +503,8 @@ QString ReportDesigner::addObject(ObjectKind kind, const QString& band, const QP
         break;
     case ObjectKind::Barcode:
         // A QR code of what the caller's records are known by.
-        o = ReportObject::makeBarcode(QString(), x, y, toPx(20), toPx(20), QStringLiteral("bcCodeQR"),
-                                      m_contract.barcodeExpression);
+        o = ReportObject::makeBarcode(QString(), x, y, PanelMmToPx(20), PanelMmToPx(20),
+                                      QStringLiteral("bcCodeQR"), m_contract.barcodeExpression);
         break;
     }
     QString name;
