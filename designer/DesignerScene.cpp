@@ -336,7 +336,10 @@ DesignerScene::DesignerScene(QObject* parent) : QGraphicsScene(parent) {
     });
 }
 
-DesignerScene::~DesignerScene() = default;
+// The base class clears the items after this part is gone; their selection changes must not reach it.
+DesignerScene::~DesignerScene() {
+    blockSignals(true);
+}
 
 void DesignerScene::setReport(const Report* report, int pageIndex) {
     m_report = report;

@@ -327,12 +327,13 @@ void ReceiptPanel::edtReceiptNODblClick() {
 
 bool ReceiptPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->edtReceiptNO) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
+        const auto* mouse = dynamic_cast<QMouseEvent*>(event); // the box sees other events too
+        if (mouse && event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
             // The release that ends a double click is no further click.
             m_afterDoubleClick = true;
             ErrorGuard::Run([this] { edtReceiptNODblClick(); });
-        } else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+        } else if (mouse && event->type() == QEvent::MouseButtonRelease &&
+                   mouse->button() == Qt::LeftButton) {
             if (m_afterDoubleClick)
                 m_afterDoubleClick = false;
             else if (ui->edtReceiptNO->rect().contains(mouse->position().toPoint()))
