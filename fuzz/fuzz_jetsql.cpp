@@ -63,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Check(translated.topN == -1, "a row count without a rank column", jet);
     }
     if (translated.sql != jet)
-        fuzz::Check(jet.contains(u'#') || jet.contains(QLatin1String("top"), Qt::CaseInsensitive),
-                    "a statement without top or date literal was changed",
+        fuzz::Check(jet.contains(u'#') || jet.contains(QLatin1String("top"), Qt::CaseInsensitive) ||
+                        jet.contains(QLatin1String("lcase"), Qt::CaseInsensitive),
+                    "a statement without top, date literal or LCase comparison was changed",
                     jet + QStringLiteral("\n->\n") + translated.sql);
     return 0;
 }
