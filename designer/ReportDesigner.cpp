@@ -9,13 +9,12 @@
 #include "report/Fr3Format.h"
 #include "report/ReportPainter.h"
 #include "ui_ReportDesigner.h"
+#include "widgets/ScreenFit.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QToolButton>
 #include <QUndoStack>
 #include <cmath>
@@ -80,10 +79,7 @@ ReportDesigner::ReportDesigner(ReportEngine& engine, const TemplateContract& con
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize available = screen->availableGeometry().size();
-        resize(std::min(width(), available.width() - 40), std::min(height(), available.height() - 60));
-    }
+    ScreenFit::FitToScreen(this);
     ui->splMain->setStretchFactor(0, 1);
     ui->splMain->setStretchFactor(1, 0);
     ui->splMain->setSizes({width() - 330, 330});

@@ -13,6 +13,7 @@
 #include "receipts/ReceiptPanel.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "ui_TfrmMain.h"
+#include "widgets/ScreenFit.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -74,10 +75,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
             ErrorGuard::Guarded(this, &TfrmMain::ShowReceiptNOWindow));
     ApplySavedSkin();
     SetMainTitle();
-    if (Settings::Read(Settings::WindowState) != 0)
-        setWindowState(windowState() | Qt::WindowMaximized);
     EnableWindowItems();
     ApplyLanguage(this);
+    ScreenFit::FitToScreen(this); // after the texts: a longer translation may raise the minimum
+    if (Settings::Read(Settings::WindowState) != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 TfrmMain::~TfrmMain() = default;

@@ -1,6 +1,7 @@
 #include "receipts/TfrmReceiptNO.h"
 
 #include "app/ApplyLanguage.h"
+#include "app/SecondaryWindow.h"
 #include "app/WindowKeys.h"
 #include "core/ErrorGuard.h"
 #include "data/Settings.h"
@@ -41,11 +42,8 @@ TfrmReceiptNO::~TfrmReceiptNO() = default;
 
 void TfrmReceiptNO::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (event->spontaneous()) // coming back from the task bar is no new showing
-        return;
-    if (QWidget* owner = parentWidget())
-        move(owner->frameGeometry().center() - rect().center());
-    ErrorGuard::Run([this] { FormShow(); });
+    if (SecondaryWindow::CentreOnNewShowing(this, event))
+        ErrorGuard::Run([this] { FormShow(); });
 }
 
 void TfrmReceiptNO::FormShow() {

@@ -1,20 +1,25 @@
 // The main window's frame: caption, title-bar items, menus and the remembered window state.
 #include "app/GlobalHelper.h"
 #include "data/IniHelper.h"
+#include "data/Settings.h"
 #include "maintenance/TfrmHelp.h"
 #include "maintenance/TfrmMain.h"
 #include "receipts/ReceiptPanel.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
+#include "widgets/ScreenFit.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 class TestMainFrame : public QObject {
     Q_OBJECT
@@ -48,6 +53,25 @@ private slots:
         QCOMPARE(calculator->toolTip(), QStringLiteral("打开系统计算器"));
         QCOMPARE(window.findChild<QLabel*>("tlbr1Items1")->text(),
                  QStringLiteral("当前用户：管理员 [ 管理员 ]"));
+    }
+
+    // The window opens inside the screen's free area, and in every shipped language it still fits a
+    // 1366×768 screen less a 40 px task bar and the window frame.
+    void fitsASmallScreen_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("简体中文") << u"简体中文"_s;
+        QTest::newRow("English") << u"English"_s;
+    }
+    void fitsASmallScreen() {
+        QFETCH(QString, language);
+        Settings::Write(Settings::CurrentLanguage, language);
+        TfrmMain window;
+        const QSize minimum = window.minimumSizeHint().expandedTo(window.minimumSize());
+        QVERIFY2(minimum.width() <= 1366 - 16 && minimum.height() <= 768 - 40 - 40,
+                 qPrintable(u"needs %1×%2"_s.arg(minimum.width()).arg(minimum.height())));
+        const QSize available = window.screen()->availableGeometry().size();
+        QCOMPARE(window.size(), ScreenFit::FittedSize(QSize(1200, 800), available, minimum));
+        QVERIFY(window.height() < 800); // the designed height exceeds any 768-pixel screen
     }
 
     void menuBarInOrder() {
