@@ -407,17 +407,21 @@ void TestPageFidelity::perSideFrames_data() {
     QTest::addColumn<int>("style");
     QTest::addColumn<double>("width");
     // Colours are decimal BGR: 255 is red, 16711680 blue, 32768 green.
-    QTest::newRow("left red solid") << QStringLiteral("Frame.LeftLine.Color=\"255\" Frame.LeftLine.Width=\"2\"")
+    QTest::newRow("left red solid") << QStringLiteral(
+                                           "Frame.LeftLine.Color=\"255\" Frame.LeftLine.Width=\"2\"")
                                     << int(kSideLeft) << QColor(Qt::red) << int(LineStyle::Solid) << 2.0;
-    QTest::newRow("top blue dash") << QStringLiteral("Frame.TopLine.Color=\"16711680\" "
-                                                     "Frame.TopLine.Style=\"fsDash\" Frame.TopLine.Width=\"2\"")
+    QTest::newRow("top blue dash") << QStringLiteral(
+                                          "Frame.TopLine.Color=\"16711680\" "
+                                          "Frame.TopLine.Style=\"fsDash\" Frame.TopLine.Width=\"2\"")
                                    << int(kSideTop) << QColor(Qt::blue) << int(LineStyle::Dash) << 2.0;
-    QTest::newRow("right green dot") << QStringLiteral("Frame.RightLine.Color=\"32768\" "
-                                                       "Frame.RightLine.Style=\"fsDot\" Frame.RightLine.Width=\"2\"")
+    QTest::newRow("right green dot") << QStringLiteral(
+                                            "Frame.RightLine.Color=\"32768\" "
+                                            "Frame.RightLine.Style=\"fsDot\" Frame.RightLine.Width=\"2\"")
                                      << int(kSideRight) << QColor(0, 128, 0) << int(LineStyle::Dot) << 2.0;
-    QTest::newRow("bottom red double") << QStringLiteral("Frame.BottomLine.Color=\"255\" "
-                                                         "Frame.BottomLine.Style=\"fsDouble\"")
-                                       << int(kSideBottom) << QColor(Qt::red) << int(LineStyle::Double) << 1.0;
+    QTest::newRow("bottom red double")
+        << QStringLiteral("Frame.BottomLine.Color=\"255\" "
+                          "Frame.BottomLine.Style=\"fsDouble\"")
+        << int(kSideBottom) << QColor(Qt::red) << int(LineStyle::Double) << 1.0;
     QTest::newRow("named colour, comma decimal")
         << QStringLiteral("Frame.LeftLine.Color=\"clRed\" Frame.LeftLine.Width=\"2,5\"") << int(kSideLeft)
         << QColor(Qt::red) << int(LineStyle::Solid) << 2.5;
@@ -429,13 +433,13 @@ void TestPageFidelity::perSideFrames() {
     QFETCH(QColor, color);
     QFETCH(int, style);
     QFETCH(double, width);
-    const QByteArray xml = Fr3(
-        QStringLiteral("<TfrxReportTitle Name=\"T\" Height=\"40\" Width=\"200\">"
-                       "<TfrxMemoView Name=\"m\" Left=\"20\" Top=\"10\" Width=\"80\" Height=\"20\" "
-                       "Frame.Typ=\"15\" %1 Text=\"\"/></TfrxReportTitle>")
-            .arg(attributes),
-        QStringLiteral("PaperWidth=\"40\" PaperHeight=\"15\" LeftMargin=\"0\" RightMargin=\"0\" "
-                       "TopMargin=\"0\" BottomMargin=\"0\""));
+    const QByteArray xml =
+        Fr3(QStringLiteral("<TfrxReportTitle Name=\"T\" Height=\"40\" Width=\"200\">"
+                           "<TfrxMemoView Name=\"m\" Left=\"20\" Top=\"10\" Width=\"80\" Height=\"20\" "
+                           "Frame.Typ=\"15\" %1 Text=\"\"/></TfrxReportTitle>")
+                .arg(attributes),
+            QStringLiteral("PaperWidth=\"40\" PaperHeight=\"15\" LeftMargin=\"0\" RightMargin=\"0\" "
+                           "TopMargin=\"0\" BottomMargin=\"0\""));
     QStringList warnings;
     const Report report = ReadFr3(xml, &warnings);
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
@@ -451,10 +455,11 @@ void TestPageFidelity::perSideFrames() {
         }
     // A save writes the side back and reads as the same template.
     const QByteArray saved = WriteFr3(report);
-    QVERIFY(saved.contains("Frame." + QByteArray(side == kSideLeft    ? "Left"
-                                                 : side == kSideTop   ? "Top"
-                                                 : side == kSideRight ? "Right"
-                                                                      : "Bottom") +
+    QVERIFY(saved.contains("Frame." +
+                           QByteArray(side == kSideLeft    ? "Left"
+                                      : side == kSideTop   ? "Top"
+                                      : side == kSideRight ? "Right"
+                                                           : "Bottom") +
                            "Line.Color"));
     QCOMPARE(ReadFr3(saved), report);
 
@@ -465,7 +470,8 @@ void TestPageFidelity::perSideFrames() {
 
     // Painted four times enlarged: walk along the middle of the side (corners left out) and across it.
     const double scale = 4;
-    QImage image(qCeil(r.pages[0].widthPx() * scale), qCeil(r.pages[0].heightPx() * scale), QImage::Format_RGB32);
+    QImage image(qCeil(r.pages[0].widthPx() * scale), qCeil(r.pages[0].heightPx() * scale),
+                 QImage::Format_RGB32);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
@@ -474,15 +480,17 @@ void TestPageFidelity::perSideFrames() {
     const QRectF box(item->rect.left() * scale, item->rect.top() * scale, item->rect.width() * scale,
                      item->rect.height() * scale);
     const bool vertical = side == kSideLeft || side == kSideRight;
-    const double edge = side == kSideLeft ? box.left() : side == kSideRight ? box.right()
-                        : side == kSideTop                                  ? box.top()
-                                                                            : box.bottom();
+    const double edge = side == kSideLeft    ? box.left()
+                        : side == kSideRight ? box.right()
+                        : side == kSideTop   ? box.top()
+                                             : box.bottom();
     auto matches = [&](const QColor& c) {
         return std::abs(c.red() - color.red()) < 60 && std::abs(c.green() - color.green()) < 60 &&
                std::abs(c.blue() - color.blue()) < 60;
     };
     auto pixel = [&](double along, double across) {
-        return vertical ? image.pixelColor(int(across), int(along)) : image.pixelColor(int(along), int(across));
+        return vertical ? image.pixelColor(int(across), int(along))
+                        : image.pixelColor(int(along), int(across));
     };
     const double from = (vertical ? box.top() : box.left()) + 12;
     const double to = (vertical ? box.bottom() : box.right()) - 12;
@@ -508,9 +516,10 @@ void TestPageFidelity::perSideFrames() {
     if (style == int(LineStyle::Solid) || style == int(LineStyle::Double))
         QCOMPARE(strokes, style == int(LineStyle::Double) ? 2 : 1);
     // The opposite side keeps the frame's black.
-    const double opposite = side == kSideLeft ? box.right() : side == kSideRight ? box.left()
-                            : side == kSideTop                                   ? box.bottom()
-                                                                                 : box.top();
+    const double opposite = side == kSideLeft    ? box.right()
+                            : side == kSideRight ? box.left()
+                            : side == kSideTop   ? box.bottom()
+                                                 : box.top();
     QCOMPARE(pixel(mid, opposite).lightness() < 80, true);
     QVERIFY(!matches(pixel(mid, opposite)) || color == QColor(Qt::black));
 }
