@@ -495,7 +495,8 @@ private slots:
         QCOMPARE(frame.line(kSideTop).width, 1.5);
     }
 
-    // Two pages, each with a band and a text of its own; the second page is landscape A5.
+    // Two pages, each with a band and a text of its own; the second page is landscape A5. The
+    // first page's text has a frame whose sides differ, which the save keeps.
     void everyPageOfATemplateIsShownAndEdited() {
         TestFixture fixture;
         DialogScript::Install();
@@ -509,6 +510,7 @@ private slots:
                     "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">"
                     "<TfrxReportTitle Name=\"Title1\" Top=\"20\" Height=\"60\" Width=\"718\">"
                     "<TfrxMemoView Name=\"mmFirst\" Left=\"10\" Top=\"10\" Width=\"200\" Height=\"30\" "
+                    "Frame.Typ=\"15\" Frame.LeftLine.Color=\"255\" Frame.BottomLine.Style=\"fsDouble\" "
                     "Text=\"第一页的文字\"/></TfrxReportTitle></TfrxReportPage>"
                     "<TfrxReportPage Name=\"Page2\" PaperWidth=\"210\" PaperHeight=\"148\" "
                     "Orientation=\"poLandscape\">"
@@ -553,7 +555,10 @@ private slots:
         QVERIFY(o.designer->save());
         const Report saved = LoadFr3File(path);
         QCOMPARE(saved.pages.size(), 2);
-        QCOMPARE(saved.pages[0], original.pages[0]); // page 1 untouched
+        QCOMPARE(saved.pages[0], original.pages[0]); // page 1 untouched, its frame's own sides too
+        QCOMPARE(saved.findObject(QStringLiteral("mmFirst"))->frame.line(kSideLeft).color, qint64(255));
+        QCOMPARE(saved.findObject(QStringLiteral("mmFirst"))->frame.line(kSideBottom).style,
+                 LineStyle::Double);
         QCOMPARE(saved.pages[1].orientation, Orientation::Landscape);
         QCOMPARE(saved.findObject(QStringLiteral("mmSecond"))->left, 44.0);
         QCOMPARE(saved.pages[1].bands[0].objects.size(), 2);
