@@ -36,8 +36,7 @@ void checkRankColumnIsLast(const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(schemaDatabase(), utf8.constData(), int(utf8.size()), &stmt, &tail) !=
-            SQLITE_OK ||
+    if (sqlite3_prepare_v2(schemaDatabase(), utf8.constData(), int(utf8.size()), &stmt, &tail) != SQLITE_OK ||
         !stmt)
         return; // a statement SQLite refuses is reported by the layer as an error
     const QByteArray rest = QByteArray(tail).trimmed();
@@ -73,5 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         jet.contains(QLatin1String("lcase"), Qt::CaseInsensitive),
                     "a statement without top, date literal or LCase comparison was changed",
                     jet + QStringLiteral("\n->\n") + translated.sql);
+    // The server's translation refuses exactly what the file's refuses, and otherwise never throws.
+    try {
+        JetSql::TranslateForPostgreSql(jet);
+    } catch (const EDatabaseError&) {
+        fuzz::Fail("the server's translation refused what the file's accepted", jet);
+    }
     return 0;
 }

@@ -49,15 +49,6 @@ void setNumbering(const QString& running) {
     Settings::Write(Settings::ReceiptNOBeginNum, running);
 }
 
-QStringList column(const QString& statement, const QString& field) {
-    ResultSet rows;
-    ADOHelper::GetQuery(rows, statement, ADOHelper::kAccess);
-    QStringList values;
-    for (rows.first(); !rows.eof(); rows.next())
-        values << rows.fieldAsString(field);
-    return values;
-}
-
 // A taken number every desk proposes, so each save takes the shared counter's next free number.
 const QString kTakenNumber = u"TAKEN"_s;
 
@@ -89,24 +80,22 @@ int addReceiptsAsDesk(const QString& database, const QString& desk, int count) {
 class TestServerStore : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestFixture> fixture;
-    std::unique_ptr<PgTestDatabase> database;
+    std::unique_ptr<ServerFixture> server;
+    PgTestDatabase* database = nullptr;
     DialogScript* script = nullptr;
 
 private slots:
     void init() {
         if (!PgTestDatabase::Available())
             QSKIP(qPrintable(PgTestDatabase::SkipReason()));
-        fixture = std::make_unique<TestFixture>(false);
-        database = std::make_unique<PgTestDatabase>();
-        database->selectInConfig();
+        server = std::make_unique<ServerFixture>();
+        database = &server->database;
         script = &DialogScript::Install();
     }
     void cleanup() {
         if (script)
             QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(u" | "_s)));
-        database.reset();
-        fixture.reset();
+        server.reset();
     }
 
     void addFlowKeepsTheCounterInTheDatabase() {
@@ -153,17 +142,20 @@ private slots:
         QVERIFY(clash.refusal.contains(u"已属于另一张收据"_s));
         QVERIFY(ChangeReceipt(u"A1"_s, receiptInput(u"A3"_s, u"丙"_s), now).stored);
         const QDate today = QDate::currentDate();
-        QCOMPARE(column(ReceiptLists::ReceiptListStatement(ReceiptLists::AllReceipts, today), u"ReceiptNO"_s),
+        QCOMPARE(
+            LayerColumn(ReceiptLists::ReceiptListStatement(ReceiptLists::AllReceipts, today), u"ReceiptNO"_s),
+            (QStringList{u"A3"_s, u"A2"_s}));
+        QCOMPARE(LayerColumn(ReceiptLists::ReceiptListStatement(ReceiptLists::TodaysReceipts, today),
+                             u"ReceiptNO"_s),
                  (QStringList{u"A3"_s, u"A2"_s}));
         QCOMPARE(
-            column(ReceiptLists::ReceiptListStatement(ReceiptLists::TodaysReceipts, today), u"ReceiptNO"_s),
-            (QStringList{u"A3"_s, u"A2"_s}));
-        QCOMPARE(column(ReceiptLists::ReceiptListStatement(ReceiptLists::TodaysReceipts, today.addDays(-1)),
+            LayerColumn(ReceiptLists::ReceiptListStatement(ReceiptLists::TodaysReceipts, today.addDays(-1)),
                         u"ReceiptNO"_s),
-                 QStringList{});
-        QCOMPARE(column(ReceiptLists::ReceiptGuestsStatement(u"a3"_s), u"Name"_s), QStringList{u"丙"_s});
-        QCOMPARE(column(ReceiptLists::ReceiptListStatement(ReceiptLists::AllReceipts, today), u"Total"_s),
-                 (QStringList{u"360.0"_s, u"360.0"_s}));
+            QStringList{});
+        QCOMPARE(LayerColumn(ReceiptLists::ReceiptGuestsStatement(u"a3"_s), u"Name"_s), QStringList{u"丙"_s});
+        QCOMPARE(
+            LayerColumn(ReceiptLists::ReceiptListStatement(ReceiptLists::AllReceipts, today), u"Total"_s),
+            (QStringList{u"360.0"_s, u"360.0"_s}));
         ReceiptWriter writer;
         writer.DeleteReceipt(u"a2"_s);
         QVERIFY(writer.Commit());

@@ -1,6 +1,8 @@
 #include "PgTestDatabase.h"
 
+#include "data/ADOHelper.h"
 #include "data/IniHelper.h"
+#include "data/ResultSet.h"
 #include "data/Settings.h"
 
 #include <QCoreApplication>
@@ -135,4 +137,17 @@ void PgTestDatabase::execRaw(const QString& sql) const {
 
 QStringList PgTestDatabase::queryRaw(const QString& sql) const {
     return run(m_name, sql);
+}
+
+ServerFixture::ServerFixture(bool withEmbeddedFile) : program(withEmbeddedFile) {
+    database.selectInConfig();
+}
+
+QStringList LayerColumn(const QString& statement, const QString& field) {
+    ResultSet rows;
+    ADOHelper::GetQuery(rows, statement, ADOHelper::kAccess);
+    QStringList values;
+    for (rows.first(); !rows.eof(); rows.next())
+        values << rows.fieldAsString(field);
+    return values;
 }

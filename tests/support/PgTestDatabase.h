@@ -2,6 +2,8 @@
 // A fresh database on the throwaway PostgreSQL server that scripts/with-postgres starts, made from
 // schema-postgresql.sql and dropped again at the end, and the Config.ini keys that point a test
 // program folder at it. Without the server's variables Available() is false and tests skip.
+#include "TestFixture.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,3 +38,14 @@ public:
 private:
     QString m_name;
 };
+
+// A temporary program folder (with or without its own embedded file) whose Config.ini points at this
+// process's server database, laid out anew.
+struct ServerFixture {
+    explicit ServerFixture(bool withEmbeddedFile = false);
+    TestFixture program;
+    PgTestDatabase database;
+};
+
+// One column of a statement run through the database layer, row by row.
+QStringList LayerColumn(const QString& statement, const QString& field);

@@ -25,15 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList column(const QString& statement, const QString& field) {
-    ResultSet rows;
-    ADOHelper::GetQuery(rows, statement, ADOHelper::kAccess);
-    QStringList values;
-    for (rows.first(); !rows.eof(); rows.next())
-        values << rows.fieldAsString(field);
-    return values;
-}
-
 QStringList gridColumn(const StringGrid& grid, int col) {
     QStringList values;
     for (int row = 1; row < grid.RowCount(); ++row)
@@ -46,24 +37,22 @@ QStringList gridColumn(const StringGrid& grid, int col) {
 class TestServerStatements : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestFixture> fixture;
-    std::unique_ptr<PgTestDatabase> database;
+    std::unique_ptr<ServerFixture> server;
+    PgTestDatabase* database = nullptr;
     DialogScript* script = nullptr;
 
 private slots:
     void init() {
         if (!PgTestDatabase::Available())
             QSKIP(qPrintable(PgTestDatabase::SkipReason()));
-        fixture = std::make_unique<TestFixture>(false);
-        database = std::make_unique<PgTestDatabase>();
-        database->selectInConfig();
+        server = std::make_unique<ServerFixture>();
+        database = &server->database;
         script = &DialogScript::Install();
     }
     void cleanup() {
         if (script)
             QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(u" | "_s)));
-        database.reset();
-        fixture.reset();
+        server.reset();
     }
 
     void loginReadsTheShippedAdministrator() {
@@ -85,8 +74,9 @@ private slots:
         QCOMPARE(gridColumn(grid, 2), (QStringList{u"A203"_s, u"101"_s}));
         const QString id = grid.Cells(1, 1);
         QVERIFY(RoomStore::UpdateRoom({id, u"a203"_s, u"90"_s, u"50"_s}));
-        QCOMPARE(column(ReceiptLists::RoomLookupStatement(u" A2 "_s), u"Charge"_s), QStringList{u"90"_s});
-        QCOMPARE(column(ReceiptLists::RoomNoListStatement(), u"RoomNo"_s),
+        QCOMPARE(LayerColumn(ReceiptLists::RoomLookupStatement(u" A2 "_s), u"Charge"_s),
+                 QStringList{u"90"_s});
+        QCOMPARE(LayerColumn(ReceiptLists::RoomNoListStatement(), u"RoomNo"_s),
                  (QStringList{u"101"_s, u"a203"_s}));
         QVERIFY(RoomStore::DeleteRoom(id));
         QVERIFY(!RoomStore::DeleteRoom(id)); // nothing left to delete: false without a message
@@ -94,7 +84,7 @@ private slots:
 
     void remarks() {
         QVERIFY(MyHelper::InsertName(u"tb_Remark"_s, ADOHelper::Quoted(u"安静的房间"_s)));
-        const QString id = column(u" select ID from tb_Remark"_s, u"ID"_s).value(0);
+        const QString id = LayerColumn(u" select ID from tb_Remark"_s, u"ID"_s).value(0);
         QVERIFY(MyHelper::UpdateName(u"tb_Remark"_s, id, ADOHelper::Quoted(u"O'Brien"_s)));
         // A value quoted by the caller is lowered and compared with the lowered column.
         QVERIFY(ADOHelper::Exists(u"tb_Remark"_s, u"Name"_s, ADOHelper::Quoted(u"O'BRIEN"_s), true));
@@ -150,7 +140,7 @@ private slots:
         c.payee = u"管理员"_s;
         const auto sales = StatQueries::SaleStatistics(c);
         QCOMPARE(sales.size(), 3);
-        QCOMPARE(sales[0].value(0), u"101"_s);
+        QCOMPARE(sales[0].value(1), u"101"_s); // row number, then the room with the highest sum
     }
 };
 
