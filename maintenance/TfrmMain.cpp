@@ -8,6 +8,7 @@
 #include "data/LanguageHelper.h"
 #include "data/Settings.h"
 #include "maintenance/DatabaseBackup.h"
+#include "maintenance/ServerCopy.h"
 #include "maintenance/Skins.h"
 #include "maintenance/TfrmDatabaseBackup.h"
 #include "receipts/ReceiptPanel.h"
@@ -256,6 +257,9 @@ void TfrmMain::mniSystemClick(QAction* item) {
         break;
     case 5:
         ShowSecondary(m_windows.Translate);
+        break;
+    case 6:
+        ServerCopy::CopyToServerCommand(this);
         break;
     default:
         break;

@@ -56,7 +56,7 @@ void TfrmReceiptNO::LoadReceiptNOSettings() {
     ui->edtPreCustom->setText(prefix);
     ui->chkPreCustom->setChecked(!prefix.isEmpty());
     ui->chkPreDate->setChecked(IsDatePartOn()); // a switch that is no Boolean text stops the loading here
-    ui->edtBeginNum->setText(Settings::Read(Settings::ReceiptNOBeginNum));
+    ui->edtBeginNum->setText(ReadBeginNum());
     UpdateReceiptNOPreview();
 }
 
@@ -77,7 +77,7 @@ void TfrmReceiptNO::btnSaveClick() {
                     ui->chkPreCustom->isChecked() ? ui->edtPreCustom->text().trimmed() : QString());
     Settings::Write(Settings::ReceiptNOPreDate,
                     ui->chkPreDate->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
-    Settings::Write(Settings::ReceiptNOBeginNum, ui->edtBeginNum->text().trimmed());
+    WriteBeginNum(ui->edtBeginNum->text().trimmed());
     if (m_receiptNOField)
         m_receiptNOField->setText(GetReceiptNO());
     m_autoHideMsg->ShowMsg(QStringLiteral("提示: 保存成功！"));

@@ -80,8 +80,9 @@ private slots:
         QVERIFY(bar);
         QCOMPARE(captions(bar->actions()), (QStringList{"系统功能", "基础资料", "设计打印模板", "打印设置",
                                                         "销售统计", "界面样式", "切换语言", "帮助"}));
-        QCOMPARE(captions(window.findChild<QMenu*>("mniSystem")->actions()),
-                 (QStringList{"用户管理", "备份数据", "还原数据", "备份目录", "自定义文字"}));
+        QCOMPARE(
+            captions(window.findChild<QMenu*>("mniSystem")->actions()),
+            (QStringList{"用户管理", "备份数据", "还原数据", "备份目录", "自定义文字", "复制数据到服务器"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniBaseData")->actions()),
                  (QStringList{"收据编号", "房间信息", "备注"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniStat")->actions()),
@@ -92,8 +93,8 @@ private slots:
         QCOMPARE(captions(window.findChild<QMenu*>("mniHelper")->actions()), QStringList{"帮助"});
         for (const char* name :
              {"mniUserMgr", "mniBackupDatabase", "mniRestoreDatabase", "mniOpenBackupFolder", "mniTranslate",
-              "mniReceiptNO", "mniCashieer", "mniRemark", "mniTemplate", "mniPrintSetting", "mniStatDelivery",
-              "mniStatSale", "mniActiveSkin", "mniHelp"})
+              "mniCopyToServer", "mniReceiptNO", "mniCashieer", "mniRemark", "mniTemplate", "mniPrintSetting",
+              "mniStatDelivery", "mniStatSale", "mniActiveSkin", "mniHelp"})
             QVERIFY2(window.findChild<QAction*>(name), name);
     }
 
@@ -103,7 +104,8 @@ private slots:
         const auto actions = window.findChildren<QAction*>();
         for (QAction* action :
              actions) // menu items only: the receipts' popup items ask questions of their own
-            if (action->objectName() != "mniOpenBackupFolder" && action->parent() != window.receiptPanel() &&
+            if (action->objectName() != "mniOpenBackupFolder" && action->objectName() != "mniCopyToServer" &&
+                action->parent() != window.receiptPanel() &&
                 !action->property("plainText").toBool()) // a language item says it is set
                 action->trigger();
         QVERIFY(script->messages.isEmpty());
