@@ -17,8 +17,9 @@ function(lanting_library name)
 endfunction()
 
 # One QtTest executable per tst_*.cpp file in the calling folder, run by CTest on the offscreen platform.
+# The files named in BOTH_ENGINES run a second time as <test>@postgresql against the test server.
 function(lanting_tests)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;BOTH_ENGINES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   foreach(src IN LISTS tests)
@@ -30,5 +31,11 @@ function(lanting_tests)
     set_tests_properties(${folder}/${base} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANTING_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
       TIMEOUT 600)
+    if(base IN_LIST ARG_BOTH_ENGINES)
+      add_test(NAME ${folder}/${base}@postgresql COMMAND ${target})
+      set_tests_properties(${folder}/${base}@postgresql PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANTING_SOURCE_DIR=${CMAKE_SOURCE_DIR};LANTING_TEST_ENGINE=PostgreSQL"
+        TIMEOUT 600)
+    endif()
   endforeach()
 endfunction()

@@ -47,7 +47,7 @@ struct ReceiptWindowKit {
         Settings::Write(Settings::ReceiptNOPreDate, dateSwitch);
         Settings::Write(Settings::ReceiptNOBeginNum, running);
     }
-    static QString running() { return Settings::Read(Settings::ReceiptNOBeginNum); }
+    static QString running() { return ReceiptNumbering::ReadBeginNum(); }
 
     // Opens the main window as the program does after the login.
     TfrmMain& open() {
@@ -144,7 +144,7 @@ struct ReceiptWindowKit {
             "'2016-08-29 12:00:00', '张三', 360, '叁佰陆拾零元零角零分', '旧备注')"_s.arg(no, date, checkIn));
         int index = 0;
         for (const QString& name : guestNames)
-            fixture->execRaw(u"insert into tb_ReceiptDetail ([index], ReceiptNO, Name, Phone, VIP) "
+            fixture->execRaw(u"insert into tb_ReceiptDetail (\"index\", ReceiptNO, Name, Phone, VIP) "
                              "values (%1, '%2', '%3', 'tel-%3', '是')"_s.arg(index += 2)
                                  .arg(no, name));
     }

@@ -16,6 +16,7 @@ class TestReceiptEditor : public QObject {
     ReceiptWindowKit kit;
 
 private slots:
+    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
     void init() { kit.begin(); }
     void cleanup() { kit.end(); }
 

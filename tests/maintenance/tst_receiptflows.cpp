@@ -21,9 +21,6 @@ public:
     }
 };
 
-const QString kRefuseGuest = u"CREATE TRIGGER refuse_guest BEFORE INSERT ON tb_ReceiptDetail "
-                             "WHEN NEW.Name = '拒绝' BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s;
-
 QString day(const QDate& d, const char* time) {
     return d.toString(u"yyyy-MM-dd"_s) + QLatin1Char(' ') + QLatin1String(time);
 }
@@ -53,7 +50,7 @@ class TestReceiptFlows : public QObject {
     }
     QStringList storedGuests() const {
         return kit.query(
-            u"select ReceiptNO || '|' || [index] || '|' || Name from tb_ReceiptDetail order by ID"_s);
+            u"select ReceiptNO || '|' || \"index\" || '|' || Name from tb_ReceiptDetail order by ID"_s);
     }
     void loadFirstReceipt() {
         kit.doubleClickHistory(1);
@@ -61,6 +58,7 @@ class TestReceiptFlows : public QObject {
     }
 
 private slots:
+    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
     void init() { kit.begin(); }
     void cleanup() { kit.end(); }
 
@@ -75,7 +73,9 @@ private slots:
         QCOMPARE(
             kit.query(
                 u"select ReceiptNO || '|' || RoomNo || '|' || Deposit || '|' || CheckIn || '|' || CheckOut "
-                "|| '|' || Payee || '|' || typeof(Total) || ' ' || Total || '|' || TotalBig || '|' || "
+                "|| '|' || Payee || '|' || "_s +
+                TestFixture::TypedNumber(u"Total"_s) +
+                u" || '|' || TotalBig || '|' || "
                 "TotalBig4 || TotalBig5 || '|' || Remark from tb_ReceiptMain"_s),
             QStringList{u"0001|101|200|2016-08-28 14:00:00|2016-08-31 12:00:00|王小二|real 360.0|"
                         "叁佰陆拾零元零角零分|陆叁|安静"_s});
@@ -168,10 +168,8 @@ private slots:
     }
     void refusedAddKeepsTheEditor() {
         QFETCH(bool, mainRow);
-        kit.fixture->execRaw(kRefuseGuest);
-        kit.fixture->execRaw(
-            u"CREATE TRIGGER refuse_room BEFORE INSERT ON tb_ReceiptMain WHEN NEW.RoomNo = '999' "
-            "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s);
+        kit.fixture->refuseRows(u"insert"_s, u"tb_ReceiptDetail"_s, u"NEW.Name = '拒绝'"_s);
+        kit.fixture->refuseRows(u"insert"_s, u"tb_ReceiptMain"_s, u"NEW.RoomNo = '999'"_s);
         kit.open();
         fillEditor();
         if (mainRow)
@@ -225,7 +223,7 @@ private slots:
         ReentrantScript* reentrant = script.get();
         Dialogs::SetHandler(std::move(script));
         kit.script = reentrant;
-        kit.fixture->execRaw(kRefuseGuest);
+        kit.fixture->refuseRows(u"insert"_s, u"tb_ReceiptDetail"_s, u"NEW.Name = '拒绝'"_s);
         kit.open();
         fillEditor();
         kit.setGuests({{u"拒绝"_s}});
@@ -318,7 +316,7 @@ private slots:
     }
 
     void refusedChangeKeepsTheOldReceipt() {
-        kit.fixture->execRaw(kRefuseGuest);
+        kit.fixture->refuseRows(u"insert"_s, u"tb_ReceiptDetail"_s, u"NEW.Name = '拒绝'"_s);
         kit.addReceipt(u"0005"_s, u"2016-08-01 10:00:00"_s, u"2016-08-28 14:00:00"_s, {u"甲"_s, u"乙"_s});
         kit.open();
         loadFirstReceipt();

@@ -41,6 +41,7 @@ class TestPrintSetting : public QObject {
     static QString raw(const QString& key) { return IniHelper::ReadIniString(u"Main"_s, key, u"<none>"_s); }
 
 private slots:
+    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
     void init() {
         fixture = std::make_unique<TestFixture>();
         script = &DialogScript::Install();

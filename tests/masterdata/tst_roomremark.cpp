@@ -41,6 +41,7 @@ class TestRoomRemark : public QObject {
     static QString msg(const QWidget& window) { return child<QLabel>(window, "lblMsg")->text(); }
 
 private slots:
+    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
     void init() {
         fixture = std::make_unique<TestFixture>();
         script = &DialogScript::Install();
@@ -248,9 +249,7 @@ private slots:
         fixture->execRaw(kind == "room"_L1
                              ? u"insert into tb_Room(RoomNo, Charge, Deposit) values('301', '1', '2')"_s
                              : u"insert into tb_Remark(Name) values('301')"_s);
-        fixture->execRaw(
-            u"create trigger refuse before %1 on %2 begin select raise(abort, 'refused by test'); end"_s.arg(
-                event, table(kind)));
+        fixture->refuseRows(event, table(kind));
         auto window = open(kind);
         auto* grid = child<StringGrid>(*window, "sgList");
         clickRow(grid, 1);

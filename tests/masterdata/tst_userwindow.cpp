@@ -55,11 +55,13 @@ class TestUserWindow : public QObject {
     }
     QString storedHash(const QString& userName) const {
         return fixture
-            ->queryRaw(u"select PWD from tb_User where UserName = '%1' collate binary"_s.arg(userName))
+            ->queryRaw(u"select PWD from tb_User where UserName = '%1' collate "_s.arg(userName) +
+                       TestFixture::BinaryCollation())
             .value(0);
     }
 
 private slots:
+    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
     void init() {
         fixture = std::make_unique<TestFixture>();
         script = &DialogScript::Install();
@@ -213,9 +215,10 @@ private slots:
         child<QPushButton>(*window, "btnUpdate")->click();
         QCOMPARE(msg(*window), u"提示: 修改成功！"_s);
         QCOMPARE(storedHash(u"clerk"_s), before);
-        QCOMPARE(fixture->queryRaw(
-                     u"select RealName || Status from tb_User where UserName = 'clerk' collate binary"_s),
-                 QStringList{u"李四四失效"_s});
+        QCOMPARE(
+            fixture->queryRaw(u"select RealName || Status from tb_User where UserName = 'clerk' collate "_s +
+                              TestFixture::BinaryCollation()),
+            QStringList{u"李四四失效"_s});
         QVERIFY(!child<QPushButton>(*window, "btnUpdate")->isEnabled());
         fixture->execRaw(u"update tb_User set Status = '有效'"_s);
         QVERIFY(Login::TryLogin(u"clerk"_s, u"c"_s));

@@ -16,7 +16,10 @@ void setKey(const Settings::Key<QString>& key, const QString& value) {
     QVERIFY(Settings::Write(key, value));
 }
 
+// The counter where the engine keeps it: Config.ini, or the server's shared counter.
 QString beginNum() {
+    if (TestFixture::OnServer())
+        return ReadBeginNum();
     return IniHelper::ReadIniString(Settings::kMain, Settings::ReceiptNOBeginNum.name,
                                     QStringLiteral("<missing>"));
 }
@@ -27,6 +30,7 @@ class TestNumbering : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
     void getReceiptNO_data();
     void getReceiptNO();
     void getReceiptNOFailsOnBadDateSwitch_data();

@@ -45,6 +45,7 @@ class TestReceiptNOWindow : public QObject {
     void save() { QTest::mouseClick(w<QPushButton>("btnSave"), Qt::LeftButton); }
 
 private slots:
+    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
     void init() {
         fixture = std::make_unique<TestFixture>();
         script = &DialogScript::Install();
@@ -129,7 +130,9 @@ private slots:
         save();
         QCOMPARE(key(Settings::ReceiptNOPreCustom.name), u""_s);
         QCOMPARE(key(Settings::ReceiptNOPreDate.name), u"0"_s);
-        QCOMPARE(key(Settings::ReceiptNOBeginNum.name), u"0050"_s);
+        QCOMPARE(TestFixture::OnServer() ? ReceiptNumbering::ReadBeginNum()
+                                         : key(Settings::ReceiptNOBeginNum.name),
+                 u"0050"_s);
         QCOMPARE(editorField.text(), u"0050"_s);
         QCOMPARE(w<QLabel>("lblMsg")->text(), u"提示: 保存成功！"_s);
 

@@ -41,6 +41,7 @@ class TestReceiptPrinting : public QObject {
     }
 
 private slots:
+    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
     void init() {
         fixture = std::make_unique<TestFixture>();
         script = &DialogScript::Install();
@@ -52,9 +53,10 @@ private slots:
             "'200', '2026-12-13 14:00:00', '2026-12-15 12:00:00', '王前台', 360, '叁佰陆拾零元零角零分', "
             "'叁', '陆', "
             "'零', '含早餐');"
-            "insert into tb_ReceiptDetail([index], ReceiptNO, Name, IDCard) values(1, 'A1612130007', '张三', "
+            "insert into tb_ReceiptDetail(\"index\", ReceiptNO, Name, IDCard) values(1, 'A1612130007', "
+            "'张三', "
             "'110101199001011234');"
-            "insert into tb_ReceiptDetail([index], ReceiptNO, Name) values(3, 'A1612130007', '李四');"
+            "insert into tb_ReceiptDetail(\"index\", ReceiptNO, Name) values(3, 'A1612130007', '李四');"
             "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('B9', '2026-12-13 10:00:00', "
             "1);");
     }

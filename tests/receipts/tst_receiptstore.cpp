@@ -87,15 +87,13 @@ int addReceiptsAsSecondProgram(const QString& programFolder, int count) {
     return 0;
 }
 
-const QString kRefuseGuest = u"CREATE TRIGGER refuse_guest BEFORE INSERT ON tb_ReceiptDetail "
-                             "WHEN NEW.Name = '拒绝' BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s;
-
 } // namespace
 
 class TestReceiptStore : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
     void init() { script = &DialogScript::Install(); }
 
     void storedValues() {
@@ -106,7 +104,8 @@ private slots:
             row(f, u"ReceiptNO,ReceiptDate,RoomNo,Deposit,CheckIn,CheckOut,Payee,Remark"_s, u"1=1"_s),
             (QStringList{u"A0001"_s, u"2016-08-28 09:05:07"_s, u" 101 "_s, u"200"_s, u"2016-08-28 14:00:00"_s,
                          u"2016-08-29 12:00:00"_s, u"管理员"_s, u"O'Brien 的备注"_s}));
-        QCOMPARE(f.queryRaw(u"select typeof(Total) || ' ' || Total from tb_ReceiptMain"_s),
+        // Stored as a number, not as the text typed.
+        QCOMPARE(f.queryRaw(u"select "_s + TestFixture::TypedNumber(u"Total"_s) + u" from tb_ReceiptMain"_s),
                  QStringList{u"real 360.0"_s});
         QCOMPARE(row(f, u"TotalBig,TotalBig1,TotalBig2,TotalBig3,TotalBig4,TotalBig5,TotalBig6,TotalBig9"_s,
                      u"1=1"_s),
@@ -137,7 +136,7 @@ private slots:
         QVERIFY(store(withGuests(sampleInput(), lines)));
         QCOMPARE(
             f.queryRaw(
-                u"select [index] || '|' || ReceiptNO || '|' || Name || '|' || Phone || '|' || Address || "
+                u"select \"index\" || '|' || ReceiptNO || '|' || Name || '|' || Phone || '|' || Address || "
                 "'|' || VIP from tb_ReceiptDetail order by ID"_s),
             (QStringList{u"1|A0001|张三|138|杭州|是"_s, u"3|A0001|李四||O'Hare|随便"_s,
                          u"5|A0001|王五|||"_s}));
@@ -157,7 +156,7 @@ private slots:
         QFETCH(bool, change);
         QFETCH(bool, badCheckIn);
         TestFixture f;
-        f.execRaw(kRefuseGuest);
+        f.refuseRows(u"insert"_s, u"tb_ReceiptDetail"_s, u"NEW.Name = '拒绝'"_s);
         QVERIFY(store(withGuests(sampleInput(u"B1"_s), {{u"老客人"_s}})));
 
         ReceiptInput in =
@@ -260,7 +259,7 @@ private slots:
                  stored + QStringList{savedAs});
         QCOMPARE(f.queryRaw(u"select ReceiptNO || Name from tb_ReceiptDetail"_s),
                  QStringList{savedAs + u"客人"_s});
-        QCOMPARE(Settings::Read(Settings::ReceiptNOBeginNum), counterAfter);
+        QCOMPARE(ReceiptNumbering::ReadBeginNum(), counterAfter);
         QVERIFY(script->messages.isEmpty());
     }
 
@@ -277,12 +276,16 @@ private slots:
         QFETCH(QString, counter);
         QFETCH(bool, readOnlyConfig);
         QFETCH(QString, refusal);
+        if (readOnlyConfig)
+            LANTING_EMBEDDED_ONLY("the server keeps the counter in the database, not in Config.ini");
         TestFixture f;
         setNumbering(counter);
         QString typed = u"R0001"_s;
         if (QByteArray(QTest::currentDataTag()) == "no free number")
             f.execRaw(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 1001) "
-                      "insert into tb_ReceiptMain (ReceiptNO, Total) select printf('R%04d', i), 1 from n"_s);
+                      "insert into tb_ReceiptMain (ReceiptNO, Total) select "_s +
+                      TestFixture::ForEngine(u"printf('R%04d', i)"_s, u"'R' || lpad(i::text, 4, '0')"_s) +
+                      u", 1 from n"_s);
         else if (!readOnlyConfig)
             f.execRaw(u"insert into tb_ReceiptMain (ReceiptNO, Total) values ('R0001', 1)"_s);
         if (readOnlyConfig)
@@ -368,8 +371,7 @@ private slots:
         // The numbers run without gaps and the counter stands just past the last one.
         QCOMPARE(f.queryRaw(u"select max(ReceiptNO) from tb_ReceiptMain"_s),
                  QStringList{u"R%1"_s.arg(stored, 4, 10, QLatin1Char('0'))});
-        QCOMPARE(Settings::Read(Settings::ReceiptNOBeginNum),
-                 u"%1"_s.arg(stored + 1, 4, 10, QLatin1Char('0')));
+        QCOMPARE(ReceiptNumbering::ReadBeginNum(), u"%1"_s.arg(stored + 1, 4, 10, QLatin1Char('0')));
     }
 
     // Which stored receipt dates a range lists, on a fixed day.

@@ -21,7 +21,7 @@ inline void AddReceipts(const TestFixture& fixture) {
                                    "'2026-03-06 09:00:00', '李四', 80.25, "
                                    "'')"));
     fixture.execRaw(
-        QStringLiteral("insert into tb_ReceiptDetail ([index], ReceiptNO, Name, Phone, IDCard, PlateNo, "
+        QStringLiteral("insert into tb_ReceiptDetail (\"index\", ReceiptNO, Name, Phone, IDCard, PlateNo, "
                        "Address, VIP) values "
                        "(1, 'A001', '王五', '13800000000', '110101199001011234', '京A12345', '北京', '是'),"
                        "(2, 'A001', '赵六', '13900000000', '', '', '上海', '否'),"

@@ -72,6 +72,7 @@ class TestStatQueries : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
     void init() {
         m_fixture = std::make_unique<TestFixture>();
         m_script = &DialogScript::Install();

@@ -1,5 +1,7 @@
 #include "TestFixture.h"
 
+#include "PgTestDatabase.h"
+
 #include "data/AppPaths.h"
 
 #include <QDir>
@@ -56,7 +58,11 @@ TestFixture::TestFixture(bool withDatabase) : m_previousFolder(AppPaths::Program
     copyTree(sourceDir() + QStringLiteral("/Data"), dataFolder());
     QDir().mkpath(dataFolder() + QStringLiteral("/Template"));
     QDir().mkpath(dataFolder() + QStringLiteral("/Language"));
-    if (withDatabase) {
+    if (withDatabase && OnServer()) {
+        AppPaths::SetProgramFolder(m_dir.path());
+        m_server = std::make_unique<PgTestDatabase>();
+        m_server->selectInConfig();
+    } else if (withDatabase) {
         QFile schema(sourceDir() + QStringLiteral("/data/schema.sql"));
         if (!schema.open(QIODevice::ReadOnly))
             throw std::runtime_error("schema.sql not found");
@@ -64,6 +70,23 @@ TestFixture::TestFixture(bool withDatabase) : m_previousFolder(AppPaths::Program
                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     }
     AppPaths::SetProgramFolder(m_dir.path());
+}
+
+bool TestFixture::OnServer() {
+    return qEnvironmentVariable("LANTING_TEST_ENGINE")
+               .compare(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive) == 0;
+}
+
+bool TestFixture::EngineAvailable() {
+    return !OnServer() || PgTestDatabase::Available();
+}
+
+QString TestFixture::EngineSkipReason() {
+    return PgTestDatabase::SkipReason();
+}
+
+QString TestFixture::ForEngine(const QString& sqlite, const QString& postgresql) {
+    return OnServer() ? postgresql : sqlite;
 }
 
 TestFixture::~TestFixture() {
@@ -81,10 +104,42 @@ QString TestFixture::configFile() const {
 }
 
 void TestFixture::execRaw(const QString& sql) const {
+    if (m_server)
+        return m_server->execRaw(sql);
     execOn(databaseFile(), sql, SQLITE_OPEN_READWRITE);
 }
 
+void TestFixture::refuseRows(const QString& event, const QString& table, const QString& condition) const {
+    const QString name = QStringLiteral("refuse_%1_%2").arg(table, event);
+    if (!OnServer()) {
+        execRaw(QStringLiteral(
+                    "CREATE TRIGGER %1 BEFORE %2 ON %3 %4 BEGIN SELECT RAISE(ABORT, 'refused by test'); "
+                    "END;")
+                    .arg(name, event, table,
+                         condition.isEmpty() ? QString() : QStringLiteral("WHEN ") + condition));
+        return;
+    }
+    execRaw(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF %2 THEN "
+                           "RAISE EXCEPTION 'refused by test'; END IF; RETURN NEW; END $$; "
+                           "CREATE TRIGGER %1 BEFORE %3 ON %4 FOR EACH ROW EXECUTE FUNCTION %1();")
+                .arg(name, condition.isEmpty() ? QStringLiteral("true") : condition, event, table));
+}
+
+QString TestFixture::BinaryCollation() {
+    return ForEngine(QStringLiteral("binary"), QStringLiteral("\"C\""));
+}
+
+QString TestFixture::TypedNumber(const QString& column) {
+    return ForEngine(
+        QStringLiteral("typeof(%1) || ' ' || %1").arg(column),
+        QStringLiteral("(case when pg_typeof(%1) in ('double precision'::regtype, 'real'::regtype) "
+                       "then 'real' else pg_typeof(%1)::text end) || ' ' || %1::numeric(30, 1)")
+            .arg(column));
+}
+
 QStringList TestFixture::queryRaw(const QString& sql) const {
+    if (m_server)
+        return m_server->queryRaw(sql);
     QStringList values;
     sqlite3* db = nullptr;
     sqlite3_open_v2(databaseFile().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
