@@ -9,8 +9,20 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class StringGridModel;
+
+// Read-only data rows that a grid shows without holding their texts: a long list keeps one compact
+// copy of its values (a database result, say) and the grid asks only for the cells it paints, sorts or
+// hands out. Rows count from 0 here.
+class StringGridRows {
+public:
+    virtual ~StringGridRows() = default;
+    virtual int rowCount() const = 0;
+    // A column the rows do not have reads as "".
+    virtual QString text(int col, int row) const = 0;
+};
 
 class StringGrid : public QTableView {
     Q_OBJECT
@@ -60,6 +72,10 @@ public:
 
     // Replaces every data row at once: RowCount becomes rows.size() + 1; the header stays.
     void setRows(QVector<QStringList> rows);
+    // The same with rows the grid reads from instead of copying them. Sorting then orders row numbers
+    // only; the first write to a cell (or a change of the row count) turns the rows into texts of the
+    // grid's own.
+    void setRowSource(std::shared_ptr<const StringGridRows> rows);
     QStringList rowTexts(int row) const;
     // Drops every data row, keeping the header (RowCount 1).
     void clearRows();
@@ -118,6 +134,8 @@ private:
     // Opens the current cell's editor at once and hands it the event that types into it.
     bool typeIntoCurrentCell(QEvent* event);
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    // Swaps every data row through replace, keeping the current row where it can and freeing memory.
+    void replaceAllRows(const std::function<void()>& replace);
     void onHeaderClicked(int section);
     void restoreCurrentRow(int row, int col);
     void reportCurrentRow();
