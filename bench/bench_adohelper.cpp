@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sqlite3.h>
@@ -21,6 +22,11 @@ double cpuMs() {
 }
 
 // Wall and CPU milliseconds per run: other builds share the machine, and CPU time shows the work alone.
+double median(QVector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 struct PerRun {
     double wall, cpu;
 };
@@ -48,36 +54,51 @@ int main(int argc, char* argv[]) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 
     // Layer: every call tests the connection, opens its own and closes it. Raw: one open connection.
-    const int selectRuns = 2000;
-    const PerRun layerSelect = millisecondsPer(selectRuns, [&](int) {
-        ResultSet rs;
-        ADOHelper::GetQuery(rs, select, ADOHelper::kAccess);
-        if (rs.recordCount() != 1)
-            std::abort();
-    });
+    // Measured in alternating rounds, so that both sides meet the same load from other programs; the
+    // figures are the medians over the rounds. The raw connection is open only for its own rounds:
+    // another connection to the same file in the process makes every open and close dearer, and the
+    // program itself never keeps one.
     sqlite3* db = nullptr;
-    sqlite3_open_v2(fixture.databaseFile().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const QByteArray file = fixture.databaseFile().toUtf8();
     const QByteArray selectUtf8 = select.toUtf8();
-    const PerRun rawSelect = millisecondsPer(selectRuns, [&](int) {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, selectUtf8.constData(), -1, &stmt, nullptr);
-        int rows = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            ++rows;
-        sqlite3_finalize(stmt);
-        if (rows != 1)
-            std::abort();
-    });
+    const int rounds = 9, selectRuns = 300;
+    QVector<double> layerWall, layerCpu, rawWall, rawCpu, wallRatio, cpuRatio;
+    for (int round = 0; round < rounds; ++round) {
+        const PerRun layer = millisecondsPer(selectRuns, [&](int) {
+            ResultSet rs;
+            ADOHelper::GetQuery(rs, select, ADOHelper::kAccess);
+            if (rs.recordCount() != 1)
+                std::abort();
+        });
+        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr); // schema read
+        const PerRun raw = millisecondsPer(selectRuns, [&](int) {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(db, selectUtf8.constData(), -1, &stmt, nullptr);
+            int rows = 0;
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                ++rows;
+            sqlite3_finalize(stmt);
+            if (rows != 1)
+                std::abort();
+        });
+        sqlite3_close(db);
+        layerWall << layer.wall;
+        layerCpu << layer.cpu;
+        rawWall << raw.wall;
+        rawCpu << raw.cpu;
+        wallRatio << layer.wall / raw.wall;
+        cpuRatio << layer.cpu / raw.cpu;
+    }
     std::printf("GetQuery of one row (connection test, open, run, close) beside raw SQLite on one open "
-                "connection (goal: within 8x)\n"
+                "connection, median of %d rounds (goal: within 8x)\n"
                 "  wall: %.3f ms per statement; raw %.3f ms; ratio %.1f\n"
                 "  CPU:  %.3f ms per statement; raw %.3f ms; ratio %.1f\n",
-                layerSelect.wall, rawSelect.wall, layerSelect.wall / rawSelect.wall, layerSelect.cpu,
-                rawSelect.cpu, layerSelect.cpu / rawSelect.cpu);
-    if (argc > 1 && qstrcmp(argv[1], "select") == 0) { // the select alone, for a profiler
-        sqlite3_close(db);
+                rounds, median(layerWall), median(rawWall), median(wallRatio), median(layerCpu),
+                median(rawCpu), median(cpuRatio));
+    if (argc > 1 && qstrcmp(argv[1], "select") == 0) // the select alone, for a profiler
         return 0;
-    }
+    sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
 
     const int insertRuns = 1000;
     QElapsedTimer timer;
