@@ -297,7 +297,8 @@ int main(int argc, char* argv[]) {
             StringGrid* grid = panel->historyGrid();
             for (const int column : kSortedColumns) {
                 Timings sorts;
-                for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder, Qt::AscendingOrder})
+                for (const Qt::SortOrder order :
+                     {Qt::AscendingOrder, Qt::DescendingOrder, Qt::AscendingOrder})
                     sorts.measure([&] {
                         grid->sortRows(column, order);
                         grid->viewport()->repaint();

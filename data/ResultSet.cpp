@@ -156,7 +156,8 @@ ResultSet::Block ResultSet::takeBlock(size_t size, bool first) {
         if (area == MAP_FAILED)
             throw std::bad_alloc();
         char* start = static_cast<char*>(area);
-        char* aligned = reinterpret_cast<char*>((reinterpret_cast<quintptr>(start) + kHuge - 1) & ~quintptr(kHuge - 1));
+        char* aligned =
+            reinterpret_cast<char*>((reinterpret_cast<quintptr>(start) + kHuge - 1) & ~quintptr(kHuge - 1));
         if (aligned > start)
             munmap(start, size_t(aligned - start));
         const size_t tail = mapped - size_t(aligned - start) - wanted;

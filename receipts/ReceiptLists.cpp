@@ -28,7 +28,8 @@ double totalOf(QByteArrayView stored) {
         return 0.0;
     const char* begin = stored.data();
     const char* end = begin + stored.size();
-    const bool plain = std::all_of(begin, end, [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; });
+    const bool plain =
+        std::all_of(begin, end, [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; });
     double value = 0;
     if (plain) {
         const auto [ptr, ec] = std::from_chars(begin, end, value);
@@ -39,7 +40,7 @@ double totalOf(QByteArrayView stored) {
 }
 
 // The result column behind each history grid column; none behind the line number.
-const char* const kHistoryFields[] = {nullptr,   "ReceiptNO", "ReceiptDate", "RoomNo", "CheckIn",
+const char* const kHistoryFields[] = {nullptr,    "ReceiptNO", "ReceiptDate", "RoomNo", "CheckIn",
                                       "CheckOut", "Total",     "Deposit",     "Payee",  "Remark"};
 constexpr int kHistoryTotalColumn = 6;
 

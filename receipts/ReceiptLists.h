@@ -1,14 +1,14 @@
 #pragma once
 // The read side of the receipts: the room list and room lookup of the editor, the history list with its
 // range, and a receipt's guests. Statements and row building only; the windows show the results.
+#include "data/ResultSet.h"
+#include "widgets/StringGridRows.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <vector>
-
-#include "data/ResultSet.h"
-#include "widgets/StringGrid.h"
 
 namespace ReceiptLists {
 
@@ -36,7 +36,7 @@ public:
 
 private:
     ResultSet m_rows;
-    QVector<int> m_columns;      // result column of each grid column; -1 for the line number
+    QVector<int> m_columns;       // result column of each grid column; -1 for the line number
     std::vector<double> m_totals; // read once, so a paint never meets a total that is no number
 };
 

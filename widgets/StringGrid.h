@@ -3,6 +3,8 @@
 // addressed as (column, row), row 0 is the header row (shown in the horizontal header view) and data
 // rows start at 1. Row and column counts, hidden columns (width -1), per-cell alignment, whole-row
 // selection, sorting by clicking a column title, in-place drop-down editors and fast bulk filling.
+#include "widgets/StringGridRows.h"
+
 #include <QColor>
 #include <QStringList>
 #include <QTableView>
@@ -12,17 +14,6 @@
 #include <memory>
 
 class StringGridModel;
-
-// Read-only data rows that a grid shows without holding their texts: a long list keeps one compact
-// copy of its values (a database result, say) and the grid asks only for the cells it paints, sorts or
-// hands out. Rows count from 0 here.
-class StringGridRows {
-public:
-    virtual ~StringGridRows() = default;
-    virtual int rowCount() const = 0;
-    // A column the rows do not have reads as "".
-    virtual QString text(int col, int row) const = 0;
-};
 
 class StringGrid : public QTableView {
     Q_OBJECT

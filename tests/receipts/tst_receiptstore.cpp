@@ -468,28 +468,31 @@ private slots:
     // The grid reads the history from the result itself: every cell as the row texts give it.
     void historyListReadsLikeHistoryRows_data() {
         QTest::addColumn<QStringList>("inserts");
-        const QString full =
-            u"('%1', '2016-08-28 10:00:00', '101', '2016-08-28 00:00:00', '2016-08-29 12:00:00', %2, '200.5', "
-            "'张三', '备注%1')"_s;
+        const QString full = u"('%1', '2016-08-28 10:00:00', '101', '2016-08-28 00:00:00', '2016-08-29 "
+                             u"12:00:00', %2, '200.5', "
+                             "'张三', '备注%1')"_s;
         QTest::newRow("empty") << QStringList{};
         QTest::newRow("one row") << QStringList{full.arg(u"N1"_s, u"360"_s)};
         QStringList many;
         for (int i = 0; i < 300; ++i)
-            many << (i % 7 == 0 ? u"('M%1', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"_s.arg(i, 3, 10, QChar(u'0'))
+            many << (i % 7 == 0 ? u"('M%1', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"_s.arg(
+                                      i, 3, 10, QChar(u'0'))
                                 : full.arg(u"M%1"_s.arg(i, 3, 10, QChar(u'0')), QString::number(i * 0.125)));
         QTest::newRow("many rows, NULLs among them") << many;
-        QTest::newRow("totals in every form") << QStringList{full.arg(u"A"_s, u"1e15"_s), full.arg(u"B"_s, u"-5"_s),
-                                                             full.arg(u"C"_s, u"1e-7"_s), full.arg(u"D"_s, u"'12.50'"_s)};
-        QTest::newRow("a remark longer than a block")
-            << QStringList{u"('L', NULL, '1', NULL, NULL, 1, '', '', '%1')"_s.arg(QString(3 * 1024 * 1024, u'长'))};
+        QTest::newRow("totals in every form")
+            << QStringList{full.arg(u"A"_s, u"1e15"_s), full.arg(u"B"_s, u"-5"_s),
+                           full.arg(u"C"_s, u"1e-7"_s), full.arg(u"D"_s, u"'12.50'"_s)};
+        QTest::newRow("a remark longer than a block") << QStringList{
+            u"('L', NULL, '1', NULL, NULL, 1, '', '', '%1')"_s.arg(QString(3 * 1024 * 1024, u'长'))};
     }
     void historyListReadsLikeHistoryRows() {
         QFETCH(QStringList, inserts);
         TestFixture f;
         for (const QString& values : inserts)
-            f.execRaw(u"insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, "
-                      "Deposit, Payee, Remark) values "_s +
-                      values);
+            f.execRaw(
+                u"insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, "
+                "Deposit, Payee, Remark) values "_s +
+                values);
         const QString statement = ReceiptLists::ReceiptListStatement(0, QDate::currentDate());
         ResultSet forRows, forList;
         ADOHelper::GetQuery(forRows, statement, ADOHelper::kAccess);

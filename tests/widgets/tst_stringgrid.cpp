@@ -202,14 +202,17 @@ void TestStringGrid::headerClickSortsWholeRows_data() {
          {"0.3", "0.25", "12345678901234567890", "-7", "1e2"},
          {"d", "b", "a", "e", "c"}},
         {"money texts", {"80.00", "1200.00", "360.00"}, {"a", "c", "b"}},
-        {"dates", {"2016-08-28 14:00:00", "2016-01-05", "2016-08-28", "2015-12-31 23:59"}, {"d", "b", "c", "a"}},
+        {"dates",
+         {"2016-08-28 14:00:00", "2016-01-05", "2016-08-28", "2015-12-31 23:59"},
+         {"d", "b", "c", "a"}},
         {"mixed falls back to text", {"b", "10", "a", "9"}, {"b", "d", "c", "a"}},
         {"empty cells first", {"5", "", "-2"}, {"b", "c", "a"}},
         {"stable for equal keys", {"1", "0", "1", "0"}, {"b", "d", "a", "c"}},
     };
     for (const bool fromSource : {false, true})
         for (const auto& c : cases)
-            QTest::addRow("%s%s", c.name, fromSource ? ", from a source" : "") << c.values << c.tags << fromSource;
+            QTest::addRow("%s%s", c.name, fromSource ? ", from a source" : "")
+                << c.values << c.tags << fromSource;
 }
 
 void TestStringGrid::headerClickSortsWholeRows() {
