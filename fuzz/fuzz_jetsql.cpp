@@ -35,10 +35,16 @@ sqlite3* schemaDatabase() {
 void checkRankColumnIsLast(const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(schemaDatabase(), utf8.constData(), int(utf8.size()), &stmt, nullptr) !=
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(schemaDatabase(), utf8.constData(), int(utf8.size()), &stmt, &tail) !=
             SQLITE_OK ||
         !stmt)
         return; // a statement SQLite refuses is reported by the layer as an error
+    const QByteArray rest = QByteArray(tail).trimmed();
+    if (!rest.isEmpty() && rest != ";") {
+        sqlite3_finalize(stmt);
+        return; // the layer refuses more than one statement before running any of it
+    }
     const int columns = sqlite3_column_count(stmt);
     const QString last = columns > 0 ? QString::fromUtf8(sqlite3_column_name(stmt, columns - 1)) : QString();
     sqlite3_finalize(stmt);
