@@ -36,8 +36,7 @@ void checkRankColumnIsLast(const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(schemaDatabase(), utf8.constData(), int(utf8.size()), &stmt, &tail) !=
-            SQLITE_OK ||
+    if (sqlite3_prepare_v2(schemaDatabase(), utf8.constData(), int(utf8.size()), &stmt, &tail) != SQLITE_OK ||
         !stmt)
         return; // a statement SQLite refuses is reported by the layer as an error
     const QByteArray rest = QByteArray(tail).trimmed();
