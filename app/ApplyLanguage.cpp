@@ -104,6 +104,18 @@ void visitTree(QObject* object, const TextVisitor& visitor) {
     }
 }
 
+// A designed minimum width fits the built-in caption; a longer translation (or a clerk's own text)
+// would be cut by it when the window is at its smallest.
+void widenToCaptions(QWidget* window) {
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLabel*>(control))
+            continue;
+        const int needed = control->minimumSizeHint().width();
+        if (control->minimumWidth() > 0 && control->minimumWidth() < needed)
+            control->setMinimumWidth(needed);
+    }
+}
+
 } // namespace
 
 void VisitWindowTexts(QWidget* window, const TextVisitor& visitor) {
@@ -127,4 +139,5 @@ void ApplyLanguage(QWidget* window) {
         const QString replaced = file.readString(LanguageHelper::kTranslationsSection, text, text).trimmed();
         return replaced.isEmpty() ? text : replaced;
     });
+    widenToCaptions(window);
 }

@@ -4,7 +4,8 @@
 // text are replaced: the window's caption, menu items, labels, push buttons with their tool tips,
 // check boxes, radio buttons, grid header rows, tab captions and group box titles. Edit boxes,
 // drop-downs, memos, date boxes, and labels or menu items marked as plain (the property "plainText":
-// status lines whose text is set while the program runs, the language names) are left alone.
+// status lines whose text is set while the program runs, the language names) are left alone. A
+// button or label whose designed minimum width would cut its new caption is widened to it.
 #include <QString>
 #include <functional>
 

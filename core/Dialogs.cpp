@@ -6,7 +6,9 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTranslator>
+#include <memory>
 
 namespace Dialogs {
 namespace {
@@ -115,14 +117,22 @@ QString GetSaveFileName(const QString& caption, const QString& proposed, const Q
 QString GetExistingDirectory(const QString& caption, const QString& dir) {
     return CurrentHandler().existingDirectory(caption, dir);
 }
-bool LoadQtChineseTranslations() {
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
+bool LoadQtTranslations(const QLocale& locale) {
+    static QPointer<QTranslator> loaded; // owned by the application object
+    if (loaded) {
+        QCoreApplication::removeTranslator(loaded);
+        delete loaded;
     }
-    return QCoreApplication::installTranslator(translator);
+    if (locale.language() == QLocale::English)
+        return true; // Qt's own texts are English; its English file is empty and does not load
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return false;
+    translator->setParent(QCoreApplication::instance());
+    loaded = translator.release();
+    return true;
 }
 
 int ExecDialog(QDialog& dialog) {

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <memory>
 
+class QLocale;
+
 class QDialog;
 class QWidget;
 
@@ -46,9 +48,10 @@ void ShowPlainMsg(const QString& text);
 // the general error display for errors a handler did not catch itself
 void ShowErrorMsg(const QString& text);
 
-// Loads Qt's own Chinese texts, so that message boxes and file dialogs show 确定, 是, 否 and 取消.
-// False when the translation files are not installed.
-bool LoadQtChineseTranslations();
+// Loads Qt's own texts in the language of `locale` (replacing those loaded before), so that message
+// boxes and file dialogs show 确定, 是, 否 and 取消 in Chinese. False when the translation files are not
+// installed; Qt's built-in English texts stay then (as they do for English).
+bool LoadQtTranslations(const QLocale& locale);
 
 QString GetOpenFileName(const QString& caption, const QString& dir = {}, const QString& filter = {});
 QString GetSaveFileName(const QString& caption, const QString& proposed = {}, const QString& filter = {});

@@ -3,6 +3,7 @@
 #include "core/AppErrors.h"
 #include "core/Dialogs.h"
 #include "data/AppPaths.h"
+#include "data/EngineConnection.h"
 #include "data/JetSql.h"
 #include "data/Settings.h"
 
@@ -86,15 +87,12 @@ void ucase(sqlite3_context* context, int, sqlite3_value** argv) {
     changeCase(context, argv[0], false);
 }
 
-// The database was busy (another connection writing): the statement changed nothing and may be tried again.
-class EDatabaseBusy : public EDatabaseError {
-public:
-    using EDatabaseError::EDatabaseError;
-};
+using Engine::EDatabaseBusy;
+using Engine::EDatabaseDuplicate;
 
-class Connection {
+class SqliteConnection : public Engine::Connection {
 public:
-    explicit Connection(const QString& connString) {
+    explicit SqliteConnection(const QString& connString) {
         const QString path = databasePathOf(connString);
         const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, kOpenFlags, nullptr);
         if (rc != SQLITE_OK)
@@ -104,9 +102,9 @@ public:
         sqlite3_create_function_v2(m_db, "LCase", 1, flags, nullptr, lcase, nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(m_db, "UCase", 1, flags, nullptr, ucase, nullptr, nullptr, nullptr);
     }
-    ~Connection() { sqlite3_close_v2(m_db); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
+    ~SqliteConnection() override { sqlite3_close_v2(m_db); }
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     QString errorText() const {
         return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("内存不足");
@@ -121,12 +119,12 @@ public:
     // A write waits for another connection's lock in 1 ms steps until the deadline. SQLite's own
     // waits grow to 100 ms, and a desk that saves without pause takes the lock back in every gap that
     // long, so the other desk would wait in vain.
-    void waitForLocksUntil(QDeadlineTimer* deadline) {
+    void waitForLocksUntil(QDeadlineTimer* deadline) override {
         sqlite3_busy_handler(m_db, waitOneMillisecond, deadline);
     }
 
     // Runs one statement; fills rows when asked; returns the number of rows it changed.
-    int run(const QString& statement, ResultSet* rows) {
+    int run(const QString& statement, ResultSet* rows) override {
         const JetSql::Translated translated = JetSql::Translate(statement);
         const QByteArray sql = translated.sql.toUtf8();
         sqlite3_stmt* stmt = nullptr;
@@ -201,7 +199,10 @@ public:
         return true;
     }
 
-    void rollback() noexcept { sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); }
+    void rollback() noexcept override { sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); }
+    void beginWrite() override { exec("BEGIN IMMEDIATE"); }
+    void commit() override { exec("COMMIT"); }
+    bool mayRerunTransaction() const override { return false; }
 
     void exec(const char* sql) {
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -236,21 +237,58 @@ template <class F, class R> R guarded(const QString& functionName, R fallback, F
     return fallback;
 }
 
+bool usesServer() {
+    return Settings::Read(Settings::DatabaseEngine).trimmed().compare(kPostgreSql, Qt::CaseInsensitive) == 0;
+}
+
+bool isServerKind(const QString& kind) {
+    return kind.toLower() == kPostgreSql || (kind == kAccess && usesServer());
+}
+
+// Where the connection goes, for the messages: the server's address or the database file.
+QString databaseName(const QString& kind) {
+    if (!isServerKind(kind))
+        return AppPaths::DatabaseFile();
+    return QStringLiteral("%1:%2/%3")
+        .arg(Settings::Read(Settings::PgHost), Settings::Read(Settings::PgPort),
+             Settings::Read(Settings::PgDatabase));
+}
+
+// Opens the connection a statement of this kind runs on: every caller passes "access", which is the
+// embedded file unless Config.ini selects the server.
+std::unique_ptr<Engine::Connection> openConnection(const QString& kind) {
+    if (isServerKind(kind))
+        return Engine::OpenPostgreSql(GetConnString(kPostgreSql));
+    return std::make_unique<SqliteConnection>(GetConnString(kind));
+}
+
+// A duplicate key met while a transaction re-runs its own duplicate test is tried again this often.
+constexpr int kDuplicateReruns = 20;
+
 // Runs one write on a connection of its own. While another desk holds the database the write waits,
 // and a write refused as busy (which then changed nothing) is tried again after a short, growing
-// pause, until kWriteRetryMs have passed; only then does the busy error reach the caller.
-template <class F> bool writeRetryingWhileBusy(const QString& connString, F&& write) {
+// pause, until kWriteRetryMs have passed; only then does the busy error reach the caller. With
+// rerunOnDuplicate a unique-index refusal is tried again a few times too: the write's own test sees the
+// row that a concurrent writer stored first.
+template <class F>
+bool writeRetryingWhileBusy(const QString& kind, F&& write, bool rerunOnDuplicate = false) {
     QDeadlineTimer deadline(kWriteRetryMs);
     int pauseMs = kFirstRetryPauseMs;
+    int duplicates = 0;
     for (;;) {
         try {
-            Connection connection(connString);
-            connection.waitForLocksUntil(&deadline);
-            return write(connection);
+            const auto connection = openConnection(kind);
+            connection->waitForLocksUntil(&deadline);
+            return write(*connection);
         } catch (const EDatabaseBusy&) {
-            // SQLite answers busy without waiting where waiting could deadlock; that is retried here.
+            // SQLite answers busy without waiting where waiting could deadlock; the server refuses a
+            // transaction that would not be serialisable. Both changed nothing and are retried here.
             if (deadline.remainingTime() <= pauseMs)
                 throw;
+        } catch (const EDatabaseDuplicate& duplicate) {
+            // Each rerun follows another writer's success, so it is bounded by count, not by time.
+            if (!rerunOnDuplicate || ++duplicates > kDuplicateReruns)
+                throw EDatabaseError(duplicate.message());
         }
         QThread::msleep(pauseMs);
         pauseMs = std::min(pauseMs * 2, kLongestRetryPauseMs);
@@ -272,16 +310,17 @@ QString existsStatement(const QString& table, const QString& column, const QStri
 
 class OpenTransaction : public Transaction {
 public:
-    explicit OpenTransaction(Connection& connection) : m_connection(connection) {}
+    explicit OpenTransaction(Engine::Connection& connection) : m_connection(connection) {}
     int Exec(const QString& statement) override { return m_connection.run(statement, nullptr); }
     bool ExistsIgnoringCase(const QString& table, const QString& column, const QString& value) override {
         ResultSet rows;
         m_connection.run(existsStatement(table, column, Quoted(JetLower(value)), true), &rows);
         return rows.recordCount() > 0;
     }
+    void Query(ResultSet& rows, const QString& statement) override { m_connection.run(statement, &rows); }
 
 private:
-    Connection& m_connection;
+    Engine::Connection& m_connection;
 };
 
 QString serverConnString(const QString& lowered) {
@@ -303,6 +342,34 @@ QString serverConnString(const QString& lowered) {
     return QStringLiteral("prodiver={Sybase ASE ODBC Driver};dsn=") + source + QStringLiteral(";uid=") +
            user + QStringLiteral(";pwd=") + password;
 }
+
+// One value of a libpq connection string: quoted, with quotes and backslashes escaped, so that a
+// password holding blanks, quotes or "key=value" text stays one value.
+QString conninfoValue(const QString& value) {
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+// A statement waits this long for the server to answer the connection before it reports.
+constexpr int kServerConnectSeconds = 3;
+
+QString postgreSqlConnString(int timeoutSeconds) {
+    const QString enciphered = Settings::Read(Settings::PgPassword);
+    const QString password =
+        enciphered.trimmed().isEmpty() ? QString() : DecryptString(enciphered, decryptKey());
+    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5 connect_timeout=%6 "
+                          "application_name='lanting-receipt'")
+        .arg(conninfoValue(Settings::Read(Settings::PgHost).trimmed()),
+             conninfoValue(Settings::Read(Settings::PgPort).trimmed()),
+             conninfoValue(Settings::Read(Settings::PgDatabase).trimmed()),
+             conninfoValue(Settings::Read(Settings::PgUserID).trimmed()), conninfoValue(password),
+             QString::number(std::max(timeoutSeconds, 2))); // libpq treats 1 as 2 anyway
+}
+
+// The reason the last connection test on this thread failed, for the message of the statement after it.
+thread_local QString lastConnectFailure;
 
 int hexPair(const QString& source, qsizetype position) { // position counts from 1
     if (position + 1 > source.size())
@@ -354,12 +421,29 @@ QString GetConnString(const QString& kind) {
         if (lowered == QLatin1String("mssql") || lowered == QLatin1String("sybase_oledb") ||
             lowered == QLatin1String("sybase_odbc"))
             return serverConnString(lowered);
+        if (lowered == kPostgreSql)
+            return postgreSqlConnString(kServerConnectSeconds);
         return QString();
     });
 }
 
+bool UsesServer() {
+    return usesServer();
+}
+
 bool TryConnect(int timeoutSeconds, const QString& kind) {
-    Q_UNUSED(timeoutSeconds) // opening a local file does not wait; a lock is waited for by the statement
+    // Opening a local file does not wait (a lock is waited for by the statement); the server gets the
+    // time-out, so a desk whose server is gone reports instead of hanging.
+    lastConnectFailure.clear();
+    if (isServerKind(kind)) {
+        try {
+            Engine::OpenPostgreSql(postgreSqlConnString(timeoutSeconds));
+            return true;
+        } catch (const EAppError& e) {
+            lastConnectFailure = e.message();
+            return false;
+        }
+    }
     try {
         const QString connString = GetConnString(kind);
         if (!connString.startsWith(kJetProvider))
@@ -372,13 +456,14 @@ bool TryConnect(int timeoutSeconds, const QString& kind) {
 
 void GetQuery(ResultSet& query, const QString& statement, const QString& kind) {
     if (!TryConnect(3, kAccess)) {
-        query.close(QStringLiteral("无法连接数据库“%1”：文件不存在、无法读取或不是本程序的数据库。")
-                        .arg(AppPaths::DatabaseFile()));
+        query.close(!lastConnectFailure.isEmpty()
+                        ? lastConnectFailure
+                        : QStringLiteral("无法连接数据库“%1”：文件不存在、无法读取或不是本程序的数据库。")
+                              .arg(AppPaths::DatabaseFile()));
         return;
     }
     guarded(QStringLiteral("GetQuery"), false, [&] {
-        Connection connection(GetConnString(kind));
-        connection.run(statement, &query);
+        openConnection(kind)->run(statement, &query);
         return true;
     });
     if (!query.isOpen())
@@ -402,9 +487,8 @@ bool ExecSql(const QString& statement, const QString& kind) {
     if (!TryConnect(3, kAccess))
         return false;
     return guarded(QStringLiteral("ExecSql"), false, [&] {
-        return writeRetryingWhileBusy(GetConnString(kind), [&](Connection& connection) {
-            return connection.run(statement, nullptr) > 0;
-        });
+        return writeRetryingWhileBusy(
+            kind, [&](Engine::Connection& connection) { return connection.run(statement, nullptr) > 0; });
     });
 }
 
@@ -433,30 +517,38 @@ bool RunInTransaction(const QString& functionName, const QString& kind,
                       const std::function<bool(Transaction&)>& body) {
     if (!TryConnect(3, kAccess)) {
         ShowLayerError(functionName, QStringLiteral("EDatabaseError"),
-                       QStringLiteral("无法连接数据库“%1”。").arg(AppPaths::DatabaseFile()));
+                       !lastConnectFailure.isEmpty()
+                           ? lastConnectFailure
+                           : QStringLiteral("无法连接数据库“%1”。").arg(databaseName(kind)));
         return false;
     }
     return guarded(functionName, false, [&] {
-        return writeRetryingWhileBusy(GetConnString(kind), [&](Connection& connection) {
-            connection.exec("BEGIN IMMEDIATE");
-            // Past BEGIN the body may have done what a second run would do again (the receipt counter
-            // lives in Config.ini), so a busy answer from here on is reported rather than tried again.
-            try {
-                OpenTransaction transaction(connection);
-                if (!body(transaction)) {
+        return writeRetryingWhileBusy(
+            kind,
+            [&](Engine::Connection& connection) {
+                connection.beginWrite();
+                // Past BEGIN the body may have done what a second run would do again (on the embedded file
+                // the receipt counter lives in Config.ini), so there a busy answer is reported rather than
+                // tried again; on the server everything the body did is rolled back with it.
+                try {
+                    OpenTransaction transaction(connection);
+                    if (!body(transaction)) {
+                        connection.rollback();
+                        return false;
+                    }
+                    connection.commit();
+                } catch (const EDatabaseBusy& busy) {
                     connection.rollback();
-                    return false;
+                    if (connection.mayRerunTransaction())
+                        throw;
+                    throw EDatabaseError(busy.message());
+                } catch (...) {
+                    connection.rollback();
+                    throw;
                 }
-                connection.exec("COMMIT");
-            } catch (const EDatabaseBusy& busy) {
-                connection.rollback();
-                throw EDatabaseError(busy.message());
-            } catch (...) {
-                connection.rollback();
-                throw;
-            }
-            return true;
-        });
+                return true;
+            },
+            true);
     });
 }
 
@@ -464,8 +556,7 @@ bool ExecQuietly(const QString& statement) {
     try {
         if (!TryConnect(3, kAccess))
             return false;
-        Connection connection(GetConnString(kAccess));
-        connection.run(statement, nullptr);
+        openConnection(kAccess)->run(statement, nullptr);
         return true;
     } catch (...) {
         return false;

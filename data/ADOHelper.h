@@ -12,6 +12,9 @@ class QComboBox;
 namespace ADOHelper {
 
 inline const QString kAccess = QStringLiteral("access");
+// The PostgreSQL server of section "postgresql"; "access" goes there too when section Main's
+// DatabaseEngine names it.
+inline const QString kPostgreSql = QStringLiteral("postgresql");
 
 QString GetConnString(const QString& kind);
 bool TryConnect(int timeoutSeconds, const QString& kind);
@@ -41,12 +44,17 @@ public:
     // Whether a row holds value (a plain value, quoted here) in column, letter case disregarded as LCase
     // disregards it.
     virtual bool ExistsIgnoringCase(const QString& table, const QString& column, const QString& value) = 0;
+    // Reads rows inside the transaction; throws EDatabaseError on failure.
+    virtual void Query(ResultSet& rows, const QString& statement) = 0;
 };
 
 // Runs body inside BEGIN IMMEDIATE. The body returns true to commit and false to roll back without a
 // message; a throw rolls back and shows the layer's message naming functionName. True when committed.
 bool RunInTransaction(const QString& functionName, const QString& kind,
                       const std::function<bool(Transaction&)>& body);
+
+// Whether Config.ini points the program at the PostgreSQL server instead of the embedded file.
+bool UsesServer();
 
 // Runs one statement without any message; for upkeep whose failure changes nothing for the clerk.
 bool ExecQuietly(const QString& statement);

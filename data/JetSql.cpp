@@ -230,14 +230,91 @@ bool IsFoldedFromNonAscii(QChar c) {
     return c == u'i' || c == u'k';
 }
 
-Translated Translate(const QString& jet) {
+namespace {
+
+// The checks and translations both targets share.
+QString translateCommon(const QString& jet) {
     // SQLite stops reading at a NUL, so the text after it (a WHERE clause, say) would silently
     // vanish while the one-statement guard sees nothing left over.
     if (jet.contains(QChar(u'\0')))
         throw EDatabaseError(QStringLiteral("语句中含有 NUL 字符，不予执行。"));
-    Translated result;
     QString sql = replaceDateLiterals(jet);
     refuseUntranslatable(maskLiterals(sql));
+    return sql;
+}
+
+// Replaces every match of pattern found in the masked text by what make returns for it.
+template <class Make>
+QString replaceOutsideLiterals(const QString& sql, const QRegularExpression& pattern, Make make) {
+    const QString masked = maskLiterals(sql);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = pattern.globalMatch(masked); it.hasNext();) {
+        const auto m = it.next();
+        out += QStringView(sql).mid(from, m.capturedStart() - from);
+        out += make(m, sql);
+        from = m.capturedEnd();
+    }
+    if (from == 0)
+        return sql;
+    out += QStringView(sql).mid(from);
+    return out;
+}
+
+// [name] and `name` become "name", lowered as the server stores unquoted names.
+QString bracketedToQuoted(const QString& sql) {
+    if (!sql.contains(u'[') && !sql.contains(u'`'))
+        return sql;
+    static const QRegularExpression bracket(QStringLiteral("\\[[^\\]]*\\]|`[^`]*`"));
+    return replaceOutsideLiterals(sql, bracket, [](const QRegularExpressionMatch& m, const QString& text) {
+        // The mask blanks the name but keeps the brackets, so the name is read from the statement.
+        QString name = text.mid(m.capturedStart() + 1, m.capturedLength() - 2).toLower();
+        name.replace(u'"', QStringLiteral("\"\""));
+        return QLatin1Char('"') + name + QLatin1Char('"');
+    });
+}
+
+QString serverFunctionsAndLike(const QString& sql) {
+    static const QRegularExpression words(QStringLiteral("\\b(?:(lcase|ucase)(\\s*\\()|(not\\s+)?like\\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return replaceOutsideLiterals(sql, words, [](const QRegularExpressionMatch& m, const QString&) {
+        if (!m.captured(1).isEmpty())
+            return (m.captured(1).compare(QLatin1String("lcase"), Qt::CaseInsensitive) == 0
+                        ? QStringLiteral("lower")
+                        : QStringLiteral("upper")) +
+                   m.captured(2);
+        return m.captured(3).isEmpty() ? QStringLiteral("COLLATE \"und-x-icu\" ILIKE")
+                                       : QStringLiteral("COLLATE \"und-x-icu\" NOT ILIKE");
+    });
+}
+
+} // namespace
+
+QString TranslateForPostgreSql(const QString& jet) {
+    QString sql = serverFunctionsAndLike(bracketedToQuoted(translateCommon(jet)));
+    static const QRegularExpression topPattern(
+        QStringLiteral("^\\s*select\\s+(distinct\\s+)?(top\\s+(\\d+))\\s"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto top = topPattern.match(maskLiterals(sql));
+    if (!top.hasMatch())
+        return sql;
+    const QString n = top.captured(3);
+    // "top N" goes with the blank after it.
+    sql = (sql.left(top.capturedStart(2)) + sql.mid(top.capturedEnd(2) + 1)).trimmed();
+    if (sql.endsWith(u';'))
+        sql.chop(1);
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    // Jet's ties need an order; without one there are none to keep.
+    const bool ordered = findTopLevel(maskLiterals(sql), orderBy, true) >= 0;
+    return sql +
+           (ordered ? QStringLiteral("\r\n FETCH FIRST %1 ROWS WITH TIES") : QStringLiteral("\r\n LIMIT %1"))
+               .arg(n);
+}
+
+Translated Translate(const QString& jet) {
+    Translated result;
+    QString sql = translateCommon(jet);
     sql = narrowCaseFoldedComparisons(sql);
 
     static const QRegularExpression topPattern(

@@ -1,5 +1,5 @@
 #pragma once
-// Turns a statement of the Jet dialect into one SQLite runs with the same meaning.
+// Turns a statement of the Jet dialect into one SQLite, or a PostgreSQL server, runs with the same meaning.
 // Only text outside string literals, quoted or bracketed names and comments is touched.
 #include <QString>
 
@@ -24,5 +24,12 @@ bool IsFoldedFromNonAscii(QChar c);
 // "&" string joins, Jet functions SQLite lacks or reads otherwise (Format, Nz, Year, DateValue, ...), and
 // "top N" ordered by a column number or an alias.
 Translated Translate(const QString& jet);
+
+// The same for a PostgreSQL server whose text columns compare without regard to case: "top N" becomes
+// FETCH FIRST N ROWS WITH TIES (plain LIMIT without an order), date literals become string literals,
+// LCase/UCase become lower/upper, bracketed names become quoted lower-case names (unquoted names are
+// stored lowered), and "like" becomes ILIKE under a deterministic collation, since the server cannot
+// match patterns under the columns' own one. Refuses what Translate refuses.
+QString TranslateForPostgreSql(const QString& jet);
 
 } // namespace JetSql

@@ -62,4 +62,20 @@ bool WriteLanguageText(const QString& section, const QString& key, const QString
     }
 }
 
+QLocale QtLocaleFor(const QString& languageName) {
+    static const struct {
+        const char16_t* name;
+        QLocale::Language language;
+        QLocale::Territory territory;
+    } known[] = {
+        {u"简体中文", QLocale::Chinese, QLocale::China},
+        {u"繁體中文", QLocale::Chinese, QLocale::Taiwan},
+        {u"English", QLocale::English, QLocale::UnitedStates},
+    };
+    for (const auto& entry : known)
+        if (languageName.compare(QStringView(entry.name), Qt::CaseInsensitive) == 0)
+            return QLocale(entry.language, entry.territory);
+    return QLocale(QLocale::Chinese, QLocale::China);
+}
+
 } // namespace LanguageHelper

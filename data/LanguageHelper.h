@@ -3,6 +3,7 @@
 // each built-in text of the windows to the text shown instead. The current language is the
 // configuration's CurrentLanguage, read anew on every call so the custom texts window follows a
 // change made in the language menu.
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -20,5 +21,9 @@ bool WriteLanguageText(const QString& section, const QString& key, const QString
 
 // The file of the current language (it may not exist).
 QString CurrentLanguageFile();
+
+// The locale whose Qt translation matches a language file's name ("繁體中文" → zh_TW, "English" → en);
+// a name we do not know keeps the Simplified Chinese of the built-in texts.
+QLocale QtLocaleFor(const QString& languageName);
 
 } // namespace LanguageHelper

@@ -74,6 +74,17 @@ inline const Key<QString> DatabasePassword{kMain, QStringLiteral("DatabasePasswo
                                            QStringLiteral("Lumo@PXE")};
 inline const Key<QString> DecryptKey{kMain, QStringLiteral("DecryptKey"), QStringLiteral("qarnelvistowe")};
 
+// Which database "access" means: the embedded file (the default) or "PostgreSQL", whose connection
+// values are the keys of section "postgresql" below (Password enciphered for DecryptString with DecryptKey).
+inline const Key<QString> DatabaseEngine{kMain, QStringLiteral("DatabaseEngine"), QStringLiteral("SQLite")};
+inline const QString kPostgreSqlSection = QStringLiteral("postgresql");
+inline const Key<QString> PgHost{kPostgreSqlSection, QStringLiteral("Host"), QStringLiteral("127.0.0.1")};
+inline const Key<QString> PgPort{kPostgreSqlSection, QStringLiteral("Port"), QStringLiteral("5432")};
+inline const Key<QString> PgDatabase{kPostgreSqlSection, QStringLiteral("Database"),
+                                     QStringLiteral("lanting")};
+inline const Key<QString> PgUserID{kPostgreSqlSection, QStringLiteral("UserID"), QString()};
+inline const Key<QString> PgPassword{kPostgreSqlSection, QStringLiteral("Password"), QString()};
+
 // A server database section ("mssql", "sybase_oledb", "sybase_odbc"): DataSource, Database, UserID,
 // Password, each a string defaulting to empty.
 Key<QString> ServerValue(const QString& section, const QString& name);

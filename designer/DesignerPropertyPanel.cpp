@@ -253,10 +253,19 @@ QList<ObjectRow> DesignerPropertyPanel::frameRows() {
         side(ui.chkFrameBottom, kFrameBottom),
         {ui.spnFrameWidth, QStringLiteral("修改线宽"), kMergeFrameWidth,
          [](const ReportObject& o) { return o.frame.width; },
-         [](ReportObject& o, const QVariant& v) { o.frame.width = v.toDouble(); }},
+         // The panel's width and colour are the whole frame's: sides with their own give them up.
+         [](ReportObject& o, const QVariant& v) {
+             o.frame.width = v.toDouble();
+             for (FrameLineSpec& line : o.frame.lines)
+                 line.width.reset();
+         }},
         {ui.btnFrameColor, QStringLiteral("修改边框颜色"), kMergeNone,
          [](const ReportObject& o) { return o.frame.color; },
-         [](ReportObject& o, const QVariant& v) { o.frame.color = v.toLongLong(); }},
+         [](ReportObject& o, const QVariant& v) {
+             o.frame.color = v.toLongLong();
+             for (FrameLineSpec& line : o.frame.lines)
+                 line.color.reset();
+         }},
         {ui.chkFill, QStringLiteral("修改填充"), kMergeNone,
          [](const ReportObject& o) { return o.fillColor != kColorNone; },
          [](ReportObject& o, const QVariant& v) {

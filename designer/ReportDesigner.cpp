@@ -9,15 +9,17 @@
 #include "report/Fr3Format.h"
 #include "report/ReportPainter.h"
 #include "ui_ReportDesigner.h"
+#include "widgets/ScreenFit.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QScreen>
+#include <QSignalBlocker>
+#include <QTabBar>
 #include <QToolButton>
 #include <QUndoStack>
+#include <algorithm>
 #include <cmath>
 
 namespace report {
@@ -80,10 +82,7 @@ ReportDesigner::ReportDesigner(ReportEngine& engine, const TemplateContract& con
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize available = screen->availableGeometry().size();
-        resize(std::min(width(), available.width() - 40), std::min(height(), available.height() - 60));
-    }
+    ScreenFit::FitToScreen(this);
     ui->splMain->setStretchFactor(0, 1);
     ui->splMain->setStretchFactor(1, 0);
     ui->splMain->setSizes({width() - 330, 330});
@@ -114,6 +113,7 @@ ReportDesigner::ReportDesigner(ReportEngine& engine, const TemplateContract& con
     connectView();
     setZoom(1.0);
     m_panel->load();
+    updatePageTabs();
     updateTitle();
     updateActions();
     ui->gvPage->setFocus();
@@ -134,6 +134,36 @@ DesignerView* ReportDesigner::view() const {
 
 bool ReportDesigner::isModified() const {
     return !m_undo->isClean();
+}
+
+int ReportDesigner::pageIndex() const {
+    return m_scene->pageIndex();
+}
+
+void ReportDesigner::showPage(int index) {
+    if (index < 0 || index >= report().pages.size() || index == m_scene->pageIndex())
+        return;
+    m_scene->disarmPlacement();
+    m_scene->setReport(&m_engine.report(), index);
+    m_panel->load();
+    updatePageTabs();
+    updateActions();
+}
+
+// One tab per template page; their number follows the report after an undo or a reload.
+void ReportDesigner::updatePageTabs() {
+    QTabBar* tabs = ui->tabPages;
+    const QSignalBlocker blocker(tabs);
+    const int count = int(report().pages.size());
+    while (tabs->count() > count)
+        tabs->removeTab(tabs->count() - 1);
+    while (tabs->count() < count)
+        tabs->addTab(QString());
+    for (int i = 0; i < count; ++i) {
+        tabs->setTabText(i, QStringLiteral("第%1页").arg(i + 1));
+        tabs->setTabToolTip(i, report().pages[i].name);
+    }
+    tabs->setCurrentIndex(m_scene->pageIndex());
 }
 
 DesignerSelection ReportDesigner::selection() const {
@@ -244,9 +274,11 @@ void ReportDesigner::connectScene() {
     });
 }
 
-// The keys on the page, the zoom and grid controls, and the field picker.
+// The keys on the page, the page switcher, the zoom and grid controls, and the field picker.
 void ReportDesigner::connectView() {
     DesignerView* view = ui->gvPage;
+    connect(ui->tabPages, &QTabBar::currentChanged, this,
+            [this](int index) { ErrorGuard::Run([&] { showPage(index); }); });
     connect(view, &DesignerView::nudgeRequested, this,
             [this](double dx, double dy) { ErrorGuard::Run([&] { nudgeSelection(dx, dy); }); });
     connect(view, &DesignerView::resizeRequested, this,
@@ -310,7 +342,24 @@ template <class Edit> bool ReportDesigner::change(const QString& what, Edit&& ed
 
 void ReportDesigner::applySnapshot(const Report& snapshot, const DesignerSelection& selection) {
     m_engine.setReport(snapshot);
-    m_scene->rebuild();
+    // An undo brings the page of the change it takes back onto the canvas.
+    int page = std::clamp(m_scene->pageIndex(), 0, std::max(0, int(snapshot.pages.size()) - 1));
+    const QString named = !selection.objects.isEmpty() ? selection.objects.first() : selection.band;
+    for (int i = 0; i < snapshot.pages.size() && !named.isEmpty(); ++i) {
+        const Page& candidate = snapshot.pages[i];
+        const bool holds = candidate.indexOfBand(named) >= 0 ||
+                           std::any_of(candidate.objects.begin(), candidate.objects.end(),
+                                       [&](const ReportObject& o) { return o.name == named; }) ||
+                           std::any_of(candidate.bands.begin(), candidate.bands.end(),
+                                       [&](const Band& b) { return b.indexOfObject(named) >= 0; });
+        if (holds)
+            page = i;
+    }
+    if (page != m_scene->pageIndex())
+        m_scene->setReport(&m_engine.report(), page);
+    else
+        m_scene->rebuild();
+    updatePageTabs();
     m_scene->setSelection(selection);
     m_panel->load();
     updateActions();

@@ -43,6 +43,10 @@ public:
     DesignerScene* scene() const { return m_scene; }
     DesignerView* view() const;
 
+    // The template page on the canvas; the page switcher shows every page as "第N页".
+    int pageIndex() const;
+    void showPage(int index);
+
     DesignerSelection selection() const;
     void setSelection(const DesignerSelection& selection);
     void selectObjects(const QStringList& names) { setSelection({names, {}}); }
@@ -97,6 +101,7 @@ private:
     void connectView();
     void updateTitle();
     void updateActions();
+    void updatePageTabs();
     void cbbZoomChange();
     QString currentBandForInsert() const;
     void showContextMenu(const QPoint& screenPos);

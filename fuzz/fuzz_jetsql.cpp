@@ -72,5 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         jet.contains(QLatin1String("lcase"), Qt::CaseInsensitive),
                     "a statement without top, date literal or LCase comparison was changed",
                     jet + QStringLiteral("\n->\n") + translated.sql);
+    // The server's translation refuses exactly what the file's refuses, and otherwise never throws.
+    try {
+        JetSql::TranslateForPostgreSql(jet);
+    } catch (const EDatabaseError&) {
+        fuzz::Fail("the server's translation refused what the file's accepted", jet);
+    }
     return 0;
 }

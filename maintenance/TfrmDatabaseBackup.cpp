@@ -1,11 +1,11 @@
 #include "maintenance/TfrmDatabaseBackup.h"
 
 #include "app/ApplyLanguage.h"
+#include "app/SecondaryWindow.h"
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "data/SystemFormats.h"
 #include "maintenance/DatabaseBackup.h"
-#include "maintenance/ToolWindow.h"
 #include "ui_TfrmDatabaseBackup.h"
 
 #include <QDateTime>
@@ -13,11 +13,11 @@
 #include <QStyle>
 
 TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget* parent)
-    : QWidget(parent, ToolWindow::kFlags), ui(std::make_unique<Ui::TfrmDatabaseBackup>()) {
+    : QWidget(parent, SecondaryWindow::kToolFlags), ui(std::make_unique<Ui::TfrmDatabaseBackup>()) {
     ui->setupUi(this);
     ui->imgSelect->setPicture(style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(48));
     ui->imgSelect->setToolTip(QStringLiteral("选择备份目录"));
-    ToolWindow::SetUp(this);
+    SecondaryWindow::SetUpTool(this);
 
     connect(ui->imgSelect, &ClickableImage::clicked, this,
             ErrorGuard::Guarded(this, &TfrmDatabaseBackup::imgSelectClick));
@@ -33,10 +33,8 @@ TfrmDatabaseBackup::~TfrmDatabaseBackup() = default;
 
 void TfrmDatabaseBackup::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (event->spontaneous()) // coming back from the task bar is no new showing
-        return;
-    ToolWindow::CentreOnOwner(this);
-    ErrorGuard::Run([this] { FormShow(); });
+    if (SecondaryWindow::CentreOnNewShowing(this, event))
+        ErrorGuard::Run([this] { FormShow(); });
 }
 
 void TfrmDatabaseBackup::FormShow() {

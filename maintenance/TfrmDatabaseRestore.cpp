@@ -2,11 +2,11 @@
 
 #include "app/ApplyLanguage.h"
 #include "app/GlobalHelper.h"
+#include "app/SecondaryWindow.h"
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "data/SystemFormats.h"
 #include "maintenance/DatabaseBackup.h"
-#include "maintenance/ToolWindow.h"
 #include "ui_TfrmDatabaseRestore.h"
 
 #include <QApplication>
@@ -17,12 +17,12 @@
 using DatabaseBackup::RestoreResult;
 
 TfrmDatabaseRestore::TfrmDatabaseRestore(QWidget* parent)
-    : QWidget(parent, ToolWindow::kFlags), ui(std::make_unique<Ui::TfrmDatabaseRestore>()),
+    : QWidget(parent, SecondaryWindow::kToolFlags), ui(std::make_unique<Ui::TfrmDatabaseRestore>()),
       m_endProgram([] { QApplication::exit(0); }) {
     ui->setupUi(this);
     ui->imgSelect->setPicture(style()->standardIcon(QStyle::SP_DialogOpenButton).pixmap(48));
     ui->imgSelect->setToolTip(QStringLiteral("选择备份文件"));
-    ToolWindow::SetUp(this);
+    SecondaryWindow::SetUpTool(this);
 
     connect(ui->imgSelect, &ClickableImage::clicked, this,
             ErrorGuard::Guarded(this, &TfrmDatabaseRestore::imgSelectClick));
@@ -38,8 +38,7 @@ TfrmDatabaseRestore::~TfrmDatabaseRestore() = default;
 
 void TfrmDatabaseRestore::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        ToolWindow::CentreOnOwner(this);
+    SecondaryWindow::CentreOnNewShowing(this, event);
 }
 
 void TfrmDatabaseRestore::imgSelectClick() {

@@ -8,11 +8,13 @@
 #include "data/LanguageHelper.h"
 #include "data/Settings.h"
 #include "maintenance/DatabaseBackup.h"
+#include "maintenance/ServerCopy.h"
 #include "maintenance/Skins.h"
 #include "maintenance/TfrmDatabaseBackup.h"
 #include "receipts/ReceiptPanel.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "ui_TfrmMain.h"
+#include "widgets/ScreenFit.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -74,10 +76,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
             ErrorGuard::Guarded(this, &TfrmMain::ShowReceiptNOWindow));
     ApplySavedSkin();
     SetMainTitle();
-    if (Settings::Read(Settings::WindowState) != 0)
-        setWindowState(windowState() | Qt::WindowMaximized);
     EnableWindowItems();
     ApplyLanguage(this);
+    ScreenFit::FitToScreen(this); // after the texts: a longer translation may raise the minimum
+    if (Settings::Read(Settings::WindowState) != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -254,6 +257,9 @@ void TfrmMain::mniSystemClick(QAction* item) {
         break;
     case 5:
         ShowSecondary(m_windows.Translate);
+        break;
+    case 6:
+        ServerCopy::CopyToServerCommand(this);
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 #include "app/ApplyLanguage.h"
 
 #include "app/GlobalHelper.h"
+#include "app/SecondaryWindow.h"
 #include "app/WindowKeys.h"
 #include "core/ErrorGuard.h"
 #include "data/ADOHelper.h"
@@ -56,11 +57,8 @@ void TfrmUser::InitUserGrid() {
 
 void TfrmUser::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (event->spontaneous()) // coming back from the task bar is no new showing
-        return;
-    if (QWidget* owner = parentWidget())
-        move(owner->frameGeometry().center() - rect().center());
-    ErrorGuard::Run([this] { FormShow(); });
+    if (SecondaryWindow::CentreOnNewShowing(this, event))
+        ErrorGuard::Run([this] { FormShow(); });
 }
 
 void TfrmUser::FormShow() {

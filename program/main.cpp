@@ -3,6 +3,7 @@
 #include "app/TfrmLogin.h"
 #include "core/Dialogs.h"
 #include "data/AppPaths.h"
+#include "data/LanguageHelper.h"
 #include "data/Settings.h"
 #include "maintenance/TfrmMain.h"
 #include "program/WindowCatalog.h"
@@ -14,10 +15,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(TfrmMain::kProductName);
     QApplication::setQuitOnLastWindowClosed(false);
-    Dialogs::LoadQtChineseTranslations();
 
     AppPaths::SecureDataFolder();
     GlobalHelper::CurrentLanguage = Settings::Read(Settings::CurrentLanguage);
+    Dialogs::LoadQtTranslations(LanguageHelper::QtLocaleFor(GlobalHelper::CurrentLanguage));
     if (!ShowLogin())
         return 0;
 

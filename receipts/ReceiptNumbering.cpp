@@ -1,6 +1,7 @@
 #include "receipts/ReceiptNumbering.h"
 
 #include "core/AppErrors.h"
+#include "data/ADOHelper.h"
 #include "data/AppPaths.h"
 #include "data/Settings.h"
 
@@ -36,18 +37,49 @@ QString DatePart(const QDate& day) {
     return day.toString(QStringLiteral("yyMMdd"));
 }
 
-QString GetReceiptNO() {
-    return GetReceiptNO(QDate::currentDate());
+namespace {
+
+QString counterWhere() {
+    return QStringLiteral(" where Name=") + ADOHelper::Quoted(Settings::ReceiptNOBeginNum.name);
 }
 
-QString GetReceiptNO(const QDate& today) {
+} // namespace
+
+QString ReadBeginNum(ADOHelper::Transaction* in) {
+    if (!ADOHelper::UsesServer())
+        return Settings::Read(Settings::ReceiptNOBeginNum);
+    const QString statement =
+        ADOHelper::JoinLines({QStringLiteral(" select Value from tb_Counter"), counterWhere()});
+    ResultSet rows;
+    if (in)
+        in->Query(rows, statement);
+    else
+        ADOHelper::GetQuery(rows, statement, ADOHelper::kAccess);
+    rows.first();
+    const QString shared = rows.eof() ? QString() : rows.fieldAsString(QStringLiteral("Value"));
+    return shared.isEmpty() ? Settings::Read(Settings::ReceiptNOBeginNum) : shared;
+}
+
+bool WriteBeginNum(const QString& value, ADOHelper::Transaction* in) {
+    if (!ADOHelper::UsesServer())
+        return Settings::Write(Settings::ReceiptNOBeginNum, value);
+    const QString statement = ADOHelper::JoinLines(
+        {QStringLiteral(" update tb_Counter set Value=") + ADOHelper::Quoted(value), counterWhere()});
+    return in ? in->Exec(statement) > 0 : ADOHelper::ExecUpdate(statement, ADOHelper::kAccess);
+}
+
+QString GetReceiptNO(ADOHelper::Transaction* in) {
+    return GetReceiptNO(QDate::currentDate(), in);
+}
+
+QString GetReceiptNO(const QDate& today, ADOHelper::Transaction* in) {
     const QString prefix = Settings::Read(Settings::ReceiptNOPreCustom);
     const QString datePart = IsDatePartOn() ? DatePart(today) : QString();
-    return prefix + datePart + Settings::Read(Settings::ReceiptNOBeginNum);
+    return prefix + datePart + ReadBeginNum(in);
 }
 
-void AdvanceReceiptNO() {
-    const QString current = Settings::Read(Settings::ReceiptNOBeginNum);
+void AdvanceReceiptNO(ADOHelper::Transaction* in) {
+    const QString current = ReadBeginNum(in);
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     bool ok = digits.match(current).hasMatch();
     const qlonglong value = ok ? current.toLongLong(&ok) : 0;
@@ -57,10 +89,12 @@ void AdvanceReceiptNO() {
     if (value == std::numeric_limits<int>::max())
         throw EConvertError(QStringLiteral("收据编号 '%1' 已到最大值，无法再加一 (%2)")
                                 .arg(current, Settings::ReceiptNOBeginNum.name));
-    if (!Settings::Write(Settings::ReceiptNOBeginNum,
-                         QStringLiteral("%1").arg(value + 1, int(current.size()), 10, QLatin1Char('0'))))
+    if (!WriteBeginNum(QStringLiteral("%1").arg(value + 1, int(current.size()), 10, QLatin1Char('0')), in)) {
+        if (ADOHelper::UsesServer())
+            throw EDatabaseError(QStringLiteral("无法写入数据库中的收据编号计数，收据编号不能前进。"));
         throw EFileError(
             QStringLiteral("无法写入配置文件“%1”，收据编号不能前进。").arg(AppPaths::ConfigFile()));
+    }
 }
 
 } // namespace ReceiptNumbering

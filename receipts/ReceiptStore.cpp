@@ -165,12 +165,12 @@ bool taken(ADOHelper::Transaction& transaction, const QString& receiptNO) {
 // The first free number from the counter on, the counter moved past every taken one; empty after
 // kMaxNumberTries taken numbers.
 QString freeNumberFromCounter(ADOHelper::Transaction& transaction) {
-    QString number = ReceiptNumbering::GetReceiptNO();
+    QString number = ReceiptNumbering::GetReceiptNO(&transaction);
     for (int tries = 0; taken(transaction, number); ++tries) {
         if (tries == kMaxNumberTries)
             return QString();
-        ReceiptNumbering::AdvanceReceiptNO();
-        number = ReceiptNumbering::GetReceiptNO();
+        ReceiptNumbering::AdvanceReceiptNO(&transaction);
+        number = ReceiptNumbering::GetReceiptNO(&transaction);
     }
     return number;
 }
@@ -195,8 +195,10 @@ SaveOutcome runSave(const std::function<bool(ADOHelper::Transaction&, SaveOutcom
 } // namespace
 
 SaveOutcome AddReceipt(const ReceiptInput& input, const QDateTime& now) {
-    TReceipt receipt = CollectReceipt(input, now);
+    const TReceipt collected = CollectReceipt(input, now);
     return runSave([&](ADOHelper::Transaction& transaction, SaveOutcome& outcome) {
+        // The server may run this body again after another desk's save; each run starts from the input.
+        TReceipt receipt = collected;
         if (taken(transaction, receipt.ReceiptNO)) {
             receipt.ReceiptNO = freeNumberFromCounter(transaction);
             if (receipt.ReceiptNO.isEmpty()) {
@@ -208,7 +210,7 @@ SaveOutcome AddReceipt(const ReceiptInput& input, const QDateTime& now) {
             }
         }
         insertRows(transaction, receipt, CollectGuests(input.guests, receipt.ReceiptNO));
-        ReceiptNumbering::AdvanceReceiptNO();
+        ReceiptNumbering::AdvanceReceiptNO(&transaction);
         outcome.receiptNO = receipt.ReceiptNO;
         return true;
     });

@@ -1,6 +1,7 @@
 #include "receipts/TfrmReceiptNO.h"
 
 #include "app/ApplyLanguage.h"
+#include "app/SecondaryWindow.h"
 #include "app/WindowKeys.h"
 #include "core/ErrorGuard.h"
 #include "data/Settings.h"
@@ -41,11 +42,8 @@ TfrmReceiptNO::~TfrmReceiptNO() = default;
 
 void TfrmReceiptNO::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (event->spontaneous()) // coming back from the task bar is no new showing
-        return;
-    if (QWidget* owner = parentWidget())
-        move(owner->frameGeometry().center() - rect().center());
-    ErrorGuard::Run([this] { FormShow(); });
+    if (SecondaryWindow::CentreOnNewShowing(this, event))
+        ErrorGuard::Run([this] { FormShow(); });
 }
 
 void TfrmReceiptNO::FormShow() {
@@ -58,7 +56,7 @@ void TfrmReceiptNO::LoadReceiptNOSettings() {
     ui->edtPreCustom->setText(prefix);
     ui->chkPreCustom->setChecked(!prefix.isEmpty());
     ui->chkPreDate->setChecked(IsDatePartOn()); // a switch that is no Boolean text stops the loading here
-    ui->edtBeginNum->setText(Settings::Read(Settings::ReceiptNOBeginNum));
+    ui->edtBeginNum->setText(ReadBeginNum());
     UpdateReceiptNOPreview();
 }
 
@@ -79,7 +77,7 @@ void TfrmReceiptNO::btnSaveClick() {
                     ui->chkPreCustom->isChecked() ? ui->edtPreCustom->text().trimmed() : QString());
     Settings::Write(Settings::ReceiptNOPreDate,
                     ui->chkPreDate->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
-    Settings::Write(Settings::ReceiptNOBeginNum, ui->edtBeginNum->text().trimmed());
+    WriteBeginNum(ui->edtBeginNum->text().trimmed());
     if (m_receiptNOField)
         m_receiptNOField->setText(GetReceiptNO());
     m_autoHideMsg->ShowMsg(QStringLiteral("提示: 保存成功！"));

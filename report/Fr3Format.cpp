@@ -27,6 +27,8 @@ const char* const kVAlign[] = {"vaTop", "vaCenter", "vaBottom"};
 const char* const kStretch[] = {"smDontStretch", "smActualHeight", "smMaxHeight"};
 const char* const kShift[] = {"smAlways", "smDontShift", "smWhenOverlapped"};
 const char* const kLineStyle[] = {"fsSolid", "fsDash", "fsDot", "fsDashDot", "fsDashDotDot", "fsDouble"};
+// The per-side frame lines, in the order of FrameSideIndex.
+const char* const kFrameLineNames[] = {"LeftLine", "TopLine", "RightLine", "BottomLine"};
 const char* const kShape[] = {"skRectangle", "skRoundRectangle", "skEllipse",  "skTriangle",
                               "skDiamond",   "skDiagonal1",      "skDiagonal2"};
 const char* const kToNRowsMode[] = {"rmCount", "rmAddToCount", "rmTillPageEnds"};
@@ -652,6 +654,32 @@ private:
             warn(QStringLiteral("图片 %1 无法显示（%2），已跳过。").arg(o.name, error));
     }
 
+    // Frame.LeftLine.Color, Frame.TopLine.Style, Frame.RightLine.Width …: one side's own line.
+    bool frameLineAttribute(FrameSpec& frame, const QString& owner, const QString& n, const QString& v) {
+        const QStringList parts = n.split(QLatin1Char('.'));
+        if (parts.size() != 3)
+            return false;
+        int side = 0;
+        while (side < kSideCount && parts[1] != QLatin1String(kFrameLineNames[side]))
+            ++side;
+        if (side == kSideCount)
+            return false;
+        FrameLineSpec& line = frame.lines[side];
+        if (parts[2] == QLatin1String("Color")) {
+            line.color = color(owner, n, v);
+        } else if (parts[2] == QLatin1String("Width")) {
+            line.width = number(owner, n, v, 0, limits::kMaxFrameWidth);
+        } else if (parts[2] == QLatin1String("Style")) {
+            LineStyle style;
+            if (!enumFromText(kLineStyle, v, &style))
+                return false;
+            line.style = style;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     bool objectAttribute(ReportObject& o, const QString& owner, const QString& n, const QString& v) {
         if (n == QLatin1String("Frame.Typ")) {
             o.frame.sides = frameSides(owner, n, v);
@@ -661,6 +689,8 @@ private:
             o.frame.color = color(owner, n, v);
         } else if (n == QLatin1String("Frame.Style")) {
             return enumFromText(kLineStyle, v, &o.frame.style);
+        } else if (n.startsWith(QLatin1String("Frame.")) && n.contains(QLatin1String("Line."))) {
+            return frameLineAttribute(o.frame, owner, n, v);
         } else if (n == QLatin1String("Fill.BackColor")) {
             o.fillColor = color(owner, n, v);
             o.fillAsColorAttribute = false;
@@ -1025,6 +1055,16 @@ private:
             a.append({QStringLiteral("Frame.Color"), QString::number(o.frame.color)});
         if (o.frame.style != frameDefaults.style)
             a.append({QStringLiteral("Frame.Style"), enumText(kLineStyle, o.frame.style)});
+        for (int side = 0; side < kSideCount; ++side) {
+            const FrameLineSpec& line = o.frame.lines[side];
+            const QString prefix = QStringLiteral("Frame.%1.").arg(QLatin1String(kFrameLineNames[side]));
+            if (line.color)
+                a.append({prefix + QStringLiteral("Color"), QString::number(*line.color)});
+            if (line.style)
+                a.append({prefix + QStringLiteral("Style"), enumText(kLineStyle, *line.style)});
+            if (line.width)
+                a.append({prefix + QStringLiteral("Width"), numberText(*line.width)});
+        }
         if (o.fillColor != kColorNone || o.fillAsColorAttribute)
             a.append({o.fillAsColorAttribute ? QStringLiteral("Color") : QStringLiteral("Fill.BackColor"),
                       QString::number(o.fillColor)});

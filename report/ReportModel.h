@@ -9,7 +9,9 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace report {
 
@@ -59,11 +61,39 @@ enum FrameSide { kFrameLeft = 1, kFrameRight = 2, kFrameTop = 4, kFrameBottom = 
 
 enum class LineStyle { Solid, Dash, Dot, DashDot, DashDotDot, Double };
 
+// One side's own colour, width or style; what a side leaves unset it takes from the whole frame.
+struct FrameLineSpec {
+    std::optional<double> width;
+    std::optional<qint64> color;
+    std::optional<LineStyle> style;
+    bool isEmpty() const { return !width && !color && !style; }
+    bool operator==(const FrameLineSpec&) const = default;
+};
+
+// The line a side is drawn with, overrides applied.
+struct FrameLine {
+    double width = 1;
+    qint64 color = kColorBlack;
+    LineStyle style = LineStyle::Solid;
+};
+
+enum FrameSideIndex { kSideLeft, kSideTop, kSideRight, kSideBottom, kSideCount };
+
 struct FrameSpec {
     int sides = 0; // FrameSide bits
     double width = 1;
     qint64 color = kColorBlack;
     LineStyle style = LineStyle::Solid;
+    std::array<FrameLineSpec, kSideCount> lines; // per side, in the order of FrameSideIndex
+    // The side's bit in `sides`, and the line it is drawn with.
+    static int sideBit(FrameSideIndex side) {
+        constexpr int bits[kSideCount] = {kFrameLeft, kFrameTop, kFrameRight, kFrameBottom};
+        return bits[side];
+    }
+    FrameLine line(FrameSideIndex side) const {
+        const FrameLineSpec& own = lines[side];
+        return {own.width.value_or(width), own.color.value_or(color), own.style.value_or(style)};
+    }
     bool operator==(const FrameSpec&) const = default;
 };
 

@@ -58,35 +58,51 @@ Qt::PenStyle penStyle(LineStyle style) {
     }
 }
 
-QPen framePen(const FrameSpec& frame) {
-    QColor color = ToQColor(frame.color);
-    if (!color.isValid())
+QPen linePen(const FrameLine& line) {
+    const QColor color = ToQColor(line.color);
+    if (!color.isValid() || line.width <= 0)
         return QPen(Qt::NoPen);
-    QPen pen(color, std::max(0.01, frame.width), penStyle(frame.style), Qt::FlatCap, Qt::MiterJoin);
-    return pen;
+    return QPen(color, std::max(0.01, line.width), penStyle(line.style), Qt::FlatCap, Qt::MiterJoin);
 }
 
+QPen framePen(const FrameSpec& frame) {
+    return linePen(FrameLine{frame.width, frame.color, frame.style});
+}
+
+// Each side is drawn with its own colour, width and style. A double side is two lines of its
+// width, one width apart, centred on the box edge.
 void paintFrame(QPainter& p, const DisplayItem& item) {
-    if (item.frame.sides == 0 || item.frame.width <= 0)
+    if (item.frame.sides == 0)
         return;
-    const QPen pen = framePen(item.frame);
-    if (pen.style() == Qt::NoPen)
-        return;
-    p.setPen(pen);
-    // A double frame is two lines of the frame's width, one width apart, centred on the box edge.
-    const bool twice = item.frame.style == LineStyle::Double;
-    for (const double d : twice ? QList<double>{-item.frame.width, item.frame.width} : QList<double>{0}) {
-        const QRectF r = item.rect.adjusted(d, d, -d, -d);
-        // Sides meet at the corners without gaps: each line runs half a pen width past its ends.
-        const double h = item.frame.width / 2;
-        if (item.frame.sides & kFrameTop)
-            p.drawLine(QPointF(r.left() - h, r.top()), QPointF(r.right() + h, r.top()));
-        if (item.frame.sides & kFrameBottom)
-            p.drawLine(QPointF(r.left() - h, r.bottom()), QPointF(r.right() + h, r.bottom()));
-        if (item.frame.sides & kFrameLeft)
-            p.drawLine(QPointF(r.left(), r.top() - h), QPointF(r.left(), r.bottom() + h));
-        if (item.frame.sides & kFrameRight)
-            p.drawLine(QPointF(r.right(), r.top() - h), QPointF(r.right(), r.bottom() + h));
+    for (int i = 0; i < kSideCount; ++i) {
+        const auto side = FrameSideIndex(i);
+        if (!(item.frame.sides & FrameSpec::sideBit(side)))
+            continue;
+        const FrameLine line = item.frame.line(side);
+        const QPen pen = linePen(line);
+        if (pen.style() == Qt::NoPen)
+            continue;
+        p.setPen(pen);
+        const bool twice = line.style == LineStyle::Double;
+        for (const double d : twice ? QList<double>{-line.width, line.width} : QList<double>{0}) {
+            const QRectF r = item.rect.adjusted(d, d, -d, -d);
+            // Sides meet at the corners without gaps: each line runs half a pen width past its ends.
+            const double h = line.width / 2;
+            switch (side) {
+            case kSideTop:
+                p.drawLine(QPointF(r.left() - h, r.top()), QPointF(r.right() + h, r.top()));
+                break;
+            case kSideBottom:
+                p.drawLine(QPointF(r.left() - h, r.bottom()), QPointF(r.right() + h, r.bottom()));
+                break;
+            case kSideLeft:
+                p.drawLine(QPointF(r.left(), r.top() - h), QPointF(r.left(), r.bottom() + h));
+                break;
+            default:
+                p.drawLine(QPointF(r.right(), r.top() - h), QPointF(r.right(), r.bottom() + h));
+                break;
+            }
+        }
     }
 }
 

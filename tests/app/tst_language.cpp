@@ -1,6 +1,7 @@
 // Language files and ApplyLanguage: which texts a language file replaces, and how its entries are
 // read and written.
 #include "app/ApplyLanguage.h"
+#include "core/Dialogs.h"
 #include "data/AppPaths.h"
 #include "data/LanguageHelper.h"
 #include "data/Settings.h"
@@ -17,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -30,13 +32,6 @@ namespace {
 
 QString languageFile(const QString& name) {
     return QDir(AppPaths::LanguageFolder()).filePath(name + ".ini");
-}
-
-void writeLanguage(const QString& name, const QString& body) {
-    QDir().mkpath(AppPaths::LanguageFolder());
-    QFile file(languageFile(name));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(body.toUtf8());
 }
 
 // One control of every kind ApplyLanguage replaces, and some it must leave alone.
@@ -108,10 +103,11 @@ private slots:
     void cleanup() { fixture.reset(); }
 
     void replacesEachKindOfText() {
-        writeLanguage(u"测试"_s,
-                      u"[Translations]\r\n房间管理=Rooms\r\n系统功能=System\r\n备份数据=Back up\r\n"
-                      "收据编辑=Receipt\r\n房间号=Room\r\n增加=Add\r\n增加一条记录=Add a row\r\n"
-                      "美化界面=Skins\r\n表格=Table\r\n打印设置=Printing\r\n序号=No.\r\n"_s);
+        QVERIFY(!TestFixture::WriteLanguageFile(
+                     u"测试"_s, u"[Translations]\r\n房间管理=Rooms\r\n系统功能=System\r\n备份数据=Back up\r\n"
+                                "收据编辑=Receipt\r\n房间号=Room\r\n增加=Add\r\n增加一条记录=Add a row\r\n"
+                                "美化界面=Skins\r\n表格=Table\r\n打印设置=Printing\r\n序号=No.\r\n"_s)
+                     .isEmpty());
         SampleWindow w;
         ApplyLanguage(&w.window);
         QCOMPARE(w.window.windowTitle(), u"Rooms"_s);
@@ -149,7 +145,8 @@ private slots:
         QFETCH(QString, builtIn);
         QFETCH(QString, entry);
         QFETCH(QString, shown);
-        writeLanguage(u"测试"_s, u"[Translations]\r\n"_s + entry + u"\r\n"_s);
+        QVERIFY(!TestFixture::WriteLanguageFile(u"测试"_s, u"[Translations]\r\n"_s + entry + u"\r\n"_s)
+                     .isEmpty());
         QWidget window;
         auto* label = new QLabel(builtIn, &window);
         ApplyLanguage(&window);
@@ -165,8 +162,9 @@ private slots:
     }
 
     void entriesInFileOrder() {
-        writeLanguage(u"测试"_s,
-                      u"[Other]\r\nx=y\r\n[Translations]\r\n增加=Add\r\n公式=a=b\r\n空白=   \r\n"_s);
+        QVERIFY(!TestFixture::WriteLanguageFile(
+                     u"测试"_s, u"[Other]\r\nx=y\r\n[Translations]\r\n增加=Add\r\n公式=a=b\r\n空白=   \r\n"_s)
+                     .isEmpty());
         QCOMPARE(LanguageHelper::GetLanguageKeys(), (QStringList{u"增加"_s, u"公式"_s, u"空白"_s}));
         QCOMPARE(LanguageHelper::GetLanguageValues(), (QStringList{u"Add"_s, u"a=b"_s, QString()}));
         Settings::Write(Settings::CurrentLanguage, u"没有这个文件"_s);
@@ -175,7 +173,7 @@ private slots:
     }
 
     void writesOnlyExistingEntries() {
-        writeLanguage(u"测试"_s, u"[Translations]\r\n增加=Add\r\n"_s);
+        QVERIFY(!TestFixture::WriteLanguageFile(u"测试"_s, u"[Translations]\r\n增加=Add\r\n"_s).isEmpty());
         QVERIFY(
             LanguageHelper::WriteLanguageText(LanguageHelper::kTranslationsSection, u"增加"_s, u"新增"_s));
         QCOMPARE(LanguageHelper::GetLanguageValues(), QStringList{u"新增"_s});
@@ -188,12 +186,31 @@ private slots:
     }
 
     void languageList() {
-        writeLanguage(u"English"_s, u"[Translations]\r\n"_s);
-        writeLanguage(u"简体中文"_s, u"[Translations]\r\n"_s);
+        QVERIFY(!TestFixture::WriteLanguageFile(u"English"_s, u"[Translations]\r\n"_s).isEmpty());
+        QVERIFY(!TestFixture::WriteLanguageFile(u"简体中文"_s, u"[Translations]\r\n"_s).isEmpty());
         QFile(QDir(AppPaths::LanguageFolder()).filePath(u"readme.txt"_s)).open(QIODevice::WriteOnly);
         QStringList names = LanguageHelper::GetLanguageList();
         names.sort();
         QCOMPARE(names, (QStringList{u"English"_s, u"简体中文"_s}));
+    }
+
+    // Qt's own buttons follow the language file's name; an unknown name keeps Simplified Chinese.
+    void qtTextsFollowTheLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("save");
+        QTest::newRow("简体中文") << u"简体中文"_s << u"保存"_s;
+        QTest::newRow("繁體中文") << u"繁體中文"_s << u"儲存"_s;
+        QTest::newRow("English") << u"English"_s << u"Save"_s;
+        QTest::newRow("a clerk's own language file") << u"前台用语"_s << u"保存"_s;
+    }
+    void qtTextsFollowTheLanguage() {
+        QFETCH(QString, language);
+        QFETCH(QString, save);
+        QVERIFY(Dialogs::LoadQtTranslations(u"繁體中文"_s == language ? QLocale(QLocale::English)
+                                                                      : QLocale(QLocale::Chinese)));
+        QVERIFY(Dialogs::LoadQtTranslations(LanguageHelper::QtLocaleFor(language)));
+        QMessageBox box(QMessageBox::Question, u"t"_s, u"t"_s, QMessageBox::Save);
+        QCOMPARE(box.button(QMessageBox::Save)->text(), save);
     }
 };
 

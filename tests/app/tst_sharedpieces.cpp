@@ -67,7 +67,7 @@ private slots:
     void realQuestionBoxes() {
         QFETCH(bool, danger);
         QFETCH(QString, defaultButton);
-        QVERIFY(Dialogs::LoadQtChineseTranslations());
+        QVERIFY(Dialogs::LoadQtTranslations(QLocale(QLocale::Chinese, QLocale::China)));
         Dialogs::SetHandler(nullptr);
         QString shownDefault;
         QStringList buttons;

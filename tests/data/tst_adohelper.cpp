@@ -4,6 +4,7 @@
 #include "data/AppPaths.h"
 #include "data/IniHelper.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/PgTestDatabase.h"
 #include "tests/support/TestFixture.h"
 
 #include <QComboBox>
@@ -23,19 +24,7 @@ namespace {
 
 // The inverse of DecryptString, to make test vectors.
 QString encrypt(const QString& plain, const QString& key, int firstOffset) {
-    const QString usedKey = key.isEmpty() ? QStringLiteral("qarnelvistowe") : key;
-    QString out = QStringLiteral("%1").arg(firstOffset, 2, 16, QLatin1Char('0')).toUpper();
-    int offset = firstOffset;
-    int keyPosition = 0;
-    for (const QChar ch : plain) {
-        keyPosition = keyPosition < key.size() ? keyPosition + 1 : 1;
-        const int c = ch.unicode();
-        const int t = (c >= 1 && c + offset <= 255) ? c + offset : c - 255 + offset;
-        const int code = t ^ usedKey.at(keyPosition - 1).unicode();
-        out += QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0'));
-        offset = code;
-    }
-    return out;
+    return EncipherForTests(plain, key, firstOffset);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // Jet statements in, rows out: the dialect features the program's statements rely on.
+#include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/JetSql.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/PgTestDatabase.h"
 #include "tests/support/TestFixture.h"
 
 #include <QtTest>
@@ -12,6 +14,20 @@ using namespace ADOHelper;
 
 class TestJetSql : public QObject {
     Q_OBJECT
+
+    // The same rows go into the embedded file and into a server database.
+    static constexpr const char* kRows =
+        "insert into tb_Room(RoomNo, Charge, Deposit) values('101', '120.5', '100');"
+        "insert into tb_Room(RoomNo, Charge, Deposit) values('102', '80', '100');"
+        "insert into tb_Room(RoomNo, Charge, Deposit) values('A203', '80', '50');"
+        "insert into tb_Room(RoomNo, Charge, Deposit) values('b204', '200', '0');"
+        "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, CheckIn) values('N1', '2016-08-28 23:59:59', "
+        "'2016-08-28 00:00:00');"
+        "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, CheckIn) values('N2', '2016-08-29 00:00:00', "
+        "'2016-08-28 14:00:00');"
+        "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate) values('N3', '2016-08-28 00:00:00');"
+        "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate) values('N4', '2016-08-31 12:00:00');"
+        "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate) values('N5', '2016-09-01 00:00:00');";
 
     std::unique_ptr<TestFixture> fixture;
     DialogScript* script = nullptr;
@@ -29,18 +45,7 @@ private slots:
     void init() {
         fixture = std::make_unique<TestFixture>();
         script = &DialogScript::Install();
-        fixture->execRaw(
-            "insert into tb_Room(RoomNo, Charge, Deposit) values('101', '120.5', '100');"
-            "insert into tb_Room(RoomNo, Charge, Deposit) values('102', '80', '100');"
-            "insert into tb_Room(RoomNo, Charge, Deposit) values('A203', '80', '50');"
-            "insert into tb_Room(RoomNo, Charge, Deposit) values('b204', '200', '0');"
-            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, CheckIn) values('N1', '2016-08-28 23:59:59', "
-            "'2016-08-28 00:00:00');"
-            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, CheckIn) values('N2', '2016-08-29 00:00:00', "
-            "'2016-08-28 14:00:00');"
-            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate) values('N3', '2016-08-28 00:00:00');"
-            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate) values('N4', '2016-08-31 12:00:00');"
-            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate) values('N5', '2016-09-01 00:00:00');");
+        fixture->execRaw(QString::fromUtf8(kRows));
     }
     void cleanup() {
         QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(" | ")));
@@ -219,6 +224,94 @@ private slots:
                 .sql.contains("ReceiptNO COLLATE NOCASE >= CAST(X'782d31' AS TEXT)"));
         QCOMPARE(JetSql::Translate("select * from t where d > #2016-8-5 9:05:00#").sql,
                  QStringLiteral("select * from t where d > '2016-08-05 09:05:00'"));
+    }
+
+    void postgreSqlTranslation_data() {
+        QTest::addColumn<QString>("jet");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("top with order keeps ties")
+            << " select top 30 * \r\n from tb_Room \r\n order by RoomNo asc \r\n"
+            << "select * \r\n from tb_Room \r\n order by RoomNo asc\r\n FETCH FIRST 30 ROWS WITH TIES";
+        QTest::newRow("top without order") << "select top 1 RoomNo from tb_Room;"
+                                           << "select RoomNo from tb_Room\r\n LIMIT 1";
+        QTest::newRow("top distinct")
+            << "select distinct top 2 RoomNo from tb_Room order by RoomNo"
+            << "select distinct RoomNo from tb_Room order by RoomNo\r\n FETCH FIRST 2 "
+               "ROWS WITH TIES";
+        QTest::newRow("order inside a subquery only")
+            << "select top 3 a from (select a from t order by a) x"
+            << "select a from (select a from t order by a) x\r\n LIMIT 3";
+        QTest::newRow("date literals")
+            << "select * from t where d between #2016-8-5# and #2016-08-05 23:59:59#"
+            << "select * from t where d between '2016-08-05 00:00:00' and "
+               "'2016-08-05 23:59:59'";
+        QTest::newRow("LCase and UCase") << "select UCase(a) from t where lcase (b) = 'x'"
+                                         << "select upper(a) from t where lower (b) = 'x'";
+        QTest::newRow("bracketed names") << "insert into t ([index], [Room No]) values (1, '[x]')"
+                                         << "insert into t (\"index\", \"room no\") values (1, '[x]')";
+        QTest::newRow("back-quoted name") << "select a as `from it` from t"
+                                          << "select a as \"from it\" from t";
+        QTest::newRow("like ignores case under a deterministic collation")
+            << "select * from t where RoomNo like '%a%' and Name not  like 'b%'"
+            << "select * from t where RoomNo COLLATE \"und-x-icu\" ILIKE '%a%' and Name COLLATE "
+               "\"und-x-icu\" NOT ILIKE 'b%'";
+        QTest::newRow("literals and comments untouched")
+            << "select 'top 1 like LCase( #1#' from t -- like [x]"
+            << "select 'top 1 like LCase( #1#' from t -- like [x]";
+    }
+    void postgreSqlTranslation() {
+        QFETCH(QString, jet);
+        QFETCH(QString, server);
+        QCOMPARE(JetSql::TranslateForPostgreSql(jet), server);
+    }
+
+    void postgreSqlRefusesWhatTheFileRefuses() {
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, JetSql::TranslateForPostgreSql("select a & b from t"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, JetSql::TranslateForPostgreSql("select Nz(a, 0) from t"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 JetSql::TranslateForPostgreSql("select * from t where d = #x#"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 JetSql::TranslateForPostgreSql(QString("select 1") + QChar(0)));
+    }
+
+    // The same statements, rows and answers on a server database.
+    void statementsOnServer_data() { statements_data(); }
+    void statementsOnServer() {
+        if (!PgTestDatabase::Available())
+            QSKIP(qPrintable(PgTestDatabase::SkipReason()));
+        PgTestDatabase database;
+        database.execRaw(QString::fromUtf8(kRows));
+        database.selectInConfig();
+        // Jet's "=" ignores case after LCase too; the file's NOCASE is lost on a function's result, the
+        // server's collation is not.
+        if (QByteArray(QTest::currentDataTag()) == "lcase upper value") {
+            QCOMPARE(column(" select RoomNo from tb_Room where LCase(RoomNo) = 'A203' ", "RoomNo"),
+                     QStringList{"A203"});
+            return;
+        }
+        statements();
+    }
+
+    void bracketedIndexColumnOnServer() {
+        if (!PgTestDatabase::Available())
+            QSKIP(qPrintable(PgTestDatabase::SkipReason()));
+        PgTestDatabase database;
+        database.selectInConfig();
+        bracketedIndexColumn();
+    }
+
+    void uniqueNumberIgnoresCaseOnServer() {
+        if (!PgTestDatabase::Available())
+            QSKIP(qPrintable(PgTestDatabase::SkipReason()));
+        PgTestDatabase database;
+        database.selectInConfig();
+        QVERIFY(ExecInsert(" insert into tb_ReceiptMain(ReceiptNO) values('Ab-1')", kAccess));
+        QVERIFY(!ExecInsert(" insert into tb_ReceiptMain(ReceiptNO) values('aB-1')", kAccess));
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY(script->messages[0].text.startsWith(QStringLiteral("函数名：ExecSql\r")));
+        script->clear();
+        QVERIFY(Exists("tb_ReceiptMain", "ReceiptNO", "AB-1", true));
+        QVERIFY(Exists("tb_ReceiptMain", "ReceiptNO", "ab-1", false)); // "=" ignores case as on the file
     }
 };
 

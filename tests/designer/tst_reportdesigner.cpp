@@ -1,6 +1,7 @@
 // The report designer on shipped templates: selecting and moving with the mouse and with
 // Ctrl + arrows, editing a text by double-click, adding and deleting objects and bands, undo and
-// redo, the field picker, saving into the same file, and that what it saves prints as it shows.
+// redo, the field picker, saving into the same file, and that what it saves prints as it shows;
+// a template of several pages is switched page by page and saved with all of them.
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
 
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -472,6 +474,95 @@ private slots:
         QCOMPARE(reloaded.pages.first().paperWidth, 210.0);
         QCOMPARE(reloaded.pages.first().paperHeight, 297.0);
         QCOMPARE(reloaded.pages.first().topMargin, 10.0);
+    }
+
+    // The panel's frame width is the whole frame's: a side with a width of its own takes it too,
+    // while a side's own colour stays until the frame colour is changed.
+    void panelFrameWidthReachesSidesWithTheirOwn() {
+        TestFixture fixture;
+        Opened o(templatePath(kFixedRows));
+        const QString name = o.designer->addObject(ObjectKind::Memo, QStringLiteral("ReportTitle1"), {});
+        o.designer->editSelectedObjects(QStringLiteral("边框"), kMergeNone, [](ReportObject& m) {
+            m.frame.sides = kFrameAll;
+            m.frame.lines[kSideLeft].width = 3;
+            m.frame.lines[kSideLeft].color = 255;
+        });
+        o.designer->selectObjects({name});
+        o.designer->findChild<QDoubleSpinBox*>(QStringLiteral("spnFrameWidth"))->setValue(1.5);
+        const FrameSpec& frame = o.object(name).frame;
+        QCOMPARE(frame.line(kSideLeft).width, 1.5);
+        QCOMPARE(frame.line(kSideLeft).color, qint64(255));
+        QCOMPARE(frame.line(kSideTop).width, 1.5);
+    }
+
+    // Two pages, each with a band and a text of its own; the second page is landscape A5. The
+    // first page's text has a frame whose sides differ, which the save keeps.
+    void everyPageOfATemplateIsShownAndEdited() {
+        TestFixture fixture;
+        DialogScript::Install();
+        const QString path = templatePath(QStringLiteral("两页模板"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(
+                QStringLiteral(
+                    "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport>"
+                    "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">"
+                    "<TfrxReportTitle Name=\"Title1\" Top=\"20\" Height=\"60\" Width=\"718\">"
+                    "<TfrxMemoView Name=\"mmFirst\" Left=\"10\" Top=\"10\" Width=\"200\" Height=\"30\" "
+                    "Frame.Typ=\"15\" Frame.LeftLine.Color=\"255\" Frame.BottomLine.Style=\"fsDouble\" "
+                    "Text=\"第一页的文字\"/></TfrxReportTitle></TfrxReportPage>"
+                    "<TfrxReportPage Name=\"Page2\" PaperWidth=\"210\" PaperHeight=\"148\" "
+                    "Orientation=\"poLandscape\">"
+                    "<TfrxReportTitle Name=\"Title2\" Top=\"20\" Height=\"80\" Width=\"718\">"
+                    "<TfrxMemoView Name=\"mmSecond\" Left=\"40\" Top=\"20\" Width=\"200\" Height=\"30\" "
+                    "Text=\"第二页的文字\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>")
+                    .toUtf8());
+        }
+        const Report original = LoadFr3File(path);
+        Opened o(path);
+        auto* tabs = o.designer->findChild<QTabBar*>(QStringLiteral("tabPages"));
+        QVERIFY(tabs);
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("第1页"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("第2页"));
+        QCOMPARE(tabs->currentIndex(), 0);
+        QVERIFY(!o.scene()->objectRect(QStringLiteral("mmFirst")).isEmpty());
+        QVERIFY(o.scene()->objectRect(QStringLiteral("mmSecond")).isEmpty());
+
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(o.designer->pageIndex(), 1);
+        QVERIFY(o.scene()->objectRect(QStringLiteral("mmFirst")).isEmpty());
+        QVERIFY(!o.scene()->objectRect(QStringLiteral("mmSecond")).isEmpty());
+        // The canvas is the second page's paper: landscape A5.
+        QVERIFY(o.scene()->pageRect().width() > o.scene()->pageRect().height());
+
+        QTest::mouseClick(o.viewport(), Qt::LeftButton, {}, o.centreOf(QStringLiteral("mmSecond")));
+        QCOMPARE(o.designer->selection().objects, QStringList{QStringLiteral("mmSecond")});
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(o.view(), Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(o.object(QStringLiteral("mmSecond")).left, 44.0);
+        o.designer->addObject(ObjectKind::Memo, QStringLiteral("Title2"), QPointF(MmToPx(100), 0));
+
+        // Back on page 1, an undo of the page-2 edit brings page 2 back onto the canvas.
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QCOMPARE(o.designer->pageIndex(), 0);
+        o.trigger("actUndo");
+        QCOMPARE(o.designer->pageIndex(), 1);
+        QCOMPARE(tabs->currentIndex(), 1);
+        o.trigger("actRedo");
+
+        QVERIFY(o.designer->save());
+        const Report saved = LoadFr3File(path);
+        QCOMPARE(saved.pages.size(), 2);
+        QCOMPARE(saved.pages[0], original.pages[0]); // page 1 untouched, its frame's own sides too
+        QCOMPARE(saved.findObject(QStringLiteral("mmFirst"))->frame.line(kSideLeft).color, qint64(255));
+        QCOMPARE(saved.findObject(QStringLiteral("mmFirst"))->frame.line(kSideBottom).style,
+                 LineStyle::Double);
+        QCOMPARE(saved.pages[1].orientation, Orientation::Landscape);
+        QCOMPARE(saved.findObject(QStringLiteral("mmSecond"))->left, 44.0);
+        QCOMPARE(saved.pages[1].bands[0].objects.size(), 2);
+        QCOMPARE(saved, o.designer->report());
     }
 };
 

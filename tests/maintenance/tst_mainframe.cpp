@@ -1,20 +1,25 @@
 // The main window's frame: caption, title-bar items, menus and the remembered window state.
 #include "app/GlobalHelper.h"
 #include "data/IniHelper.h"
+#include "data/Settings.h"
 #include "maintenance/TfrmHelp.h"
 #include "maintenance/TfrmMain.h"
 #include "receipts/ReceiptPanel.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
+#include "widgets/ScreenFit.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 class TestMainFrame : public QObject {
     Q_OBJECT
@@ -50,14 +55,34 @@ private slots:
                  QStringLiteral("当前用户：管理员 [ 管理员 ]"));
     }
 
+    // The window opens inside the screen's free area, and in every shipped language it still fits a
+    // 1366×768 screen less a 40 px task bar and the window frame.
+    void fitsASmallScreen_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("简体中文") << u"简体中文"_s;
+        QTest::newRow("English") << u"English"_s;
+    }
+    void fitsASmallScreen() {
+        QFETCH(QString, language);
+        Settings::Write(Settings::CurrentLanguage, language);
+        TfrmMain window;
+        const QSize minimum = window.minimumSizeHint().expandedTo(window.minimumSize());
+        QVERIFY2(minimum.width() <= 1366 - 16 && minimum.height() <= 768 - 40 - 40,
+                 qPrintable(u"needs %1×%2"_s.arg(minimum.width()).arg(minimum.height())));
+        const QSize available = window.screen()->availableGeometry().size();
+        QCOMPARE(window.size(), ScreenFit::FittedSize(QSize(1200, 800), available, minimum));
+        QVERIFY(window.height() < 800); // the designed height exceeds any 768-pixel screen
+    }
+
     void menuBarInOrder() {
         TfrmMain window;
         auto* bar = window.findChild<QMenuBar*>("mm1");
         QVERIFY(bar);
         QCOMPARE(captions(bar->actions()), (QStringList{"系统功能", "基础资料", "设计打印模板", "打印设置",
                                                         "销售统计", "界面样式", "切换语言", "帮助"}));
-        QCOMPARE(captions(window.findChild<QMenu*>("mniSystem")->actions()),
-                 (QStringList{"用户管理", "备份数据", "还原数据", "备份目录", "自定义文字"}));
+        QCOMPARE(
+            captions(window.findChild<QMenu*>("mniSystem")->actions()),
+            (QStringList{"用户管理", "备份数据", "还原数据", "备份目录", "自定义文字", "复制数据到服务器"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniBaseData")->actions()),
                  (QStringList{"收据编号", "房间信息", "备注"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniStat")->actions()),
@@ -68,8 +93,8 @@ private slots:
         QCOMPARE(captions(window.findChild<QMenu*>("mniHelper")->actions()), QStringList{"帮助"});
         for (const char* name :
              {"mniUserMgr", "mniBackupDatabase", "mniRestoreDatabase", "mniOpenBackupFolder", "mniTranslate",
-              "mniReceiptNO", "mniCashieer", "mniRemark", "mniTemplate", "mniPrintSetting", "mniStatDelivery",
-              "mniStatSale", "mniActiveSkin", "mniHelp"})
+              "mniCopyToServer", "mniReceiptNO", "mniCashieer", "mniRemark", "mniTemplate", "mniPrintSetting",
+              "mniStatDelivery", "mniStatSale", "mniActiveSkin", "mniHelp"})
             QVERIFY2(window.findChild<QAction*>(name), name);
     }
 
@@ -79,7 +104,8 @@ private slots:
         const auto actions = window.findChildren<QAction*>();
         for (QAction* action :
              actions) // menu items only: the receipts' popup items ask questions of their own
-            if (action->objectName() != "mniOpenBackupFolder" && action->parent() != window.receiptPanel() &&
+            if (action->objectName() != "mniOpenBackupFolder" && action->objectName() != "mniCopyToServer" &&
+                action->parent() != window.receiptPanel() &&
                 !action->property("plainText").toBool()) // a language item says it is set
                 action->trigger();
         QVERIFY(script->messages.isEmpty());

@@ -22,13 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void writeLanguage(const QString& name, const QString& body) {
-    QDir().mkpath(AppPaths::LanguageFolder());
-    QFile file(QDir(AppPaths::LanguageFolder()).filePath(name + ".ini"));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(body.toUtf8());
-}
-
 QColor textColor(StringGrid* grid, int col, int row) {
     return grid->model()->index(row - 1, col).data(Qt::ForegroundRole).value<QColor>();
 }
@@ -46,8 +39,10 @@ private slots:
         fixture = std::make_unique<TestFixture>();
         script = &DialogScript::Install();
         QDir(AppPaths::LanguageFolder()).removeRecursively();
-        writeLanguage(u"甲"_s, u"[Translations]\r\n增加=Add\r\n删除=删除\r\n修改=   \r\n"_s);
-        writeLanguage(u"乙"_s, u"[Translations]\r\n"_s);
+        QVERIFY(!TestFixture::WriteLanguageFile(u"甲"_s,
+                                                u"[Translations]\r\n增加=Add\r\n删除=删除\r\n修改=   \r\n"_s)
+                     .isEmpty());
+        QVERIFY(!TestFixture::WriteLanguageFile(u"乙"_s, u"[Translations]\r\n"_s).isEmpty());
         Settings::Write(Settings::CurrentLanguage, u"甲"_s);
         GlobalHelper::CurrentLanguage = u"甲"_s;
     }

@@ -3,13 +3,20 @@
 #include "app/TfrmLogin.h"
 #include "data/IniFile.h"
 #include "data/LanguageHelper.h"
+#include "data/Settings.h"
 #include "program/LanguageTexts.h"
 #include "program/WindowCatalog.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
+#include "widgets/StringGrid.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -71,6 +78,66 @@ private slots:
                     .hasMatch())
                 untranslated << key;
         QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(u" | "_s)));
+    }
+
+    // English captions are longer than Chinese ones: every caption, column title and tab of every
+    // window still shows whole, and every window still fits a 1366×768 screen.
+    void englishCaptionsShowWhole() {
+        TestFixture fixture;
+        DialogScript::Install();
+        Settings::Write(Settings::CurrentLanguage, u"English"_s);
+        TfrmLogin login;
+        TfrmMain mainWindow;
+        mainWindow.setSecondaryWindows(CreateSecondaryWindows(mainWindow));
+        QStringList cut;
+        for (QWidget* window : QList<QWidget*>{&login} + AllWindows(mainWindow)) {
+            window->show();
+            QCoreApplication::sendPostedEvents(); // lay the window out
+            for (const QWidget* control : window->findChildren<QWidget*>()) {
+                const QString text = CaptionOf(control);
+                if (text.isEmpty() || control->window() != window || !control->isVisibleTo(window))
+                    continue;
+                int widest = 0;
+                for (const QString& line : text.split(u'\n'))
+                    widest = std::max(widest, control->fontMetrics().horizontalAdvance(line));
+                if (control->width() < control->minimumSizeHint().width() || control->width() < widest)
+                    cut << u"%1.%2 \"%3\" (%4 < %5)"_s.arg(window->objectName(), control->objectName(), text)
+                               .arg(control->width())
+                               .arg(control->minimumSizeHint().width());
+            }
+            for (const StringGrid* grid : window->findChildren<StringGrid*>())
+                for (int col = 0; grid->window() == window && col < grid->ColCount(); ++col) {
+                    const QString title = grid->Cells(col, 0);
+                    const int needed = grid->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 6;
+                    if (!grid->isColHidden(col) && grid->ColWidth(col) < needed)
+                        cut << u"%1.%2 column \"%3\" (%4 < %5)"_s
+                                   .arg(window->objectName(), grid->objectName(), title)
+                                   .arg(grid->ColWidth(col))
+                                   .arg(needed);
+                }
+            for (const QTabBar* tabs : window->findChildren<QTabBar*>())
+                for (int i = 0; tabs->window() == window && i < tabs->count(); ++i)
+                    if (tabs->tabRect(i).width() < tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)))
+                        cut << u"%1 tab \"%2\""_s.arg(window->objectName(), tabs->tabText(i));
+            const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize());
+            if (minimum.width() > 1366 - 16 || minimum.height() > 768 - 40 - 40)
+                cut << u"%1 needs %2×%3"_s.arg(window->objectName())
+                           .arg(minimum.width())
+                           .arg(minimum.height());
+            window->hide();
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"\n"_s)));
+    }
+
+private:
+    static QString CaptionOf(const QWidget* control) {
+        if (const auto* label = qobject_cast<const QLabel*>(control))
+            return label->wordWrap() ? QString() : label->text();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+            return button->text();
+        if (const auto* group = qobject_cast<const QGroupBox*>(control))
+            return group->title();
+        return {};
     }
 };
 

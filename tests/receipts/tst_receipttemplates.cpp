@@ -1,11 +1,16 @@
 // The shipped receipt templates filled with the sample receipt: every template builds one page in
 // which each lian section shows the receipt, its guests (padded to six rows where the template
-// fixes them) and the reserved objects, with no text outside its box or over another.
+// fixes them) and the reserved objects, with no text outside its box or over another; and six
+// guests with long real data print on one page without losing a character.
 #include "tests/report/ReportTestUtil.h"
 
 #include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
 
+#include "report/ReportPainter.h"
+
+#include <QDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace report;
@@ -17,6 +22,8 @@ class TestReceiptTemplates : public QObject {
 private slots:
     void shippedTemplates_data();
     void shippedTemplates();
+    void longDataLosesNoCharacter_data();
+    void longDataLosesNoCharacter();
 };
 
 void TestReceiptTemplates::shippedTemplates_data() {
@@ -48,6 +55,8 @@ void TestReceiptTemplates::shippedTemplates() {
     engine.prepareReport();
     const PreparedReport& r = engine.preparedReport();
     QCOMPARE(r.pageCount(), 1);
+    if (const QByteArray dir = qgetenv("LANTING_TEMPLATE_PDF_DIR"); !dir.isEmpty() && guestCount == 6)
+        ExportPdf(r, QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral("-普通数据.pdf")));
     const PreparedPage& page = r.pages.first();
     QVERIFY2(reporttest::OverlappingTexts(page).isEmpty(),
              qPrintable(reporttest::OverlappingTexts(page).join(", ")));
@@ -88,6 +97,84 @@ void TestReceiptTemplates::shippedTemplates() {
             QCOMPARE(r.itemsOf(0, QStringLiteral("mmGuestName") + sfx).first()->text(),
                      QStringLiteral("张伟"));
     }
+}
+
+void TestReceiptTemplates::longDataLosesNoCharacter_data() {
+    QTest::addColumn<QString>("name");
+    for (const QString& name : reporttest::ShippedTemplateNames())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// Six guests with the longest data a front desk meets: every value is printed whole (wrapped or
+// smaller, never cut) and the receipt stays on one page. With LANTING_TEMPLATE_PDF_DIR set, the
+// six-guest pages of both tests are also written there as PDFs, to look at.
+void TestReceiptTemplates::longDataLosesNoCharacter() {
+    QFETCH(QString, name);
+    ReportEngine engine;
+    engine.loadFromFile(reporttest::TemplatePath(name));
+    engine.setBuildTime(QDateTime(QDate(2024, 5, 1), QTime(14, 32, 10)));
+    const SampleData data = MakeSampleData(6);
+    const QStringList names = {QStringLiteral("Alexander Johnson"),    QStringLiteral("欧阳娜娜娜"),
+                               QStringLiteral("Alexander Johnson"),    QStringLiteral("欧阳娜娜娜"),
+                               QStringLiteral("Maximilian Alexander"), QStringLiteral("司马相如")};
+    for (int row = 0; row < 6; ++row) {
+        data.detail->setValue(row, QStringLiteral("Name"), names[row]);
+        data.detail->setValue(row, QStringLiteral("Phone"), QStringLiteral("+86 138 0571 1000"));
+        data.detail->setValue(
+            row, QStringLiteral("Address"),
+            QStringLiteral("浙江省杭州市西湖区文三路 259 号昌地火炬大厦 1 号楼 18 层 1808 室"));
+    }
+    data.main->setValue(0, QStringLiteral("RoomNo"), QStringLiteral("8208-豪华江景套房"));
+    data.main->setValue(0, QStringLiteral("Remark"),
+                        QStringLiteral("含双早，押金退房时凭本收据退还；延迟退房请提前告知前台，"
+                                       "18:00 前按半天房费结算。"));
+    data.addTo(engine.dataSources());
+    engine.prepareReport();
+    const PreparedReport& r = engine.preparedReport();
+    QCOMPARE(r.pageCount(), 1);
+    if (const QByteArray dir = qgetenv("LANTING_TEMPLATE_PDF_DIR"); !dir.isEmpty())
+        ExportPdf(r, QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral("-长数据.pdf")));
+
+    // Printed text without the line breaks and blanks of wrapping, against the value.
+    auto printed = [&](const QString& objectPrefix) {
+        QStringList texts;
+        for (const DisplayItem& item : r.pages[0].items)
+            if (item.type == ItemType::Text && item.objectName.startsWith(objectPrefix))
+                texts << item.lines.join(QString()).remove(QLatin1Char(' '));
+        return texts;
+    };
+    auto whole = [](const QString& value) { return QString(value).remove(QLatin1Char(' ')); };
+    const bool threeSections = name.startsWith(QLatin1String("A4")) && name.contains(QStringLiteral("固定"));
+    const int sections = threeSections ? 3 : 1;
+    if (!name.contains(QStringLiteral("无明细"))) {
+        QStringList expected;
+        for (int s = 0; s < sections; ++s)
+            for (const QString& n : names)
+                expected << whole(n);
+        QCOMPARE(printed(QStringLiteral("mmGuestName")), expected);
+        for (const QString& phone : printed(QStringLiteral("mmGuestPhone")))
+            QCOMPARE(phone, whole(QStringLiteral("+86 138 0571 1000")));
+        for (const QString& address : printed(QStringLiteral("mmGuestAddress")))
+            QCOMPARE(address, whole(QStringLiteral(
+                                  "浙江省杭州市西湖区文三路 259 号昌地火炬大厦 1 号楼 18 层 1808 室")));
+    }
+    QCOMPARE(printed(QStringLiteral("mmRoomNo")).filter(QRegularExpression(QStringLiteral("^\\d"))),
+             QStringList(sections, whole(QStringLiteral("8208-豪华江景套房"))));
+    const QStringList remarks =
+        printed(QStringLiteral("mmRemark")).filter(QRegularExpression(QStringLiteral("^含")));
+    QCOMPARE(remarks.size(), sections);
+    for (const QString& remark : remarks)
+        QCOMPARE(remark, whole(QStringLiteral("含双早，押金退房时凭本收据退还；延迟退房请提前告知前台，"
+                                              "18:00 前按半天房费结算。")));
+    // Nothing hangs out of its box or over another text.
+    const PreparedPage& page = r.pages.first();
+    QVERIFY2(reporttest::OverlappingTexts(page).isEmpty(),
+             qPrintable(reporttest::OverlappingTexts(page).join(", ")));
+    for (const DisplayItem& item : page.items)
+        if (item.type == ItemType::Text)
+            QVERIFY2(item.lines.size() * item.lineAdvance - (item.lineAdvance - item.fontHeight) <=
+                         item.rect.height() + 1,
+                     qPrintable(item.objectName + QStringLiteral(": ") + item.text()));
 }
 
 QTEST_MAIN(TestReceiptTemplates)

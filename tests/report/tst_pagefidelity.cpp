@@ -1,7 +1,7 @@
 // Printing fidelity of the page builder: long texts that shrink or wrap instead of losing
 // characters, the tolerance for a line that overhangs its box a little, barcodes, page numbers
-// over several template pages, multi-column bands, font substitution and the file round trip of
-// each of these template elements.
+// over several template pages, multi-column bands, font substitution, frames whose sides differ
+// in colour, width and style, and the file round trip of each of these template elements.
 #include "ReportTestUtil.h"
 
 #include "report/Barcode.h"
@@ -71,6 +71,8 @@ private slots:
     void fontSubstitution();
     void newElementsRoundTrip();
     void htmlColourAndBoldReachThePaint();
+    void perSideFrames_data();
+    void perSideFrames();
 };
 
 void TestPageFidelity::shrinkToFit_data() {
@@ -394,6 +396,132 @@ void TestPageFidelity::htmlColourAndBoldReachThePaint() {
     QCOMPARE(ink(1, true), 0);
     QVERIFY2(ink(1, false) > ink(2, false) * 1.1,
              qPrintable(QStringLiteral("%1 / %2").arg(ink(1, false)).arg(ink(2, false))));
+}
+
+// A frame whose one side has its own line: read from the template, kept by the page builder and a
+// save, and painted with that side's colour and style while the other sides keep the frame's own.
+void TestPageFidelity::perSideFrames_data() {
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<double>("width");
+    // Colours are decimal BGR: 255 is red, 16711680 blue, 32768 green.
+    QTest::newRow("left red solid") << QStringLiteral(
+                                           "Frame.LeftLine.Color=\"255\" Frame.LeftLine.Width=\"2\"")
+                                    << int(kSideLeft) << QColor(Qt::red) << int(LineStyle::Solid) << 2.0;
+    QTest::newRow("top blue dash") << QStringLiteral(
+                                          "Frame.TopLine.Color=\"16711680\" "
+                                          "Frame.TopLine.Style=\"fsDash\" Frame.TopLine.Width=\"2\"")
+                                   << int(kSideTop) << QColor(Qt::blue) << int(LineStyle::Dash) << 2.0;
+    QTest::newRow("right green dot") << QStringLiteral(
+                                            "Frame.RightLine.Color=\"32768\" "
+                                            "Frame.RightLine.Style=\"fsDot\" Frame.RightLine.Width=\"2\"")
+                                     << int(kSideRight) << QColor(0, 128, 0) << int(LineStyle::Dot) << 2.0;
+    QTest::newRow("bottom red double")
+        << QStringLiteral("Frame.BottomLine.Color=\"255\" "
+                          "Frame.BottomLine.Style=\"fsDouble\"")
+        << int(kSideBottom) << QColor(Qt::red) << int(LineStyle::Double) << 1.0;
+    QTest::newRow("named colour, comma decimal")
+        << QStringLiteral("Frame.LeftLine.Color=\"clRed\" Frame.LeftLine.Width=\"2,5\"") << int(kSideLeft)
+        << QColor(Qt::red) << int(LineStyle::Solid) << 2.5;
+}
+
+void TestPageFidelity::perSideFrames() {
+    QFETCH(QString, attributes);
+    QFETCH(int, side);
+    QFETCH(QColor, color);
+    QFETCH(int, style);
+    QFETCH(double, width);
+    const QByteArray xml =
+        Fr3(QStringLiteral("<TfrxReportTitle Name=\"T\" Height=\"40\" Width=\"200\">"
+                           "<TfrxMemoView Name=\"m\" Left=\"20\" Top=\"10\" Width=\"80\" Height=\"20\" "
+                           "Frame.Typ=\"15\" %1 Text=\"\"/></TfrxReportTitle>")
+                .arg(attributes),
+            QStringLiteral("PaperWidth=\"40\" PaperHeight=\"15\" LeftMargin=\"0\" RightMargin=\"0\" "
+                           "TopMargin=\"0\" BottomMargin=\"0\""));
+    QStringList warnings;
+    const Report report = ReadFr3(xml, &warnings);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    const FrameSpec& frame = report.pages[0].bands[0].objects[0].frame;
+    QVERIFY(frame.lines[side].color.has_value());
+    QCOMPARE(ToQColor(frame.line(FrameSideIndex(side)).color), color);
+    QCOMPARE(int(frame.line(FrameSideIndex(side)).style), style);
+    QCOMPARE(frame.line(FrameSideIndex(side)).width, width);
+    for (int other = 0; other < kSideCount; ++other)
+        if (other != side) {
+            QVERIFY(frame.lines[other].isEmpty());
+            QCOMPARE(frame.line(FrameSideIndex(other)).color, kColorBlack);
+        }
+    // A save writes the side back and reads as the same template.
+    const QByteArray saved = WriteFr3(report);
+    QVERIFY(saved.contains("Frame." +
+                           QByteArray(side == kSideLeft    ? "Left"
+                                      : side == kSideTop   ? "Top"
+                                      : side == kSideRight ? "Right"
+                                                           : "Bottom") +
+                           "Line.Color"));
+    QCOMPARE(ReadFr3(saved), report);
+
+    const PreparedReport r = build(xml);
+    const DisplayItem* item = r.findItem(0, QStringLiteral("m"));
+    QVERIFY(item);
+    QCOMPARE(item->frame, frame);
+
+    // Painted four times enlarged: walk along the middle of the side (corners left out) and across it.
+    const double scale = 4;
+    QImage image(qCeil(r.pages[0].widthPx() * scale), qCeil(r.pages[0].heightPx() * scale),
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PaintPage(painter, r.pages[0], scale);
+    }
+    const QRectF box(item->rect.left() * scale, item->rect.top() * scale, item->rect.width() * scale,
+                     item->rect.height() * scale);
+    const bool vertical = side == kSideLeft || side == kSideRight;
+    const double edge = side == kSideLeft    ? box.left()
+                        : side == kSideRight ? box.right()
+                        : side == kSideTop   ? box.top()
+                                             : box.bottom();
+    auto matches = [&](const QColor& c) {
+        return std::abs(c.red() - color.red()) < 60 && std::abs(c.green() - color.green()) < 60 &&
+               std::abs(c.blue() - color.blue()) < 60;
+    };
+    auto pixel = [&](double along, double across) {
+        return vertical ? image.pixelColor(int(across), int(along))
+                        : image.pixelColor(int(along), int(across));
+    };
+    const double from = (vertical ? box.top() : box.left()) + 12;
+    const double to = (vertical ? box.bottom() : box.right()) - 12;
+    const double across = edge + (style == int(LineStyle::Double) ? -width * scale : 0);
+    int hits = 0, samples = 0;
+    for (double a = from; a < to; a += 1, ++samples)
+        if (matches(pixel(a, across)))
+            ++hits;
+    const double share = double(hits) / samples;
+    if (style == int(LineStyle::Dash) || style == int(LineStyle::Dot))
+        QVERIFY2(share > 0.2 && share < 0.85, qPrintable(QString::number(share)));
+    else
+        QVERIFY2(share > 0.95, qPrintable(QString::number(share)));
+    // Across the edge: a double side is two strokes with white between them, any other one stroke.
+    int strokes = 0;
+    bool inStroke = false;
+    const double mid = (from + to) / 2;
+    for (double c = edge - 6 * scale; c <= edge + 6 * scale; c += 1) {
+        const bool on = matches(pixel(mid, c));
+        strokes += on && !inStroke;
+        inStroke = on;
+    }
+    if (style == int(LineStyle::Solid) || style == int(LineStyle::Double))
+        QCOMPARE(strokes, style == int(LineStyle::Double) ? 2 : 1);
+    // The opposite side keeps the frame's black.
+    const double opposite = side == kSideLeft    ? box.right()
+                            : side == kSideRight ? box.left()
+                            : side == kSideTop   ? box.bottom()
+                                                 : box.top();
+    QCOMPARE(pixel(mid, opposite).lightness() < 80, true);
+    QVERIFY(!matches(pixel(mid, opposite)) || color == QColor(Qt::black));
 }
 
 QTEST_MAIN(TestPageFidelity)

@@ -40,6 +40,14 @@ void execOn(const QString& dbFile, const QString& sql, int flags) {
 
 } // namespace
 
+QString TestFixture::WriteLanguageFile(const QString& name, const QString& body) {
+    QDir().mkpath(AppPaths::LanguageFolder());
+    QFile file(QDir(AppPaths::LanguageFolder()).filePath(name + QStringLiteral(".ini")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body.toUtf8()) < 0)
+        return {};
+    return file.fileName();
+}
+
 QString TestFixture::sourceDir() {
     return QStringLiteral(LANTING_SOURCE_DIR);
 }

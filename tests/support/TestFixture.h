@@ -22,6 +22,10 @@ public:
 
     static QString sourceDir();
 
+    // Writes Data/Language/<name>.ini with `body` (UTF-8) in the current program folder; its path, or
+    // "" when it cannot be written.
+    static QString WriteLanguageFile(const QString& name, const QString& body);
+
 private:
     QTemporaryDir m_dir;
     QString m_previousFolder;

@@ -1,19 +1,23 @@
-#include "maintenance/ToolWindow.h"
+#include "app/SecondaryWindow.h"
 
 #include "app/WindowKeys.h"
 
+#include <QShowEvent>
 #include <QWidget>
 
-namespace ToolWindow {
+namespace SecondaryWindow {
 
-void SetUp(QWidget* window) {
+void SetUpTool(QWidget* window) {
     window->setFixedSize(window->sizeHint().expandedTo(window->size()));
     WindowKeys::CloseOnEscape(window);
 }
 
-void CentreOnOwner(QWidget* window) {
+bool CentreOnNewShowing(QWidget* window, const QShowEvent* event) {
+    if (event->spontaneous())
+        return false;
     if (QWidget* owner = window->parentWidget())
         window->move(owner->frameGeometry().center() - window->rect().center());
+    return true;
 }
 
-} // namespace ToolWindow
+} // namespace SecondaryWindow

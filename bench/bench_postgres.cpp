@@ -1,0 +1,127 @@
+// The history list's fetch ("全部单据", 100 000 receipts) and the add flow (one receipt with six guests,
+// its duplicate test and counter included) through the database layer, on the embedded file and on a
+// PostgreSQL server over loopback, printed side by side with the server's time as a ratio of the file's.
+// Run it through scripts/with-postgres, which starts a throwaway server and says where it listens.
+#include "data/ADOHelper.h"
+#include "data/ResultSet.h"
+#include "data/Settings.h"
+#include "receipts/ReceiptLists.h"
+#include "receipts/ReceiptNumbering.h"
+#include "receipts/ReceiptStore.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/PgTestDatabase.h"
+#include "tests/support/TestFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kReceipts = 100000, kRuns = 5, kAdds = 20;
+
+// The same rows on both engines: numbers H000001…, one date a minute back from 2026-01-01.
+const char* const kFillFile =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+    "INSERT INTO tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, Deposit, CheckIn, CheckOut, Payee, Total, "
+    "TotalBig, Remark) SELECT printf('H%06d', i), datetime('2026-01-01 00:00:00', '-' || i || ' minutes'), "
+    "'1' || (i % 300), '200', '2025-12-01 14:00:00', '2025-12-02 12:00:00', '管理员', 360, "
+    "'叁佰陆拾零元零角零分', '安静的房间' FROM n;";
+const char* const kFillServer =
+    "INSERT INTO tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, Deposit, CheckIn, CheckOut, Payee, Total, "
+    "TotalBig, Remark) SELECT 'H' || lpad(i::text, 6, '0'), timestamp '2026-01-01 00:00:00' - i * interval "
+    "'1 minute', '1' || (i % 300), '200', '2025-12-01 14:00:00', '2025-12-02 12:00:00', '管理员', 360, "
+    "'叁佰陆拾零元零角零分', '安静的房间' FROM generate_series(1, 100000) AS i; ANALYZE;";
+
+ReceiptStore::ReceiptInput input(const QString& number) {
+    ReceiptStore::ReceiptInput in;
+    in.receiptNO = number;
+    in.roomNo = QStringLiteral("101");
+    in.deposit = QStringLiteral("200");
+    in.checkInDate = QStringLiteral("2026-01-01");
+    in.checkInTime = QStringLiteral("14:00");
+    in.checkOutDate = QStringLiteral("2026-01-02");
+    in.checkOutTime = QStringLiteral("12:00");
+    in.payee = QStringLiteral("管理员");
+    in.total = QStringLiteral("360.00");
+    in.totalBig = QStringLiteral("叁佰陆拾零元零角零分");
+    for (int g = 0; g < 6; ++g)
+        in.guests << QStringList{QStringLiteral("客人%1").arg(g), QStringLiteral("138")};
+    return in;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Figures {
+    double historyMs = 0;
+    double addMs = 0;
+};
+
+// Times the history fetch and the add flow on whatever database Config.ini points at.
+Figures measure() {
+    Figures figures;
+    std::vector<double> runs;
+    for (int r = 0; r < kRuns; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        ResultSet rows;
+        ADOHelper::GetQuery(rows, ReceiptLists::ReceiptListStatement(ReceiptLists::AllReceipts, QDate()),
+                            ADOHelper::kAccess);
+        runs.push_back(timer.nsecsElapsed() / 1e6);
+        if (rows.recordCount() != kReceipts) {
+            std::fprintf(stderr, "history: %d rows instead of %d\n", rows.recordCount(), kReceipts);
+            std::exit(1);
+        }
+    }
+    figures.historyMs = median(runs);
+    runs.clear();
+    Settings::Write(Settings::ReceiptNOPreCustom, QStringLiteral("N"));
+    Settings::Write(Settings::ReceiptNOPreDate, QStringLiteral("0"));
+    Settings::Write(Settings::ReceiptNOBeginNum, QStringLiteral("000001"));
+    for (int a = 0; a < kAdds; ++a) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto outcome =
+            ReceiptStore::AddReceipt(input(ReceiptNumbering::GetReceiptNO()), QDateTime::currentDateTime());
+        runs.push_back(timer.nsecsElapsed() / 1e6);
+        if (!outcome.stored) {
+            std::fprintf(stderr, "add refused: %s\n", qPrintable(outcome.refusal));
+            std::exit(1);
+        }
+    }
+    figures.addMs = median(runs);
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!PgTestDatabase::Available()) {
+        std::fprintf(stderr, "%s\n", qPrintable(PgTestDatabase::SkipReason()));
+        return 1;
+    }
+    DialogScript::Install();
+    TestFixture fixture;
+    fixture.execRaw(QString::fromUtf8(kFillFile));
+    const Figures file = measure();
+
+    PgTestDatabase database;
+    database.execRaw(QString::fromUtf8(kFillServer));
+    database.selectInConfig();
+    const Figures server = measure();
+
+    std::printf("%-44s %12s %12s %8s\n", "figure (median)", "file ms", "server ms", "ratio");
+    std::printf("%-44s %12.1f %12.1f %8.2f\n", "history list, 100000 receipts", file.historyMs,
+                server.historyMs, server.historyMs / file.historyMs);
+    std::printf("%-44s %12.1f %12.1f %8.2f\n", "add flow, one receipt with six guests", file.addMs,
+                server.addMs, server.addMs / file.addMs);
+    return 0;
+}

@@ -1,0 +1,154 @@
+// The PostgreSQL side of the database layer, through libpq. Statements are translated from the Jet
+// dialect and sent one at a time with the extended protocol (which refuses a second statement in one
+// text); results come back as text and fill the same result set the embedded file fills, in the same
+// forms: a date-time at midnight as the date alone, a whole amount as "360.0".
+#include "data/EngineConnection.h"
+#include "data/JetSql.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <libpq-fe.h>
+
+namespace ADOHelper::Engine {
+namespace {
+
+// Type numbers of the server's built-in types (pg_type.oid), fixed across versions.
+constexpr Oid kFloat8Oid = 701;
+constexpr Oid kFloat4Oid = 700;
+constexpr Oid kTimestampOid = 1114;
+
+QString connectFailure(PGconn* connection) {
+    const QString detail = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    const QString where = QStringLiteral("%1:%2").arg(QString::fromUtf8(PQhost(connection)),
+                                                      QString::fromUtf8(PQport(connection)));
+    if (detail.contains(QLatin1String("password authentication failed")) ||
+        detail.contains(QLatin1String("no password supplied")))
+        return QStringLiteral("数据库服务器“%1”拒绝登录：用户名或密码不正确。（%2）").arg(where, detail);
+    if (detail.contains(QLatin1String("does not exist")))
+        return QStringLiteral("数据库服务器“%1”上没有所配置的数据库或用户。（%2）").arg(where, detail);
+    if (detail.contains(QLatin1String("timeout")))
+        return QStringLiteral("连接数据库服务器“%1”超时：服务器没有响应。（%2）").arg(where, detail);
+    return QStringLiteral("无法连接数据库服务器“%1”：服务器未运行或拒绝连接。（%2）").arg(where, detail);
+}
+
+class Result {
+public:
+    explicit Result(PGresult* result) : m_result(result) {}
+    ~Result() { PQclear(m_result); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    PGresult* get() const { return m_result; }
+
+private:
+    PGresult* m_result;
+};
+
+class PgConnection : public Connection {
+public:
+    explicit PgConnection(const QString& conninfo) : m_conn(PQconnectdb(conninfo.toUtf8().constData())) {
+        if (!m_conn)
+            throw EDatabaseError(QStringLiteral("内存不足，无法连接数据库服务器。"));
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            const QString message = connectFailure(m_conn);
+            PQfinish(m_conn);
+            throw EDatabaseError(message);
+        }
+        PQsetClientEncoding(m_conn, "UTF8");
+        // The server's notices are not for the clerk; libpq would print them on stderr.
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char*) {}, nullptr);
+    }
+    ~PgConnection() override { PQfinish(m_conn); }
+
+    int run(const QString& statement, ResultSet* rows) override {
+        const QByteArray sql = JetSql::TranslateForPostgreSql(statement).toUtf8();
+        Result result(PQexecParams(m_conn, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+        check(result.get());
+        if (rows)
+            fill(result.get(), rows);
+        const char* changed = PQcmdTuples(result.get());
+        return changed && *changed ? atoi(changed) : 0;
+    }
+
+    void beginWrite() override { exec("BEGIN ISOLATION LEVEL SERIALIZABLE"); }
+    void commit() override { exec("COMMIT"); }
+    void rollback() noexcept override { PQclear(PQexec(m_conn, "ROLLBACK")); }
+    bool mayRerunTransaction() const override { return true; }
+
+private:
+    void exec(const char* sql) {
+        Result result(PQexec(m_conn, sql));
+        check(result.get());
+    }
+
+    void check(PGresult* result) const {
+        const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            return;
+        if (status == PGRES_EMPTY_QUERY)
+            return;
+        const QString message =
+            QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn)).trimmed();
+        const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        const QByteArray code = state ? QByteArray(state) : QByteArray();
+        if (code == "40001" || code == "40P01")
+            throw EDatabaseBusy(message);
+        if (code == "23505")
+            throw EDatabaseDuplicate(message);
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            throw EDatabaseError(QStringLiteral("与数据库服务器的连接中断：%1").arg(message));
+        throw EDatabaseError(message);
+    }
+
+    static void fill(PGresult* result, ResultSet* rows) {
+        const int columns = PQnfields(result);
+        QStringList names;
+        QVector<Oid> types(columns);
+        for (int c = 0; c < columns; ++c) {
+            names << QString::fromUtf8(PQfname(result, c));
+            types[c] = PQftype(result, c);
+        }
+        rows->beginFill(names);
+        const int count = PQntuples(result);
+        for (int r = 0; r < count; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                if (PQgetisnull(result, r, c)) {
+                    rows->appendCell("", -1);
+                    continue;
+                }
+                const char* text = PQgetvalue(result, r, c);
+                int length = PQgetlength(result, r, c);
+                if (types[c] == kTimestampOid && length == 19 && memcmp(text + 10, " 00:00:00", 9) == 0)
+                    length = 10;
+                if ((types[c] == kFloat8Oid || types[c] == kFloat4Oid) && isWholeNumber(text, length)) {
+                    const QByteArray whole = QByteArray(text, length) + ".0";
+                    rows->appendCell(whole.constData(), int(whole.size()));
+                    continue;
+                }
+                rows->appendCell(text, length);
+            }
+        }
+        rows->endFill();
+    }
+
+    // The server writes a whole double without a fraction ("360"); the embedded file writes "360.0".
+    static bool isWholeNumber(const char* text, int length) {
+        int i = text[0] == '-' ? 1 : 0;
+        if (i >= length)
+            return false;
+        for (; i < length; ++i)
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+        return true;
+    }
+
+    PGconn* m_conn;
+};
+
+} // namespace
+
+std::unique_ptr<Connection> OpenPostgreSql(const QString& conninfo) {
+    return std::make_unique<PgConnection>(conninfo);
+}
+
+} // namespace ADOHelper::Engine

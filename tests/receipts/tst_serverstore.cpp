@@ -1,0 +1,241 @@
+// The receipt store, numbering and history on a PostgreSQL server (scripts/with-postgres starts one; without
+// it every test here skips): the add flow's duplicate test and the counter kept in the database, the change
+// flow, the history statements, clear messages when the server cannot be reached, and two desks saving at
+// full speed. Run with "--add-receipts <database> <desk> <count>" the executable is one such desk.
+#include "app/Login.h"
+#include "core/AppErrors.h"
+#include "data/ADOHelper.h"
+#include "data/AppPaths.h"
+#include "data/ResultSet.h"
+#include "data/Settings.h"
+#include "receipts/ReceiptLists.h"
+#include "receipts/ReceiptNumbering.h"
+#include "receipts/ReceiptStore.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/PgTestDatabase.h"
+#include "tests/support/TestFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+#include <memory>
+
+using namespace ReceiptStore;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ReceiptInput receiptInput(const QString& number, const QString& guest = u"客人"_s) {
+    ReceiptInput in;
+    in.receiptNO = number;
+    in.roomNo = u"101"_s;
+    in.deposit = u"200"_s;
+    in.checkInDate = u"2016-08-28"_s;
+    in.checkInTime = u"14:00"_s;
+    in.checkOutDate = u"2016-08-29"_s;
+    in.checkOutTime = u"12:00"_s;
+    in.payee = u"管理员"_s;
+    in.total = u"360.00"_s;
+    in.totalBig = u"叁佰陆拾零元零角零分"_s;
+    in.remark = u"O'Brien 的备注"_s;
+    in.guests = {{guest, u"138"_s}};
+    return in;
+}
+
+void setNumbering(const QString& running) {
+    Settings::Write(Settings::ReceiptNOPreCustom, u"R"_s);
+    Settings::Write(Settings::ReceiptNOPreDate, u"0"_s);
+    Settings::Write(Settings::ReceiptNOBeginNum, running);
+}
+
+// A taken number every desk proposes, so each save takes the shared counter's next free number.
+const QString kTakenNumber = u"TAKEN"_s;
+
+// One desk: its own program folder, the shared database, count adds as fast as it can. Prints how many
+// were stored; any refusal is an error.
+int addReceiptsAsDesk(const QString& database, const QString& desk, int count) {
+    DialogScript& script = DialogScript::Install();
+    TestFixture folder(false);
+    PgTestDatabase shared(database);
+    shared.selectInConfig();
+    setNumbering(u"0001"_s);
+    int stored = 0;
+    for (int i = 0; i < count; ++i) {
+        const SaveOutcome outcome =
+            AddReceipt(receiptInput(kTakenNumber, desk + QString::number(i)), QDateTime::currentDateTime());
+        if (!outcome.stored) {
+            QTextStream(stderr) << desk << " refused: " << outcome.refusal << script.texts().join(u'|')
+                                << Qt::endl;
+            return 1;
+        }
+        ++stored;
+    }
+    QTextStream(stdout) << stored << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+class TestServerStore : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ServerFixture> server;
+    PgTestDatabase* database = nullptr;
+    DialogScript* script = nullptr;
+
+private slots:
+    void init() {
+        if (!PgTestDatabase::Available())
+            QSKIP(qPrintable(PgTestDatabase::SkipReason()));
+        server = std::make_unique<ServerFixture>();
+        database = &server->database;
+        script = &DialogScript::Install();
+    }
+    void cleanup() {
+        if (script)
+            QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(u" | "_s)));
+        server.reset();
+    }
+
+    void addFlowKeepsTheCounterInTheDatabase() {
+        setNumbering(u"0009"_s);
+        const QDateTime now(QDate(2016, 8, 28), QTime(9, 5, 7));
+        SaveOutcome first = AddReceipt(receiptInput(ReceiptNumbering::GetReceiptNO()), now);
+        QVERIFY(first.stored);
+        QCOMPARE(first.receiptNO, u"R0009"_s);
+        // The counter moved on in the database, not in this desk's Config.ini.
+        QCOMPARE(database->queryRaw(u"select Value from tb_Counter"_s), QStringList{u"0010"_s});
+        QCOMPARE(Settings::Read(Settings::ReceiptNOBeginNum), u"0009"_s);
+        QCOMPARE(ReceiptNumbering::GetReceiptNO(), u"R0010"_s);
+        // A taken number in other letter case is replaced by the counter's.
+        const SaveOutcome second = AddReceipt(receiptInput(u"r0009"_s), now);
+        QVERIFY(second.stored);
+        QCOMPARE(second.receiptNO, u"R0010"_s);
+        QCOMPARE(ReceiptNumbering::ReadBeginNum(), u"0011"_s);
+        QCOMPARE(
+            database->queryRaw(u"select ReceiptNO || ' ' || ReceiptDate || ' ' || Total from tb_ReceiptMain "
+                               "order by ID"_s),
+            (QStringList{u"R0009 2016-08-28 09:05:07 360"_s, u"R0010 2016-08-28 09:05:07 360"_s}));
+        QCOMPARE(
+            database->queryRaw(u"select ReceiptNO || ' ' || \"index\" || ' ' || Name from tb_ReceiptDetail "
+                               "order by ID"_s),
+            (QStringList{u"R0009 1 客人"_s, u"R0010 1 客人"_s}));
+    }
+
+    void receiptNumberWindowWritesTheSharedCounter() {
+        setNumbering(u"0001"_s);
+        QVERIFY(ReceiptNumbering::WriteBeginNum(u"0500"_s));
+        QCOMPARE(ReceiptNumbering::GetReceiptNO(), u"R0500"_s);
+        QCOMPARE(Settings::Read(Settings::ReceiptNOBeginNum), u"0001"_s);
+        ReceiptNumbering::AdvanceReceiptNO();
+        QCOMPARE(database->queryRaw(u"select Value from tb_Counter"_s), QStringList{u"0501"_s});
+    }
+
+    void changeFlowAndHistory() {
+        setNumbering(u"0001"_s);
+        const QDateTime now(QDate::currentDate(), QTime(10, 0));
+        QVERIFY(AddReceipt(receiptInput(u"A1"_s, u"甲"_s), now).stored);
+        QVERIFY(AddReceipt(receiptInput(u"A2"_s, u"乙"_s), now).stored);
+        const SaveOutcome clash = ChangeReceipt(u"A1"_s, receiptInput(u"a2"_s), now);
+        QVERIFY(!clash.stored);
+        QVERIFY(clash.refusal.contains(u"已属于另一张收据"_s));
+        QVERIFY(ChangeReceipt(u"A1"_s, receiptInput(u"A3"_s, u"丙"_s), now).stored);
+        const QDate today = QDate::currentDate();
+        QCOMPARE(
+            LayerColumn(ReceiptLists::ReceiptListStatement(ReceiptLists::AllReceipts, today), u"ReceiptNO"_s),
+            (QStringList{u"A3"_s, u"A2"_s}));
+        QCOMPARE(LayerColumn(ReceiptLists::ReceiptListStatement(ReceiptLists::TodaysReceipts, today),
+                             u"ReceiptNO"_s),
+                 (QStringList{u"A3"_s, u"A2"_s}));
+        QCOMPARE(
+            LayerColumn(ReceiptLists::ReceiptListStatement(ReceiptLists::TodaysReceipts, today.addDays(-1)),
+                        u"ReceiptNO"_s),
+            QStringList{});
+        QCOMPARE(LayerColumn(ReceiptLists::ReceiptGuestsStatement(u"a3"_s), u"Name"_s), QStringList{u"丙"_s});
+        QCOMPARE(
+            LayerColumn(ReceiptLists::ReceiptListStatement(ReceiptLists::AllReceipts, today), u"Total"_s),
+            (QStringList{u"360.0"_s, u"360.0"_s}));
+        ReceiptWriter writer;
+        writer.DeleteReceipt(u"a2"_s);
+        QVERIFY(writer.Commit());
+        QCOMPARE(database->queryRaw(u"select count(*) from tb_ReceiptDetail"_s), QStringList{u"1"_s});
+    }
+
+    void unreachableServerGivesClearMessages_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("connection refused") << u"port"_s << u"无法连接数据库服务器"_s;
+        QTest::newRow("wrong password") << u"password"_s << u"用户名或密码不正确"_s;
+        QTest::newRow("no such database") << u"database"_s << u"没有所配置的数据库"_s;
+    }
+    void unreachableServerGivesClearMessages() {
+        QFETCH(QString, fault);
+        QFETCH(QString, expected);
+        QString port = qEnvironmentVariable("LANTING_PG_PORT");
+        if (fault == u"port"_s)
+            port = u"1"_s; // nothing listens there on a test machine
+        PgTestDatabase::writeConfig(qEnvironmentVariable("LANTING_PG_HOST"), port,
+                                    fault == u"database"_s ? u"no_such_db"_s : database->name(),
+                                    qEnvironmentVariable("LANTING_PG_USER"),
+                                    fault == u"password"_s ? u"wrong"_s
+                                                           : qEnvironmentVariable("LANTING_PG_PASSWORD"));
+        QVERIFY(!ADOHelper::TryConnect(3, ADOHelper::kAccess));
+        // The login reads the users: the closed result set carries the server's reason to the error display.
+        try {
+            Login::TryLogin(u"admin"_s, QString());
+            QFAIL("the login went on without a database");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+        }
+        // A save shows the layer's message with the same reason and stores nothing.
+        QVERIFY(!AddReceipt(receiptInput(u"X1"_s), QDateTime::currentDateTime()).stored);
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY2(script->messages[0].text.contains(expected), qPrintable(script->messages[0].text));
+        script->clear();
+    }
+
+    void twoDesksSavingAtOnce() {
+        constexpr int kEach = 500;
+        setNumbering(u"0001"_s);
+        QVERIFY(AddReceipt(receiptInput(kTakenNumber), QDateTime::currentDateTime()).stored);
+        database->execRaw(u"update tb_Counter set Value = NULL"_s); // both desks start from their own "0001"
+        QProcess first, second;
+        for (QProcess* p : {&first, &second}) {
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {u"--add-receipts"_s, database->name(), p == &first ? u"A"_s : u"B"_s,
+                      QString::number(kEach)});
+        }
+        int stored = 0;
+        for (QProcess* p : {&first, &second}) {
+            QVERIFY(p->waitForFinished(540000));
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p->exitCode(), 0);
+            stored += p->readAllStandardOutput().trimmed().toInt();
+        }
+        QCOMPARE(stored, 2 * kEach);
+        QCOMPARE(database->queryRaw(u"select count(*) || ' ' || count(distinct lower(ReceiptNO)) from "
+                                    "tb_ReceiptMain"_s),
+                 QStringList{u"1001 1001"_s});
+        QCOMPARE(database->queryRaw(u"select count(*) from tb_ReceiptDetail where Name <> '客人'"_s),
+                 QStringList{u"1000"_s});
+        // Numbers 0001 to 1000 handed out once each, and the counter stands after the last.
+        QCOMPARE(database->queryRaw(u"select min(ReceiptNO) || ' ' || max(ReceiptNO) from tb_ReceiptMain "
+                                    "where ReceiptNO <> 'TAKEN'"_s),
+                 QStringList{u"R0001 R1000"_s});
+        QCOMPARE(database->queryRaw(u"select Value from tb_Counter"_s), QStringList{u"1001"_s});
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--add-receipts") == 0)
+        return addReceiptsAsDesk(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                 QByteArray(argv[4]).toInt());
+    TestServerStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_serverstore.moc"
