@@ -6,11 +6,15 @@
 #include "data/Settings.h"
 #include "maintenance/DatabaseBackup.h"
 #include "maintenance/ServerBackup.h"
+#include "maintenance/TfrmDatabaseRestore.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PgTestDatabase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -114,6 +118,16 @@ private slots:
         if (expected == int(RestoreResult::Failed))
             QVERIFY2(DatabaseBackup::FailureNote().contains(u"pg_restore"_s),
                      qPrintable(DatabaseBackup::FailureNote()));
+    }
+
+    void restoreWindowShowsTheToolsWords() {
+        TfrmDatabaseRestore window;
+        window.show();
+        window.findChild<QLineEdit*>(u"edtPath"_s)->setText(garbageFile());
+        QTest::mouseClick(window.findChild<QPushButton*>(u"btnRestore"_s), Qt::LeftButton);
+        const QString shown = window.findChild<QLabel*>(u"lblMsg"_s)->text();
+        QVERIFY2(shown.startsWith(u"提示：还原数据失败！\npg_restore 失败："_s), qPrintable(shown));
+        QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s}));
     }
 
     void failedBackupRefusesTheRestore() {
