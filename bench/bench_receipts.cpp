@@ -33,6 +33,8 @@
 namespace {
 
 constexpr int kGuestsEach = 6, kRuns = 5;
+// 收据编号 (numbers), 开单日期 (dates), 房费 (money), 收款人 and 收据备注 (texts).
+constexpr int kSortedColumns[] = {1, 2, 6, 8, 9};
 
 void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -240,16 +242,27 @@ int main(int argc, char* argv[]) {
     prepareSettings();
 
     std::unique_ptr<TfrmMain> window;
-    sqlite3* db = nullptr;
-    // The raw side at its best: one open connection without locking.
-    sqlite3_open_v2(fixture.databaseFile().toUtf8().constData(), &db,
-                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // The raw side at its best: one open connection without locking, its schema read. It is open only
+    // around its own runs: another connection to the same file in the process makes every open and
+    // close of the layer dearer, and the program never keeps one.
+    const QByteArray file = fixture.databaseFile().toUtf8();
+    const auto raw = [&](auto&& work) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+        work(db);
+        sqlite3_close(db);
+    };
     int stored = 0, added = 0;
     struct Line {
         int receipts;
         double load, raw, loadCpu, rawCpu, add = 0, rawAdd = 0, duplicate = 0;
     };
     QList<Line> lines;
+    struct SortLine {
+        QString title, time;
+    };
+    QList<SortLine> sortLines;
     for (const int size : sizes) {
         QElapsedTimer timer;
         timer.start();
@@ -267,9 +280,11 @@ int main(int argc, char* argv[]) {
         for (int i = 0; i < kRuns; ++i) {
             loads.measure([&] { panel->LoadReceiptList(); });
             QApplication::processEvents(); // paint between runs, outside the timing
-            raws.measure([&] {
-                if (rawFetch(db) != stored + added)
-                    std::exit(1);
+            raw([&](sqlite3* db) {
+                raws.measure([&] {
+                    if (rawFetch(db) != stored + added)
+                        std::exit(1);
+                });
             });
         }
         if (panel->historyGrid()->RowCount() != stored + added + 1) {
@@ -277,6 +292,20 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         Line line{size, median(loads.wall), median(raws.wall), median(loads.cpu), median(raws.cpu)};
+        if (size == 100000) {
+            // A click on a column title, as the clerk sorts the list; each column twice, both ways.
+            StringGrid* grid = panel->historyGrid();
+            for (const int column : kSortedColumns) {
+                Timings sorts;
+                for (const Qt::SortOrder order :
+                     {Qt::AscendingOrder, Qt::DescendingOrder, Qt::AscendingOrder})
+                    sorts.measure([&] {
+                        grid->sortRows(column, order);
+                        grid->viewport()->repaint();
+                    });
+                sortLines << SortLine{grid->Cells(column, 0), sorts.text()};
+            }
+        }
         if (size == 100000 || size == 300000) {
             Timings adds, rawAdds;
             auto* add = window->findChild<QPushButton*>(QStringLiteral("btnOnlyAdd"));
@@ -285,7 +314,7 @@ int main(int argc, char* argv[]) {
                 QApplication::processEvents();
                 adds.measure([&] { add->click(); });
                 QApplication::processEvents();
-                rawAdds.measure([&] { rawAdd(db, added); });
+                raw([&](sqlite3* db) { rawAdds.measure([&] { rawAdd(db, added); }); });
                 added += 2;
             }
             line.add = median(adds.wall);
@@ -302,7 +331,6 @@ int main(int argc, char* argv[]) {
         }
         lines << line;
     }
-    sqlite3_close(db);
     if (!script.messages.isEmpty()) {
         std::fprintf(stderr, "unexpected messages: %s\n", qPrintable(script.texts().join(u'|')));
         return 1;
@@ -325,6 +353,12 @@ int main(int argc, char* argv[]) {
     if (at(100000) > 0 && at(1000000) > 0)
         std::printf("time per receipt at 1 000 000 / at 100 000: %.2f (goal at most 1.3)\n",
                     at(1000000) / at(100000));
+    if (!sortLines.isEmpty()) {
+        std::printf("\nSort by a column title at 100 000 receipts, with the repaint (median of 3; goal under "
+                    "300 ms)\n");
+        for (const SortLine& l : sortLines)
+            std::printf("  %-10s %s\n", qPrintable(l.title), qPrintable(l.time));
+    }
     std::printf(
         "\nAdd with six guests and list reload (goal within 2x); duplicate-number test (goal under 1 ms)\n");
     std::printf("%10s %12s %12s %7s %14s\n", "receipts", "add ms", "raw ms", "ratio", "duplicate ms");

@@ -13,7 +13,12 @@
 #include <QThread>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <sqlite3.h>
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace ADOHelper {
 namespace {
@@ -44,11 +49,25 @@ QString databasePathOf(const QString& connString) {
     return AppPaths::DatabaseFile();
 }
 
+// The connection test: the file can be read and begins as every SQLite database does. That is all an
+// open asks of the file (SQLite itself reads nothing before the first statement), and it runs before
+// every statement, so it is done with one open and one read.
 bool looksLikeDatabaseFile(const QString& path) {
+    static constexpr char kHeader[] = "SQLite format 3";
+    char head[sizeof kHeader] = {};
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+#else
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+    const qint64 got = file.read(head, sizeof head);
+#endif
+    return got == qint64(sizeof head) && memcmp(head, kHeader, sizeof head) == 0;
 }
 
 // Jet's LCase and UCase, over all letters (SQLite's own lower() knows ASCII only).
@@ -429,14 +448,7 @@ bool TryConnect(int timeoutSeconds, const QString& kind) {
         const QString connString = GetConnString(kind);
         if (!connString.startsWith(kJetProvider))
             return false;
-        const QString path = databasePathOf(connString);
-        if (!looksLikeDatabaseFile(path))
-            return false;
-        // Opening is all the test asks of the engine: the statement's own connection sets up the rest.
-        sqlite3* probe = nullptr;
-        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &probe, kOpenFlags, nullptr);
-        sqlite3_close_v2(probe);
-        return rc == SQLITE_OK;
+        return looksLikeDatabaseFile(databasePathOf(connString));
     } catch (...) {
         return false;
     }

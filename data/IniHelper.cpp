@@ -4,11 +4,15 @@
 #include "data/IniFile.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <exception>
 #include <optional>
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
 
 namespace IniHelper {
 namespace {
@@ -41,12 +45,22 @@ struct Stamp {
     bool operator==(const Stamp&) const = default;
 };
 
+// Every statement asks for this stamp; QFileInfo's times go through the local time zone, which costs
+// more than the stat itself, so on POSIX systems the times are taken from stat as they are.
 Stamp stampOf(const QString& path) {
+#if defined(Q_OS_UNIX)
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    const auto ms = [](const timespec& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
+    return {true, qint64(info.st_size), ms(info.st_mtim), ms(info.st_ctim)};
+#else
     const QFileInfo info(path);
     if (!info.exists())
         return {};
     return {true, info.size(), info.lastModified().toMSecsSinceEpoch(),
             info.metadataChangeTime().toMSecsSinceEpoch()};
+#endif
 }
 
 // Reads are answered from the parsed file for as long as the file on disk carries the stamp it had

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
 
 namespace {
 QString notOpenMessage(const QString& reason) {
@@ -127,13 +131,55 @@ void ResultSet::beginFill(const QStringList& fieldNames) {
 void ResultSet::addByteBlock(int atLeast) {
     if (m_byteBlocks.size() >= kMaxByteBlocks)
         failTooLarge();
-    const int size = std::max(atLeast, kBytesPerBlock);
-    m_byteBlocks.push_back(std::make_unique_for_overwrite<char[]>(size_t(size)));
-    m_blockUsed = 0; // a long cell fills its own block beyond the block size: the next cell starts another
+    const bool first = m_byteBlocks.empty();
+    const int size = std::max(atLeast, first ? kFirstBlockBytes : kBytesPerBlock);
+    m_byteBlocks.push_back(takeBlock(size_t(size), first));
+    m_blockUsed = 0; // a long cell fills its own block: the next cell starts another
+    m_blockRoom = size;
 }
 
 void ResultSet::addCellBlock() {
-    m_cellBlocks.push_back(std::make_unique_for_overwrite<Cell[]>(size_t(kCellsPerBlock)));
+    const bool first = m_cellBlocks.empty();
+    m_cellsRoom = first ? kFirstBlockCells : kCellsPerBlock;
+    m_cellBlocks.push_back(takeBlock(size_t(m_cellsRoom) * sizeof(Cell), first));
+    m_cellsUsed = 0;
+}
+
+ResultSet::Block ResultSet::takeBlock(size_t size, bool first) {
+#if defined(Q_OS_LINUX)
+    if (!first) {
+        constexpr size_t kHuge = size_t(kBytesPerBlock);
+        const size_t wanted = (size + kHuge - 1) / kHuge * kHuge;
+        // Mapped with room to start on a huge-page boundary; the rest is given back at once.
+        const size_t mapped = wanted + kHuge;
+        void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area == MAP_FAILED)
+            throw std::bad_alloc();
+        char* start = static_cast<char*>(area);
+        char* aligned =
+            reinterpret_cast<char*>((reinterpret_cast<quintptr>(start) + kHuge - 1) & ~quintptr(kHuge - 1));
+        if (aligned > start)
+            munmap(start, size_t(aligned - start));
+        const size_t tail = mapped - size_t(aligned - start) - wanted;
+        if (tail > 0)
+            munmap(aligned + wanted, tail);
+        madvise(aligned, wanted, MADV_HUGEPAGE);
+        return Block(aligned, BlockRelease{wanted});
+    }
+#else
+    Q_UNUSED(first)
+#endif
+    return Block(new char[size], BlockRelease{});
+}
+
+void ResultSet::BlockRelease::operator()(char* data) const noexcept {
+#if defined(Q_OS_LINUX)
+    if (mappedSize > 0) {
+        munmap(data, mappedSize);
+        return;
+    }
+#endif
+    delete[] data;
 }
 
 void ResultSet::failTooLarge() {
@@ -153,8 +199,9 @@ void ResultSet::close(const QString& reason) {
     m_fields.clear();
     m_index.clear();
     m_byteBlocks.clear();
-    m_blockUsed = kBytesPerBlock;
+    m_blockUsed = m_blockRoom = 0;
     m_cellBlocks.clear();
+    m_cellsUsed = m_cellsRoom = 0;
     m_cellCount = 0;
     m_rowCount = 0;
     m_current = 0;

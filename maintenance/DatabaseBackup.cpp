@@ -2,8 +2,10 @@
 
 #include "app/GlobalHelper.h"
 #include "core/Dialogs.h"
+#include "data/ADOHelper.h"
 #include "data/AppPaths.h"
 #include "data/Settings.h"
+#include "maintenance/ServerBackup.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -31,6 +33,9 @@ const QStringList& receiptTables() {
                                     QStringLiteral("tb_ReceiptDetail"), QStringLiteral("tb_PrintSetting")};
     return tables;
 }
+
+// The tool's words when the server's backup or restore failed; empty for the embedded file.
+thread_local QString failureDetail;
 
 std::optional<QString>& folderSlot() {
     static std::optional<QString> folder;
@@ -140,9 +145,15 @@ bool BackupDatabaseFile(const QString& databaseFile, const QString& target) {
 }
 
 bool RunBackup(const QString& folder, const QDateTime& when) {
+    failureDetail.clear();
     if (!QDir(folder).exists() && !QDir().mkdir(folder))
         return false;
-    return BackupDatabaseFile(AppPaths::DatabaseFile(), BackupFileName(folder, when));
+    const QString target = BackupFileName(folder, when);
+    if (!ADOHelper::UsesServer())
+        return BackupDatabaseFile(AppPaths::DatabaseFile(), target);
+    const bool done = ServerBackup::BackupTo(target);
+    failureDetail = ServerBackup::LastFailure();
+    return done;
 }
 
 bool IsReceiptDatabase(const QString& file) {
@@ -177,6 +188,20 @@ bool replaceDatabaseFile(const QString& chosenFile, const QString& databaseFile)
         return false;
     return QFile::setPermissions(databaseFile, kOwnerOnly);
 }
+
+// The same order as for the file: the archive is checked, the server's current data is backed up, and
+// only then is anything replaced.
+RestoreResult restoreOnServer(const QString& chosen, const QDateTime& when) {
+    if (!ServerBackup::IsReceiptArchive(chosen)) {
+        failureDetail = ServerBackup::LastFailure();
+        return RestoreResult::Failed;
+    }
+    if (!RunBackup(BackupFolder(), when))
+        return RestoreResult::Failed;
+    const bool restored = ServerBackup::RestoreFrom(chosen);
+    failureDetail = ServerBackup::LastFailure();
+    return restored ? RestoreResult::Restored : RestoreResult::Failed;
+}
 } // namespace
 
 RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when) {
@@ -185,6 +210,9 @@ RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when) {
     const QString chosen = chosenFile.trimmed();
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return RestoreResult::NoFile;
+    failureDetail.clear();
+    if (ADOHelper::UsesServer())
+        return restoreOnServer(chosen, when);
     if (!IsReceiptDatabase(chosen))
         return RestoreResult::Failed;
     // The current data is kept as a backup like any other before it is replaced.
@@ -192,6 +220,10 @@ RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when) {
     if (QFileInfo::exists(databaseFile) && !RunBackup(BackupFolder(), when))
         return RestoreResult::Failed;
     return replaceDatabaseFile(chosen, databaseFile) ? RestoreResult::Restored : RestoreResult::Failed;
+}
+
+QString FailureNote() {
+    return failureDetail.isEmpty() ? QString() : QStringLiteral("\n") + failureDetail;
 }
 
 void OpenBackupFolder() {

@@ -22,6 +22,9 @@ void LoadBackupFolder();
 QString BackupFolder();
 void ChooseBackupFolder(const QString& folder);
 
+// On the server (DatabaseEngine PostgreSQL) backup and restore run pg_dump and pg_restore instead, with
+// the same file names, checks and results.
+
 // Copies the database file into BackupFileName(folder, when). The folder is created when missing
 // (one level only); a backup of that name already there makes it fail. The file is owner-only.
 bool RunBackup(const QString& folder, const QDateTime& when);
@@ -36,6 +39,10 @@ enum class RestoreResult { Restored, NotAdministrator, NoFile, Failed };
 // Replaces the database file with a copy of chosenFile (blanks around the name are ignored). Only
 // for an administrator; the current database is first backed up into the backup folder.
 RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when);
+
+// A new line with the tool's own words on why the last server backup or restore failed, to follow the
+// failure message; empty otherwise.
+QString FailureNote();
 
 // Opens the backup folder in the desktop's file browser, or tells that there is none yet.
 void OpenBackupFolder();

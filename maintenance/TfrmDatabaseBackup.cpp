@@ -55,5 +55,5 @@ void TfrmDatabaseBackup::btnBackupClick() {
     const bool done = DatabaseBackup::RunBackup(DatabaseBackup::BackupFolder(), now);
     ui->lblMsg->setText(
         (done ? QStringLiteral("提示：备份数据成功 ") : QStringLiteral("提示：备份数据失败 ")) +
-        now.toString(SystemFormats::kLongTime));
+        now.toString(SystemFormats::kLongTime) + DatabaseBackup::FailureNote());
 }

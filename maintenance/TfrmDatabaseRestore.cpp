@@ -73,7 +73,7 @@ void TfrmDatabaseRestore::btnRestoreClick() {
         showStatus(QStringLiteral("提示：请选择备份文件进行还原 "));
         break;
     case RestoreResult::Failed:
-        ui->lblMsg->setText(QStringLiteral("提示：还原数据失败！"));
+        ui->lblMsg->setText(QStringLiteral("提示：还原数据失败！") + DatabaseBackup::FailureNote());
         break;
     }
 }

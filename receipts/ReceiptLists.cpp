@@ -6,6 +6,9 @@
 #include "receipts/MoneyText.h"
 #include "receipts/TextConversion.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,10 +21,34 @@ using ADOHelper::Quoted;
 
 namespace {
 
-QString moneyTextOf(const QString& stored) {
-    if (stored.isEmpty()) // a NULL total reads as 0
-        return MyHelper::MoneyText(0.0);
-    return MyHelper::MoneyText(TextConversion::StrToFloat(stored));
+// The stored total as a number; a NULL total reads as 0. SQLite writes a REAL as plain digits with a
+// point, which is read straight from the bytes; any other text takes the general conversion.
+double totalOf(QByteArrayView stored) {
+    if (stored.isEmpty())
+        return 0.0;
+    const char* begin = stored.data();
+    const char* end = begin + stored.size();
+    const bool plain =
+        std::all_of(begin, end, [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; });
+    double value = 0;
+    if (plain) {
+        const auto [ptr, ec] = std::from_chars(begin, end, value);
+        if (ec == std::errc() && ptr == end && std::isfinite(value))
+            return value;
+    }
+    return TextConversion::StrToFloat(QString::fromUtf8(stored));
+}
+
+// The result column behind each history grid column; none behind the line number.
+const char* const kHistoryFields[] = {nullptr,    "ReceiptNO", "ReceiptDate", "RoomNo", "CheckIn",
+                                      "CheckOut", "Total",     "Deposit",     "Payee",  "Remark"};
+constexpr int kHistoryTotalColumn = 6;
+
+QVector<int> historyColumns(const ResultSet& rows) {
+    QVector<int> columns;
+    for (const char* field : kHistoryFields)
+        columns << (field ? ColumnOf(rows, QString::fromLatin1(field)) : -1);
+    return columns;
 }
 
 // Hands out one shared text per distinct stored value, made from its bytes only the first time; stops
@@ -105,32 +132,45 @@ int ColumnOf(const ResultSet& rows, const QString& name) {
 
 QVector<QStringList> HistoryRows(const ResultSet& rows) {
     const int count = rows.recordCount();
-    const int receiptNO = ColumnOf(rows, QStringLiteral("ReceiptNO"));
-    const int receiptDate = ColumnOf(rows, QStringLiteral("ReceiptDate"));
-    const int roomNo = ColumnOf(rows, QStringLiteral("RoomNo"));
-    const int checkIn = ColumnOf(rows, QStringLiteral("CheckIn"));
-    const int checkOut = ColumnOf(rows, QStringLiteral("CheckOut"));
-    const int total = ColumnOf(rows, QStringLiteral("Total"));
-    const int deposit = ColumnOf(rows, QStringLiteral("Deposit"));
-    const int payee = ColumnOf(rows, QStringLiteral("Payee"));
-    const int remark = ColumnOf(rows, QStringLiteral("Remark"));
+    const QVector<int> columns = historyColumns(rows);
 
     // Rooms, days, amounts, payees and remarks repeat from receipt to receipt: each distinct value is
     // made into a text once and shared by its rows, which spares the allocations of a large list and
-    // its freeing.
-    SharedTexts rooms, checkIns, checkOuts, deposits, payees, remarks;
-    SharedTexts money([](QByteArrayView stored) { return moneyTextOf(QString::fromUtf8(stored)); });
-
+    // its freeing. Numbers and receipt dates differ from row to row.
+    std::vector<SharedTexts> shared(columns.size());
+    shared[kHistoryTotalColumn] =
+        SharedTexts([](QByteArrayView stored) { return MyHelper::MoneyText(totalOf(stored)); });
     QVector<QStringList> out;
     out.reserve(count);
     for (int a = 0; a < count; ++a) {
-        out.append(QStringList{QString::number(a + 1), rows.valueAt(a, receiptNO),
-                               rows.valueAt(a, receiptDate), rooms(rows.utf8At(a, roomNo)),
-                               checkIns(rows.utf8At(a, checkIn)), checkOuts(rows.utf8At(a, checkOut)),
-                               money(rows.utf8At(a, total)), deposits(rows.utf8At(a, deposit)),
-                               payees(rows.utf8At(a, payee)), remarks(rows.utf8At(a, remark))});
+        QStringList cells{QString::number(a + 1), rows.valueAt(a, columns[1]), rows.valueAt(a, columns[2])};
+        for (int c = 3; c < columns.size(); ++c)
+            cells << shared[size_t(c)](rows.utf8At(a, columns[c]));
+        out.append(std::move(cells));
     }
     return out;
+}
+
+HistoryList::HistoryList(ResultSet rows) : m_rows(std::move(rows)) {
+    const int count = m_rows.recordCount();
+    m_columns = historyColumns(m_rows);
+    m_totals.reserve(size_t(count));
+    for (int a = 0; a < count; ++a)
+        m_totals.push_back(totalOf(m_rows.utf8At(a, m_columns[kHistoryTotalColumn])));
+}
+
+int HistoryList::rowCount() const {
+    return int(m_totals.size());
+}
+
+QString HistoryList::text(int col, int row) const {
+    if (col < 0 || col >= m_columns.size() || row < 0 || row >= rowCount())
+        return QString();
+    if (col == 0)
+        return QString::number(row + 1);
+    if (col == kHistoryTotalColumn)
+        return MyHelper::MoneyText(m_totals[size_t(row)]);
+    return m_rows.valueAt(row, m_columns[col]);
 }
 
 QVector<QStringList> GuestLines(const ResultSet& rows) {

@@ -1,12 +1,14 @@
 #pragma once
 // The read side of the receipts: the room list and room lookup of the editor, the history list with its
 // range, and a receipt's guests. Statements and row building only; the windows show the results.
+#include "data/ResultSet.h"
+#include "widgets/StringGridRows.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVector>
-
-class ResultSet;
+#include <vector>
 
 namespace ReceiptLists {
 
@@ -22,6 +24,21 @@ QString ReceiptGuestsStatement(const QString& receiptNO);
 // The history grid's data rows, in the order the result returns them: line number, number, receipt
 // date, room, check-in, check-out, total as money text, deposit, payee, remark.
 QVector<QStringList> HistoryRows(const ResultSet& rows);
+
+// The same rows kept in the result itself, for the history grid to read: one compact copy of a list
+// of a million receipts instead of a second one in texts. Takes the result over; throws like
+// HistoryRows when it is closed, lacks a column or holds a total that is no number.
+class HistoryList : public StringGridRows {
+public:
+    explicit HistoryList(ResultSet rows);
+    int rowCount() const override;
+    QString text(int col, int row) const override;
+
+private:
+    ResultSet m_rows;
+    QVector<int> m_columns;       // result column of each grid column; -1 for the line number
+    std::vector<double> m_totals; // read once, so a paint never meets a total that is no number
+};
 
 // The position of a named column in the result, letter case ignored; throws EDatabaseError when absent.
 int ColumnOf(const ResultSet& rows, const QString& name);

@@ -502,12 +502,12 @@ void ReceiptPanel::LoadReceiptList() {
     ADOHelper::GetQuery(
         rows, ReceiptLists::ReceiptListStatement(ui->cbbListFilter->currentIndex(), QDate::currentDate()),
         ADOHelper::kAccess);
-    // Built before the grid is touched: a list that cannot be read leaves the last one standing.
-    QVector<QStringList> data = ReceiptLists::HistoryRows(rows);
-    rows.close(); // its memory back before the grid swaps its old rows for these
-    ui->grpHistory->setTitle(QStringLiteral("【收据记录：") + QString::number(data.size()) +
+    // Made before the grid is touched: a list that cannot be read leaves the last one standing. The
+    // grid reads the result itself, so the list is held once.
+    auto list = std::make_shared<const ReceiptLists::HistoryList>(std::move(rows));
+    ui->grpHistory->setTitle(QStringLiteral("【收据记录：") + QString::number(list->rowCount()) +
                              QStringLiteral("】"));
-    ui->sgHistory->setRows(std::move(data));
+    ui->sgHistory->setRowSource(std::move(list));
 }
 
 void ReceiptPanel::cbbListFilterChange() {

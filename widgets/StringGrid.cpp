@@ -130,16 +130,21 @@ public:
     explicit StringGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : int(m_rows.size());
+        return parent.isValid() ? 0 : dataRowCount();
     }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_cols; }
 
+    int dataRowCount() const { return m_source ? m_source->rowCount() : int(m_rows.size()); }
+
     QString cell(int col, int dataRow) const {
+        if (m_source)
+            return col < m_cols ? m_source->text(col, sourceRow(dataRow)) : QString();
         const QStringList& row = m_rows[dataRow];
         return col < row.size() ? row[col] : QString();
     }
 
     void setCell(int col, int dataRow, const QString& text) {
+        ownRows();
         QStringList& row = m_rows[dataRow];
         if (row.size() <= col) {
             if (text.isEmpty())
@@ -229,11 +234,42 @@ public:
 
     void setRows(QVector<QStringList> rows) {
         beginResetModel();
+        m_source.reset();
+        m_order = {};
         m_rows = std::move(rows);
         endResetModel();
     }
 
+    void setRowSource(std::shared_ptr<const StringGridRows> rows) {
+        beginResetModel();
+        m_rows = {};
+        m_order = {};
+        m_source = std::move(rows);
+        endResetModel();
+    }
+
+    // Rows read from a source become texts of the grid's own, in the order shown, before any change.
+    void ownRows() {
+        if (!m_source)
+            return;
+        const int n = m_source->rowCount();
+        QVector<QStringList> rows;
+        rows.reserve(n);
+        for (int r = 0; r < n; ++r) {
+            QStringList texts;
+            texts.reserve(m_cols);
+            for (int c = 0; c < m_cols; ++c)
+                texts.append(m_source->text(c, sourceRow(r)));
+            rows.append(std::move(texts));
+        }
+        m_source.reset();
+        m_order = {};
+        m_rows = std::move(rows);
+    }
+
     void setDataRowCount(int count) {
+        if (count != dataRowCount())
+            ownRows();
         const int old = int(m_rows.size());
         if (count > old) {
             beginInsertRows({}, old, count - 1);
@@ -252,6 +288,7 @@ public:
             m_cols = count;
             endInsertColumns();
         } else if (count < m_cols) {
+            ownRows();
             beginRemoveColumns({}, count, m_cols - 1);
             m_cols = count;
             // Cells beyond the new width are dropped, so a later widening shows empty columns.
@@ -265,6 +302,7 @@ public:
     }
 
     void clearNormalCells() {
+        ownRows();
         if (m_rows.isEmpty() || m_cols == 0)
             return;
         for (QStringList& row : m_rows)
@@ -274,9 +312,9 @@ public:
     }
 
     void sort(int column, Qt::SortOrder order) override {
-        if (column < 0 || column >= m_cols || m_rows.size() < 2)
+        if (column < 0 || column >= m_cols || dataRowCount() < 2)
             return;
-        const qsizetype n = m_rows.size();
+        const qsizetype n = dataRowCount();
         QStringList values;
         values.reserve(n);
         for (qsizetype r = 0; r < n; ++r)
@@ -334,16 +372,28 @@ public:
 
         // Row positions stay current and selected; only the contents move, as on the original grid.
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        QVector<QStringList> sorted;
-        sorted.reserve(n);
-        for (int r : perm)
-            sorted.append(std::move(m_rows[r]));
-        m_rows = std::move(sorted);
+        if (m_source) {
+            std::vector<int> order(perm.size());
+            for (size_t r = 0; r < perm.size(); ++r)
+                order[r] = sourceRow(perm[r]);
+            m_order = std::move(order);
+        } else {
+            QVector<QStringList> sorted;
+            sorted.reserve(n);
+            for (int r : perm)
+                sorted.append(std::move(m_rows[r]));
+            m_rows = std::move(sorted);
+        }
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
+    int sourceRow(int dataRow) const { return m_order.empty() ? dataRow : m_order[size_t(dataRow)]; }
+
     QStringList m_header;
     QVector<QStringList> m_rows;
+    // Instead of m_rows: rows read from a source, shown in m_order (source rows; empty: as they come).
+    std::shared_ptr<const StringGridRows> m_source;
+    std::vector<int> m_order;
     int m_cols = 0;
     int m_fixedCols = 0;
     bool m_editable = false;
@@ -564,10 +614,18 @@ void StringGrid::setCol(int col) {
 }
 
 void StringGrid::setRows(QVector<QStringList> rows) {
+    replaceAllRows([&] { m_model->setRows(std::move(rows)); });
+}
+
+void StringGrid::setRowSource(std::shared_ptr<const StringGridRows> rows) {
+    replaceAllRows([&] { m_model->setRowSource(std::move(rows)); });
+}
+
+void StringGrid::replaceAllRows(const std::function<void()>& replace) {
     const int oldRow = Row(), oldCol = Col();
     const bool wasLarge = RowCount() > kLargeRowCount;
     m_muteCurrent = true;
-    m_model->setRows(std::move(rows));
+    replace();
     if (wasLarge)
         returnFreedMemory();
     clearSortIndicator();

@@ -3,12 +3,15 @@
 // addressed as (column, row), row 0 is the header row (shown in the horizontal header view) and data
 // rows start at 1. Row and column counts, hidden columns (width -1), per-cell alignment, whole-row
 // selection, sorting by clicking a column title, in-place drop-down editors and fast bulk filling.
+#include "widgets/StringGridRows.h"
+
 #include <QColor>
 #include <QStringList>
 #include <QTableView>
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class StringGridModel;
 
@@ -60,6 +63,10 @@ public:
 
     // Replaces every data row at once: RowCount becomes rows.size() + 1; the header stays.
     void setRows(QVector<QStringList> rows);
+    // The same with rows the grid reads from instead of copying them. Sorting then orders row numbers
+    // only; the first write to a cell (or a change of the row count) turns the rows into texts of the
+    // grid's own.
+    void setRowSource(std::shared_ptr<const StringGridRows> rows);
     QStringList rowTexts(int row) const;
     // Drops every data row, keeping the header (RowCount 1).
     void clearRows();
@@ -118,6 +125,8 @@ private:
     // Opens the current cell's editor at once and hands it the event that types into it.
     bool typeIntoCurrentCell(QEvent* event);
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    // Swaps every data row through replace, keeping the current row where it can and freeing memory.
+    void replaceAllRows(const std::function<void()>& replace);
     void onHeaderClicked(int section);
     void restoreCurrentRow(int row, int col);
     void reportCurrentRow();

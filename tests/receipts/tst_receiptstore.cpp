@@ -2,6 +2,7 @@
 // values, the one-transaction writer, the duplicate test, unique numbers (two programs adding at once
 // included) and the history's ranges. Run with "--add-receipts <program folder> <count>" the executable
 // is the second program: it adds receipts as the editor does, each under the number the counter shows.
+#include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/AppPaths.h"
 #include "data/ResultSet.h"
@@ -464,6 +465,63 @@ private slots:
                               u"2016-08-29 12:00:00"_s, u"360.00"_s, u"200.5"_s, u"张三"_s, u"备注"_s}));
         QCOMPARE(list[0][0], u"1"_s);
         QCOMPARE(list[0][6], u"0.13"_s);
+    }
+
+    // The grid reads the history from the result itself: every cell as the row texts give it.
+    void historyListReadsLikeHistoryRows_data() {
+        QTest::addColumn<QStringList>("inserts");
+        const QString full = u"('%1', '2016-08-28 10:00:00', '101', '2016-08-28 00:00:00', '2016-08-29 "
+                             u"12:00:00', %2, '200.5', "
+                             "'张三', '备注%1')"_s;
+        QTest::newRow("empty") << QStringList{};
+        QTest::newRow("one row") << QStringList{full.arg(u"N1"_s, u"360"_s)};
+        QStringList many;
+        for (int i = 0; i < 300; ++i)
+            many << (i % 7 == 0 ? u"('M%1', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"_s.arg(
+                                      i, 3, 10, QChar(u'0'))
+                                : full.arg(u"M%1"_s.arg(i, 3, 10, QChar(u'0')), QString::number(i * 0.125)));
+        QTest::newRow("many rows, NULLs among them") << many;
+        QTest::newRow("totals in every form")
+            << QStringList{full.arg(u"A"_s, u"1e15"_s), full.arg(u"B"_s, u"-5"_s),
+                           full.arg(u"C"_s, u"1e-7"_s), full.arg(u"D"_s, u"'12.50'"_s)};
+        QTest::newRow("a remark longer than a block") << QStringList{
+            u"('L', NULL, '1', NULL, NULL, 1, '', '', '%1')"_s.arg(QString(3 * 1024 * 1024, u'长'))};
+    }
+    void historyListReadsLikeHistoryRows() {
+        QFETCH(QStringList, inserts);
+        TestFixture f;
+        for (const QString& values : inserts)
+            f.execRaw(
+                u"insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, "
+                "Deposit, Payee, Remark) values "_s +
+                values);
+        const QString statement = ReceiptLists::ReceiptListStatement(0, QDate::currentDate());
+        ResultSet forRows, forList;
+        ADOHelper::GetQuery(forRows, statement, ADOHelper::kAccess);
+        ADOHelper::GetQuery(forList, statement, ADOHelper::kAccess);
+        const QVector<QStringList> expected = ReceiptLists::HistoryRows(forRows);
+        const ReceiptLists::HistoryList list(std::move(forList));
+        QCOMPARE(list.rowCount(), int(inserts.size()));
+        for (int r = 0; r < list.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 10; ++c)
+                cells << list.text(c, r);
+            QCOMPARE(cells, expected[r]);
+            QCOMPARE(list.text(10, r), QString());
+        }
+        QCOMPARE(list.text(0, list.rowCount()), QString());
+    }
+
+    // A total that is no number stops the load, before the grid is touched, as the row texts do.
+    void historyListRefusesTotalThatIsNoNumber() {
+        TestFixture f;
+        f.execRaw(u"insert into tb_ReceiptMain (ReceiptNO, Total) values ('X', '12-5')"_s);
+        ResultSet forRows, forList, closed;
+        ADOHelper::GetQuery(forRows, u" select * from tb_ReceiptMain"_s, ADOHelper::kAccess);
+        ADOHelper::GetQuery(forList, u" select * from tb_ReceiptMain"_s, ADOHelper::kAccess);
+        QVERIFY_THROWS_EXCEPTION(EConvertError, ReceiptLists::HistoryRows(forRows));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, ReceiptLists::HistoryList(std::move(forList)));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, ReceiptLists::HistoryList(std::move(closed)));
     }
 
 private:

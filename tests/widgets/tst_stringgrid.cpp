@@ -27,8 +27,20 @@ private slots:
     void doubleClickReportsCurrentRow();
     void clearNormalCellsKeepsFixedColumn();
     void bulkFillIsOneReset();
+    void rowSourceTurnsIntoOwnTextsOnChange();
 
 private:
+    // Rows held outside the grid, as a result set holds them; counts the texts the grid asks for.
+    struct VectorRows : StringGridRows {
+        explicit VectorRows(QVector<QStringList> r) : rows(std::move(r)) {}
+        int rowCount() const override { return int(rows.size()); }
+        QString text(int col, int row) const override {
+            ++asked;
+            return rows[row].value(col);
+        }
+        QVector<QStringList> rows;
+        mutable int asked = 0;
+    };
     static void clickHeader(StringGrid& grid, int col) {
         QHeaderView* h = grid.horizontalHeader();
         const QPoint p(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
@@ -177,26 +189,36 @@ void TestStringGrid::detectSortKind() {
 
 void TestStringGrid::headerClickSortsWholeRows_data() {
     // Column 1 values in row order; the expected ascending order is given by the tags in column 2.
+    // Each case runs on texts held by the grid and on rows read from a source.
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<QStringList>("ascendingTags");
-    QTest::newRow("numbers, not text order")
-        << QStringList{"10", "9", "-1.5", "100", "9.5"} << QStringList{"c", "b", "e", "a", "d"};
-    QTest::newRow("short and long numbers") << QStringList{"0.3", "0.25", "12345678901234567890", "-7", "1e2"}
-                                            << QStringList{"d", "b", "a", "e", "c"};
-    QTest::newRow("money texts") << QStringList{"80.00", "1200.00", "360.00"} << QStringList{"a", "c", "b"};
-    QTest::newRow("dates") << QStringList{"2016-08-28 14:00:00", "2016-01-05", "2016-08-28",
-                                          "2015-12-31 23:59"}
-                           << QStringList{"d", "b", "c", "a"};
-    QTest::newRow("mixed falls back to text")
-        << QStringList{"b", "10", "a", "9"} << QStringList{"b", "d", "c", "a"};
-    QTest::newRow("empty cells first") << QStringList{"5", "", "-2"} << QStringList{"b", "c", "a"};
-    QTest::newRow("stable for equal keys")
-        << QStringList{"1", "0", "1", "0"} << QStringList{"b", "d", "a", "c"};
+    QTest::addColumn<bool>("fromSource");
+    const struct {
+        const char* name;
+        QStringList values, tags;
+    } cases[] = {
+        {"numbers, not text order", {"10", "9", "-1.5", "100", "9.5"}, {"c", "b", "e", "a", "d"}},
+        {"short and long numbers",
+         {"0.3", "0.25", "12345678901234567890", "-7", "1e2"},
+         {"d", "b", "a", "e", "c"}},
+        {"money texts", {"80.00", "1200.00", "360.00"}, {"a", "c", "b"}},
+        {"dates",
+         {"2016-08-28 14:00:00", "2016-01-05", "2016-08-28", "2015-12-31 23:59"},
+         {"d", "b", "c", "a"}},
+        {"mixed falls back to text", {"b", "10", "a", "9"}, {"b", "d", "c", "a"}},
+        {"empty cells first", {"5", "", "-2"}, {"b", "c", "a"}},
+        {"stable for equal keys", {"1", "0", "1", "0"}, {"b", "d", "a", "c"}},
+    };
+    for (const bool fromSource : {false, true})
+        for (const auto& c : cases)
+            QTest::addRow("%s%s", c.name, fromSource ? ", from a source" : "")
+                << c.values << c.tags << fromSource;
 }
 
 void TestStringGrid::headerClickSortsWholeRows() {
     QFETCH(QStringList, values);
     QFETCH(QStringList, ascendingTags);
+    QFETCH(bool, fromSource);
 
     StringGrid grid;
     grid.setColCount(3);
@@ -204,7 +226,10 @@ void TestStringGrid::headerClickSortsWholeRows() {
     QVector<QStringList> rows;
     for (int i = 0; i < values.size(); ++i)
         rows.append({QString::number(i + 1), values[i], QString(QChar(u'a' + i))});
-    grid.setRows(rows);
+    if (fromSource)
+        grid.setRowSource(std::make_shared<VectorRows>(rows));
+    else
+        grid.setRows(rows);
     grid.resize(400, 300);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
@@ -436,6 +461,54 @@ void TestStringGrid::bulkFillIsOneReset() {
     grid.scrollToBottom();
     QTest::qWait(0);
     QCOMPARE(grid.rowAt(grid.viewport()->height() - 5), kRows - 1);
+}
+
+// A grid reading from a source shows its rows as they come; a sort orders row numbers only, and the
+// first change turns the rows, in the order shown, into the grid's own texts, leaving the source as it is.
+void TestStringGrid::rowSourceTurnsIntoOwnTextsOnChange() {
+    StringGrid grid;
+    grid.setColCount(3);
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVector<QStringList> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.append({QString::number(i + 1), QString::number((i * 37) % 200), QStringLiteral("行%1").arg(i)});
+    auto source = std::make_shared<VectorRows>(rows);
+    grid.setRowSource(source);
+    QCOMPARE(grid.RowCount(), 201);
+    QCOMPARE(grid.Row(), 1);
+    QVERIFY(source->asked < 200 * 3); // only what is painted is read
+    QCOMPARE(grid.rowTexts(5), rows[4]);
+    QCOMPARE(grid.Cells(3, 5), QString()); // beyond the columns
+    QCOMPARE(grid.Cells(1, 201), QString());
+
+    grid.sortRows(1, Qt::DescendingOrder);
+    QCOMPARE(grid.Cells(1, 1), QStringLiteral("199"));
+    QCOMPARE(grid.Cells(2, 1), QStringLiteral("行%1").arg(rows.indexOf(grid.rowTexts(1))));
+
+    const QVector<QStringList> shown = [&] {
+        QVector<QStringList> all;
+        for (int r = 1; r < grid.RowCount(); ++r)
+            all.append(grid.rowTexts(r));
+        return all;
+    }();
+    grid.setCells(2, 3, QStringLiteral("改"));
+    QCOMPARE(grid.Cells(2, 3), QStringLiteral("改"));
+    for (int r = 1; r < grid.RowCount(); ++r)
+        if (r != 3)
+            QCOMPARE(grid.rowTexts(r), shown[r - 1]);
+    QCOMPARE(source->rows, rows);
+
+    // A fresh source replaces the own texts; a change of the row count keeps what was shown.
+    grid.setRowSource(std::make_shared<VectorRows>(rows));
+    QCOMPARE(grid.Cells(2, 3), QStringLiteral("行2"));
+    grid.setRowCount(3);
+    QCOMPARE(grid.RowCount(), 3);
+    QCOMPARE(grid.rowTexts(2), rows[1]);
+    grid.setRowCount(5);
+    QCOMPARE(grid.rowTexts(2), rows[1]);
+    QCOMPARE(grid.Cells(1, 4), QString());
 }
 
 QTEST_MAIN(TestStringGrid)
