@@ -198,7 +198,9 @@ private slots:
     }
     void counterThatCannotMoveStoresNothing() {
         QFETCH(bool, readOnlyConfig);
-        if (!readOnlyConfig)
+        if (readOnlyConfig)
+            LANTING_EMBEDDED_ONLY("the server keeps the running number in the database, not in Config.ini");
+        else
             ReceiptWindowKit::setNumbering(u""_s, u"0"_s, u"12x"_s);
         kit.open();
         fillEditor();

@@ -432,19 +432,25 @@ private slots:
     }
 
     // Totals come back as the engine itself writes them, whole amounts included.
+    // The text of a stored amount is the embedded engine's text of a real number, on either engine.
     void totalsReadBackAsStored_data() {
         QTest::addColumn<QString>("total");
-        for (const char* total : {"360.00", "-5", "0", "0.125", "1e15", "999999999999999", "12.5", "1e-7"})
-            QTest::newRow(total) << QString::fromLatin1(total);
+        QTest::addColumn<QString>("text");
+        const char* rows[][2] = {{"360.00", "360.0"}, {"-5", "-5.0"},
+                                 {"0", "0.0"},        {"0.125", "0.125"},
+                                 {"1e15", "1.0e+15"}, {"999999999999999", "999999999999999.0"},
+                                 {"12.5", "12.5"},    {"1e-7", "1.0e-07"}};
+        for (const auto& row : rows)
+            QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
     }
     void totalsReadBackAsStored() {
         QFETCH(QString, total);
+        QFETCH(QString, text);
         TestFixture f;
         f.execRaw(u"insert into tb_ReceiptMain (ReceiptNO, Total) values ('T', %1)"_s.arg(total));
         ResultSet rows;
         ADOHelper::GetQuery(rows, u" select * from tb_ReceiptMain"_s, ADOHelper::kAccess);
-        QCOMPARE(rows.fieldAsString(u"Total"_s),
-                 f.queryRaw(u"select cast(Total as text) from tb_ReceiptMain"_s).value(0));
+        QCOMPARE(rows.fieldAsString(u"Total"_s), text);
         QCOMPARE(rows.fieldAsFloat(u"Total"_s), total.toDouble());
     }
 
