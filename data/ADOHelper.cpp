@@ -92,8 +92,7 @@ using Engine::EDatabaseDuplicate;
 
 class SqliteConnection : public Engine::Connection {
 public:
-    explicit SqliteConnection(const QString& connString) {
-        const QString path = databasePathOf(connString);
+    explicit SqliteConnection(const QString& path) {
         const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, kOpenFlags, nullptr);
         if (rc != SQLITE_OK)
             throw EDatabaseError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(path, errorText()));
@@ -249,18 +248,59 @@ bool isServerKind(const QString& kind) {
 QString databaseName(const QString& kind) {
     if (!isServerKind(kind))
         return AppPaths::DatabaseFile();
-    return QStringLiteral("%1:%2/%3")
-        .arg(Settings::Read(Settings::PgHost), Settings::Read(Settings::PgPort),
-             Settings::Read(Settings::PgDatabase));
+    const ServerSettings server = ReadServerSettings();
+    return QStringLiteral("%1:%2/%3").arg(server.host, server.port, server.database);
 }
 
-// Opens the connection a statement of this kind runs on: every caller passes "access", which is the
-// embedded file unless Config.ini selects the server.
-std::unique_ptr<Engine::Connection> openConnection(const QString& kind) {
-    if (isServerKind(kind))
-        return Engine::OpenPostgreSql(GetConnString(kPostgreSql));
-    return std::make_unique<SqliteConnection>(GetConnString(kind));
-}
+QString postgreSqlConnString(int timeoutSeconds);
+
+// A statement waits this long for the server to answer the connection before it reports.
+constexpr int kServerConnectSeconds = 3;
+
+// The reason the last connection test on this thread failed, for the message of the statement after it.
+thread_local QString lastConnectFailure;
+
+// One call's connection test and the connection its statements run on. Where they go is read from the
+// settings once per call, not by the test and the open each; on the server the test is itself a
+// connection, which the call's first statement takes over instead of connecting a second time. Every
+// caller passes "access", which is the embedded file unless Config.ini selects the server.
+class CallConnection {
+public:
+    explicit CallConnection(const QString& kind, const QString& testedKind = kAccess)
+        : m_kind(kind), m_testedKind(testedKind), m_testsServer(isServerKind(testedKind)),
+          m_server(kind == testedKind ? m_testsServer : isServerKind(kind)) {}
+
+    // The connection test (of the configured database, for the statements); on failure
+    // lastConnectFailure says why when there is more to say than that the file is missing or no database.
+    bool test(int timeoutSeconds) {
+        lastConnectFailure.clear();
+        if (!m_testsServer) // of the other kinds only the Jet one has an engine here
+            return m_testedKind == kAccess && looksLikeDatabaseFile(AppPaths::DatabaseFile());
+        try {
+            auto connection = Engine::OpenPostgreSql(postgreSqlConnString(timeoutSeconds));
+            if (m_server)
+                m_tested = std::move(connection);
+            return true;
+        } catch (const EAppError& e) {
+            lastConnectFailure = e.message();
+            return false;
+        }
+    }
+
+    std::unique_ptr<Engine::Connection> open() {
+        if (m_tested)
+            return std::move(m_tested);
+        if (m_server)
+            return Engine::OpenPostgreSql(postgreSqlConnString(kServerConnectSeconds));
+        return std::make_unique<SqliteConnection>(m_kind == kAccess ? AppPaths::DatabaseFile()
+                                                                    : databasePathOf(GetConnString(m_kind)));
+    }
+
+private:
+    QString m_kind, m_testedKind;
+    bool m_testsServer, m_server;
+    std::unique_ptr<Engine::Connection> m_tested;
+};
 
 // A duplicate key met while a transaction re-runs its own duplicate test is tried again this often.
 constexpr int kDuplicateReruns = 20;
@@ -271,13 +311,13 @@ constexpr int kDuplicateReruns = 20;
 // rerunOnDuplicate a unique-index refusal is tried again a few times too: the write's own test sees the
 // row that a concurrent writer stored first.
 template <class F>
-bool writeRetryingWhileBusy(const QString& kind, F&& write, bool rerunOnDuplicate = false) {
+bool writeRetryingWhileBusy(CallConnection& call, F&& write, bool rerunOnDuplicate = false) {
     QDeadlineTimer deadline(kWriteRetryMs);
     int pauseMs = kFirstRetryPauseMs;
     int duplicates = 0;
     for (;;) {
         try {
-            const auto connection = openConnection(kind);
+            const auto connection = call.open();
             connection->waitForLocksUntil(&deadline);
             return write(*connection);
         } catch (const EDatabaseBusy&) {
@@ -352,24 +392,14 @@ QString conninfoValue(const QString& value) {
     return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }
 
-// A statement waits this long for the server to answer the connection before it reports.
-constexpr int kServerConnectSeconds = 3;
-
 QString postgreSqlConnString(int timeoutSeconds) {
-    const QString enciphered = Settings::Read(Settings::PgPassword);
-    const QString password =
-        enciphered.trimmed().isEmpty() ? QString() : DecryptString(enciphered, decryptKey());
+    const ServerSettings server = ReadServerSettings();
     return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5 connect_timeout=%6 "
                           "application_name='lanting-receipt'")
-        .arg(conninfoValue(Settings::Read(Settings::PgHost).trimmed()),
-             conninfoValue(Settings::Read(Settings::PgPort).trimmed()),
-             conninfoValue(Settings::Read(Settings::PgDatabase).trimmed()),
-             conninfoValue(Settings::Read(Settings::PgUserID).trimmed()), conninfoValue(password),
+        .arg(conninfoValue(server.host), conninfoValue(server.port), conninfoValue(server.database),
+             conninfoValue(server.user), conninfoValue(server.password),
              QString::number(std::max(timeoutSeconds, 2))); // libpq treats 1 as 2 anyway
 }
-
-// The reason the last connection test on this thread failed, for the message of the statement after it.
-thread_local QString lastConnectFailure;
 
 int hexPair(const QString& source, qsizetype position) { // position counts from 1
     if (position + 1 > source.size())
@@ -431,64 +461,69 @@ bool UsesServer() {
     return usesServer();
 }
 
+ServerSettings ReadServerSettings() {
+    const QString enciphered = Settings::Read(Settings::PgPassword);
+    return {Settings::Read(Settings::PgHost).trimmed(), Settings::Read(Settings::PgPort).trimmed(),
+            Settings::Read(Settings::PgDatabase).trimmed(), Settings::Read(Settings::PgUserID).trimmed(),
+            enciphered.trimmed().isEmpty() ? QString() : DecryptString(enciphered, decryptKey())};
+}
+
 bool TryConnect(int timeoutSeconds, const QString& kind) {
     // Opening a local file does not wait (a lock is waited for by the statement); the server gets the
     // time-out, so a desk whose server is gone reports instead of hanging.
-    lastConnectFailure.clear();
-    if (isServerKind(kind)) {
-        try {
-            Engine::OpenPostgreSql(postgreSqlConnString(timeoutSeconds));
-            return true;
-        } catch (const EAppError& e) {
-            lastConnectFailure = e.message();
-            return false;
-        }
-    }
-    try {
-        const QString connString = GetConnString(kind);
-        if (!connString.startsWith(kJetProvider))
-            return false;
-        return looksLikeDatabaseFile(databasePathOf(connString));
-    } catch (...) {
-        return false;
-    }
+    return CallConnection(kind, kind).test(timeoutSeconds);
 }
 
-void GetQuery(ResultSet& query, const QString& statement, const QString& kind) {
-    if (!TryConnect(3, kAccess)) {
-        query.close(!lastConnectFailure.isEmpty()
-                        ? lastConnectFailure
-                        : QStringLiteral("无法连接数据库“%1”：文件不存在、无法读取或不是本程序的数据库。")
-                              .arg(AppPaths::DatabaseFile()));
-        return;
-    }
+namespace {
+
+// The connection test's failure as the statement's message.
+QString connectFailure(const QString& kind) {
+    return !lastConnectFailure.isEmpty() ? lastConnectFailure
+                                         : QStringLiteral("无法连接数据库“%1”：文件不存在、无法读取或不是本程序的数据库。")
+                                               .arg(databaseName(kind));
+}
+
+void runQuery(CallConnection& call, ResultSet& query, const QString& statement) {
     guarded(QStringLiteral("GetQuery"), false, [&] {
-        openConnection(kind)->run(statement, &query);
+        call.open()->run(statement, &query);
         return true;
     });
     if (!query.isOpen())
         query.close(QStringLiteral("查询未能执行，结果集未打开。"));
 }
 
+} // namespace
+
+void GetQuery(ResultSet& query, const QString& statement, const QString& kind) {
+    CallConnection call(kind);
+    if (!call.test(3)) {
+        query.close(connectFailure(kAccess));
+        return;
+    }
+    runQuery(call, query, statement);
+}
+
 bool Exists(const QString& table, const QString& column, const QString& value, bool ignoreCase) {
-    if (!TryConnect(3, kAccess))
+    CallConnection call(kAccess);
+    if (!call.test(3))
         return false;
     return guarded(QStringLiteral("Exists"), false, [&] {
         QString literal = ignoreCase ? JetLower(value) : value;
         if (!hasSingleQuote(literal))
             literal = Quoted(literal);
         ResultSet query;
-        GetQuery(query, existsStatement(table, column, literal, ignoreCase), kAccess);
+        runQuery(call, query, existsStatement(table, column, literal, ignoreCase));
         return query.recordCount() > 0;
     });
 }
 
 bool ExecSql(const QString& statement, const QString& kind) {
-    if (!TryConnect(3, kAccess))
+    CallConnection call(kind);
+    if (!call.test(3))
         return false;
     return guarded(QStringLiteral("ExecSql"), false, [&] {
         return writeRetryingWhileBusy(
-            kind, [&](Engine::Connection& connection) { return connection.run(statement, nullptr) > 0; });
+            call, [&](Engine::Connection& connection) { return connection.run(statement, nullptr) > 0; });
     });
 }
 
@@ -515,16 +550,16 @@ bool ExecTransaction(const QStringList& statements, const QString& kind, const Q
 
 bool RunInTransaction(const QString& functionName, const QString& kind,
                       const std::function<bool(Transaction&)>& body) {
-    if (!TryConnect(3, kAccess)) {
+    CallConnection call(kind);
+    if (!call.test(3)) {
         ShowLayerError(functionName, QStringLiteral("EDatabaseError"),
-                       !lastConnectFailure.isEmpty()
-                           ? lastConnectFailure
-                           : QStringLiteral("无法连接数据库“%1”。").arg(databaseName(kind)));
+                       !lastConnectFailure.isEmpty() ? lastConnectFailure
+                                                     : QStringLiteral("无法连接数据库“%1”。").arg(databaseName(kind)));
         return false;
     }
     return guarded(functionName, false, [&] {
         return writeRetryingWhileBusy(
-            kind,
+            call,
             [&](Engine::Connection& connection) {
                 connection.beginWrite();
                 // Past BEGIN the body may have done what a second run would do again (on the embedded file
@@ -554,9 +589,10 @@ bool RunInTransaction(const QString& functionName, const QString& kind,
 
 bool ExecQuietly(const QString& statement) {
     try {
-        if (!TryConnect(3, kAccess))
+        CallConnection call(kAccess);
+        if (!call.test(3))
             return false;
-        openConnection(kAccess)->run(statement, nullptr);
+        call.open()->run(statement, nullptr);
         return true;
     } catch (...) {
         return false;

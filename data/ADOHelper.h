@@ -56,6 +56,13 @@ bool RunInTransaction(const QString& functionName, const QString& kind,
 // Whether Config.ini points the program at the PostgreSQL server instead of the embedded file.
 bool UsesServer();
 
+// The server's connection values from section "postgresql", trimmed, the password deciphered with the
+// configured key (empty when none is set).
+struct ServerSettings {
+    QString host, port, database, user, password;
+};
+ServerSettings ReadServerSettings();
+
 // Runs one statement without any message; for upkeep whose failure changes nothing for the clerk.
 bool ExecQuietly(const QString& statement);
 

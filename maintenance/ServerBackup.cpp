@@ -1,7 +1,6 @@
 #include "maintenance/ServerBackup.h"
 
 #include "data/ADOHelper.h"
-#include "data/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,13 +19,6 @@ constexpr int kConnectTimeoutSeconds = 10;
 
 thread_local QString lastFailure;
 
-QString password() {
-    const QString enciphered = Settings::Read(Settings::PgPassword);
-    return enciphered.trimmed().isEmpty()
-               ? QString()
-               : ADOHelper::DecryptString(enciphered, Settings::Read(Settings::DecryptKey));
-}
-
 ToolCommand command(const QString& tool, const QStringList& toolArguments, bool connects) {
     ToolCommand run;
     run.program = QStandardPaths::findExecutable(tool);
@@ -40,18 +32,17 @@ ToolCommand command(const QString& tool, const QStringList& toolArguments, bool 
             run.environment.remove(name);
     if (!connects)
         return run;
-    run.arguments << QStringLiteral("--host=") + Settings::Read(Settings::PgHost).trimmed()
-                  << QStringLiteral("--port=") + Settings::Read(Settings::PgPort).trimmed()
-                  << QStringLiteral("--username=") + Settings::Read(Settings::PgUserID).trimmed()
-                  << QStringLiteral("--no-password");
-    run.environment.insert(QStringLiteral("PGPASSWORD"), password());
+    const ADOHelper::ServerSettings server = ADOHelper::ReadServerSettings();
+    run.arguments << QStringLiteral("--host=") + server.host << QStringLiteral("--port=") + server.port
+                  << QStringLiteral("--username=") + server.user << QStringLiteral("--no-password");
+    run.environment.insert(QStringLiteral("PGPASSWORD"), server.password);
     run.environment.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(kConnectTimeoutSeconds));
     run.environment.insert(QStringLiteral("PGAPPNAME"), QStringLiteral("lanting-receipt-backup"));
     return run;
 }
 
 QString databaseArgument() {
-    return QStringLiteral("--dbname=") + Settings::Read(Settings::PgDatabase).trimmed();
+    return QStringLiteral("--dbname=") + ADOHelper::ReadServerSettings().database;
 }
 
 bool fail(const QString& message) {
