@@ -478,9 +478,10 @@ namespace {
 
 // The connection test's failure as the statement's message.
 QString connectFailure(const QString& kind) {
-    return !lastConnectFailure.isEmpty() ? lastConnectFailure
-                                         : QStringLiteral("无法连接数据库“%1”：文件不存在、无法读取或不是本程序的数据库。")
-                                               .arg(databaseName(kind));
+    return !lastConnectFailure.isEmpty()
+               ? lastConnectFailure
+               : QStringLiteral("无法连接数据库“%1”：文件不存在、无法读取或不是本程序的数据库。")
+                     .arg(databaseName(kind));
 }
 
 void runQuery(CallConnection& call, ResultSet& query, const QString& statement) {
@@ -553,8 +554,9 @@ bool RunInTransaction(const QString& functionName, const QString& kind,
     CallConnection call(kind);
     if (!call.test(3)) {
         ShowLayerError(functionName, QStringLiteral("EDatabaseError"),
-                       !lastConnectFailure.isEmpty() ? lastConnectFailure
-                                                     : QStringLiteral("无法连接数据库“%1”。").arg(databaseName(kind)));
+                       !lastConnectFailure.isEmpty()
+                           ? lastConnectFailure
+                           : QStringLiteral("无法连接数据库“%1”。").arg(databaseName(kind)));
         return false;
     }
     return guarded(functionName, false, [&] {
