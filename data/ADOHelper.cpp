@@ -394,8 +394,10 @@ QString conninfoValue(const QString& value) {
 
 QString postgreSqlConnString(int timeoutSeconds) {
     const ServerSettings server = ReadServerSettings();
+    // Doubles come back with 15 significant digits, as the embedded file writes them (the server's
+    // default is the shortest exact text, which shows 0.1 + 0.2 as 0.30000000000000004).
     return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5 connect_timeout=%6 "
-                          "application_name='lanting-receipt'")
+                          "application_name='lanting-receipt' options='-c extra_float_digits=0'")
         .arg(conninfoValue(server.host), conninfoValue(server.port), conninfoValue(server.database),
              conninfoValue(server.user), conninfoValue(server.password),
              QString::number(std::max(timeoutSeconds, 2))); // libpq treats 1 as 2 anyway

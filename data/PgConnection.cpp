@@ -120,9 +120,9 @@ private:
                 int length = PQgetlength(result, r, c);
                 if (types[c] == kTimestampOid && length == 19 && memcmp(text + 10, " 00:00:00", 9) == 0)
                     length = 10;
-                if ((types[c] == kFloat8Oid || types[c] == kFloat4Oid) && isWholeNumber(text, length)) {
-                    const QByteArray whole = QByteArray(text, length) + ".0";
-                    rows->appendCell(whole.constData(), int(whole.size()));
+                if (types[c] == kFloat8Oid || types[c] == kFloat4Oid) {
+                    const QByteArray number = asEmbeddedFileWritesIt(QByteArray::fromRawData(text, length));
+                    rows->appendCell(number.constData(), int(number.size()));
                     continue;
                 }
                 rows->appendCell(text, length);
@@ -131,15 +131,21 @@ private:
         rows->endFill();
     }
 
-    // The server writes a whole double without a fraction ("360"); the embedded file writes "360.0".
-    static bool isWholeNumber(const char* text, int length) {
-        int i = text[0] == '-' ? 1 : 0;
-        if (i >= length)
-            return false;
-        for (; i < length; ++i)
-            if (text[i] < '0' || text[i] > '9')
-                return false;
-        return true;
+    // The server writes a double with 15 significant digits, as the embedded file does (the connection
+    // asks for that), but a whole mantissa without its fraction: "360" and "1e+15" where the embedded
+    // file writes "360.0" and "1.0e+15".
+    static QByteArray asEmbeddedFileWritesIt(const QByteArray& number) {
+        if (number.contains('.') || number.isEmpty())
+            return number;
+        const qsizetype exponent = number.indexOf('e');
+        const QByteArray mantissa = exponent < 0 ? number : number.left(exponent);
+        const qsizetype firstDigit = mantissa.startsWith('-') ? 1 : 0;
+        if (firstDigit >= mantissa.size())
+            return number;
+        for (qsizetype i = firstDigit; i < mantissa.size(); ++i)
+            if (mantissa[i] < '0' || mantissa[i] > '9')
+                return number; // NaN, Infinity
+        return mantissa + ".0" + (exponent < 0 ? QByteArray() : number.mid(exponent));
     }
 
     PGconn* m_conn;

@@ -436,10 +436,11 @@ private slots:
     void totalsReadBackAsStored_data() {
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("text");
-        const char* rows[][2] = {{"360.00", "360.0"}, {"-5", "-5.0"},
-                                 {"0", "0.0"},        {"0.125", "0.125"},
-                                 {"1e15", "1.0e+15"}, {"999999999999999", "999999999999999.0"},
-                                 {"12.5", "12.5"},    {"1e-7", "1.0e-07"}};
+        const char* rows[][2] = {{"360.00", "360.0"},  {"-5", "-5.0"},
+                                 {"0", "0.0"},         {"0.125", "0.125"},
+                                 {"1e15", "1.0e+15"},  {"999999999999999", "999999999999999.0"},
+                                 {"12.5", "12.5"},     {"1e-7", "1.0e-07"},
+                                 {"0.1 + 0.2", "0.3"}, {"-1.5e300", "-1.5e+300"}};
         for (const auto& row : rows)
             QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
     }
@@ -451,7 +452,7 @@ private slots:
         ResultSet rows;
         ADOHelper::GetQuery(rows, u" select * from tb_ReceiptMain"_s, ADOHelper::kAccess);
         QCOMPARE(rows.fieldAsString(u"Total"_s), text);
-        QCOMPARE(rows.fieldAsFloat(u"Total"_s), total.toDouble());
+        QCOMPARE(rows.fieldAsFloat(u"Total"_s), text.toDouble()); // fuzzy: 0.1 + 0.2 reads as 0.3
     }
 
     void historyRowsShowTheStoredTexts() {
@@ -520,6 +521,7 @@ private slots:
 
     // A total that is no number stops the load, before the grid is touched, as the row texts do.
     void historyListRefusesTotalThatIsNoNumber() {
+        LANTING_EMBEDDED_ONLY("the server's Total column holds numbers only");
         TestFixture f;
         f.execRaw(u"insert into tb_ReceiptMain (ReceiptNO, Total) values ('X', '12-5')"_s);
         ResultSet forRows, forList, closed;
