@@ -24,6 +24,8 @@ namespace ADOHelper {
 namespace {
 
 const QString kJetProvider = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;");
+// DecryptString's key when none is given.
+const QString kDefaultDecryptKey = QStringLiteral("qarnelvistowe");
 constexpr int kBusyTimeoutMs = 3000;
 // A write that finds another desk writing tries again for this long in all before it reports.
 constexpr qint64 kWriteRetryMs = 10000;
@@ -640,7 +642,7 @@ void SetComboBoxItemIndex(QComboBox* box, const QString& text) {
 QString DecryptString(const QString& source, const QString& key) {
     return guarded(QStringLiteral("DecryptString"), QString(), [&] {
         const qsizetype keyLength = key.size();
-        const QString usedKey = key.isEmpty() ? QStringLiteral("qarnelvistowe") : key;
+        const QString usedKey = key.isEmpty() ? kDefaultDecryptKey : key;
         qsizetype keyPosition = 0;
         int offset = hexPair(source, 1);
         qsizetype sourcePosition = 3;
@@ -656,6 +658,29 @@ QString DecryptString(const QString& source, const QString& key) {
         } while (sourcePosition < source.size());
         return result;
     });
+}
+
+std::optional<QString> EncryptString(const QString& plain, const QString& key, int firstOffset) {
+    if (plain.isEmpty() || firstOffset < 0 || firstOffset > 255)
+        return std::nullopt;
+    const QString usedKey = key.isEmpty() ? kDefaultDecryptKey : key;
+    QString out = QStringLiteral("%1").arg(firstOffset, 2, 16, QLatin1Char('0')).toUpper();
+    int offset = firstOffset;
+    qsizetype keyPosition = 0;
+    for (const QChar ch : plain) {
+        const int c = ch.unicode();
+        if (c < 1 || c > 255)
+            return std::nullopt;
+        keyPosition = keyPosition < key.size() ? keyPosition + 1 : 1;
+        const int t = c + offset <= 255 ? c + offset : c - 255 + offset;
+        const int keyCode = usedKey.at(keyPosition - 1).unicode();
+        if (keyCode > 255)
+            return std::nullopt;
+        const int code = t ^ keyCode;
+        out += QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+        offset = code;
+    }
+    return out;
 }
 
 } // namespace ADOHelper

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 
@@ -27,6 +28,10 @@ bool ExecDelete(const QString& statement, const QString& kind);
 int BindComboBox1(QComboBox* box, const QString& statement, const QString& column, const QString& kind);
 void SetComboBoxItemIndex(QComboBox* box, const QString& text);
 QString DecryptString(const QString& source, const QString& key);
+// The text DecryptString turns back into plain, starting from firstOffset (0-255); nothing when plain
+// is empty or it or the key holds a character the cipher cannot carry (it works on single bytes:
+// U+0001 to U+00FF).
+std::optional<QString> EncryptString(const QString& plain, const QString& key, int firstOffset);
 
 // Runs the statements in one transaction on one connection: all of them are stored or none.
 // A statement that fails, or one listed in mustChangeRows that changes no row, rolls everything

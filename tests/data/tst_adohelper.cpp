@@ -22,9 +22,8 @@ using namespace ADOHelper;
 
 namespace {
 
-// The inverse of DecryptString, to make test vectors.
 QString encrypt(const QString& plain, const QString& key, int firstOffset) {
-    return EncipherForTests(plain, key, firstOffset);
+    return EncryptString(plain, key, firstOffset).value_or(QString());
 }
 
 } // namespace
@@ -343,6 +342,30 @@ private slots:
         QTest::newRow("not hex") << "3CZZ41";
         QTest::newRow("empty") << "";
     }
+    // What Config.ini holds for the server password, written by the encipher-password tool.
+    void encryptString_data() {
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("known text") << "sa123"
+                                    << "qarnelvistowe"
+                                    << "3CDE21203C0A";
+        QTest::newRow("Chinese letter") << "密码1"
+                                        << "qarnelvistowe" << QString();
+        QTest::newRow("empty") << ""
+                               << "qarnelvistowe" << QString();
+        QTest::newRow("key beyond one byte") << "sa123"
+                                             << "钥匙" << QString();
+    }
+    void encryptString() {
+        QFETCH(QString, plain);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        const std::optional<QString> enciphered = EncryptString(plain, key, 0x3C);
+        QCOMPARE(enciphered.value_or(QString()), expected);
+        QCOMPARE(enciphered.has_value(), !expected.isEmpty());
+    }
+
     void decryptMalformed() {
         QFETCH(QString, source);
         QCOMPARE(DecryptString(source, "qarnelvistowe"), QString());

@@ -47,22 +47,6 @@ QStringList run(const QString& database, const QString& sql) {
 
 } // namespace
 
-QString EncipherForTests(const QString& plain, const QString& key, int firstOffset) {
-    const QString usedKey = key.isEmpty() ? QStringLiteral("qarnelvistowe") : key;
-    QString out = QStringLiteral("%1").arg(firstOffset, 2, 16, QLatin1Char('0')).toUpper();
-    int offset = firstOffset;
-    int keyPosition = 0;
-    for (const QChar ch : plain) {
-        keyPosition = keyPosition < key.size() ? keyPosition + 1 : 1;
-        const int c = ch.unicode();
-        const int t = (c >= 1 && c + offset <= 255) ? c + offset : c - 255 + offset;
-        const int code = t ^ usedKey.at(keyPosition - 1).unicode();
-        out += QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0'));
-        offset = code;
-    }
-    return out;
-}
-
 bool PgTestDatabase::Available() {
     return !env("LANTING_PG_HOST").isEmpty() && !env("LANTING_PG_PORT").isEmpty() &&
            !env("LANTING_PG_USER").isEmpty();
@@ -122,8 +106,9 @@ void PgTestDatabase::writeConfig(const QString& host, const QString& port, const
     Settings::Write(Settings::PgPort, port);
     Settings::Write(Settings::PgDatabase, database);
     Settings::Write(Settings::PgUserID, user);
-    Settings::Write(Settings::PgPassword,
-                    EncipherForTests(password, Settings::Read(Settings::DecryptKey), 0x4B));
+    Settings::Write(
+        Settings::PgPassword,
+        ADOHelper::EncryptString(password, Settings::Read(Settings::DecryptKey), 0x4B).value_or(QString()));
 }
 
 void PgTestDatabase::selectInConfig() const {

@@ -7,9 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-// The inverse of ADOHelper::DecryptString for ASCII texts, to write enciphered passwords.
-QString EncipherForTests(const QString& plain, const QString& key, int firstOffset);
-
 class PgTestDatabase {
 public:
     static bool Available();
