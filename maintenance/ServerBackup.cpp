@@ -90,11 +90,14 @@ ToolCommand ListCommand(const QString& file) {
     return command(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, false);
 }
 
+// The restored tables belong to the user who restores them: an archive made under a user this server
+// lacks would otherwise fail. Granted rights are restored as saved.
 ToolCommand RestoreCommand(const QString& file) {
-    ToolCommand run = command(QStringLiteral("pg_restore"),
-                              {QStringLiteral("--clean"), QStringLiteral("--if-exists"),
-                               QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error")},
-                              true);
+    ToolCommand run =
+        command(QStringLiteral("pg_restore"),
+                {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
+                 QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error")},
+                true);
     run.arguments << databaseArgument() << file;
     return run;
 }

@@ -86,6 +86,19 @@ private slots:
                  QStringList{u"B9"_s});
     }
 
+    // A hotel's archive made under a server user this server does not have (another machine, a
+    // renamed account) still restores: the tables belong to whoever restores them.
+    void archiveOfAnotherOwnerRestores() {
+        const QString role = u"lanting_former_owner_"_s + server->database.name();
+        server->database.execRaw(u"create role %1; alter table tb_ReceiptMain owner to %1"_s.arg(role));
+        QVERIFY2(DatabaseBackup::RunBackup(backupFolder, first), qPrintable(DatabaseBackup::FailureNote()));
+        server->database.execRaw(u"alter table tb_ReceiptMain owner to current_user; drop role %1;"
+                                 "delete from tb_ReceiptMain"_s.arg(role));
+        QCOMPARE(int(DatabaseBackup::RunRestore(DatabaseBackup::BackupFileName(backupFolder, first), second)),
+                 int(RestoreResult::Restored));
+        QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s}));
+    }
+
     void backupNeverReplacesAFile() {
         QVERIFY(DatabaseBackup::RunBackup(backupFolder, first));
         const QString saved = DatabaseBackup::BackupFileName(backupFolder, first);
