@@ -6,6 +6,7 @@
 #include "data/Settings.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PgTestDatabase.h"
+#include "tests/support/ServerTestCase.h"
 #include "tests/support/TestFixture.h"
 
 #include <QCryptographicHash>
@@ -30,22 +31,15 @@ QByteArray fileHash(const QString& path) {
 
 } // namespace
 
-class TestServerMigration : public QObject {
+class TestServerMigration : public ServerTestCase {
     Q_OBJECT
 
-    std::unique_ptr<ServerFixture> server;
-    TestFixture* fixture = nullptr;
-    PgTestDatabase* database = nullptr;
-    DialogScript* script = nullptr;
+public:
+    TestServerMigration() : ServerTestCase({.withEmbeddedFile = true}) {}
 
-private slots:
-    void init() {
-        if (!PgTestDatabase::Available())
-            QSKIP(qPrintable(PgTestDatabase::SkipReason()));
-        server = std::make_unique<ServerFixture>(true);
-        fixture = &server->program;
-        database = &server->database;
-        fixture->execRaw(
+protected:
+    void prepare() override {
+        program->execRaw(
             u"insert into tb_Room(RoomNo, Charge, Deposit) values('101', '120.5', '100'), ('A203', '80', "
             u"'50');"
             "insert into tb_Remark(Name) values('安静的房间');"
@@ -56,22 +50,17 @@ private slots:
             " ('A1', '2016-08-28 09:05:07', '101', '2016-08-28 00:00:00', 360, 'O''Brien'),"
             " ('A2', '2016-08-29 10:00:00', 'A203', NULL, 100.5, NULL);"
             "insert into tb_ReceiptDetail([index], ReceiptNO, Name) values(1, 'A1', '张三'), (3, 'A1', '李四');"_s);
-        script = &DialogScript::Install();
-    }
-    void cleanup() {
-        if (script)
-            QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(u" | "_s)));
-        server.reset();
     }
 
+private slots:
     void copiesEveryRowAndLeavesTheFile() {
-        const QByteArray before = fileHash(fixture->databaseFile());
+        const QByteArray before = fileHash(program->databaseFile());
         QList<int> progress;
         const auto result =
-            ServerMigration::CopyEmbeddedToServer(fixture->databaseFile(), serverConnString(), u"0042"_s,
+            ServerMigration::CopyEmbeddedToServer(program->databaseFile(), serverConnString(), u"0042"_s,
                                                   [&](int done, int total) { progress << done << total; });
         QVERIFY2(result.copied, qPrintable(result.message));
-        QCOMPARE(fileHash(fixture->databaseFile()), before);
+        QCOMPARE(fileHash(program->databaseFile()), before);
         QCOMPARE(progress.mid(progress.size() - 2), (QList<int>{10, 10}));
         QCOMPARE(result.counts.size(), 6);
         QCOMPARE(database->queryRaw(u"select UserName from tb_User order by id"_s),
@@ -94,7 +83,7 @@ private slots:
     void refusesAServerThatHoldsData() {
         database->execRaw(u"insert into tb_Remark(Name) values('已有')"_s);
         const auto result =
-            ServerMigration::CopyEmbeddedToServer(fixture->databaseFile(), serverConnString(), u"0042"_s);
+            ServerMigration::CopyEmbeddedToServer(program->databaseFile(), serverConnString(), u"0042"_s);
         QVERIFY(!result.copied);
         QVERIFY2(result.message.contains(u"不是空的"_s), qPrintable(result.message));
         QCOMPARE(database->queryRaw(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"0"_s});
@@ -102,9 +91,9 @@ private slots:
     }
 
     void aFailedRowUndoesTheWholeCopy() {
-        fixture->execRaw(u"insert into tb_ReceiptMain(ReceiptNO, Total) values('bad', 'not a number')"_s);
+        program->execRaw(u"insert into tb_ReceiptMain(ReceiptNO, Total) values('bad', 'not a number')"_s);
         const auto result =
-            ServerMigration::CopyEmbeddedToServer(fixture->databaseFile(), serverConnString(), u"0042"_s);
+            ServerMigration::CopyEmbeddedToServer(program->databaseFile(), serverConnString(), u"0042"_s);
         QVERIFY(!result.copied);
         QVERIFY(!result.message.isEmpty());
         QCOMPARE(database->queryRaw(u"select count(*) from tb_Room"_s), QStringList{u"0"_s});

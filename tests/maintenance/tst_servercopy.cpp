@@ -7,6 +7,7 @@
 #include "maintenance/TfrmMain.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PgTestDatabase.h"
+#include "tests/support/ServerTestCase.h"
 #include "tests/support/TestFixture.h"
 
 #include <QAction>
@@ -15,28 +16,21 @@
 
 using namespace Qt::StringLiterals;
 
-class TestServerCopy : public QObject {
+class TestServerCopy : public ServerTestCase {
     Q_OBJECT
 
-    std::unique_ptr<ServerFixture> server;
-    TestFixture* fixture = nullptr;
-    PgTestDatabase* database = nullptr;
-    DialogScript* script = nullptr;
+public:
+    TestServerCopy() : ServerTestCase({.withEmbeddedFile = true, .noMessages = false}) {}
 
-private slots:
-    void init() {
-        if (!PgTestDatabase::Available())
-            QSKIP(qPrintable(PgTestDatabase::SkipReason()));
-        server = std::make_unique<ServerFixture>(true);
-        fixture = &server->program;
-        database = &server->database;
-        fixture->execRaw(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values"
+protected:
+    void prepare() override {
+        program->execRaw(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values"
                          " ('A1', '2016-08-28 09:05:07', 360);"
                          "insert into tb_ReceiptDetail([index], ReceiptNO, Name) values(1, 'A1', '张三');"_s);
-        script = &DialogScript::Install();
         GlobalHelper::CurrentPower = GlobalHelper::kPowerAdministrator;
     }
-    void cleanup() { server.reset(); }
+
+private slots:
 
     void administratorCopiesFromTheMenu() {
         TfrmMain window;

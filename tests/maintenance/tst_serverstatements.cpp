@@ -13,6 +13,7 @@
 #include "stats/StatQueries.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PgTestDatabase.h"
+#include "tests/support/ServerTestCase.h"
 #include "tests/support/TestFixture.h"
 #include "widgets/StringGrid.h"
 
@@ -34,27 +35,10 @@ QStringList gridColumn(const StringGrid& grid, int col) {
 
 } // namespace
 
-class TestServerStatements : public QObject {
+class TestServerStatements : public ServerTestCase {
     Q_OBJECT
 
-    std::unique_ptr<ServerFixture> server;
-    PgTestDatabase* database = nullptr;
-    DialogScript* script = nullptr;
-
 private slots:
-    void init() {
-        if (!PgTestDatabase::Available())
-            QSKIP(qPrintable(PgTestDatabase::SkipReason()));
-        server = std::make_unique<ServerFixture>();
-        database = &server->database;
-        script = &DialogScript::Install();
-    }
-    void cleanup() {
-        if (script)
-            QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(u" | "_s)));
-        server.reset();
-    }
-
     void loginReadsTheShippedAdministrator() {
         QComboBox names;
         Login::LoadLoginUserList(&names);

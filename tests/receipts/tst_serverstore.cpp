@@ -13,6 +13,7 @@
 #include "receipts/ReceiptStore.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PgTestDatabase.h"
+#include "tests/support/ServerTestCase.h"
 #include "tests/support/TestFixture.h"
 
 #include <QApplication>
@@ -77,27 +78,10 @@ int addReceiptsAsDesk(const QString& database, const QString& desk, int count) {
 
 } // namespace
 
-class TestServerStore : public QObject {
+class TestServerStore : public ServerTestCase {
     Q_OBJECT
 
-    std::unique_ptr<ServerFixture> server;
-    PgTestDatabase* database = nullptr;
-    DialogScript* script = nullptr;
-
 private slots:
-    void init() {
-        if (!PgTestDatabase::Available())
-            QSKIP(qPrintable(PgTestDatabase::SkipReason()));
-        server = std::make_unique<ServerFixture>();
-        database = &server->database;
-        script = &DialogScript::Install();
-    }
-    void cleanup() {
-        if (script)
-            QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(u" | "_s)));
-        server.reset();
-    }
-
     void addFlowKeepsTheCounterInTheDatabase() {
         setNumbering(u"0009"_s);
         const QDateTime now(QDate(2016, 8, 28), QTime(9, 5, 7));
