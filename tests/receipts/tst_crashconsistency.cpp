@@ -7,6 +7,7 @@
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptStore.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/SampleReceipt.h"
 #include "tests/support/TestFixture.h"
 
 #include <QProcess>
@@ -25,18 +26,7 @@ constexpr char kStoreLoop[] = "--store-loop";         // program folder: stores 
 constexpr char kStoreNumbered[] = "--store-numbered"; // program folder, prefix, count: then exits
 
 ReceiptInput receiptInput(const QString& number) {
-    ReceiptInput in;
-    in.receiptNO = number;
-    in.roomNo = u"101"_s;
-    in.deposit = u"200"_s;
-    in.checkInDate = u"2016-08-28"_s;
-    in.checkInTime = u"14:00"_s;
-    in.checkOutDate = u"2016-08-29"_s;
-    in.checkOutTime = u"12:00"_s;
-    in.payee = u"管理员"_s;
-    in.total = u"360.00"_s;
-    in.totalBig = u"叁佰陆拾零元零角零分"_s;
-    in.remark = u"备注"_s;
+    ReceiptInput in = SampleReceiptInput(number);
     in.guests = {{u"张伟"_s, u"13800000000"_s, u"110101199001011234"_s, u"京A12345"_s, u"北京"_s, u"否"_s},
                  {u"李娜"_s, {}, {}, {}, {}, u"是"_s}};
     return in;

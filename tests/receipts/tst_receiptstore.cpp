@@ -11,6 +11,7 @@
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptStore.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/SampleReceipt.h"
 #include "tests/support/TestFixture.h"
 
 #include <QApplication>
@@ -23,18 +24,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 ReceiptInput sampleInput(const QString& number = u"A0001"_s) {
-    ReceiptInput in;
-    in.receiptNO = number;
+    ReceiptInput in = SampleReceiptInput(number);
     in.roomNo = u" 101 "_s; // the header is stored untrimmed
-    in.deposit = u"200"_s;
-    in.checkInDate = u"2016-08-28"_s;
-    in.checkInTime = u"14:00"_s;
-    in.checkOutDate = u"2016-08-29"_s;
-    in.checkOutTime = u"12:00"_s;
-    in.payee = u"管理员"_s;
-    in.total = u"360.00"_s;
-    in.totalBig = u"叁佰陆拾零元零角零分"_s;
-    in.remark = u"O'Brien 的备注"_s;
     return in;
 }
 

@@ -13,6 +13,7 @@
 #include "receipts/ReceiptStore.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PgTestDatabase.h"
+#include "tests/support/SampleReceipt.h"
 #include "tests/support/ServerTestCase.h"
 #include "tests/support/TestFixture.h"
 
@@ -28,18 +29,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 ReceiptInput receiptInput(const QString& number, const QString& guest = u"客人"_s) {
-    ReceiptInput in;
-    in.receiptNO = number;
-    in.roomNo = u"101"_s;
-    in.deposit = u"200"_s;
-    in.checkInDate = u"2016-08-28"_s;
-    in.checkInTime = u"14:00"_s;
-    in.checkOutDate = u"2016-08-29"_s;
-    in.checkOutTime = u"12:00"_s;
-    in.payee = u"管理员"_s;
-    in.total = u"360.00"_s;
-    in.totalBig = u"叁佰陆拾零元零角零分"_s;
-    in.remark = u"O'Brien 的备注"_s;
+    ReceiptInput in = SampleReceiptInput(number);
     in.guests = {{guest, u"138"_s}};
     return in;
 }
