@@ -10,6 +10,7 @@
 #include "receipts/ReceiptStore.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PgTestDatabase.h"
+#include "tests/support/SampleReceipt.h"
 #include "tests/support/TestFixture.h"
 
 #include <QApplication>
@@ -36,17 +37,7 @@ const char* const kFillServer =
     "'叁佰陆拾零元零角零分', '安静的房间' FROM generate_series(1, 100000) AS i; ANALYZE;";
 
 ReceiptStore::ReceiptInput input(const QString& number) {
-    ReceiptStore::ReceiptInput in;
-    in.receiptNO = number;
-    in.roomNo = QStringLiteral("101");
-    in.deposit = QStringLiteral("200");
-    in.checkInDate = QStringLiteral("2026-01-01");
-    in.checkInTime = QStringLiteral("14:00");
-    in.checkOutDate = QStringLiteral("2026-01-02");
-    in.checkOutTime = QStringLiteral("12:00");
-    in.payee = QStringLiteral("管理员");
-    in.total = QStringLiteral("360.00");
-    in.totalBig = QStringLiteral("叁佰陆拾零元零角零分");
+    ReceiptStore::ReceiptInput in = SampleReceiptInput(number);
     for (int g = 0; g < 6; ++g)
         in.guests << QStringList{QStringLiteral("客人%1").arg(g), QStringLiteral("138")};
     return in;
