@@ -289,6 +289,8 @@ public:
         }
     }
 
+    bool onServer() const { return m_server; }
+
     std::unique_ptr<Engine::Connection> open() {
         if (m_tested)
             return std::move(m_tested);
@@ -310,16 +312,20 @@ constexpr int kDuplicateReruns = 20;
 // Runs one write on a connection of its own. While another desk holds the database the write waits,
 // and a write refused as busy (which then changed nothing) is tried again after a short, growing
 // pause, until kWriteRetryMs have passed; only then does the busy error reach the caller. With
-// rerunOnDuplicate a unique-index refusal is tried again a few times too: the write's own test sees the
-// row that a concurrent writer stored first.
+// rerunOnDuplicate a unique-index refusal is tried again too: the write's own test sees the row that a
+// concurrent writer stored first.
 template <class F>
 bool writeRetryingWhileBusy(CallConnection& call, F&& write, bool rerunOnDuplicate = false) {
     QDeadlineTimer deadline(kWriteRetryMs);
     int pauseMs = kFirstRetryPauseMs;
     int duplicates = 0;
+    std::unique_ptr<Engine::Connection> connection;
     for (;;) {
         try {
-            const auto connection = call.open();
+            // On the server a rerun keeps its connection (the failed transaction was rolled back):
+            // connecting again would put this desk behind the desk it just lost to, every time.
+            if (!connection || !call.onServer())
+                connection = call.open();
             connection->waitForLocksUntil(&deadline);
             return write(*connection);
         } catch (const EDatabaseBusy&) {
@@ -328,10 +334,22 @@ bool writeRetryingWhileBusy(CallConnection& call, F&& write, bool rerunOnDuplica
             if (deadline.remainingTime() <= pauseMs)
                 throw;
         } catch (const EDatabaseDuplicate& duplicate) {
-            // Each rerun follows another writer's success, so it is bounded by count, not by time.
-            if (!rerunOnDuplicate || ++duplicates > kDuplicateReruns)
+            if (!rerunOnDuplicate)
+                throw EDatabaseError(duplicate.message());
+            // Each rerun follows another writer's success. On the file writers take turns, so a few
+            // reruns settle it. On the server two desks saving without pause can meet on the next number
+            // again and again, and the one refused would lose every time if it paused first: there the
+            // rerun starts at once and goes on until the deadline.
+            if (call.onServer()) {
+                if (deadline.hasExpired())
+                    throw EDatabaseError(duplicate.message());
+                continue;
+            }
+            if (++duplicates > kDuplicateReruns)
                 throw EDatabaseError(duplicate.message());
         }
+        if (!call.onServer())
+            connection.reset(); // the file's connection is not held open through the pause
         QThread::msleep(pauseMs);
         pauseMs = std::min(pauseMs * 2, kLongestRetryPauseMs);
     }

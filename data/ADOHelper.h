@@ -1,6 +1,7 @@
 #pragma once
 // The only road to the database. Statements arrive as complete texts in the Jet dialect; every
-// statement opens its own connection after a separate connection test and closes it again.
+// statement opens its own connection after a connection test and closes it again (on the server the
+// test's connection is the statement's own).
 // No function throws: errors are shown in the layer's three-line message and a failure result returned.
 #include "data/ResultSet.h"
 #include <QString>
