@@ -34,15 +34,12 @@ ToolCommand command(const QString& tool, const QStringList& toolArguments, bool 
         return run;
     const ADOHelper::ServerSettings server = ADOHelper::ReadServerSettings();
     run.arguments << QStringLiteral("--host=") + server.host << QStringLiteral("--port=") + server.port
-                  << QStringLiteral("--username=") + server.user << QStringLiteral("--no-password");
+                  << QStringLiteral("--username=") + server.user << QStringLiteral("--no-password")
+                  << QStringLiteral("--dbname=") + server.database;
     run.environment.insert(QStringLiteral("PGPASSWORD"), server.password);
     run.environment.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(kConnectTimeoutSeconds));
     run.environment.insert(QStringLiteral("PGAPPNAME"), QStringLiteral("lanting-receipt-backup"));
     return run;
-}
-
-QString databaseArgument() {
-    return QStringLiteral("--dbname=") + ADOHelper::ReadServerSettings().database;
 }
 
 bool fail(const QString& message) {
@@ -80,10 +77,8 @@ bool runTool(const ToolCommand& run, QByteArray* standardOutput = nullptr) {
 } // namespace
 
 ToolCommand DumpCommand(const QString& file) {
-    ToolCommand run = command(QStringLiteral("pg_dump"),
-                              {QStringLiteral("--format=custom"), QStringLiteral("--file=") + file}, true);
-    run.arguments << databaseArgument();
-    return run;
+    return command(QStringLiteral("pg_dump"),
+                   {QStringLiteral("--format=custom"), QStringLiteral("--file=") + file}, true);
 }
 
 ToolCommand ListCommand(const QString& file) {
@@ -98,7 +93,7 @@ ToolCommand RestoreCommand(const QString& file) {
                 {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
                  QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error")},
                 true);
-    run.arguments << databaseArgument() << file;
+    run.arguments << file;
     return run;
 }
 

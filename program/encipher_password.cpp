@@ -26,9 +26,7 @@ int main(int argc, char* argv[]) {
         err << QStringLiteral("找不到配置文件：%1\n").arg(AppPaths::ConfigFile());
         return 1;
     }
-    QString password = QTextStream(stdin).readLine();
-    if (password.endsWith(QLatin1Char('\r')))
-        password.chop(1);
+    const QString password = QTextStream(stdin).readLine(); // without its "\n" or "\r\n"
     const int firstOffset = int(QRandomGenerator::system()->bounded(256));
     const std::optional<QString> enciphered =
         ADOHelper::EncryptString(password, Settings::Read(Settings::DecryptKey), firstOffset);
