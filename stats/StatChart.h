@@ -1,7 +1,9 @@
 #pragma once
 // The chart that stands in for a statistics grid: one series of the chosen style over labelled
-// points, with value labels. Long series stay readable: the category labels and the value labels
-// are thinned so that they never overlap, and the smallest pie slices go without a label.
+// points. It stays readable at any size: each time the plot area changes, the category labels are
+// spaced out or turned so that none is cut or overlaps another, value labels that would overlap give
+// way to the larger values, and pie labels sit in two columns beside the pie with leader lines. What
+// has no room shows on hover. An empty result shows a hint instead of axes.
 #include "stats/StatQueries.h"
 
 #include <QString>
@@ -10,7 +12,6 @@
 #include <functional>
 
 class QChart;
-class QMenu;
 class QChartView;
 
 namespace StatChart {
@@ -19,20 +20,36 @@ struct Titles {
     QString chart;
     QString axisX;
     QString axisY;
+    bool timeAxis = false; // periods keep their order and are spaced out, never turned
 };
 
-// The chart styles are the show styles 1 to 5 (bar, pie, line, area, point). widthPx is the width
-// the chart gets, which decides how many labels fit. The series is named "Series1".
-QChart* BuildChart(int style, const QVector<StatQueries::ChartPoint>& points, const Titles& titles,
-                   int widthPx);
+// What a statistics window gives its chart.
+struct Content {
+    QVector<StatQueries::ChartPoint> points;
+    Titles titles;
+};
 
-// Every how many points a label is shown so that labels of labelPx pixels fit into widthPx.
-int LabelStep(int pointCount, int widthPx, int labelPx);
+// The chart styles are the show styles 1 to 5 (bar, pie, line, area, point). The main series is named
+// "Series1"; the value labels and the pie's labels are texts in the chart's scene.
+QChart* BuildChart(int style, const QVector<StatQueries::ChartPoint>& points, const Titles& titles);
+
+// What an empty chart shows in its middle.
+inline const QString kEmptyHint = QStringLiteral("无数据");
+// The caption of the slice that gathers the small ones.
+inline const QString kOtherSlice = QStringLiteral("其他");
+// Slices under this share of the whole are gathered into kOtherSlice when there are two or more.
+inline constexpr double kOtherShare = 0.03;
+
+// The points a pie shows: positive values only, the small ones gathered, largest first.
+QVector<StatQueries::ChartPoint> PieSlices(const QVector<StatQueries::ChartPoint>& points);
+// A value label's text: the amount as the grids show it.
+QString ValueText(double value);
 
 // Puts a context menu on the view whose one item saves the chart as a PNG picture through the
 // Dialogs layer; the file name is proposed from baseName.
 void AddSaveAsPictureMenu(QChartView* view, const std::function<QString()>& baseName);
-// Writes the view's chart into a PNG file; false with the reason when it cannot be written.
+// Writes the view's chart into a PNG file at twice its size on screen; false with the reason
+// when it cannot be written.
 bool SaveChartPicture(QChartView* view, const QString& fileName, QString* error);
 
 } // namespace StatChart

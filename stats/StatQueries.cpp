@@ -203,16 +203,75 @@ double cellAmount(const QStringList& row, int col) {
 
 } // namespace
 
-QVector<ChartPoint> ReceiptTotalsByDay(const QVector<QStringList>& rows) {
-    QMap<QString, double> days; // "yyyy-MM-dd" sorts as the days do
-    for (const QStringList& row : rows)
-        if (!IsTotalRow(row) && row.size() > 6)
-            days[row[2].left(10)] += cellAmount(row, 6);
-    QVector<ChartPoint> points;
-    points.reserve(days.size());
+Period PeriodFor(const QDate& first, const QDate& last) {
+    const qint64 days = first.daysTo(last) + 1;
+    if (days <= kMaxDays)
+        return Period::Day;
+    return days <= kMaxWeeks * 7 ? Period::Week : Period::Month;
+}
+
+namespace {
+
+QDate periodStart(const QDate& day, Period period) {
+    switch (period) {
+    case Period::Day:
+        break;
+    case Period::Week:
+        return day.addDays(1 - day.dayOfWeek());
+    case Period::Month:
+        return QDate(day.year(), day.month(), 1);
+    }
+    return day;
+}
+
+QDate nextPeriod(const QDate& start, Period period) {
+    switch (period) {
+    case Period::Day:
+        break;
+    case Period::Week:
+        return start.addDays(7);
+    case Period::Month:
+        return start.addMonths(1);
+    }
+    return start.addDays(1);
+}
+
+ChartPoint periodPoint(const QDate& start, Period period, double value) {
+    const QString iso = QStringLiteral("yyyy-MM-dd");
+    switch (period) {
+    case Period::Day:
+        break;
+    case Period::Week:
+        return {start.toString(QStringLiteral("MM-dd")), value,
+                start.toString(iso) + QStringLiteral(" 至 ") + start.addDays(6).toString(iso)};
+    case Period::Month:
+        return {start.toString(QStringLiteral("yyyy-MM")), value, QString()};
+    }
+    return {start.toString(QStringLiteral("MM-dd")), value, start.toString(iso)};
+}
+
+} // namespace
+
+PeriodTotals ReceiptTotalsByPeriod(const QVector<QStringList>& rows) {
+    QMap<QDate, double> days;
+    for (const QStringList& row : rows) {
+        if (IsTotalRow(row) || row.size() <= 6)
+            continue;
+        const QDate day = QDate::fromString(row[2].left(10), QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid())
+            days[day] += cellAmount(row, 6);
+    }
+    PeriodTotals totals;
+    if (days.isEmpty())
+        return totals;
+    totals.period = PeriodFor(days.firstKey(), days.lastKey());
+    QMap<QDate, double> sums;
     for (auto it = days.cbegin(); it != days.cend(); ++it)
-        points.append({it.key(), it.value()});
-    return points;
+        sums[periodStart(it.key(), totals.period)] += it.value();
+    const QDate last = periodStart(days.lastKey(), totals.period);
+    for (QDate start = sums.firstKey(); start <= last; start = nextPeriod(start, totals.period))
+        totals.points.append(periodPoint(start, totals.period, sums.value(start)));
+    return totals;
 }
 
 QVector<ChartPoint> ReceiptTotalsByRoom(const QVector<QStringList>& rows) {

@@ -30,9 +30,11 @@ struct StatConditions {
 
 // The caption of the last row of both result lists, in column 0.
 inline const QString kTotalCaption = QStringLiteral("合计");
-// Columns of the receipt list and of the sales list that hold amounts or counts.
-inline const QList<int> kReceiptNumberColumns{6};
-inline const QList<int> kSaleNumberColumns{2, 3, 4, 5};
+// Columns of the receipt list and of the sales list that hold running numbers, amounts or counts.
+inline const QList<int> kReceiptNumberColumns{0, 6};
+inline const QList<int> kSaleNumberColumns{0, 2, 3, 4, 5};
+// Column of the receipt list whose total row holds the receipt count (a receipt number elsewhere).
+inline constexpr int kReceiptCountColumn = 1;
 
 QString ReceiptStatStatement(const StatConditions& conditions);
 QString SaleStatStatement(const StatConditions& conditions);
@@ -59,9 +61,21 @@ bool IsTotalRow(const QStringList& row);
 struct ChartPoint {
     QString label;
     double value = 0;
+    QString tip; // the whole name or period where the label is short; empty when the label says it all
 };
-// Sum of column 6 per day of the receipt date (column 2), oldest day first.
-QVector<ChartPoint> ReceiptTotalsByDay(const QVector<QStringList>& rows);
+
+enum class Period { Day, Week, Month };
+struct PeriodTotals {
+    Period period = Period::Day;
+    QVector<ChartPoint> points; // every period from the first receipt's to the last one's, oldest first
+};
+// Sum of column 6 per period of the receipt date (column 2): per day over up to kMaxDays days, per
+// week (from Monday) over up to kMaxWeeks weeks, per month beyond. Periods without receipts are there
+// with 0, so the axis is time. Days and weeks are labelled "MM-dd", months "yyyy-MM".
+inline constexpr int kMaxDays = 62;
+inline constexpr int kMaxWeeks = 26;
+PeriodTotals ReceiptTotalsByPeriod(const QVector<QStringList>& rows);
+Period PeriodFor(const QDate& first, const QDate& last);
 // Sum of column 6 per room (column 3), highest first.
 QVector<ChartPoint> ReceiptTotalsByRoom(const QVector<QStringList>& rows);
 // Column 2 per room (column 1) of the sales list, in its order.

@@ -99,9 +99,9 @@ void TfrmStatBase::RefreshChart() {
         m_parts.grid->show();
         return;
     }
-    const int width = std::max(m_parts.grid->width(), m_chartView->width());
     QChart* previous = m_chartView->chart();
-    m_chartView->setChart(StatChart::BuildChart(style, ChartPoints(style), ChartTitles(style), width));
+    const StatChart::Content content = ChartContent(style);
+    m_chartView->setChart(StatChart::BuildChart(style, content.points, content.titles));
     delete previous; // the view gives up its old chart without freeing it
     m_parts.grid->hide();
     m_chartView->show();
@@ -136,7 +136,8 @@ void TfrmStatBase::ExportResult(GridExport::Format format) {
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QLatin1Char('.') + extension;
     QString error;
-    if (!GridExport::Save(*m_parts.grid, fileName, format, &error, NumberColumns())) {
+    if (!GridExport::Save(*m_parts.grid, fileName, format, &error,
+                          [this](int col, int row) { return IsNumberCell(col, row); })) {
         Dialogs::ShowErrorMsg(error);
         return;
     }

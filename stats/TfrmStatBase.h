@@ -48,9 +48,9 @@ protected:
 
     // The window's statistics into its grid.
     virtual void RunStatistics() = 0;
-    virtual QVector<StatQueries::ChartPoint> ChartPoints(int style) const = 0;
-    virtual StatChart::Titles ChartTitles(int style) const = 0;
-    virtual QList<int> NumberColumns() const = 0;
+    virtual StatChart::Content ChartContent(int style) const = 0;
+    // Whether the grid's data cell is written to a workbook as a number (when it holds one).
+    virtual bool IsNumberCell(int col, int row) const = 0;
 
     void showEvent(QShowEvent* event) override;
     void FormShow();

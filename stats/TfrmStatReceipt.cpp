@@ -76,13 +76,24 @@ QVector<QStringList> TfrmStatReceipt::gridRows() const {
     return rows;
 }
 
-QVector<StatQueries::ChartPoint> TfrmStatReceipt::ChartPoints(int style) const {
-    return style == StatConditionsPanel::Pie ? StatQueries::ReceiptTotalsByRoom(gridRows())
-                                             : StatQueries::ReceiptTotalsByDay(gridRows());
+bool TfrmStatReceipt::IsNumberCell(int col, int row) const {
+    // Column 1 holds receipt numbers, which stay texts, except for the count in the total row.
+    return StatQueries::kReceiptNumberColumns.contains(col) ||
+           (col == StatQueries::kReceiptCountColumn && StatQueries::IsTotalRow(ui->sgMain->rowTexts(row)));
 }
 
-StatChart::Titles TfrmStatReceipt::ChartTitles(int style) const {
+StatChart::Content TfrmStatReceipt::ChartContent(int style) const {
     if (style == StatConditionsPanel::Pie)
-        return {QStringLiteral("各房号房费金额"), QString(), QString()};
-    return {QStringLiteral("每日房费金额"), QStringLiteral("开单日期"), QStringLiteral("房费金额（元）")};
+        return {StatQueries::ReceiptTotalsByRoom(gridRows()),
+                {QStringLiteral("各房号房费金额"), QString(), QString()}};
+    const StatQueries::PeriodTotals totals = StatQueries::ReceiptTotalsByPeriod(gridRows());
+    StatChart::Titles titles{QStringLiteral("每日房费金额"), QStringLiteral("开单日期"),
+                             QStringLiteral("房费金额（元）"), true};
+    if (totals.period == StatQueries::Period::Week) {
+        titles.chart = QStringLiteral("每周房费金额");
+        titles.axisX = QStringLiteral("开单日期（每周从周一起）");
+    } else if (totals.period == StatQueries::Period::Month) {
+        titles.chart = QStringLiteral("每月房费金额");
+    }
+    return {totals.points, titles};
 }

@@ -25,9 +25,8 @@ public:
 
 protected:
     void RunStatistics() override;
-    QVector<StatQueries::ChartPoint> ChartPoints(int style) const override;
-    StatChart::Titles ChartTitles(int style) const override;
-    QList<int> NumberColumns() const override { return StatQueries::kReceiptNumberColumns; }
+    StatChart::Content ChartContent(int style) const override;
+    bool IsNumberCell(int col, int row) const override;
 
 private:
     QVector<QStringList> gridRows() const;

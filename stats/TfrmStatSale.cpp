@@ -34,15 +34,12 @@ void TfrmStatSale::RunStatistics() {
     ui->sg1->setRows(StatQueries::SaleStatistics(conditionsPanel()->conditions()));
 }
 
-QVector<StatQueries::ChartPoint> TfrmStatSale::ChartPoints(int) const {
+StatChart::Content TfrmStatSale::ChartContent(int style) const {
     QVector<QStringList> rows;
     for (int r = 1; r < ui->sg1->RowCount(); ++r)
         rows.append(ui->sg1->rowTexts(r));
-    return StatQueries::SaleTotalsByRoom(rows);
-}
-
-StatChart::Titles TfrmStatSale::ChartTitles(int style) const {
     if (style == StatConditionsPanel::Pie)
-        return {QStringLiteral("各房号房费"), QString(), QString()};
-    return {QStringLiteral("各房号房费"), QStringLiteral("房号"), QStringLiteral("房费（元）")};
+        return {StatQueries::SaleTotalsByRoom(rows), {QStringLiteral("各房号房费"), QString(), QString()}};
+    return {StatQueries::SaleTotalsByRoom(rows),
+            {QStringLiteral("各房号房费"), QStringLiteral("房号"), QStringLiteral("房费（元）")}};
 }

@@ -22,9 +22,8 @@ public:
 
 protected:
     void RunStatistics() override;
-    QVector<StatQueries::ChartPoint> ChartPoints(int style) const override;
-    StatChart::Titles ChartTitles(int style) const override;
-    QList<int> NumberColumns() const override { return StatQueries::kSaleNumberColumns; }
+    StatChart::Content ChartContent(int style) const override;
+    bool IsNumberCell(int col, int) const override { return StatQueries::kSaleNumberColumns.contains(col); }
 
 private:
     std::unique_ptr<Ui::TfrmStatSale> ui;

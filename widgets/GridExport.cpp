@@ -132,9 +132,15 @@ bool writeFileSafely(const QString& fileName, const QByteArray& data, QString* e
 
 bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error,
                 const QList<int>& numberColumns) {
+    return SaveToXlsx(grid, fileName, error,
+                      [&numberColumns](int col, int) { return numberColumns.contains(col); });
+}
+
+bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error,
+                const NumberCells& numberCells) {
 #ifndef LANTING_HAVE_XLSXWRITER
     Q_UNUSED(grid);
-    Q_UNUSED(numberColumns);
+    Q_UNUSED(numberCells);
     setError(error, cannotWrite(fileName, QStringLiteral("本程序编译时未包含 Excel 导出功能")));
     return false;
 #else
@@ -183,10 +189,6 @@ bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error,
         numberFormats[0][h] = makeFormat(h, false, "0");
         numberFormats[1][h] = makeFormat(h, false, "0.00");
     }
-    QList<bool> numeric(cols.size(), false);
-    for (int x = 0; x < cols.size(); ++x)
-        numeric[x] = numberColumns.contains(cols[x]);
-
     for (int x = 0; x < cols.size(); ++x) {
         // Excel widths are in characters of about 7 pixels plus 5 pixels of padding.
         const double chars = std::max(1.0, (grid.ColWidth(cols[x]) - 5) / 7.0);
@@ -208,7 +210,8 @@ bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error,
                 return false;
             }
             bool isNumber = false;
-            const double number = r > 0 && numeric[x] ? text.toDouble(&isNumber) : 0.0;
+            const double number =
+                r > 0 && numberCells && numberCells(cols[x], r) ? text.toDouble(&isNumber) : 0.0;
             lxw_error rc;
             if (isNumber && std::isfinite(number)) {
                 rc = worksheet_write_number(
@@ -433,9 +436,15 @@ bool SaveToHtml(const StringGrid& grid, const QString& fileName, QString* error,
 
 bool Save(const StringGrid& grid, const QString& fileName, Format format, QString* error,
           const QList<int>& numberColumns) {
+    return Save(grid, fileName, format, error,
+                [&numberColumns](int col, int) { return numberColumns.contains(col); });
+}
+
+bool Save(const StringGrid& grid, const QString& fileName, Format format, QString* error,
+          const NumberCells& numberCells) {
     switch (format) {
     case Format::Xlsx:
-        return SaveToXlsx(grid, fileName, error, numberColumns);
+        return SaveToXlsx(grid, fileName, error, numberCells);
     case Format::Docx:
         return SaveToDocx(grid, fileName, error);
     case Format::Html:

@@ -191,11 +191,14 @@ private slots:
 
     void chartPointsFromRows() {
         const QVector<QStringList> rows = StatQueries::ReceiptStatistics(none());
-        const auto byDay = StatQueries::ReceiptTotalsByDay(rows);
-        QCOMPARE(byDay.size(), 4);
-        QCOMPARE(byDay.first().label, QString("2026-02-28"));
-        QCOMPARE(byDay.last().label, QString("2026-03-05"));
-        QCOMPARE(byDay[1].value, 200.0);
+        const auto byDay = StatQueries::ReceiptTotalsByPeriod(rows);
+        QCOMPARE(byDay.period, StatQueries::Period::Day);
+        QCOMPARE(byDay.points.size(), 6); // 02-28 to 03-05, the days between without receipts too
+        QCOMPARE(byDay.points.first().label, QString("02-28"));
+        QCOMPARE(byDay.points.first().tip, QString("2026-02-28"));
+        QCOMPARE(byDay.points.last().label, QString("03-05"));
+        QCOMPARE(byDay.points[1].value, 200.0);
+        QCOMPARE(byDay.points[3].value, 0.0);
         const auto byRoom = StatQueries::ReceiptTotalsByRoom(rows);
         QCOMPARE(byRoom.size(), 3);
         QCOMPARE(byRoom.first().label, QString("101"));
@@ -203,6 +206,49 @@ private slots:
         const auto sales = StatQueries::SaleTotalsByRoom(StatQueries::SaleStatistics(none()));
         QCOMPARE(sales.size(), 3);
         QCOMPARE(sales.last().value, 80.25);
+    }
+
+    void periodsByRange_data() {
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("last");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("firstLabel");
+        QTest::newRow("one day") << march(5) << march(5) << int(StatQueries::Period::Day) << 1 << "03-05";
+        QTest::newRow("62 days") << march(1) << march(1).addDays(61) << int(StatQueries::Period::Day) << 62
+                                 << "03-01";
+        // 2026-03-01 is a Sunday: its week starts on Monday 02-23.
+        QTest::newRow("63 days") << march(1) << march(1).addDays(62) << int(StatQueries::Period::Week) << 10
+                                 << "02-23";
+        QTest::newRow("26 weeks") << march(2) << march(2).addDays(26 * 7 - 1)
+                                  << int(StatQueries::Period::Week) << 26 << "03-02";
+        QTest::newRow("14 months") << QDate(2025, 1, 31) << QDate(2026, 2, 1)
+                                   << int(StatQueries::Period::Month) << 14 << "2025-01";
+    }
+    // Receipts on the first and the last day only: the periods between are there, empty.
+    void periodsByRange() {
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        QFETCH(int, period);
+        QFETCH(int, count);
+        QFETCH(QString, firstLabel);
+        const auto row = [](const QDate& day, const QString& total) {
+            return QStringList{"1", "N", day.toString("yyyy-MM-dd") + " 10:00:00", "101", "", "", total,
+                               "",  ""};
+        };
+        const auto totals = StatQueries::ReceiptTotalsByPeriod({row(last, "2.50"),
+                                                                row(first, "1.25"),
+                                                                row(first, "1.00"),
+                                                                {"合计", "3", "", "", "", "", "4.75"}});
+        QCOMPARE(int(totals.period), period);
+        QCOMPARE(totals.points.size(), count);
+        QCOMPARE(totals.points.first().label, firstLabel);
+        QCOMPARE(totals.points.first().value, first == last ? 4.75 : 2.25);
+        QCOMPARE(totals.points.last().value, first == last ? 4.75 : 2.5);
+        double sum = 0;
+        for (const auto& p : totals.points)
+            sum += p.value;
+        QCOMPARE(sum, 4.75);
     }
 
 private:

@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QAreaSeries>
 #include <QBarSet>
-#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -264,7 +263,8 @@ private slots:
         QTest::addColumn<bool>("sales");
         QTest::addColumn<int>("style");
         QTest::addColumn<QList<double>>("values");
-        const QList<double> days{300, 200, 150, 80.25}; // receipt totals per day, oldest first
+        const QList<double> days{300, 200, 150,
+                                 0,   0,   80.25}; // receipt totals per day, every day, oldest first
         const QList<double> rooms{350, 300, 80.25};
         for (int style = 1; style <= 5; ++style) {
             QTest::addRow("receipts style %d", style) << false << style << (style == 2 ? rooms : days);
@@ -300,8 +300,12 @@ private slots:
                 shown << slice->value();
         } else if (auto* bars = qobject_cast<QAbstractBarSeries*>(series)) {
             QCOMPARE(style, 1);
-            for (int i = 0; i < bars->barSets().first()->count(); ++i)
-                shown << bars->barSets().first()->at(i);
+            for (int i = 0; i < bars->barSets().first()->count(); ++i) {
+                double sum = 0; // a set per bar, each with its value at its own place
+                for (QBarSet* set : bars->barSets())
+                    sum += set->at(i);
+                shown << sum;
+            }
         } else if (auto* area = qobject_cast<QAreaSeries*>(series)) {
             QCOMPARE(style, 4);
             for (const QPointF& p : area->upperSeries()->points())
@@ -336,26 +340,13 @@ private slots:
         QCOMPARE(m_script->proposedNames.value(0), QString("销量统计.png"));
         QImage picture(dir.filePath("chart.png"));
         QVERIFY(!picture.isNull());
-        QCOMPARE(picture.size(), sales.chartView()->size() * sales.chartView()->devicePixelRatio());
+        QCOMPARE(picture.size(), sales.chartView()->viewport()->size() * 2); // sharp when printed
 
         m_script->clear();
         m_script->fileAnswers.enqueue(dir.filePath("chart.png/none.png"));
         save->trigger();
         QCOMPARE(m_script->messages.size(), 1);
         QCOMPARE(m_script->messages.first().kind, Dialogs::MessageKind::Error);
-    }
-
-    void longSeriesThinTheirLabels() {
-        QVector<StatQueries::ChartPoint> points;
-        for (int i = 0; i < 365; ++i)
-            points.append({QDate(2026, 1, 1).addDays(i).toString("yyyy-MM-dd"), double(i)});
-        std::unique_ptr<QChart> chart(StatChart::BuildChart(StatConditionsPanel::Bar, points, {}, 800));
-        auto* axis = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
-        QVERIFY(axis);
-        QVERIFY(axis->count() > 1);
-        QVERIFY(axis->count() * 80 <= 800 + 80);
-        QCOMPARE(StatChart::LabelStep(365, 800, 80), 37);
-        QCOMPARE(StatChart::LabelStep(5, 800, 80), 1);
     }
 
     void exportsWrittenAndReadBack() {
@@ -377,7 +368,11 @@ private slots:
         QVERIFY(cells.value("B2").type != u"n");
         QCOMPARE(cells.value("G2").type, QString("n")); // amounts are numbers a spreadsheet sums
         QCOMPARE(cells.value("G2").value.toDouble(), 80.25);
+        QCOMPARE(cells.value("A2").type, QString("n")); // the running number
+        QCOMPARE(cells.value("A2").value.toInt(), 1);
         QCOMPARE(cells.value("A6").value, QString("合计"));
+        QCOMPARE(cells.value("B6").type, QString("n")); // the receipt count
+        QCOMPARE(cells.value("B6").value.toInt(), 4);
         QCOMPARE(cells.value("G6").type, QString("n"));
         QCOMPARE(cells.value("G6").value.toDouble(), 730.25);
 
@@ -397,6 +392,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&sales, "btnExportExcel"), Qt::LeftButton);
         QVERIFY(m_script->proposedNames.value(0).startsWith("销量统计(统计时间"));
         const auto saleCells = sheetCells(dir.filePath("销量统计.xlsx"));
+        QCOMPARE(saleCells.value("A2").type, QString("n"));
         QCOMPARE(saleCells.value("C2").type, QString("n"));
         QCOMPARE(saleCells.value("D5").value.toDouble(), 150.5);
         QCOMPARE(saleCells.value("E5").value.toInt(), 4);
