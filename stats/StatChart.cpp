@@ -250,6 +250,9 @@ private:
         std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
             return std::abs(m_points[a].value) > std::abs(m_points[b].value);
         });
+        // Above a bar's top or a line's point, and above a point's marker.
+        const auto* scatter = qobject_cast<const QScatterSeries*>(m_series);
+        const qreal clearance = 2 + (scatter ? scatter->markerSize() / 2 : 0);
         QVector<QRectF> taken;
         for (int i : order) {
             QGraphicsSimpleTextItem* item = m_values[i];
@@ -258,7 +261,7 @@ private:
             const QPointF at = m_chart->mapToPosition(QPointF(i, m_points[i].value), m_series);
             const QSizeF size = item->boundingRect().size();
             const qreal x = std::clamp(at.x() - size.width() / 2, area.left(), area.right() - size.width());
-            const qreal y = m_points[i].value >= 0 ? at.y() - size.height() - 2 : at.y() + 2;
+            const qreal y = m_points[i].value >= 0 ? at.y() - size.height() - clearance : at.y() + clearance;
             const QRectF rect(QPointF(x, y), size);
             const bool free = std::none_of(taken.cbegin(), taken.cend(), [&](const QRectF& t) {
                 return t.adjusted(-2, -1, 2, 1).intersects(rect);
@@ -331,7 +334,9 @@ public:
         labelFont.setBold(false);
         labelFont.setPointSizeF(std::max(8.0, labelFont.pointSizeF() - 1));
         for (const auto& p : points) {
-            m_texts.append(textItem(chart, p.label + QStringLiteral("：") + ValueText(p.value), labelFont));
+            const QString name =
+                QFontMetricsF(labelFont).elidedText(p.label, Qt::ElideRight, 2 * kLongestNamePx);
+            m_texts.append(textItem(chart, name + QStringLiteral("：") + ValueText(p.value), labelFont));
             auto* line = new QGraphicsPathItem(chart);
             line->setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
             line->setZValue(9);

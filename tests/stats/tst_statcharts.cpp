@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QStackedBarSeries>
 #include <QTest>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QXYSeries>
 
@@ -197,6 +198,7 @@ private slots:
     void chartOfShape_data();
     void chartOfShape();
     void resizedWindowLaysOutAgain();
+    void hoverShowsAValueWithoutLabel();
 
 private:
     std::unique_ptr<TfrmStatBase> run(Shape shape, bool sales, int style);
@@ -420,6 +422,21 @@ void TestStatCharts::resizedWindowLaysOutAgain() {
     window->resize(700, 500);
     QCoreApplication::processEvents();
     noTwoOverlap(visibleTexts(chart));
+}
+
+void TestStatCharts::hoverShowsAValueWithoutLabel() {
+    const std::unique_ptr<TfrmStatBase> window = run(MonthOfDays, false, StatConditionsPanel::Bar);
+    QVERIFY(window);
+    QChartView* view = window->chartView();
+    QChart* chart = view->chart();
+    const QString first = StatChart::ValueText(43000 + 123.45);
+    for (const Text& t : visibleTexts(chart))
+        QVERIFY2(t.text != first, "the first day's value has a label; the test needs one without");
+    // The middle of the first day's bar, in the view.
+    const QPointF inChart = chart->mapToPosition(QPointF(0, 20000), chart->series().first());
+    const QPoint at = view->mapFromScene(chart->mapToScene(inChart));
+    QTest::mouseMove(view->viewport(), at);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("2026-03-01：") + first + QStringLiteral(" 元"));
 }
 
 void TestStatCharts::savePicture(TfrmStatBase* window, const QString& name) {
