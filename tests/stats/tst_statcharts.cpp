@@ -36,7 +36,7 @@
 
 namespace {
 
-enum Shape { OneDay, MonthOfDays, FourteenMonths, TwelveRooms, Outlier, Nothing };
+enum Shape { OneDay, MonthOfDays, TwentyWeeks, FourteenMonths, TwelveRooms, Outlier, Nothing };
 
 struct Receipt {
     QDate day;
@@ -55,6 +55,10 @@ QVector<Receipt> receiptsOf(Shape shape) {
     case MonthOfDays: // wide amounts: not every value label fits over its bar
         for (int d = 1; d <= 31; ++d)
             out.append({QDate(2026, 3, d), QString::number(100 + d), 43000 + d * 123.45});
+        break;
+    case TwentyWeeks: // one receipt on each Monday
+        for (int w = 0; w < 20; ++w)
+            out.append({QDate(2026, 1, 5).addDays(7 * w), QStringLiteral("101"), 5000 + w * 250.5});
         break;
     case FourteenMonths: // June and September without receipts
         for (int m = 0; m < 14; ++m)
@@ -84,6 +88,9 @@ QStringList timeLabels(Shape shape) {
     if (shape == MonthOfDays)
         for (int d = 1; d <= 31; ++d)
             labels << QDate(2026, 3, d).toString(QStringLiteral("MM-dd"));
+    if (shape == TwentyWeeks)
+        for (int w = 0; w < 20; ++w)
+            labels << QDate(2026, 1, 5).addDays(7 * w).toString(QStringLiteral("MM-dd"));
     if (shape == FourteenMonths)
         for (int m = 0; m < 14; ++m)
             labels << QDate(2025, 1, 1).addMonths(m).toString(QStringLiteral("yyyy-MM"));
@@ -240,6 +247,7 @@ void TestStatCharts::chartOfShape_data() {
     QTest::newRow("one day bars") << int(OneDay) << false << int(P::Bar) << 1 << "每日房费金额";
     QTest::newRow("31 days bars") << int(MonthOfDays) << false << int(P::Bar) << 31 << "每日房费金额";
     QTest::newRow("31 days line") << int(MonthOfDays) << false << int(P::Line) << 31 << "每日房费金额";
+    QTest::newRow("20 weeks bars") << int(TwentyWeeks) << false << int(P::Bar) << 20 << "每周房费金额";
     QTest::newRow("14 months bars") << int(FourteenMonths) << false << int(P::Bar) << 14 << "每月房费金额";
     QTest::newRow("14 months area") << int(FourteenMonths) << false << int(P::Area) << 14 << "每月房费金额";
     QTest::newRow("12 rooms bars") << int(TwelveRooms) << true << int(P::Bar) << 12 << "各房号房费";
