@@ -37,8 +37,7 @@ namespace StatChart {
 
 namespace {
 
-// Qt Charts gives each axis label the axis width divided by the number of labels plus one, less its
-// padding on both sides, and cuts a longer label; kAxisLabelPadding is that padding.
+// Qt Charts cuts an axis label longer than its share of the axis less this padding on both sides.
 constexpr qreal kAxisLabelPadding = 5;
 constexpr qreal kLabelGap = 6;        // free space between two labels
 constexpr qreal kLongestNamePx = 110; // longer room names are shortened, the whole one on hover
@@ -50,7 +49,7 @@ constexpr qreal kLowestWithAxisTitles = 260; // chart height
 constexpr int kMaxColouredBars = 60;         // beyond that many bars, colours tell nothing apart
 constexpr qreal kLeaderReach = 12;           // leader lines leave the pie this far before turning
 constexpr qreal kPieLabelDistance = 28;      // from the pie's edge to its label columns
-constexpr qreal kMinPieShare = 0.5;          // of the plot area's height
+constexpr qreal kMinPieShare = 0.5;          // of the chart's height, for the pie's diameter
 
 const QColor kPalette[] = {QColor(0x4e79a7), QColor(0xf28e2b), QColor(0xe15759), QColor(0x76b7b2),
                            QColor(0x59a14f), QColor(0xedc948), QColor(0xb07aa1), QColor(0xff9da7),
@@ -207,9 +206,14 @@ private:
             std::min({kLongestNamePx, pitch - kLabelGap, width / (n + 1) - 2 * kAxisLabelPadding}) - 2;
         QStringList labels = axisLabels(m_points, m_axis->labelsFont(),
                                         m_timeAxis ? qInf() : std::max(place, kShortestNamePx));
+        // Qt Charts gives each label the axis width shared among the labels plus one, less padding.
+        const auto fits = [&](int s, qreal need) {
+            const int shown = (n + s - 1) / s;
+            return s * pitch >= need + kLabelGap && width / (shown + 1) - 2 * kAxisLabelPadding >= need;
+        };
         qreal angle = 0;
         qreal need = widestOf(labels, metrics) + 2; // the label item's own margin
-        if (!m_timeAxis && need + kLabelGap > pitch) {
+        if (!m_timeAxis && !fits(1, need)) {
             angle = -90;
             need = metrics.height() + 2;
             labels = axisLabels(m_points, m_axis->labelsFont(),
@@ -221,11 +225,7 @@ private:
         for (QAbstractAxis* axis : m_chart->axes())
             axis->setTitleVisible(titles);
         int step = 1;
-        const auto fits = [&](int s) {
-            const int shown = (n + s - 1) / s;
-            return s * pitch >= need + kLabelGap && width / (shown + 1) - 2 * kAxisLabelPadding >= need;
-        };
-        while (step < n && !fits(step))
+        while (step < n && !fits(step, need))
             ++step;
         // The first label starts inside the plot area, clear of the amount axis' labels.
         const int first = std::clamp(int(std::ceil(need / 2 / pitch - 0.5)), 0, n - 1);
@@ -354,7 +354,8 @@ public:
             widest = std::max(widest, t->boundingRect().width());
         const qreal side = std::min(area.width(), area.height());
         const qreal room = area.width() - 2 * (widest + kPieLabelDistance + kLabelGap);
-        const qreal diameter = std::clamp(room, area.height() * kMinPieShare, area.height() * 0.8);
+        const qreal least = std::min(area.height(), m_chart->size().height() * kMinPieShare);
+        const qreal diameter = std::clamp(room, least, std::max(least, area.height() * 0.8));
         m_pie->setPieSize(std::min(1.0, diameter / side));
         const QPointF centre = area.center();
         const qreal radius = diameter / 2;
