@@ -36,7 +36,7 @@
 
 namespace {
 
-enum Shape { OneDay, MonthOfDays, TwentyWeeks, FourteenMonths, TwelveRooms, Outlier, Nothing };
+enum Shape { OneDay, MonthOfDays, TwentyWeeks, FourteenMonths, TwelveRooms, ManyRooms, Outlier, Nothing };
 
 struct Receipt {
     QDate day;
@@ -70,6 +70,12 @@ QVector<Receipt> receiptsOf(Shape shape) {
             out.append({QDate(2026, 3, 1 + r),
                         r == 11 ? QStringLiteral("行政套房东楼8808号") : QString::number(8101 + r),
                         3000 - r * 150.25});
+        break;
+    case ManyRooms: // too narrow for the names side by side
+        for (int r = 0; r < 24; ++r)
+            out.append({QDate(2026, 3, 1),
+                        (r % 5 == 0 ? QStringLiteral("豪华大床房") : QString()) + QString::number(9101 + r),
+                        900 - r * 10.5});
         break;
     case Outlier:
         for (int r = 0; r < 12; ++r)
@@ -251,6 +257,7 @@ void TestStatCharts::chartOfShape_data() {
     QTest::newRow("14 months bars") << int(FourteenMonths) << false << int(P::Bar) << 14 << "每月房费金额";
     QTest::newRow("14 months area") << int(FourteenMonths) << false << int(P::Area) << 14 << "每月房费金额";
     QTest::newRow("12 rooms bars") << int(TwelveRooms) << true << int(P::Bar) << 12 << "各房号房费";
+    QTest::newRow("24 rooms bars") << int(ManyRooms) << true << int(P::Bar) << 24 << "各房号房费";
     QTest::newRow("12 rooms points") << int(TwelveRooms) << true << int(P::Point) << 12 << "各房号房费";
     QTest::newRow("12 rooms pie") << int(TwelveRooms) << true << int(P::Pie) << 12 << "各房号房费";
     QTest::newRow("12 rooms receipt pie")
@@ -338,8 +345,8 @@ void TestStatCharts::checkAxes(QChart* chart, int periods, const QVector<Text>& 
             QVERIFY2(expected.contains(label), qPrintable(label));
         QVERIFY2(!label.contains(QStringLiteral("...")), qPrintable(label));
     }
-    if (shape == TwelveRooms || shape == Outlier)
-        QCOMPARE(shown, 12);
+    if (shape == TwelveRooms || shape == ManyRooms || shape == Outlier)
+        QCOMPARE(shown, periods); // every room labelled
     else
         QVERIFY(shown >= std::min(periods, 6));
 }
