@@ -14,6 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The icons are compiled into this static library, whose resources need registering by hand.
+static void registerIcons() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
 namespace StartUp {
 namespace {
 // Why the program cannot start, in a message box and for whoever started it from a terminal.
@@ -98,6 +107,14 @@ bool UpgradeDatabase() {
         return true;
     tell(outcome.message);
     return false;
+}
+
+QIcon ProgramIcon() {
+    registerIcons();
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/lanting-receipt-%1.png").arg(size));
+    return icon;
 }
 
 void WatchForLogin(bool* shown) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the executable does before the login: its command line, the data folder it works in and the
 // schema of the database it opens.
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,9 @@ bool PrepareDataFolder(const QString& requested);
 // clerk why, when the program must not open it (newer than the program, a step failed). A database that
 // cannot be reached is left to the login to report.
 bool UpgradeDatabase();
+
+// The menu entry's icon in every size it ships in (compiled into the executable), for the windows.
+QIcon ProgramIcon();
 
 // For --self-test: once the login window is shown, prints so, closes it and sets *shown.
 void WatchForLogin(bool* shown);

@@ -12,7 +12,6 @@
 #include "report/ReportFonts.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
@@ -30,7 +29,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(TfrmMain::kProductName);
     QApplication::setApplicationVersion(QStringLiteral(LANTING_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("cn.lanting.receipt"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lanting-receipt.svg")));
+    QApplication::setWindowIcon(StartUp::ProgramIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     const StartUp::CommandLine line = StartUp::ParseCommandLine(QApplication::arguments());
     if (!line.error.isEmpty()) {

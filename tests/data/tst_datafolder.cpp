@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -53,6 +54,28 @@ class TestDataFolder : public QObject {
     Q_OBJECT
 
 private slots:
+    // What a user's earlier use of the program left in the real home never reaches a test.
+    void eachTestHasItsOwnHome() {
+        const QByteArray realHome = qgetenv("HOME");
+        QString firstHome;
+        {
+            TestFixture fixture;
+            firstHome = fixture.homeFolder();
+            QCOMPARE(QDir::homePath(), firstHome);
+            for (const auto location :
+                 {QStandardPaths::GenericDataLocation, QStandardPaths::GenericConfigLocation,
+                  QStandardPaths::GenericCacheLocation, QStandardPaths::RuntimeLocation})
+                QVERIFY2(QStandardPaths::writableLocation(location).startsWith(firstHome + u'/'),
+                         qPrintable(QStandardPaths::writableLocation(location)));
+            QVERIFY(QDir(firstHome).mkpath(u"澜汀收据（备份目录）"_s));
+            TestFixture next;
+            QVERIFY(next.homeFolder() != firstHome);
+            QVERIFY(!QFileInfo::exists(QDir::homePath() + u"/澜汀收据（备份目录）"_s));
+        }
+        QCOMPARE(qgetenv("HOME"), realHome);
+        QVERIFY(!QFileInfo::exists(firstHome));
+    }
+
     void choosesTheFolder_data() {
         QTest::addColumn<QString>("requested");
         QTest::addColumn<QString>("variable");

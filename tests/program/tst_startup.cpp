@@ -68,6 +68,12 @@ private slots:
         QVERIFY(help.startsWith(u"Usage: lanting-receipt"_s)); // help2man reads that line
     }
 
+    void programIconHasEverySize() {
+        const QList<QSize> sizes = StartUp::ProgramIcon().availableSizes();
+        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    }
+
     void unusableDataFolderStopsTheStart() {
         TestFixture fixture;
         DialogScript& script = DialogScript::Install();
