@@ -90,6 +90,13 @@ CREATE TABLE tb_Counter (
 );
 INSERT INTO tb_Counter (Name, Value) VALUES ('ReceiptNOBeginNum', NULL);
 
+-- The schema version: the number of the last step under data/migrations/postgresql.
+CREATE TABLE tb_SchemaVersion (
+  Single  BOOLEAN PRIMARY KEY DEFAULT TRUE CHECK (Single), -- one row only
+  Version INTEGER NOT NULL
+);
+INSERT INTO tb_SchemaVersion (Version) VALUES (1);
+
 -- The shipped administrator: password empty (this is the Argon2id hash of the empty text).
 INSERT INTO tb_User (UserName, RealName, PWD, Power, Status)
 VALUES ('admin', '管理员', '$argon2id$v=19$m=65536,t=2,p=1$d/pdBuuVndyYtv2NRa37iw$JBv0YM4y05TjOgG4boCx0V+9JK5n20W0JAoEZNZCsLA', '管理员', '有效');

@@ -4,6 +4,8 @@
 -- hence IS rather than =).
 PRAGMA journal_mode = DELETE;
 BEGIN;
+-- The schema version: the number of the last step under data/migrations/sqlite.
+PRAGMA user_version = 1;
 
 CREATE TABLE tb_User (
   ID       INTEGER PRIMARY KEY AUTOINCREMENT,

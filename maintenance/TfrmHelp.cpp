@@ -4,6 +4,8 @@
 #include "app/SecondaryWindow.h"
 #include "ui_TfrmHelp.h"
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QShowEvent>
 
@@ -14,6 +16,12 @@ TfrmHelp::TfrmHelp(QWidget* parent)
     ui->lblHelp->setTextFormat(Qt::PlainText);
     // A click on the text reaches the window, which closes.
     ui->lblHelp->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The program's version, as --version prints it, for whoever asks which one a desk runs.
+    auto* version = new QLabel(QStringLiteral("版本 ") + QCoreApplication::applicationVersion(), this);
+    version->setObjectName(QStringLiteral("lblVersion"));
+    version->setAlignment(Qt::AlignRight);
+    version->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui->layoutHelp->addWidget(version);
     SecondaryWindow::SetUpTool(this);
     ApplyLanguage(this);
 }

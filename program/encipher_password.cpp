@@ -22,6 +22,8 @@ int main(int argc, char* argv[]) {
     }
     if (!arguments.isEmpty())
         AppPaths::SetProgramFolder(arguments.first());
+    else // the data folder the program itself would use
+        AppPaths::SetDataFolder(AppPaths::ChooseDataFolder({}));
     if (!QFileInfo(AppPaths::ConfigFile()).isReadable()) {
         err << QStringLiteral("找不到配置文件：%1\n").arg(AppPaths::ConfigFile());
         return 1;

@@ -1,4 +1,5 @@
-// The program's entry: login first, then every window once, then the event loop.
+// The program's entry: the command line, the data folder and its database, login first, then every
+// window once, then the event loop.
 #include "app/GlobalHelper.h"
 #include "app/TfrmLogin.h"
 #include "core/Dialogs.h"
@@ -6,21 +7,48 @@
 #include "data/LanguageHelper.h"
 #include "data/Settings.h"
 #include "maintenance/TfrmMain.h"
+#include "program/StartUp.h"
 #include "program/WindowCatalog.h"
 #include "report/ReportFonts.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // --help and --version answer without a display (the manual page is made from them at build time).
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    const StartUp::CommandLine early = StartUp::ParseCommandLine(rawArguments);
+    if (early.help || early.version) {
+        std::fputs((early.help ? StartUp::HelpText() : StartUp::VersionText()).toUtf8().constData(), stdout);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(TfrmMain::kProductName);
+    QApplication::setApplicationVersion(QStringLiteral(LANTING_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("cn.lanting.receipt"));
+    QApplication::setWindowIcon(StartUp::ProgramIcon());
     QApplication::setQuitOnLastWindowClosed(false);
+    const StartUp::CommandLine line = StartUp::ParseCommandLine(QApplication::arguments());
+    if (!line.error.isEmpty()) {
+        std::fprintf(stderr, "lanting-receipt: %s\nTry 'lanting-receipt --help'.\n", qPrintable(line.error));
+        return 2;
+    }
 
+    bool loginShown = false;
+    if (line.selfTest)
+        StartUp::WatchForLogin(&loginShown);
+    if (!StartUp::PrepareDataFolder(line.dataDir))
+        return 1;
     AppPaths::SecureDataFolder();
     GlobalHelper::CurrentLanguage = Settings::Read(Settings::CurrentLanguage);
     Dialogs::LoadQtTranslations(LanguageHelper::QtLocaleFor(GlobalHelper::CurrentLanguage));
+    if (!StartUp::UpgradeDatabase())
+        return 1;
     if (!ShowLogin())
-        return 0;
+        return line.selfTest && !loginShown ? 1 : 0;
 
     // Opening the CJK fonts once here keeps the first print after start as quick as the others.
     report::PreloadFonts();

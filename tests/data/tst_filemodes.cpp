@@ -15,10 +15,7 @@
 namespace {
 
 int modeOf(const QString& path) {
-    struct stat st {};
-    if (stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
+    return TestFixture::ModeOf(path);
 }
 
 } // namespace

@@ -202,6 +202,7 @@ private slots:
     }
     void helpWindow() {
         QFETCH(QString, closer);
+        QCoreApplication::setApplicationVersion(QStringLiteral("2.5.1"));
         TfrmMain window;
         auto* help = new TfrmHelp(&window);
         SecondaryWindows windows;
@@ -215,6 +216,7 @@ private slots:
                  QStringLiteral("1、普通用户\n     只能添加收据，不能修改和删除\n\n2、管理员用户\n"
                                 "   （1）拥有管理用户帐号的权限\n   （2）可以进行还原数据库操作  \n"
                                 "   （3）可以添加、修改、删除收据 "));
+        QCOMPARE(help->findChild<QLabel*>("lblVersion")->text(), QStringLiteral("版本 2.5.1"));
         QVERIFY(QTest::qWaitForWindowExposed(help));
         if (closer == "Esc")
             QTest::keyClick(help, Qt::Key_Escape);

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,7 +41,24 @@ void execOn(const QString& dbFile, const QString& sql, int flags) {
         throw std::runtime_error("fixture SQL failed: " + message);
 }
 
+// The variables a test's own home replaces, with their folders under it.
+const QPair<const char*, const char*> kHomeVariables[] = {
+    {"HOME", ""},
+    {"XDG_DATA_HOME", "/.local/share"},
+    {"XDG_CONFIG_HOME", "/.config"},
+    {"XDG_CACHE_HOME", "/.cache"},
+    {"XDG_STATE_HOME", "/.local/state"},
+    {"XDG_RUNTIME_DIR", "/.runtime"},
+};
+
 } // namespace
+
+int TestFixture::ModeOf(const QString& path) {
+    struct stat st {};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
 
 QString TestFixture::WriteLanguageFile(const QString& name, const QString& body) {
     QDir().mkpath(AppPaths::LanguageFolder());
@@ -55,6 +73,13 @@ QString TestFixture::sourceDir() {
 }
 
 TestFixture::TestFixture(bool withDatabase) : m_previousFolder(AppPaths::ProgramFolder()) {
+    for (const auto& [name, below] : kHomeVariables) {
+        m_previousEnvironment.append({name, qgetenv(name)});
+        const QString folder = homeFolder() + QString::fromLatin1(below);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(name, QFile::encodeName(folder));
+    }
     copyTree(sourceDir() + QStringLiteral("/Data"), dataFolder());
     QDir().mkpath(dataFolder() + QStringLiteral("/Template"));
     QDir().mkpath(dataFolder() + QStringLiteral("/Language"));
@@ -91,6 +116,16 @@ QString TestFixture::ForEngine(const QString& sqlite, const QString& postgresql)
 
 TestFixture::~TestFixture() {
     AppPaths::SetProgramFolder(m_previousFolder);
+    for (const auto& [name, value] : m_previousEnvironment) {
+        if (value.isNull())
+            qunsetenv(name.constData());
+        else
+            qputenv(name.constData(), value);
+    }
+}
+
+QString TestFixture::homeFolder() const {
+    return m_dir.path() + QStringLiteral("/home");
 }
 
 QString TestFixture::dataFolder() const {

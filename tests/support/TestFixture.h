@@ -1,6 +1,8 @@
 #pragma once
 // A temporary program folder for one test: Data/ with the shipped Config.ini, Language/ and
-// Template/ files, and a Data.mdb made from schema.sql. AppPaths points at it while the fixture lives.
+// Template/ files, and a Data.mdb made from schema.sql. AppPaths points at it while the fixture lives,
+// and so do HOME and the XDG_* folders (homeFolder()), so that nothing the program left in a user's
+// home, such as the default backup folder, reaches a test, and no test leaves anything there.
 // With LANTING_TEST_ENGINE=PostgreSQL in the environment the database is a fresh one on the test
 // server instead (PgTestDatabase), Config.ini points at it and execRaw/queryRaw run there, so the same
 // tests check both engines.
@@ -35,6 +37,7 @@ public:
     QString dataFolder() const;
     QString databaseFile() const;
     QString configFile() const;
+    QString homeFolder() const;
 
     // Runs SQL directly on the fixture database (setting up rows behind the layer's back).
     void execRaw(const QString& sql) const;
@@ -45,6 +48,8 @@ public:
     QStringList queryRaw(const QString& sql) const;
 
     static QString sourceDir();
+    // A file's permission bits (0600), -1 when it is missing.
+    static int ModeOf(const QString& path);
 
     // True when LANTING_TEST_ENGINE asks for the PostgreSQL server.
     static bool OnServer();
@@ -64,5 +69,6 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_previousFolder;
+    QList<QPair<QByteArray, QByteArray>> m_previousEnvironment; // name, value; a null value: was unset
     std::unique_ptr<PgTestDatabase> m_server;
 };

@@ -1,0 +1,303 @@
+#include "data/SchemaUpgrade.h"
+
+#include "data/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <libpq-fe.h>
+#include <memory>
+#include <sqlite3.h>
+
+// The steps are compiled into this library; a static library's resources need registering by hand.
+static void registerSteps() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(migrations);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+namespace SchemaUpgrade {
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+QString tooNew(const QString& where, int version) {
+    return QStringLiteral("数据库“%1”的结构版本是 %2，比本程序能使用的版本 %3 新，本程序不能打开它。\n"
+                          "请安装新版的澜汀收据。")
+        .arg(where)
+        .arg(version)
+        .arg(ProgramVersion());
+}
+
+QString stepFailed(int step, const QString& reason) {
+    return QStringLiteral(
+               "数据库结构升级到第 %1 版时失败：%2\n这一步的改动已全部撤回，升级前的备份在备份目录中。")
+        .arg(step)
+        .arg(reason);
+}
+
+const QString kBackupFailed = QStringLiteral("升级数据库结构之前的备份没有成功，数据库未作任何改动。");
+
+// The common course of both engines: read the version, refuse a newer one, back up, run the steps.
+// runStep(n, text) runs step n in its own transaction and returns why it failed, or nothing.
+template <class ReadVersion, class RunStep>
+Outcome upgrade(const QString& where, const QString& engine, ReadVersion&& readVersion, RunStep&& runStep,
+                const Backup& backup) {
+    Outcome outcome;
+    QString failure;
+    outcome.from = readVersion(&failure);
+    outcome.to = outcome.from;
+    if (outcome.from < 0) {
+        outcome.kind = Outcome::Unreachable;
+        outcome.message = failure;
+        return outcome;
+    }
+    if (outcome.from > ProgramVersion()) {
+        outcome.kind = Outcome::TooNew;
+        outcome.message = tooNew(where, outcome.from);
+        return outcome;
+    }
+    if (outcome.from == ProgramVersion()) {
+        outcome.kind = Outcome::Current;
+        return outcome;
+    }
+    if (backup && !backup()) {
+        outcome.message = kBackupFailed;
+        return outcome;
+    }
+    const QStringList steps = Steps(engine);
+    for (int step = outcome.from + 1; step <= ProgramVersion(); ++step) {
+        failure = runStep(step, steps.at(step - 1));
+        if (!failure.isEmpty()) {
+            outcome.message = stepFailed(step, failure);
+            return outcome;
+        }
+        outcome.to = step;
+    }
+    outcome.kind = Outcome::Upgraded;
+    return outcome;
+}
+
+// --- the embedded file
+
+struct SqliteClose {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteClose>;
+
+SqliteHandle openSqlite(const QString& file, int flags, QString* failure) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &raw, flags, nullptr);
+    SqliteHandle db(raw);
+    if (rc != SQLITE_OK) {
+        *failure =
+            QStringLiteral("无法打开数据库文件“%1”：%2").arg(file, QString::fromUtf8(sqlite3_errmsg(raw)));
+        return nullptr;
+    }
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    return db;
+}
+
+QString sqliteExec(sqlite3* db, const QString& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) == SQLITE_OK)
+        return {};
+    const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+    sqlite3_free(error);
+    return message.isEmpty() ? QStringLiteral("未知错误") : message;
+}
+
+int userVersion(sqlite3* db, QString* failure) {
+    sqlite3_stmt* stmt = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int(stmt, 0);
+    else
+        *failure = QStringLiteral("无法读取数据库的结构版本：%1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_finalize(stmt);
+    return version;
+}
+
+// Another desk may have run the step meanwhile: the version is read again under the write lock.
+QString runSqliteStep(sqlite3* db, int step, const QString& text) {
+    QString failure = sqliteExec(db, QStringLiteral("BEGIN IMMEDIATE"));
+    if (!failure.isEmpty())
+        return failure;
+    const int version = userVersion(db, &failure);
+    if (version < 0 || version >= step) {
+        sqliteExec(db, QStringLiteral("ROLLBACK"));
+        return failure;
+    }
+    failure = sqliteExec(db, text);
+    if (failure.isEmpty())
+        failure = sqliteExec(db, QStringLiteral("PRAGMA user_version = %1").arg(step));
+    if (failure.isEmpty())
+        failure = sqliteExec(db, QStringLiteral("COMMIT"));
+    if (!failure.isEmpty())
+        sqliteExec(db, QStringLiteral("ROLLBACK"));
+    return failure;
+}
+
+Outcome upgradeSqliteHandle(sqlite3* db, const QString& file, const Backup& backup) {
+    return upgrade(
+        file, QStringLiteral("sqlite"), [&](QString* failure) { return userVersion(db, failure); },
+        [&](int step, const QString& text) { return runSqliteStep(db, step, text); }, backup);
+}
+
+// --- the server
+
+struct PgFinish {
+    void operator()(PGconn* conn) const { PQfinish(conn); }
+};
+struct PgClear {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using PgResult = std::unique_ptr<PGresult, PgClear>;
+
+// The first value of the statement's result, or why it failed.
+QString pgExec(PGconn* conn, const QString& sql, QString* value = nullptr) {
+    const PgResult result(PQexec(conn, sql.toUtf8().constData()));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        return message.isEmpty() ? QStringLiteral("未知错误") : message;
+    }
+    if (value)
+        *value = PQntuples(result.get()) > 0 ? QString::fromUtf8(PQgetvalue(result.get(), 0, 0)) : QString();
+    return {};
+}
+
+// Zero while the table is missing: databases laid out before versions were kept.
+int serverVersion(PGconn* conn, QString* failure) {
+    // Two statements: the server resolves every table of a statement before it runs any part of it.
+    QString exists;
+    QString value = QStringLiteral("0");
+    *failure = pgExec(conn, QStringLiteral("SELECT to_regclass('tb_schemaversion') IS NOT NULL"), &exists);
+    if (failure->isEmpty() && exists == QLatin1String("t"))
+        *failure =
+            pgExec(conn, QStringLiteral("SELECT coalesce(max(Version), 0) FROM tb_SchemaVersion"), &value);
+    if (!failure->isEmpty()) {
+        *failure = QStringLiteral("无法读取数据库的结构版本：%1").arg(*failure);
+        return -1;
+    }
+    return value.toInt();
+}
+
+// Desks that start together take turns: the lock is held until the step's transaction ends.
+QString runServerStep(PGconn* conn, int step, const QString& text) {
+    const QStringList before = {
+        QStringLiteral("BEGIN"),
+        QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('lanting-receipt schema upgrade'))"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_SchemaVersion (Single BOOLEAN PRIMARY KEY DEFAULT TRUE "
+                       "CHECK (Single), Version INTEGER NOT NULL)")};
+    QString failure;
+    for (const QString& sql : before)
+        if (failure.isEmpty())
+            failure = pgExec(conn, sql);
+    const int version = failure.isEmpty() ? serverVersion(conn, &failure) : -1;
+    if (failure.isEmpty() && version < step) {
+        for (const QString& sql :
+             {text, QStringLiteral("DELETE FROM tb_SchemaVersion"),
+              QStringLiteral("INSERT INTO tb_SchemaVersion (Version) VALUES (%1)").arg(step)})
+            if (failure.isEmpty())
+                failure = pgExec(conn, sql);
+    }
+    if (failure.isEmpty())
+        failure = pgExec(conn, QStringLiteral("COMMIT"));
+    if (!failure.isEmpty())
+        pgExec(conn, QStringLiteral("ROLLBACK"));
+    return failure;
+}
+
+} // namespace
+
+QStringList Steps(const QString& engine) {
+    registerSteps();
+    QStringList steps;
+    const QDir folder(QStringLiteral(":/migrations/") + engine);
+    for (const QString& name : folder.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            steps << QString::fromUtf8(file.readAll());
+    }
+    return steps;
+}
+
+int ProgramVersion() {
+    static const int version = int(Steps(QStringLiteral("sqlite")).size());
+    return version;
+}
+
+int SqliteVersion(const QString& file) {
+    QString failure;
+    const SqliteHandle db = openSqlite(file, SQLITE_OPEN_READONLY, &failure);
+    return db ? userVersion(db.get(), &failure) : -1;
+}
+
+Outcome UpgradeSqlite(const QString& file, const Backup& backup) {
+    QString failure;
+    const SqliteHandle db = openSqlite(file, SQLITE_OPEN_READWRITE, &failure);
+    if (!db) {
+        Outcome outcome;
+        outcome.kind = Outcome::Unreachable;
+        outcome.message = failure;
+        return outcome;
+    }
+    return upgradeSqliteHandle(db.get(), file, backup);
+}
+
+Outcome UpgradeServer(const QString& conninfo, const Backup& backup) {
+    const std::unique_ptr<PGconn, PgFinish> conn(PQconnectdb(conninfo.toUtf8().constData()));
+    if (PQstatus(conn.get()) != CONNECTION_OK) {
+        Outcome outcome;
+        outcome.kind = Outcome::Unreachable;
+        outcome.message = QStringLiteral("无法连接数据库服务器：%1")
+                              .arg(QString::fromUtf8(PQerrorMessage(conn.get())).trimmed());
+        return outcome;
+    }
+    const QString where =
+        QStringLiteral("%1:%2/%3")
+            .arg(QString::fromUtf8(PQhost(conn.get())), QString::fromUtf8(PQport(conn.get())),
+                 QString::fromUtf8(PQdb(conn.get())));
+    return upgrade(
+        where, QStringLiteral("postgresql"),
+        [&](QString* failure) { return serverVersion(conn.get(), failure); },
+        [&](int step, const QString& text) { return runServerStep(conn.get(), step, text); }, backup);
+}
+
+QString CreateSqliteDatabase(const QString& file, const QString& schemaFile) {
+    QFile schema(schemaFile);
+    if (!schema.open(QIODevice::ReadOnly))
+        return QStringLiteral("找不到数据库结构文件“%1”").arg(schemaFile);
+    if (QFileInfo::exists(file))
+        return QStringLiteral("数据库文件“%1”已经存在").arg(file);
+    // Made under a temporary name and owner-only before a row goes in; renamed only when complete.
+    const QString partial = file + QStringLiteral(".new");
+    QFile::remove(partial);
+    QString failure;
+    {
+        const SqliteHandle db = openSqlite(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &failure);
+        if (db && !AppPaths::MakeOwnerOnly(partial))
+            failure = QStringLiteral("无法设置“%1”的权限").arg(partial);
+        if (failure.isEmpty())
+            failure = sqliteExec(db.get(), QString::fromUtf8(schema.readAll()));
+        // A schema text that lags behind the steps is brought up to date here.
+        if (failure.isEmpty()) {
+            const Outcome outcome = upgradeSqliteHandle(db.get(), partial, {});
+            if (!outcome.usable())
+                failure = outcome.message;
+        }
+    }
+    if (failure.isEmpty() && !QFile::rename(partial, file))
+        failure = QStringLiteral("无法创建数据库文件“%1”").arg(file);
+    if (!failure.isEmpty()) {
+        QFile::remove(partial);
+        return QStringLiteral("无法从“%1”创建数据库：%2").arg(schemaFile, failure);
+    }
+    return {};
+}
+
+} // namespace SchemaUpgrade

@@ -1,0 +1,146 @@
+#include "program/StartUp.h"
+
+#include "core/Dialogs.h"
+#include "data/ADOHelper.h"
+#include "data/AppPaths.h"
+#include "data/SchemaUpgrade.h"
+#include "maintenance/DatabaseBackup.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QFileInfo>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+// The icons are compiled into this static library, whose resources need registering by hand.
+static void registerIcons() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+namespace StartUp {
+namespace {
+// Why the program cannot start, in a message box and for whoever started it from a terminal.
+void tell(const QString& why) {
+    std::fprintf(stderr, "lanting-receipt: %s\n", qPrintable(why));
+    Dialogs::ShowErrorMsg(why);
+}
+} // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    CommandLine line;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help"))
+            line.help = true;
+        else if (argument == QLatin1String("-v") || argument == QLatin1String("--version"))
+            line.version = true;
+        else if (argument == QLatin1String("--self-test"))
+            line.selfTest = true;
+        else if (argument.startsWith(QLatin1String("--data-dir=")))
+            line.dataDir = argument.section(QLatin1Char('='), 1);
+        else if (argument == QLatin1String("--data-dir") && i + 1 < arguments.size())
+            line.dataDir = arguments.at(++i);
+        else if (argument == QLatin1String("--data-dir"))
+            line.error = QStringLiteral("--data-dir needs a folder");
+        else
+            line.error = QStringLiteral("unknown argument: %1").arg(argument);
+    }
+    if (line.error.isEmpty() && arguments.contains(QStringLiteral("--data-dir=")))
+        line.error = QStringLiteral("--data-dir needs a folder");
+    return line;
+}
+
+QString VersionText() {
+    return QStringLiteral("lanting-receipt " LANTING_VERSION "\n");
+}
+
+QString HelpText() {
+    return QStringLiteral(
+        "Usage: lanting-receipt [OPTION]...\n"
+        "澜汀收据 (Lanting Receipt): check-in receipts for hotels and guesthouses.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help          show this help and exit\n"
+        "  -v, --version       show the version and exit\n"
+        "      --data-dir DIR  keep the database, settings, language files and templates in DIR\n"
+        "                      (created from the installed files when missing)\n"
+        "      --self-test     start as usual, report whether the login window came up, and quit\n"
+        "\n"
+        "Environment:\n"
+        "  LANTING_RECEIPT_DATA_DIR  the data folder when --data-dir is not given\n"
+        "\n"
+        "Files:\n"
+        "  The data folder is Data/ beside the executable when there is one (a portable copy),\n"
+        "  otherwise $XDG_DATA_HOME/lanting-receipt/Data (~/.local/share/lanting-receipt/Data),\n"
+        "  laid out on first start from /usr/share/lanting-receipt. Unless the settings name another,\n"
+        "  backups go to 澜汀收据（备份目录） beside that data folder (in the home folder for a\n"
+        "  portable copy).\n");
+}
+
+bool PrepareDataFolder(const QString& requested) {
+    const QString folder = AppPaths::ChooseDataFolder(requested);
+    if (folder == AppPaths::DataFolder())
+        return true; // a program folder's own Data/ is used exactly as it is
+    AppPaths::SetDataFolder(folder);
+    const QString failure = AppPaths::SeedDataFolder(folder, AppPaths::SharedFilesFolder());
+    if (failure.isEmpty())
+        return true;
+    tell(QStringLiteral("数据目录“%1”无法使用：%2").arg(folder, failure));
+    return false;
+}
+
+bool UpgradeDatabase() {
+    const auto backup = [] {
+        return DatabaseBackup::RunBackup(DatabaseBackup::BackupFolder(), QDateTime::currentDateTime());
+    };
+    const bool onServer = ADOHelper::UsesServer();
+    const SchemaUpgrade::Outcome outcome =
+        onServer ? SchemaUpgrade::UpgradeServer(ADOHelper::GetConnString(ADOHelper::kPostgreSql), backup)
+                 : SchemaUpgrade::UpgradeSqlite(AppPaths::DatabaseFile(), backup);
+    if (outcome.usable() || outcome.kind == SchemaUpgrade::Outcome::Unreachable)
+        return true;
+    tell(outcome.message);
+    return false;
+}
+
+QIcon ProgramIcon() {
+    registerIcons();
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/lanting-receipt-%1.png").arg(size));
+    return icon;
+}
+
+void WatchForLogin(bool* shown) {
+    // A message box in the way (a data folder or database that cannot be used) ends the test too.
+    constexpr int kDeadlineMs = 60000;
+    QTimer::singleShot(kDeadlineMs, qApp, [shown] {
+        if (*shown)
+            return;
+        std::fputs("login window not shown\n", stderr);
+        std::_Exit(1);
+    });
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, shown] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* login = qobject_cast<QDialog*>(window);
+            if (!login || login->objectName() != QLatin1String("TfrmLogin") || !login->isVisible())
+                continue;
+            std::fputs("login window shown\n", stdout);
+            std::fflush(stdout);
+            *shown = true;
+            timer->stop();
+            login->reject();
+            return;
+        }
+    });
+    timer->start(50);
+}
+
+} // namespace StartUp

@@ -1,0 +1,83 @@
+-- An earlier schema, kept to test upgrades from it: the first release (98c2ec1): an ordinary receipt-number index.
+-- The database behind the "access" kind: six tables and their fixed rows.
+-- Text columns compare without regard to case, as the statements expect; date-time columns
+-- accept only real dates in 'yyyy-MM-dd HH:mm:ss' form (a NULL strftime result must not slip through,
+-- hence IS rather than =).
+PRAGMA journal_mode = DELETE;
+BEGIN;
+
+CREATE TABLE tb_User (
+  ID       INTEGER PRIMARY KEY AUTOINCREMENT,
+  UserName TEXT COLLATE NOCASE,
+  RealName TEXT COLLATE NOCASE,
+  PWD      TEXT,                 -- Argon2id hash string, never the password
+  Power    TEXT COLLATE NOCASE,
+  Status   TEXT COLLATE NOCASE
+);
+
+CREATE TABLE tb_Room (
+  ID      INTEGER PRIMARY KEY AUTOINCREMENT,
+  RoomNo  TEXT COLLATE NOCASE,
+  Charge  TEXT COLLATE NOCASE,   -- amounts go in and come out as typed
+  Deposit TEXT COLLATE NOCASE
+);
+
+CREATE TABLE tb_Remark (
+  ID   INTEGER PRIMARY KEY AUTOINCREMENT,
+  Name TEXT COLLATE NOCASE
+);
+
+CREATE TABLE tb_ReceiptMain (
+  ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+  ReceiptNO   TEXT COLLATE NOCASE,
+  ReceiptDate DATETIME CHECK (ReceiptDate IS NULL OR ReceiptDate IS strftime('%Y-%m-%d %H:%M:%S', julianday(ReceiptDate))),
+  RoomNo      TEXT COLLATE NOCASE,
+  Deposit     TEXT COLLATE NOCASE,
+  CheckIn     DATETIME CHECK (CheckIn IS NULL OR CheckIn IS strftime('%Y-%m-%d %H:%M:%S', julianday(CheckIn))),
+  CheckOut    DATETIME CHECK (CheckOut IS NULL OR CheckOut IS strftime('%Y-%m-%d %H:%M:%S', julianday(CheckOut))),
+  Payee       TEXT COLLATE NOCASE,
+  Total       REAL,
+  TotalBig    TEXT COLLATE NOCASE,
+  TotalBig9   TEXT COLLATE NOCASE,
+  TotalBig8   TEXT COLLATE NOCASE,
+  TotalBig7   TEXT COLLATE NOCASE,
+  TotalBig6   TEXT COLLATE NOCASE,
+  TotalBig5   TEXT COLLATE NOCASE,
+  TotalBig4   TEXT COLLATE NOCASE,
+  TotalBig3   TEXT COLLATE NOCASE,
+  TotalBig2   TEXT COLLATE NOCASE,
+  TotalBig1   TEXT COLLATE NOCASE,
+  Remark      TEXT COLLATE NOCASE
+);
+CREATE INDEX ix_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO);
+CREATE INDEX ix_ReceiptMain_ReceiptDate ON tb_ReceiptMain (ReceiptDate);
+
+CREATE TABLE tb_ReceiptDetail (
+  ID        INTEGER PRIMARY KEY AUTOINCREMENT,
+  [index]   INTEGER,
+  ReceiptNO TEXT COLLATE NOCASE,
+  Name      TEXT COLLATE NOCASE,
+  Phone     TEXT COLLATE NOCASE,
+  IDCard    TEXT COLLATE NOCASE,
+  PlateNo   TEXT COLLATE NOCASE,
+  Address   TEXT COLLATE NOCASE,
+  VIP       TEXT COLLATE NOCASE
+);
+CREATE INDEX ix_ReceiptDetail_ReceiptNO ON tb_ReceiptDetail (ReceiptNO);
+
+CREATE TABLE tb_PrintSetting (
+  id           INTEGER PRIMARY KEY AUTOINCREMENT,
+  Logo         TEXT COLLATE NOCASE,
+  QRCode       TEXT COLLATE NOCASE,
+  ReceiptTitle TEXT COLLATE NOCASE,
+  BottomRemark TEXT COLLATE NOCASE
+);
+
+-- The shipped administrator: password empty (this is the Argon2id hash of the empty text).
+INSERT INTO tb_User (UserName, RealName, PWD, Power, Status)
+VALUES ('admin', '管理员', '$argon2id$v=19$m=65536,t=2,p=1$d/pdBuuVndyYtv2NRa37iw$JBv0YM4y05TjOgG4boCx0V+9JK5n20W0JAoEZNZCsLA', '管理员', '有效');
+
+INSERT INTO tb_PrintSetting (id, Logo, QRCode, ReceiptTitle, BottomRemark)
+VALUES (1, '', '', '住宿收据', '请妥善保管本收据，退房时凭此收据退还押金。');
+
+COMMIT;

@@ -1,0 +1,249 @@
+// Schema versions on both engines: a database of every earlier schema is brought to the program's version
+// with every row kept, after one backup; a newer one is refused untouched; a step that fails leaves its
+// database as it was; the steps compiled in are the files under data/migrations, and the schema texts
+// make databases of the version the steps lead to, with the same indexes.
+#include "data/ADOHelper.h"
+#include "data/SchemaUpgrade.h"
+#include "tests/support/TestFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Every row of every table, each as one text, so that a lost or altered value shows.
+QStringList allRows(const TestFixture& fixture) {
+    const QList<QPair<QString, QStringList>> tables = {
+        {u"tb_User"_s, {u"UserName"_s, u"RealName"_s, u"PWD"_s, u"Power"_s, u"Status"_s}},
+        {u"tb_Room"_s, {u"RoomNo"_s, u"Charge"_s, u"Deposit"_s}},
+        {u"tb_Remark"_s, {u"Name"_s}},
+        {u"tb_ReceiptMain"_s,
+         {u"ReceiptNO"_s, u"ReceiptDate"_s, u"RoomNo"_s, u"Deposit"_s, u"CheckIn"_s, u"CheckOut"_s,
+          u"Payee"_s, u"Total"_s, u"TotalBig"_s, u"TotalBig1"_s, u"Remark"_s}},
+        {u"tb_ReceiptDetail"_s,
+         {u"\"index\""_s, u"ReceiptNO"_s, u"Name"_s, u"Phone"_s, u"IDCard"_s, u"PlateNo"_s, u"Address"_s,
+          u"VIP"_s}},
+        {u"tb_PrintSetting"_s, {u"Logo"_s, u"QRCode"_s, u"ReceiptTitle"_s, u"BottomRemark"_s}}};
+    QStringList rows;
+    for (const auto& [table, columns] : tables) {
+        QStringList values{u"cast(id as text)"_s};
+        for (const QString& column : columns)
+            values << u"coalesce(cast(%1 as text), '∅')"_s.arg(column);
+        const QStringList tableRows =
+            fixture.queryRaw(u"select %1 from %2 order by id"_s.arg(values.join(u" || '|' || "_s), table));
+        for (const QString& row : tableRows)
+            rows << table + u": "_s + row;
+    }
+    return rows;
+}
+
+const QString kRows =
+    u"insert into tb_Room(RoomNo, Charge, Deposit) values('101', '120.5', '100'), ('A203', '80', '50');"
+    "insert into tb_Remark(Name) values('安静的房间');"
+    "insert into tb_User(UserName, RealName, PWD, Power, Status) values('clerk', '前台', 'h', '操作员', "
+    "'有效');"
+    "update tb_PrintSetting set ReceiptTitle = '某某宾馆' where id = 1;"
+    "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, RoomNo, CheckIn, Total, TotalBig, Remark) values"
+    " ('A1', '2016-08-28 09:05:07', '101', '2016-08-28 00:00:00', 360, '叁佰陆拾元整', 'O''Brien'),"
+    " ('a2', '2016-08-29 10:00:00', 'A203', NULL, 100.5, NULL, NULL);"
+    "insert into tb_ReceiptDetail(\"index\", ReceiptNO, Name, IDCard) values(1, 'A1', '张三', "
+    "'11010519491231002X'),"
+    " (3, 'A1', '李四', NULL);"_s;
+
+int engineVersion(const TestFixture& fixture) {
+    return TestFixture::OnServer()
+               ? fixture.queryRaw(u"select Version from tb_SchemaVersion"_s).value(0, u"-1"_s).toInt()
+               : SchemaUpgrade::SqliteVersion(fixture.databaseFile());
+}
+
+} // namespace
+
+class TestSchemaUpgrade : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestFixture> fixture;
+    int backups = 0;
+
+    // Replaces the fixture's database with one laid out by an earlier schema text.
+    void layOut(const QString& schemaFile) {
+        const QString schema = readText(TestFixture::sourceDir() + u"/tests/data/schemas/"_s + schemaFile);
+        QVERIFY(!schema.isEmpty());
+        if (TestFixture::OnServer()) {
+            fixture->execRaw(
+                u"SET client_min_messages = warning; DROP SCHEMA public CASCADE; CREATE SCHEMA public;"_s);
+        } else {
+            QFile::remove(fixture->databaseFile());
+            QFile empty(fixture->databaseFile());
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
+        fixture->execRaw(schema);
+    }
+
+    SchemaUpgrade::Outcome upgrade(bool backupSucceeds = true) {
+        const auto backup = [this, backupSucceeds] {
+            ++backups;
+            return backupSucceeds;
+        };
+        return TestFixture::OnServer()
+                   ? SchemaUpgrade::UpgradeServer(ADOHelper::GetConnString(ADOHelper::kPostgreSql), backup)
+                   : SchemaUpgrade::UpgradeSqlite(fixture->databaseFile(), backup);
+    }
+
+    // The indexes as the engine describes them, for comparing a fresh database with an upgraded one.
+    QStringList indexes() const {
+        return TestFixture::OnServer()
+                   ? fixture->queryRaw(
+                         u"select indexdef from pg_indexes where schemaname = 'public' order by 1"_s)
+                   : fixture->queryRaw(
+                         u"select sql from sqlite_master where type = 'index' and sql is not null "
+                         "order by name"_s);
+    }
+
+private slots:
+    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
+    void init() {
+        fixture = std::make_unique<TestFixture>();
+        backups = 0;
+    }
+    void cleanup() { fixture.reset(); }
+
+    void stepsAreTheFilesOfEachEngine() {
+        for (const QString& engine : {u"sqlite"_s, u"postgresql"_s}) {
+            const QDir folder(TestFixture::sourceDir() + u"/data/migrations/"_s + engine);
+            const QStringList files = folder.entryList({u"*.sql"_s}, QDir::Files, QDir::Name);
+            QCOMPARE(SchemaUpgrade::Steps(engine).size(), files.size());
+            for (int i = 0; i < files.size(); ++i) {
+                QVERIFY2(files.at(i).startsWith(u"%1-"_s.arg(i + 1, 3, 10, QLatin1Char('0'))),
+                         qPrintable(files.at(i)));
+                QCOMPARE(SchemaUpgrade::Steps(engine).at(i), readText(folder.filePath(files.at(i))));
+            }
+        }
+        QVERIFY(SchemaUpgrade::ProgramVersion() >= 1);
+        QCOMPARE(SchemaUpgrade::Steps(u"postgresql"_s).size(), SchemaUpgrade::ProgramVersion());
+    }
+
+    void freshDatabaseIsCurrent() {
+        QCOMPARE(engineVersion(*fixture), SchemaUpgrade::ProgramVersion());
+        const auto outcome = upgrade();
+        QCOMPARE(outcome.kind, SchemaUpgrade::Outcome::Current);
+        QCOMPARE(backups, 0);
+    }
+
+    void upgradesEveryEarlierSchema_data() {
+        QTest::addColumn<QString>("schema");
+        if (TestFixture::OnServer()) {
+            QTest::newRow("first server schema") << u"postgresql-0-first.sql"_s;
+            QTest::newRow("server schema with instr") << u"postgresql-0-with-instr.sql"_s;
+        } else {
+            QTest::newRow("first schema") << u"sqlite-0-first.sql"_s;
+            QTest::newRow("unique receipt numbers") << u"sqlite-0-unique-number.sql"_s;
+        }
+    }
+    void upgradesEveryEarlierSchema() {
+        QFETCH(QString, schema);
+        const QStringList freshIndexes = indexes();
+        layOut(schema);
+        fixture->execRaw(kRows);
+        const QStringList before = allRows(*fixture);
+        QCOMPARE(before.size(), 10);
+
+        const auto outcome = upgrade();
+        QVERIFY2(outcome.kind == SchemaUpgrade::Outcome::Upgraded, qPrintable(outcome.message));
+        QCOMPARE(outcome.from, 0);
+        QCOMPARE(outcome.to, SchemaUpgrade::ProgramVersion());
+        QCOMPARE(backups, 1);
+        QCOMPARE(allRows(*fixture), before);
+        QCOMPARE(engineVersion(*fixture), SchemaUpgrade::ProgramVersion());
+        QCOMPARE(indexes(), freshIndexes);
+        // The unique receipt number holds, letter case disregarded.
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 fixture->execRaw(u"insert into tb_ReceiptMain(ReceiptNO) values('A2')"_s));
+
+        // Once current, a second start changes and saves nothing.
+        QCOMPARE(upgrade().kind, SchemaUpgrade::Outcome::Current);
+        QCOMPARE(backups, 1);
+    }
+
+    void refusesNewerDatabase() {
+        fixture->execRaw(kRows);
+        const int newer = SchemaUpgrade::ProgramVersion() + 1;
+        fixture->execRaw(TestFixture::ForEngine(u"PRAGMA user_version = %1"_s,
+                                                u"update tb_SchemaVersion set Version = %1"_s)
+                             .arg(newer));
+        const QStringList before = allRows(*fixture);
+        const auto outcome = upgrade();
+        QCOMPARE(outcome.kind, SchemaUpgrade::Outcome::TooNew);
+        QVERIFY(!outcome.usable());
+        QVERIFY2(outcome.message.contains(QString::number(newer)) && outcome.message.contains(u"新版"_s),
+                 qPrintable(outcome.message));
+        QCOMPARE(backups, 0);
+        QCOMPARE(engineVersion(*fixture), newer);
+        QCOMPARE(allRows(*fixture), before);
+    }
+
+    void failedStepLeavesDatabaseAsItWas_data() {
+        QTest::addColumn<bool>("backupSucceeds");
+        QTest::newRow("two receipts with one number") << true;
+        QTest::newRow("backup failed") << false;
+    }
+    void failedStepLeavesDatabaseAsItWas() {
+        QFETCH(bool, backupSucceeds);
+        // The first schemas let one number be stored twice, which the unique index cannot take.
+        layOut(TestFixture::ForEngine(u"sqlite-0-first.sql"_s, u"postgresql-0-first.sql"_s));
+        if (TestFixture::OnServer())
+            fixture->execRaw(u"DROP INDEX ux_ReceiptMain_ReceiptNO"_s);
+        fixture->execRaw(kRows);
+        fixture->execRaw(u"insert into tb_ReceiptMain(ReceiptNO, Total) values('A1', 1)"_s);
+        const QStringList before = allRows(*fixture);
+        const QStringList indexesBefore = indexes();
+
+        const auto outcome = upgrade(backupSucceeds);
+        QCOMPARE(outcome.kind, SchemaUpgrade::Outcome::Failed);
+        QCOMPARE(outcome.to, 0);
+        QVERIFY2(outcome.message.contains(backupSucceeds ? u"第 1 版"_s : u"备份"_s),
+                 qPrintable(outcome.message));
+        QCOMPARE(backups, 1);
+        QCOMPARE(allRows(*fixture), before);
+        QCOMPARE(indexes(), indexesBefore);
+        if (TestFixture::OnServer())
+            QCOMPARE(fixture->queryRaw(u"select to_regclass('tb_schemaversion') is null"_s),
+                     QStringList{u"t"_s});
+        else
+            QCOMPARE(SchemaUpgrade::SqliteVersion(fixture->databaseFile()), 0);
+    }
+
+    void createsNewEmbeddedDatabase() {
+        LANTING_EMBEDDED_ONLY("the server database is created by its administrator");
+        const QString schema = TestFixture::sourceDir() + u"/data/schema.sql"_s;
+        const QString file = fixture->dataFolder() + u"/New.mdb"_s;
+        QCOMPARE(SchemaUpgrade::CreateSqliteDatabase(file, schema), QString());
+        QCOMPARE(QFileInfo(file).permissions(),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(SchemaUpgrade::SqliteVersion(file), SchemaUpgrade::ProgramVersion());
+        QVERIFY(!QFileInfo::exists(file + u".new"_s));
+
+        // An existing file is never replaced; a missing schema leaves nothing behind.
+        QVERIFY(SchemaUpgrade::CreateSqliteDatabase(file, schema).contains(u"已经存在"_s));
+        const QString other = fixture->dataFolder() + u"/Other.mdb"_s;
+        QVERIFY(!SchemaUpgrade::CreateSqliteDatabase(other, schema + u".missing"_s).isEmpty());
+        QVERIFY(!QFileInfo::exists(other));
+        QFile broken(fixture->dataFolder() + u"/broken.sql"_s);
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("CREATE TABLE oops (;") > 0);
+        broken.close();
+        QVERIFY(!SchemaUpgrade::CreateSqliteDatabase(other, broken.fileName()).isEmpty());
+        QVERIFY(!QFileInfo::exists(other) && !QFileInfo::exists(other + u".new"_s));
+    }
+};
+
+QTEST_MAIN(TestSchemaUpgrade)
+#include "tst_schemaupgrade.moc"
