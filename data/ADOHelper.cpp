@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <charconv>
@@ -126,6 +127,7 @@ public:
 
     // Runs one statement; fills rows when asked; returns the number of rows it changed.
     int run(const QString& statement, ResultSet* rows) override {
+        Engine::RequireWellFormedText(statement);
         const JetSql::Translated translated = JetSql::Translate(statement);
         const QByteArray sql = translated.sql.toUtf8();
         sqlite3_stmt* stmt = nullptr;
@@ -308,6 +310,22 @@ private:
 
 // A duplicate key met while a transaction re-runs its own duplicate test is tried again this often.
 constexpr int kDuplicateReruns = 20;
+// An attempt on the server that took this long met a stalled server rather than another desk; the
+// retries then count from its end, at most kMostStalls times.
+constexpr qint64 kStallMs = 2000;
+constexpr int kMostStalls = 3;
+const QString kNumberClashMessage =
+    QStringLiteral("其他前台一直在同时保存，这张收据多次与它们的收据撞号，没有保存。请再保存一次。");
+
+// The retry deadline counts from the last answer after a stall: a save that waited out a frozen server
+// is not refused for the time the server stood still.
+void restartAfterStall(const CallConnection& call, const QElapsedTimer& attempt, QDeadlineTimer& deadline,
+                       int& stalls) {
+    if (call.onServer() && attempt.elapsed() >= kStallMs && stalls < kMostStalls) {
+        ++stalls;
+        deadline.setRemainingTime(kWriteRetryMs);
+    }
+}
 
 // Runs one write on a connection of its own. While another desk holds the database the write waits,
 // and a write refused as busy (which then changed nothing) is tried again after a short, growing
@@ -319,8 +337,11 @@ bool writeRetryingWhileBusy(CallConnection& call, F&& write, bool rerunOnDuplica
     QDeadlineTimer deadline(kWriteRetryMs);
     int pauseMs = kFirstRetryPauseMs;
     int duplicates = 0;
+    int stalls = 0;
     std::unique_ptr<Engine::Connection> connection;
     for (;;) {
+        QElapsedTimer attempt;
+        attempt.start();
         try {
             // On the server a rerun keeps its connection (the failed transaction was rolled back):
             // connecting again would put this desk behind the desk it just lost to, every time.
@@ -329,6 +350,7 @@ bool writeRetryingWhileBusy(CallConnection& call, F&& write, bool rerunOnDuplica
             connection->waitForLocksUntil(&deadline);
             return write(*connection);
         } catch (const EDatabaseBusy&) {
+            restartAfterStall(call, attempt, deadline, stalls);
             // SQLite answers busy without waiting where waiting could deadlock; the server refuses a
             // transaction that would not be serialisable. Both changed nothing and are retried here.
             if (deadline.remainingTime() <= pauseMs)
@@ -336,17 +358,18 @@ bool writeRetryingWhileBusy(CallConnection& call, F&& write, bool rerunOnDuplica
         } catch (const EDatabaseDuplicate& duplicate) {
             if (!rerunOnDuplicate)
                 throw EDatabaseError(duplicate.message());
+            restartAfterStall(call, attempt, deadline, stalls);
             // Each rerun follows another writer's success. On the file writers take turns, so a few
             // reruns settle it. On the server two desks saving without pause can meet on the next number
             // again and again, and the one refused would lose every time if it paused first: there the
             // rerun starts at once and goes on until the deadline.
             if (call.onServer()) {
                 if (deadline.hasExpired())
-                    throw EDatabaseError(duplicate.message());
+                    throw EDatabaseError(kNumberClashMessage);
                 continue;
             }
             if (++duplicates > kDuplicateReruns)
-                throw EDatabaseError(duplicate.message());
+                throw EDatabaseError(kNumberClashMessage);
         }
         if (!call.onServer())
             connection.reset(); // the file's connection is not held open through the pause
@@ -415,12 +438,18 @@ QString conninfoValue(const QString& value) {
 QString postgreSqlConnString(int timeoutSeconds) {
     const ServerSettings server = ReadServerSettings();
     // Doubles come back with 15 significant digits, as the embedded file writes them (the server's
-    // default is the shortest exact text, which shows 0.1 + 0.2 as 0.30000000000000004).
+    // default is the shortest exact text, which shows 0.1 + 0.2 as 0.30000000000000004). The server
+    // bounds its statements and lock waits; keepalives and the TCP user time-out notice a server or
+    // network that went away without closing the connection.
     return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5 connect_timeout=%6 "
-                          "application_name='lanting-receipt' options='-c extra_float_digits=0'")
+                          "application_name='lanting-receipt' keepalives=1 keepalives_idle=5 "
+                          "keepalives_interval=2 keepalives_count=3 tcp_user_timeout=10000 "
+                          "options='-c extra_float_digits=0 -c statement_timeout=%7s -c lock_timeout=%8s'")
         .arg(conninfoValue(server.host), conninfoValue(server.port), conninfoValue(server.database),
              conninfoValue(server.user), conninfoValue(server.password),
-             QString::number(std::max(timeoutSeconds, 2))); // libpq treats 1 as 2 anyway
+             QString::number(std::max(timeoutSeconds, 2)), // libpq treats 1 as 2 anyway
+             QString::number(Engine::kServerStatementSeconds),
+             QString::number(Engine::kServerLockWaitSeconds));
 }
 
 int hexPair(const QString& source, qsizetype position) { // position counts from 1
@@ -571,6 +600,41 @@ bool ExecTransaction(const QStringList& statements, const QString& kind, const Q
     });
 }
 
+namespace {
+
+// How long a desk whose answer to COMMIT was lost keeps asking the server whether it was stored.
+constexpr int kCommitCheckMs = 5000;
+constexpr int kCommitCheckPauseMs = 200;
+
+// The answer to COMMIT was lost: a fresh connection asks the server whether the transaction was
+// stored. True when it was; otherwise throws what is known, never that a stored save failed.
+bool committedAfterAll(CallConnection& call, const Engine::ECommitUnknown& lost) {
+    const QDeadlineTimer deadline(kCommitCheckMs);
+    for (;;) {
+        std::optional<bool> stored;
+        try {
+            stored = call.open()->transactionCommitted(lost.key());
+        } catch (const EAppError&) {
+            // the server cannot be reached yet; asked again until the deadline
+        }
+        if (stored && *stored)
+            return true;
+        if (stored)
+            throw EDatabaseError(
+                QStringLiteral("与数据库服务器的连接在提交时中断；服务器确认这次保存没有完成，"
+                               "什么也没有保存。请再保存一次。"));
+        if (deadline.hasExpired())
+            throw EDatabaseError(
+                QStringLiteral(
+                    "与数据库服务器的连接在提交时中断，无法确认这次保存是否已完成。请在服务器恢复后"
+                    "先查看收据列表，没有这张收据再重新保存。（%1）")
+                    .arg(lost.message()));
+        QThread::msleep(kCommitCheckPauseMs);
+    }
+}
+
+} // namespace
+
 bool RunInTransaction(const QString& functionName, const QString& kind,
                       const std::function<bool(Transaction&)>& body) {
     CallConnection call(kind);
@@ -596,6 +660,8 @@ bool RunInTransaction(const QString& functionName, const QString& kind,
                         return false;
                     }
                     connection.commit();
+                } catch (const Engine::ECommitUnknown& lost) {
+                    return committedAfterAll(call, lost);
                 } catch (const EDatabaseBusy& busy) {
                     connection.rollback();
                     if (connection.mayRerunTransaction())

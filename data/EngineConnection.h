@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QDeadlineTimer;
 
@@ -25,6 +26,29 @@ public:
     using EDatabaseError::EDatabaseError;
 };
 
+// The connection broke (or the server stopped answering) after COMMIT was sent: the transaction may be
+// stored or not. key names it for transactionCommitted() on a fresh connection.
+class ECommitUnknown : public EDatabaseError {
+public:
+    ECommitUnknown(const QString& message, QString key) : EDatabaseError(message), m_key(std::move(key)) {}
+    const QString& key() const { return m_key; }
+
+private:
+    QString m_key;
+};
+
+// Both engines take UTF-8, in which half a surrogate pair would silently become '?': a statement
+// holding one is refused before it reaches the engine.
+inline void RequireWellFormedText(const QString& statement) {
+    if (!statement.isValidUtf16())
+        throw EDatabaseError(QStringLiteral("语句中有无法保存的字符（不成对的 UTF-16 代理项），未执行。"));
+}
+
+// The server's own bounds, set for every connection: a statement ends after kServerStatementSeconds
+// and a wait for another session's lock after kServerLockWaitSeconds, both within the desk's wait.
+inline constexpr int kServerStatementSeconds = 10;
+inline constexpr int kServerLockWaitSeconds = 8;
+
 class Connection {
 public:
     virtual ~Connection() = default;
@@ -39,6 +63,9 @@ public:
     virtual bool mayRerunTransaction() const = 0;
     // How long a write waits for another writer's lock before it is refused as busy.
     virtual void waitForLocksUntil(QDeadlineTimer*) {}
+    // Whether the transaction named by an ECommitUnknown's key was stored: true or false, or nothing
+    // while the server cannot tell yet (the old session is still finishing it) or at all.
+    virtual std::optional<bool> transactionCommitted(const QString&) { return std::nullopt; }
 };
 
 // A PostgreSQL connection from a libpq connection string; throws EDatabaseError with a clear message

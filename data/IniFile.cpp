@@ -1,13 +1,23 @@
 #include "data/IniFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QThread>
 #include <algorithm>
 #include <limits>
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -100,6 +110,25 @@ int hexDigit(QChar c) {
     return -1;
 }
 
+// Opens path for reading only when it is a regular file. The test is made on the opened file, so a
+// file swapped for a FIFO after the check above cannot block: the open itself never waits.
+bool openRegularFile(QFile& file, const QString& path) {
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+#else
+    file.setFileName(path);
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
+#endif
+}
+
 } // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
@@ -110,8 +139,14 @@ IniFile::LoadStatus IniFile::load() {
     const QFileInfo info(m_path);
     if (m_path.isEmpty() || (!info.exists() && !info.isSymLink()))
         return m_status = LoadStatus::Missing;
-    QFile file(m_path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+    if (info.isDir())
+        return m_status = LoadStatus::Failed;
+    // A FIFO would block the open (or the read) for good and a device never ends: anything but a
+    // regular file holds no settings and reads as missing.
+    if (!info.isFile())
+        return m_status = LoadStatus::Missing;
+    QFile file;
+    if (!openRegularFile(file, m_path))
         return m_status = LoadStatus::Failed;
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -454,7 +489,8 @@ bool IniFile::save() {
     if (info.exists()) {
         // The owner's write bit stands for the read-only attribute; it also holds for root, whom
         // the system lets write anywhere.
-        if (info.isDir() || !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
+        // Only a regular file is replaced: a FIFO or device in its place is no settings file.
+        if (!info.isFile() || !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
             return false;
     } else if (!info.absoluteDir().exists()) {
         return false;
@@ -471,6 +507,51 @@ bool IniFile::save() {
         return false;
     m_status = LoadStatus::Loaded;
     return true;
+}
+
+namespace {
+
+// QSaveFile writes "<name>.XXXXXX" beside the file and renames it; a writer killed in between leaves it.
+// Called only under the write lock, when no other writer can be in the middle of its own save.
+void removeStaleTemporaryFiles(const QString& path) {
+    const QFileInfo target(path);
+    const QRegularExpression temporary(QLatin1Char('^') + QRegularExpression::escape(target.fileName()) +
+                                       QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QDir folder = target.absoluteDir();
+    for (const QFileInfo& entry : folder.entryInfoList({target.fileName() + QStringLiteral(".??????")},
+                                                       QDir::Files | QDir::Hidden | QDir::System))
+        if (!entry.isSymLink() && temporary.match(entry.fileName()).hasMatch())
+            QFile::remove(entry.absoluteFilePath());
+}
+
+} // namespace
+
+IniFile::WriteLock::WriteLock(const QString& path, int timeoutMs) {
+#if defined(Q_OS_UNIX)
+    const QByteArray lockPath = QFile::encodeName(path + QStringLiteral(".lock"));
+    m_fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0)
+        return;
+    // Writes hold the lock for a few milliseconds: a short poll keeps a waiting writer from falling
+    // behind one that writes without pause, and a holder that hangs costs at most the time-out.
+    QDeadlineTimer deadline(timeoutMs);
+    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
+            return;
+        QThread::usleep(1000);
+    }
+#else
+    Q_UNUSED(timeoutMs);
+#endif
+    m_locked = true;
+    removeStaleTemporaryFiles(path);
+}
+
+IniFile::WriteLock::~WriteLock() {
+#if defined(Q_OS_UNIX)
+    if (m_fd >= 0)
+        ::close(m_fd); // releases the lock
+#endif
 }
 
 std::optional<int> IniFile::ParseInteger(const QString& text) {

@@ -47,6 +47,24 @@ public:
 
     QByteArray bytes() const;
 
+    // Holds the advisory lock that serialises read-change-rewrite of one file between processes (and
+    // threads): a write that loads, changes and saves under it never undoes another writer's change. The
+    // lock file "<file>.lock" stays beside the file; the lock itself goes with the holder, even when the
+    // holder is killed. While it is held, a temporary file left by an interrupted save is removed.
+    class WriteLock {
+    public:
+        explicit WriteLock(const QString& path, int timeoutMs = 5000);
+        ~WriteLock();
+        WriteLock(const WriteLock&) = delete;
+        WriteLock& operator=(const WriteLock&) = delete;
+        // False when the lock could not be had within the time-out (or not at all): write nothing then.
+        bool isLocked() const { return m_locked; }
+
+    private:
+        int m_fd = -1;
+        bool m_locked = false;
+    };
+
     // Integer text as TIniFile reads it: decimal with an optional sign, "$1F" or "0x1F" hexadecimal.
     static std::optional<int> ParseInteger(const QString& text);
 

@@ -111,6 +111,12 @@ ReadCache& cache() {
 bool write(const QString& section, const QString& key, const QString& value, const QString& fileName) {
     try {
         cache().forget(fileName);
+        if (fileName.isEmpty())
+            return false;
+        // Another program instance may change the same file between our read and our rewrite.
+        const IniFile::WriteLock lock(resolve(fileName));
+        if (!lock.isLocked())
+            return false;
         std::optional<IniFile> ini = open(fileName);
         return ini && ini->setValue(section, key, value) && ini->save();
     } catch (const std::exception&) {

@@ -5,9 +5,13 @@
 #include "data/EngineConnection.h"
 #include "data/JetSql.h"
 
+#include <QDeadlineTimer>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace ADOHelper::Engine {
 namespace {
@@ -16,6 +20,11 @@ namespace {
 constexpr Oid kFloat8Oid = 701;
 constexpr Oid kFloat4Oid = 700;
 constexpr Oid kTimestampOid = 1114;
+
+// How long the desk waits for the server's answer to one statement. The server ends its own statements
+// sooner (statement_timeout), so this wait runs out only when the server or the network is stuck, and
+// a desk whose server froze reports instead of hanging.
+constexpr int kAnswerWaitMs = 12000;
 
 QString connectFailure(PGconn* connection) {
     const QString detail = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
@@ -61,8 +70,9 @@ public:
     ~PgConnection() override { PQfinish(m_conn); }
 
     int run(const QString& statement, ResultSet* rows) override {
+        RequireWellFormedText(statement);
         const QByteArray sql = JetSql::TranslateForPostgreSql(statement).toUtf8();
-        Result result(PQexecParams(m_conn, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+        Result result(execute(sql.constData(), true));
         check(result.get());
         if (rows)
             fill(result.get(), rows);
@@ -70,15 +80,114 @@ public:
         return changed && *changed ? atoi(changed) : 0;
     }
 
-    void beginWrite() override { exec("BEGIN ISOLATION LEVEL SERIALIZABLE"); }
-    void commit() override { exec("COMMIT"); }
-    void rollback() noexcept override { PQclear(PQexec(m_conn, "ROLLBACK")); }
+    // The transaction's id is taken at once: should the answer to COMMIT be lost, a fresh connection
+    // asks the server by this id whether it was stored.
+    void beginWrite() override {
+        m_transaction.clear();
+        exec("BEGIN ISOLATION LEVEL SERIALIZABLE");
+        Result id(execute("SELECT txid_current()", false));
+        check(id.get());
+        m_transaction = QString::fromLatin1(PQgetvalue(id.get(), 0, 0));
+    }
+    void commit() override {
+        try {
+            exec("COMMIT");
+        } catch (const EDatabaseBusy&) {
+            throw; // a serialisation failure at COMMIT: the server rolled back
+        } catch (const EDatabaseError& e) {
+            if (m_stalled || PQstatus(m_conn) != CONNECTION_OK)
+                throw ECommitUnknown(e.message(), m_transaction);
+            throw;
+        }
+    }
+    void rollback() noexcept override {
+        if (!m_stalled && PQstatus(m_conn) == CONNECTION_OK)
+            PQclear(execute("ROLLBACK", false));
+    }
     bool mayRerunTransaction() const override { return true; }
+
+    std::optional<bool> transactionCommitted(const QString& key) override {
+        bool number = false;
+        key.toULongLong(&number);
+        if (!number)
+            return std::nullopt;
+        Result status(execute(("SELECT txid_status(" + key.toLatin1() + ")").constData(), false));
+        check(status.get());
+        if (PQntuples(status.get()) != 1 || PQgetisnull(status.get(), 0, 0))
+            return std::nullopt;
+        const QByteArray answer = PQgetvalue(status.get(), 0, 0);
+        if (answer == "committed")
+            return true;
+        if (answer == "aborted")
+            return false;
+        return std::nullopt; // "in progress"
+    }
 
 private:
     void exec(const char* sql) {
-        Result result(PQexec(m_conn, sql));
+        Result result(execute(sql, false));
         check(result.get());
+    }
+
+    // Sends one statement (through the extended protocol when extended, which refuses a second statement
+    // in the text) and waits for its answer, at most kAnswerWaitMs; the wait takes no input of the
+    // window's. Returns the error result when there is one, else the last; nullptr on a broken link.
+    PGresult* execute(const char* sql, bool extended) {
+        if (m_stalled)
+            throw EDatabaseError(stalledMessage());
+        const int sent = extended ? PQsendQueryParams(m_conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0)
+                                  : PQsendQuery(m_conn, sql);
+        if (!sent)
+            return nullptr;
+        const QDeadlineTimer deadline(kAnswerWaitMs);
+        PGresult* kept = nullptr;
+        for (;;) {
+            while (PQisBusy(m_conn)) {
+                if (!waitForAnswer(deadline)) {
+                    PQclear(kept);
+                    m_stalled = true;
+                    throw EDatabaseError(stalledMessage());
+                }
+                if (!PQconsumeInput(m_conn)) {
+                    PQclear(kept);
+                    return nullptr;
+                }
+            }
+            PGresult* next = PQgetResult(m_conn);
+            if (!next)
+                return kept;
+            const ExecStatusType status = PQresultStatus(next);
+            const bool failed =
+                status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY;
+            if (kept && !failed && PQresultStatus(kept) != PGRES_COMMAND_OK &&
+                PQresultStatus(kept) != PGRES_TUPLES_OK && PQresultStatus(kept) != PGRES_EMPTY_QUERY) {
+                PQclear(next); // the first error is the one reported
+                continue;
+            }
+            PQclear(kept);
+            kept = next;
+        }
+    }
+
+    bool waitForAnswer(const QDeadlineTimer& deadline) const {
+        pollfd socket{PQsocket(m_conn), POLLIN, 0};
+        if (socket.fd < 0)
+            return true; // PQconsumeInput reports the broken link
+        for (;;) {
+            const qint64 left = deadline.remainingTime();
+            if (left == 0)
+                return false;
+            const int ready = ::poll(&socket, 1, int(left));
+            if (ready > 0)
+                return true;
+            if (ready < 0 && errno != EINTR)
+                return true;
+        }
+    }
+
+    static QString stalledMessage() {
+        return QStringLiteral("数据库服务器 %1 秒内没有应答：服务器停滞或网络中断，操作已中止。")
+            .arg(kAnswerWaitMs / 1000);
     }
 
     void check(PGresult* result) const {
@@ -95,6 +204,15 @@ private:
             throw EDatabaseBusy(message);
         if (code == "23505")
             throw EDatabaseDuplicate(message);
+        if (code == "55P03")
+            throw EDatabaseError(
+                QStringLiteral("另一台前台占用数据的时间过长，等待了 %1 秒，操作已中止，请稍后再试。（%2）")
+                    .arg(kServerLockWaitSeconds)
+                    .arg(message));
+        if (code == "57014")
+            throw EDatabaseError(QStringLiteral("数据库服务器上的语句超过 %1 秒没有完成，已被中止。（%2）")
+                                     .arg(kServerStatementSeconds)
+                                     .arg(message));
         if (PQstatus(m_conn) != CONNECTION_OK)
             throw EDatabaseError(QStringLiteral("与数据库服务器的连接中断：%1").arg(message));
         throw EDatabaseError(message);
@@ -149,6 +267,8 @@ private:
     }
 
     PGconn* m_conn;
+    bool m_stalled = false; // the server stopped answering: the link is given up
+    QString m_transaction;  // the open write transaction's id
 };
 
 } // namespace

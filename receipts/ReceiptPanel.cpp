@@ -1,6 +1,7 @@
 #include "receipts/ReceiptPanel.h"
 
 #include "app/GlobalHelper.h"
+#include "core/AppErrors.h"
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "data/ADOHelper.h"
@@ -54,6 +55,16 @@ public:
 private:
     bool& m_flag;
 };
+
+// The number the next receipt gets; empty while the numbering settings are invalid (the clerk was told
+// when the editor was set up, and a save with an empty number is refused).
+QString nextReceiptNO() {
+    try {
+        return ReceiptNumbering::GetReceiptNO();
+    } catch (const EConvertError&) {
+        return QString();
+    }
+}
 
 // A stored position outside the list selects the first entry rather than none.
 void selectPosition(QComboBox* box, int position) {
@@ -214,7 +225,15 @@ void ReceiptPanel::FormShow() {
     ui->edtCheckInDate->setDate(today);
     ui->edtCheckOutDate->setDate(today.addDays(1));
     ui->edtPayee->setText(GlobalHelper::CurrentRealName);
-    ui->edtReceiptNO->setText(ReceiptNumbering::GetReceiptNO());
+    // Invalid numbering settings are reported once; every other field is still set up.
+    try {
+        ui->edtReceiptNO->setText(ReceiptNumbering::GetReceiptNO());
+    } catch (const EConvertError& e) {
+        ui->edtReceiptNO->clear();
+        Dialogs::ShowErrorMsg(
+            QStringLiteral("收据编号设置无效：%1\r请在收据编号设置中改正，或在保存前输入收据编号。")
+                .arg(e.message()));
+    }
     FillRoomNoList();
     LookUpRoom();
     imgRefreshRemarkMainClick();
@@ -413,10 +432,14 @@ QString ReceiptPanel::AddReceipt() {
     LoadReceiptList();
     ClearReceiptFields();
     ClearGuestGrid();
-    if (outcome.receiptNO != input.receiptNO)
+    // The clerk is shown the number as stored: another one when the typed one was taken, the typed one
+    // in its stored form when that differs.
+    if (ReceiptStore::NormalizedReceiptNO(input.receiptNO) != outcome.receiptNO)
         Dialogs::ShowTipMsg(QStringLiteral("收据编号“%1”已被使用，本收据已保存为“%2”。")
                                 .arg(input.receiptNO, outcome.receiptNO));
-    ui->edtReceiptNO->setText(ReceiptNumbering::GetReceiptNO());
+    else if (input.receiptNO != outcome.receiptNO)
+        Dialogs::ShowTipMsg(QStringLiteral("本收据已保存为“%1”。").arg(outcome.receiptNO));
+    ui->edtReceiptNO->setText(nextReceiptNO());
     return outcome.receiptNO;
 }
 
@@ -448,7 +471,7 @@ void ReceiptPanel::btnEditClick() {
         return;
     }
     LoadReceiptList();
-    ui->edtReceiptNO->setText(ReceiptNumbering::GetReceiptNO());
+    ui->edtReceiptNO->setText(nextReceiptNO());
     ClearReceiptFields();
     ClearGuestGrid();
 }

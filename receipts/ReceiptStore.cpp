@@ -6,6 +6,7 @@
 #include "receipts/MoneyText.h"
 #include "receipts/ReceiptNumbering.h"
 
+#include <cmath>
 #include <functional>
 
 namespace ReceiptStore {
@@ -58,12 +59,26 @@ QVector<TGuest> CollectGuests(const QVector<QStringList>& lines, const QString& 
     return guests;
 }
 
+QString NormalizedReceiptNO(const QString& typed) {
+    QString visible;
+    visible.reserve(typed.size());
+    for (const QChar c : typed) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x200B && u <= 0x200F) || u == 0x2060 || u == 0xFEFF)
+            continue;
+        visible.append(c);
+    }
+    return visible.normalized(QString::NormalizationForm_KC).trimmed();
+}
+
 QString MainInsertStatement(const TReceipt& receipt) {
     TReceipt r = receipt;
     for (QString* value : {&r.ReceiptNO, &r.ReceiptDate, &r.RoomNo, &r.Deposit, &r.CheckIn, &r.CheckOut,
                            &r.Payee, &r.TotalBig, &r.TotalBig9, &r.TotalBig8, &r.TotalBig7, &r.TotalBig6,
                            &r.TotalBig5, &r.TotalBig4, &r.TotalBig3, &r.TotalBig2, &r.TotalBig1, &r.Remark})
         *value = Quoted(*value);
+    // A total is a number, but it arrives as text: quoted, a text that is no number cannot become SQL.
+    r.Total = Quoted(r.Total);
     const QString sep = QStringLiteral(",  ");
     return JoinLines({
         QStringLiteral(" insert into tb_ReceiptMain ( "),
@@ -165,14 +180,44 @@ bool taken(ADOHelper::Transaction& transaction, const QString& receiptNO) {
 // The first free number from the counter on, the counter moved past every taken one; empty after
 // kMaxNumberTries taken numbers.
 QString freeNumberFromCounter(ADOHelper::Transaction& transaction) {
-    QString number = ReceiptNumbering::GetReceiptNO(&transaction);
+    QString number = NormalizedReceiptNO(ReceiptNumbering::GetReceiptNO(&transaction));
     for (int tries = 0; taken(transaction, number); ++tries) {
         if (tries == kMaxNumberTries)
             return QString();
         ReceiptNumbering::AdvanceReceiptNO(&transaction);
-        number = ReceiptNumbering::GetReceiptNO(&transaction);
+        number = NormalizedReceiptNO(ReceiptNumbering::GetReceiptNO(&transaction));
     }
     return number;
+}
+
+bool allTextsValid(const ReceiptInput& input) {
+    for (const QString* text : {&input.receiptNO, &input.roomNo, &input.deposit, &input.checkInDate,
+                                &input.checkInTime, &input.checkOutDate, &input.checkOutTime, &input.payee,
+                                &input.total, &input.totalBig, &input.remark})
+        if (!text->isValidUtf16())
+            return false;
+    for (const QStringList& line : input.guests)
+        for (const QString& cell : line)
+            if (!cell.isValidUtf16())
+                return false;
+    return true;
+}
+
+// The record to store, or why the input cannot be stored at all (before any statement runs).
+QString prepare(const ReceiptInput& input, const QDateTime& now, TReceipt& receipt) {
+    const QString unsaved = QStringLiteral("收据未保存。");
+    if (!allTextsValid(input))
+        return QStringLiteral("收据中有无法保存的字符（不成对的 UTF-16 代理项），") + unsaved;
+    receipt = CollectReceipt(input, now);
+    receipt.ReceiptNO = NormalizedReceiptNO(input.receiptNO);
+    if (receipt.ReceiptNO.isEmpty())
+        return QStringLiteral("收据编号为空，") + unsaved;
+    bool number = false;
+    const double total = receipt.Total.trimmed().toDouble(&number);
+    if (!number || !std::isfinite(total))
+        return QStringLiteral("金额“%1”不是有效的数字，").arg(input.total) + unsaved;
+    receipt.Total = QString::number(total, 'g', 17);
+    return QString();
 }
 
 // Runs a save in one write transaction; a counter that cannot be read or written refuses it.
@@ -195,7 +240,9 @@ SaveOutcome runSave(const std::function<bool(ADOHelper::Transaction&, SaveOutcom
 } // namespace
 
 SaveOutcome AddReceipt(const ReceiptInput& input, const QDateTime& now) {
-    const TReceipt collected = CollectReceipt(input, now);
+    TReceipt collected;
+    if (QString refusal = prepare(input, now, collected); !refusal.isEmpty())
+        return {false, QString(), refusal};
     return runSave([&](ADOHelper::Transaction& transaction, SaveOutcome& outcome) {
         // The server may run this body again after another desk's save; each run starts from the input.
         TReceipt receipt = collected;
@@ -204,7 +251,7 @@ SaveOutcome AddReceipt(const ReceiptInput& input, const QDateTime& now) {
             if (receipt.ReceiptNO.isEmpty()) {
                 outcome.refusal =
                     QStringLiteral("收据编号“%1”已被使用，其后 %2 个编号也都已被使用，收据未保存。")
-                        .arg(input.receiptNO)
+                        .arg(collected.ReceiptNO)
                         .arg(kMaxNumberTries);
                 return false;
             }
@@ -217,7 +264,9 @@ SaveOutcome AddReceipt(const ReceiptInput& input, const QDateTime& now) {
 }
 
 SaveOutcome ChangeReceipt(const QString& loadedNO, const ReceiptInput& input, const QDateTime& now) {
-    const TReceipt receipt = CollectReceipt(input, now);
+    TReceipt receipt;
+    if (QString refusal = prepare(input, now, receipt); !refusal.isEmpty())
+        return {false, QString(), refusal};
     return runSave([&](ADOHelper::Transaction& transaction, SaveOutcome& outcome) {
         const bool renumbered = ADOHelper::JetLower(receipt.ReceiptNO) != ADOHelper::JetLower(loadedNO);
         if (renumbered && taken(transaction, receipt.ReceiptNO)) {

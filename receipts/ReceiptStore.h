@@ -31,7 +31,8 @@ struct ReceiptInput {
     QVector<QStringList> guests;
 };
 
-// One value per column of tb_ReceiptMain, as it is stored. Total is the money text, written bare.
+// One value per column of tb_ReceiptMain, as it is stored. Total is the money text; it is quoted like
+// every other value and the column takes it as a number.
 struct TReceipt {
     QString ReceiptNO;
     QString ReceiptDate;
@@ -64,6 +65,11 @@ TReceipt CollectReceipt(const ReceiptInput& input, const QDateTime& now);
 // trimmed, under the receipt's number.
 QVector<TGuest> CollectGuests(const QVector<QStringList>& lines, const QString& receiptNO);
 
+// The receipt number as it is compared and stored, the same on either engine: format characters that
+// show nothing (U+200B to U+200F, U+2060, U+FEFF) removed, compatibility forms folded (NFKC: full-width
+// digits and letters become ASCII) and blanks at either end trimmed.
+QString NormalizedReceiptNO(const QString& typed);
+
 QString MainInsertStatement(const TReceipt& receipt);
 QString GuestInsertStatement(const TGuest& guest);
 QStringList DeleteReceiptStatements(const QString& receiptNO);
@@ -79,6 +85,10 @@ struct SaveOutcome {
     QString refusal;   // why nothing was stored, for the clerk
 };
 
+// Both flows refuse, before any statement runs, a receipt whose number is empty once normalised, whose
+// total is no finite number, or a text with half a UTF-16 surrogate pair (it cannot be stored unaltered).
+// The number is stored normalised.
+//
 // Stores a new receipt with its guests. Inside one write transaction a number that is taken (letter case
 // disregarded) is replaced by the counter's number, advanced until a free one is found; after the rows
 // the counter moves on. A counter that cannot be read or written, or no free number, stores nothing.

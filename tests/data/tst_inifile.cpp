@@ -9,6 +9,12 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace IniHelper;
 
@@ -75,6 +81,10 @@ private slots:
     void unsafeNamesAndValuesAreRefused();
     void sectionsAndKeysInFileOrder();
     void fileNameRule();
+    void nonRegularFileReadsAsMissing_data();
+    void nonRegularFileReadsAsMissing();
+    void twoProcessesWritingKeepEachOthersChanges();
+    void interruptedWriteLeavesNoTemporaryFile();
 
 private:
     QString file(const QString& name = QStringLiteral("test.ini")) const { return m_dir.filePath(name); }
@@ -501,6 +511,102 @@ void TestIniFile::fileNameRule() {
     QCOMPARE(readBytes(elsewhere.filePath("sub/other.ini")), QByteArray("[Main]\r\nk=v\r\n"));
     QCOMPARE(ReadIniString("Main", "k", kDefault, "sub\\other.ini"), QStringLiteral("v"));
     QVERIFY(!QFile::exists(fixture.programFolder() + "/sub/other.ini"));
+}
+
+// A FIFO would block the open for good, a device would never end: they read as a missing file does,
+// at once, and are never replaced by a write.
+void TestIniFile::nonRegularFileReadsAsMissing_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("socket") << "socket";
+    QTest::newRow("device") << "device";
+}
+
+void TestIniFile::nonRegularFileReadsAsMissing() {
+    QFETCH(QString, kind);
+    const QString path = file(kind + QStringLiteral(".ini"));
+    const QByteArray native = QFile::encodeName(path);
+    int listening = -1;
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (kind == QLatin1String("socket")) {
+        listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(native.size()) < sizeof address.sun_path);
+        memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        QCOMPARE(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    } else {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    }
+    const auto closeSocket = qScopeGuard([&] {
+        if (listening >= 0)
+            ::close(listening);
+        QFile::remove(path);
+    });
+
+    IniFile ini(path);
+    QCOMPARE(ini.load(), IniFile::LoadStatus::Missing);
+    QCOMPARE(ReadIniString("Main", "k", kDefault, path), kDefault);
+    QCOMPARE(ReadIniInteger("Main", "k", 7, path), 7);
+    QVERIFY(!WriteIniString("Main", "k", "v", path));
+    QVERIFY(!QFileInfo(path).isFile());
+}
+
+// One process changes a setting over and over while another moves a counter: every value the counter
+// was given must still be there when it is read back, whatever the other process wrote in between.
+void TestIniFile::twoProcessesWritingKeepEachOthersChanges() {
+    constexpr int kWrites = 300;
+    const QString path = file(QStringLiteral("shared.ini"));
+    writeBytes(path, "[Main]\r\nCounter=0\r\nOther=0\r\n");
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        const char go = 1;
+        [[maybe_unused]] const ssize_t sent = ::write(ready[1], &go, 1);
+        bool written = true;
+        for (int i = 1; i <= 3 * kWrites; ++i)
+            written = WriteIniInteger("Main", "Other", i, path) && written;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(ready[1]);
+    char go = 0;
+    QCOMPARE(::read(ready[0], &go, 1), ssize_t(1));
+    ::close(ready[0]);
+    int undone = 0;
+    for (int i = 1; i <= kWrites; ++i) {
+        QVERIFY(WriteIniInteger("Main", "Counter", i, path));
+        if (ReadIniInteger("Main", "Counter", -1, path) != i)
+            ++undone;
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(undone, 0);
+    QCOMPARE(ReadIniInteger("Main", "Counter", -1, path), kWrites);
+    QCOMPARE(ReadIniInteger("Main", "Other", -1, path), 3 * kWrites);
+}
+
+// A writer killed between writing its temporary file and renaming it leaves "<name>.XXXXXX" behind; the
+// next write removes it, and nothing else of that folder.
+void TestIniFile::interruptedWriteLeavesNoTemporaryFile() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("Config.ini"));
+    writeBytes(path, "[Main]\r\nk=old\r\n");
+    writeBytes(path + QStringLiteral(".aB3xYz"), "[Main]\r\nk=half");
+    writeBytes(folder.filePath(QStringLiteral("Config.ini.bak")), "kept");
+    writeBytes(folder.filePath(QStringLiteral("Other.ini.aB3xYz")), "kept");
+
+    QVERIFY(WriteIniString("Main", "k", "new", path));
+    QCOMPARE(readBytes(path), QByteArray("[Main]\r\nk=new\r\n"));
+    QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QCOMPARE(left, (QStringList{"Config.ini", "Config.ini.bak", "Config.ini.lock", "Other.ini.aB3xYz"}));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

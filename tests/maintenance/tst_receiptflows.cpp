@@ -104,13 +104,22 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("savedAs");
-        QTest::newRow("other letter case") << u"a0001"_s << u"A0001"_s << u"0007"_s;
-        QTest::newRow("free number") << u"a0001"_s << u"A0002"_s << u"A0002"_s;
+        QTest::addColumn<QString>("tip");
+        const QString takenTip = u"收据编号“%1”已被使用，本收据已保存为“%2”。"_s;
+        QTest::newRow("other letter case")
+            << u"a0001"_s << u"A0001"_s << u"0007"_s << takenTip.arg(u"A0001"_s, u"0007"_s);
+        QTest::newRow("free number") << u"a0001"_s << u"A0002"_s << u"A0002"_s << QString();
+        // The clerk is shown the stored form of a number typed with blanks or full-width characters.
+        QTest::newRow("full-width, taken")
+            << u"a0001"_s << u" Ａ０００１"_s << u"0007"_s << takenTip.arg(u" Ａ０００１"_s, u"0007"_s);
+        QTest::newRow("full-width, free")
+            << u"a0001"_s << u"Ａ０００２ "_s << u"A0002"_s << u"本收据已保存为“A0002”。"_s;
     }
     void takenNumberIsReplaced() {
         QFETCH(QString, stored);
         QFETCH(QString, typed);
         QFETCH(QString, savedAs);
+        QFETCH(QString, tip);
         kit.addReceipt(stored, u"2016-08-01 10:00:00"_s);
         ReceiptWindowKit::setNumbering(u""_s, u"0"_s, u"0007"_s);
         kit.open();
@@ -123,10 +132,54 @@ private slots:
         QCOMPARE(ReceiptWindowKit::running(), u"0008"_s); // advanced once, whatever number was used
         QCOMPARE(kit.text("edtReceiptNO"), u"0008"_s);
         // The clerk is told when the receipt went under another number than the one typed.
-        QCOMPARE(kit.script->texts(),
-                 savedAs == typed
-                     ? QStringList{}
-                     : QStringList{u"收据编号“%1”已被使用，本收据已保存为“%2”。"_s.arg(typed, savedAs)});
+        QCOMPARE(kit.script->texts(), tip.isNull() ? QStringList{} : QStringList{tip});
+    }
+
+    // 新增 and 新增并打印 with the number box emptied (or blank) store nothing and print nothing.
+    void emptyNumberIsRefused_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("button");
+        QTest::newRow("emptied, add") << u""_s << QByteArray("btnOnlyAdd");
+        QTest::newRow("emptied, add and print") << u""_s << QByteArray("btnAddPrint");
+        QTest::newRow("blanks, add and print") << u"   "_s << QByteArray("btnAddPrint");
+    }
+    void emptyNumberIsRefused() {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, button);
+        kit.open();
+        fillEditor();
+        kit.type("edtReceiptNO", typed);
+        kit.click(button.constData());
+        QCOMPARE(kit.script->texts(), QStringList{u"收据编号为空，收据未保存。"_s});
+        QCOMPARE(kit.script->messages[0].kind, Dialogs::MessageKind::Error);
+        QCOMPARE(kit.query(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"0"_s});
+        QCOMPARE(ReceiptWindowKit::running(), u"0001"_s);
+        QCOMPARE(kit.script->dialogsRun, QStringList{}); // no preview: nothing printed
+        QCOMPARE(kit.text("cbbRoomNo"), u"101"_s);       // the editor keeps its content
+    }
+
+    // An invalid date-part switch is reported when the editor is set up; everything else is set up, a
+    // typed number saves without a message after it, and the box then stays empty.
+    void invalidDatePartSetting() {
+        ReceiptWindowKit::setNumbering(u"N"_s, u"yes"_s, u"0001"_s);
+        Settings::Write(Settings::CheckInTime, 2);
+        kit.open();
+        QCOMPARE(kit.script->messages.size(), 1);
+        QCOMPARE(kit.script->messages[0].kind, Dialogs::MessageKind::Error);
+        QVERIFY2(kit.script->messages[0].text.contains(u"'yes' 不是有效的布尔值 (ReceiptNOPreDate)"_s),
+                 qPrintable(kit.script->messages[0].text));
+        QCOMPARE(kit.text("edtReceiptNO"), QString());
+        QVERIFY(kit.box("cbbTemplate")->count() > 0);
+        QCOMPARE(kit.box("cbbCheckInTime")->currentIndex(), 2);
+        QCOMPARE(kit.text("edtPayee"), u"王小二"_s);
+
+        kit.script->clear();
+        fillEditor();
+        kit.type("edtReceiptNO", u"X1"_s);
+        kit.click("btnOnlyAdd");
+        QCOMPARE(kit.query(u"select ReceiptNO from tb_ReceiptMain"_s), QStringList{u"X1"_s});
+        QCOMPARE(kit.script->texts(), QStringList{});
+        QCOMPARE(kit.text("edtReceiptNO"), QString());
     }
 
     // The counter may point at numbers that are stored already (typed by hand earlier): the add passes

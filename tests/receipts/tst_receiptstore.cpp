@@ -203,7 +203,7 @@ private slots:
         QTest::newRow("other case") << u"a0001"_s << u"A0001"_s << true;
         QTest::newRow("other number") << u"A0001"_s << u"A00011"_s << false;
         QTest::newRow("quote inside") << u"X'y"_s << u"x'Y"_s << true;
-        QTest::newRow("trailing blank counts") << u"A0001"_s << u"A0001 "_s << false;
+        QTest::newRow("trailing blank trimmed") << u"A0001"_s << u"A0001 "_s << true;
     }
     void numberTakenIgnoresLetterCase() {
         QFETCH(QString, stored);
@@ -232,7 +232,7 @@ private slots:
             << QStringList{u"R0001"_s, u"R0005"_s, u"r0006"_s} << u"R0001"_s << u"0005"_s << u"R0007"_s
             << u"0008"_s;
         QTest::newRow("taken in full-width letters")
-            << QStringList{u"Ｒａ1"_s, u"R0004"_s} << u"ＲＡ1"_s << u"0004"_s << u"R0005"_s << u"0006"_s;
+            << QStringList{u"Ra1"_s, u"R0004"_s} << u"ＲＡ1"_s << u"0004"_s << u"R0005"_s << u"0006"_s;
     }
     void addFindsAFreeNumber() {
         QFETCH(QStringList, stored);
@@ -291,6 +291,101 @@ private slots:
         QCOMPARE(f.queryRaw(u"select count(*) from tb_ReceiptMain"_s), before);
         QCOMPARE(f.queryRaw(u"select count(*) from tb_ReceiptDetail"_s), QStringList{u"0"_s});
         QVERIFY(script->messages.isEmpty()); // the caller shows the refusal
+    }
+
+    // What cannot be stored as it is, is refused before any statement runs: nothing stored, the counter
+    // where it was, no message of the database layer.
+    void refusedBeforeAnyStatement_data() {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("remark");
+        QTest::addColumn<QString>("refusal");
+        const QString ok = u"360.00"_s, remark = u"备注"_s, lone = QString(QChar(0xD83D));
+        QTest::newRow("empty number") << false << u""_s << ok << remark << u"收据编号为空"_s;
+        QTest::newRow("blank number") << false << u" \t　"_s << ok << remark << u"收据编号为空"_s;
+        QTest::newRow("invisible number") << false << u"\u200B\uFEFF"_s << ok << remark << u"收据编号为空"_s;
+        QTest::newRow("change to empty") << true << u"  "_s << ok << remark << u"收据编号为空"_s;
+        const QString noNumber = u"不是有效的数字"_s;
+        QTest::newRow("subquery total")
+            << false << u"T1"_s << u"(select PWD from tb_User)"_s << remark << noNumber;
+        QTest::newRow("sleeping total") << false << u"T1"_s << u"pg_sleep(3)"_s << remark << noNumber;
+        QTest::newRow("closing total")
+            << true << u"T1"_s << u"1, '', '', '', '', '', '', '', '', '', '')--"_s << remark << noNumber;
+        QTest::newRow("NaN total") << false << u"T1"_s << u"nan"_s << remark << noNumber;
+        QTest::newRow("infinite total") << false << u"T1"_s << u"inf"_s << remark << noNumber;
+        QTest::newRow("total beyond double") << false << u"T1"_s << u"1e999"_s << remark << noNumber;
+        QTest::newRow("empty total") << false << u"T1"_s << u""_s << remark << noNumber;
+        QTest::newRow("lone surrogate in remark")
+            << false << u"T1"_s << ok << u"房"_s + lone + u"间"_s << u"不成对的 UTF-16 代理项"_s;
+        QTest::newRow("lone surrogate in number")
+            << false << u"T"_s + lone << ok << remark << u"不成对的 UTF-16 代理项"_s;
+    }
+    void refusedBeforeAnyStatement() {
+        QFETCH(bool, change);
+        QFETCH(QString, number);
+        QFETCH(QString, total);
+        QFETCH(QString, remark);
+        QFETCH(QString, refusal);
+        TestFixture f;
+        setNumbering(u"0001"_s);
+        if (change)
+            QVERIFY(store(sampleInput(u"T1"_s)));
+        ReceiptInput in = inputWithGuest(number);
+        in.total = total;
+        in.remark = remark;
+        const QStringList before = f.queryRaw(u"select ReceiptNO || '|' || Total from tb_ReceiptMain"_s);
+        const QString counter = ReceiptNumbering::ReadBeginNum();
+        const SaveOutcome outcome = change ? ChangeReceipt(u"T1"_s, in, QDateTime::currentDateTime())
+                                           : AddReceipt(in, QDateTime::currentDateTime());
+        QVERIFY(!outcome.stored);
+        QVERIFY2(outcome.refusal.contains(refusal), qPrintable(outcome.refusal));
+        QVERIFY(outcome.refusal.endsWith(u"收据未保存。"_s));
+        QVERIFY(script->messages.isEmpty());
+        QCOMPARE(f.queryRaw(u"select ReceiptNO || '|' || Total from tb_ReceiptMain"_s), before);
+        QCOMPARE(f.queryRaw(u"select count(*) from tb_ReceiptDetail"_s), QStringList{u"0"_s});
+        QCOMPARE(ReceiptNumbering::ReadBeginNum(), counter);
+    }
+
+    // The insert carries the total as a quoted value like every other one.
+    void totalIsQuotedInTheInsert() {
+        TReceipt receipt = CollectReceipt(sampleInput(), QDateTime::currentDateTime());
+        receipt.Total = u"1); delete from tb_User; --"_s;
+        const QString statement = MainInsertStatement(receipt);
+        QVERIFY(statement.contains(u"'1); delete from tb_User; --'"_s));
+    }
+
+    // Numbers that look alike are one number, the same on both engines; the stored form is the plain one.
+    void lookAlikeNumbersAreOneReceipt_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("trailing blank") << u"N-777 "_s;
+        QTest::newRow("leading blank") << u" N-777"_s;
+        QTest::newRow("ideographic blanks") << u"　N-777　"_s;
+        QTest::newRow("right-to-left mark") << u"N-777\u200F"_s;
+        QTest::newRow("zero-width space") << u"N-\u200B777"_s;
+        QTest::newRow("word joiner and BOM") << u"\uFEFFN\u2060-777"_s;
+        QTest::newRow("full-width digits") << u"N-７７７"_s;
+        QTest::newRow("full-width letter, other case") << u"ｎ－７７７"_s;
+    }
+    void lookAlikeNumbersAreOneReceipt() {
+        QFETCH(QString, typed);
+        TestFixture f;
+        setNumbering(u"0005"_s);
+        const SaveOutcome first = AddReceipt(inputWithGuest(typed), QDateTime::currentDateTime());
+        QVERIFY(first.stored);
+        const QString plain =
+            QTest::currentDataTag() == QByteArray("full-width letter, other case") ? u"n-777"_s : u"N-777"_s;
+        QCOMPARE(first.receiptNO, plain);
+        QCOMPARE(NormalizedReceiptNO(typed), plain);
+        // The plain form, typed again, is taken: the counter's number is used instead.
+        const SaveOutcome second = AddReceipt(inputWithGuest(u"N-777"_s), QDateTime::currentDateTime());
+        QVERIFY(second.stored);
+        QCOMPARE(second.receiptNO, u"R0006"_s);
+        QCOMPARE(f.queryRaw(u"select ReceiptNO from tb_ReceiptMain order by ID"_s),
+                 (QStringList{plain, u"R0006"_s}));
+        QCOMPARE(f.queryRaw(u"select ReceiptNO from tb_ReceiptDetail order by ID"_s),
+                 (QStringList{plain, u"R0006"_s}));
+        QVERIFY(script->messages.isEmpty());
     }
 
     // "修改" never moves a receipt onto the number of another one.

@@ -12,6 +12,7 @@
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptStore.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/FaultProxy.h"
 #include "tests/support/PgTestDatabase.h"
 #include "tests/support/SampleReceipt.h"
 #include "tests/support/ServerTestCase.h"
@@ -68,10 +69,103 @@ int addReceiptsAsDesk(const QString& database, const QString& desk, int count) {
 
 } // namespace
 
+// Points this desk at the test database through a proxy that fails where a test arms it.
+std::unique_ptr<FaultProxy> proxyTo(const PgTestDatabase& database) {
+    auto proxy = std::make_unique<FaultProxy>(qEnvironmentVariable("LANTING_PG_HOST"),
+                                              quint16(qEnvironmentVariableIntValue("LANTING_PG_PORT")));
+    PgTestDatabase::writeConfig(u"127.0.0.1"_s, QString::number(proxy->port()), database.name(),
+                                qEnvironmentVariable("LANTING_PG_USER"),
+                                qEnvironmentVariable("LANTING_PG_PASSWORD"));
+    return proxy;
+}
+
 class TestServerStore : public ServerTestCase {
     Q_OBJECT
 
 private slots:
+    // The proxy reads the server's side as protocol messages, which TLS would hide.
+    void initTestCase() {
+        qputenv("PGSSLMODE", "disable");
+        qputenv("PGGSSENCMODE", "disable");
+    }
+
+    // The connection lost with the server's answer to COMMIT: the desk asks the server on a new
+    // connection and reports what it did. A stored save is reported stored (saving again would store the
+    // check-in twice), one the server never committed is reported not stored.
+    void commitWithItsAnswerLost_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("server committed") << int(FaultProxy::Fault::DropAfterCommitReply) << true;
+        QTest::newRow("COMMIT never arrived") << int(FaultProxy::Fault::DropStatement) << false;
+    }
+    void commitWithItsAnswerLost() {
+        QFETCH(int, fault);
+        QFETCH(bool, stored);
+        setNumbering(u"0001"_s);
+        const auto proxy = proxyTo(*database);
+        proxy->arm(FaultProxy::Fault(fault), u"COMMIT"_s.toLatin1());
+        const SaveOutcome outcome = AddReceipt(receiptInput(u"R0001"_s), QDateTime::currentDateTime());
+        QVERIFY(proxy->fired());
+        QCOMPARE(outcome.stored, stored);
+        QCOMPARE(database->queryRaw(u"select count(*) from tb_ReceiptMain"_s),
+                 QStringList{stored ? u"1"_s : u"0"_s});
+        QCOMPARE(database->queryRaw(u"select count(*) from tb_ReceiptDetail"_s),
+                 QStringList{stored ? u"1"_s : u"0"_s});
+        QCOMPARE(ReceiptNumbering::ReadBeginNum(), stored ? u"0002"_s : u"0001"_s);
+        if (stored) {
+            QCOMPARE(outcome.receiptNO, u"R0001"_s);
+            QVERIFY(script->messages.isEmpty());
+        } else {
+            QCOMPARE(script->messages.size(), 1);
+            QVERIFY2(script->messages[0].text.contains(u"服务器确认这次保存没有完成"_s),
+                     qPrintable(script->messages[0].text));
+            script->clear();
+        }
+    }
+
+    // A server that stops answering in the middle of a save (the connection stays open, as with a
+    // stopped server process) is given up after a bounded wait with a clear message; nothing is stored.
+    void frozenServerIsCutOff() {
+        setNumbering(u"0001"_s);
+        const auto proxy = proxyTo(*database);
+        proxy->arm(FaultProxy::Fault::Freeze, "tb_receiptmain");
+        QElapsedTimer waited;
+        waited.start();
+        const SaveOutcome outcome = AddReceipt(receiptInput(u"R0001"_s), QDateTime::currentDateTime());
+        QVERIFY(proxy->fired());
+        QVERIFY2(waited.elapsed() < 20000, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY(!outcome.stored);
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY2(script->messages[0].text.contains(u"秒内没有应答"_s), qPrintable(script->messages[0].text));
+        script->clear();
+        QCOMPARE(database->queryRaw(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"0"_s});
+    }
+
+    // The server stood still for longer than the retries may take; meanwhile another desk stored the
+    // number this save was about to use. The clash is retried from the server's answer on, and the save
+    // goes under the next free number instead of showing the server's duplicate-key text.
+    void numberClashAfterAStallIsRetried() {
+        setNumbering(u"0001"_s);
+        const auto proxy = proxyTo(*database);
+        const PgTestDatabase* other = database;
+        proxy->arm(FaultProxy::Fault::Freeze, "insert into tb_receiptmain", 10500, [other] {
+            other->execRaw(u"insert into tb_ReceiptMain (ReceiptNO, Total) values ('R0001', 1)"_s);
+        });
+        const SaveOutcome outcome = AddReceipt(receiptInput(u"R0001"_s), QDateTime::currentDateTime());
+        QVERIFY(proxy->fired());
+        QVERIFY2(outcome.stored, qPrintable(script->texts().join(u" | "_s)));
+        QCOMPARE(outcome.receiptNO, u"R0002"_s);
+        QCOMPARE(database->queryRaw(u"select ReceiptNO from tb_ReceiptMain order by ID"_s),
+                 (QStringList{u"R0001"_s, u"R0002"_s}));
+    }
+
+    // Every connection bounds the server's statements and lock waits.
+    void serverBoundsItsStatements() {
+        QCOMPARE(LayerColumn(u"select current_setting('statement_timeout') as v"_s, u"v"_s),
+                 QStringList{u"10s"_s});
+        QCOMPARE(LayerColumn(u"select current_setting('lock_timeout') as v"_s, u"v"_s), QStringList{u"8s"_s});
+    }
+
     void addFlowKeepsTheCounterInTheDatabase() {
         setNumbering(u"0009"_s);
         const QDateTime now(QDate(2016, 8, 28), QTime(9, 5, 7));
