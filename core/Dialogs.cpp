@@ -1,5 +1,7 @@
 #include "core/Dialogs.h"
 
+#include "core/Logging.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -105,6 +107,7 @@ void ShowPlainMsg(const QString& text) {
     show(MessageKind::Plain, ProgramTitle(), text);
 }
 void ShowErrorMsg(const QString& text) {
+    qCWarning(lcErrors).noquote() << text;
     show(MessageKind::Error, ProgramTitle(), text);
 }
 
