@@ -7,6 +7,7 @@
 #include "data/SystemFormats.h"
 #include "maintenance/DatabaseBackup.h"
 #include "ui_TfrmDatabaseBackup.h"
+#include "widgets/BusyCursor.h"
 
 #include <QDateTime>
 #include <QShowEvent>
@@ -50,10 +51,24 @@ void TfrmDatabaseBackup::imgSelectClick() {
 }
 
 void TfrmDatabaseBackup::btnBackupClick() {
+    runBackup();
+}
+
+void TfrmDatabaseBackup::BackupAtClose() {
+    if (!runBackup())
+        DatabaseBackup::RecordClosingFailure();
+}
+
+bool TfrmDatabaseBackup::runBackup() {
     // The folder typed into the path box is not used: only the picker changes the backup folder.
     const QDateTime now = QDateTime::currentDateTime();
-    const bool done = DatabaseBackup::RunBackup(DatabaseBackup::BackupFolder(), now);
+    bool done;
+    {
+        const BusyCursor busy;
+        done = DatabaseBackup::RunBackup(DatabaseBackup::BackupFolder(), now);
+    }
     ui->lblMsg->setText(
         (done ? QStringLiteral("提示：备份数据成功 ") : QStringLiteral("提示：备份数据失败 ")) +
         now.toString(SystemFormats::kLongTime) + DatabaseBackup::FailureNote());
+    return done;
 }

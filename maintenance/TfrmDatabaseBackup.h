@@ -16,8 +16,10 @@ public:
     explicit TfrmDatabaseBackup(QWidget* parent = nullptr);
     ~TfrmDatabaseBackup() override;
 
-    // The "备份" button; the main window runs the same when it closes.
+    // The "备份" button.
     void btnBackupClick();
+    // The same backup when the main window closes; a failure is logged and noticed at the next start.
+    void BackupAtClose();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -25,6 +27,7 @@ protected:
 private:
     void FormShow();
     void imgSelectClick();
+    bool runBackup();
 
     std::unique_ptr<Ui::TfrmDatabaseBackup> ui;
 };
