@@ -8,6 +8,7 @@
 #include "data/Settings.h"
 #include "maintenance/RestoreCandidate.h"
 #include "maintenance/ServerBackup.h"
+#include "maintenance/ServerRestore.h"
 #include "maintenance/SqliteFile.h"
 
 #include <QDesktopServices>
@@ -192,20 +193,24 @@ RestoreResult restoreFile(const QString& chosen, const QDateTime& when) {
     return swapIn(*candidate, databaseFile) ? RestoreResult::Restored : RestoreResult::Failed;
 }
 
-// The same order as for the file: the archive is checked, the server's current data is backed up, and
-// only then is anything replaced.
+// The same order as for the file: the archive is read and checked, the server's current data is backed
+// up, and only then are the rows replaced, in one transaction.
 RestoreResult restoreOnServer(const QString& chosen, const QDateTime& when) {
-    if (!ServerBackup::IsReceiptArchive(chosen)) {
-        failureDetail = ServerBackup::LastFailure();
+    QString reason;
+    const auto rows = ServerRestore::Read(chosen, &reason);
+    if (!rows) {
+        fail(reason);
         return RestoreResult::Failed;
     }
     if (!RunBackup(BackupFolder(), when)) {
         fail(QStringLiteral("无法先备份当前数据：") + failureDetail);
         return RestoreResult::Failed;
     }
-    const bool restored = ServerBackup::RestoreFrom(chosen);
-    failureDetail = ServerBackup::LastFailure();
-    return restored ? RestoreResult::Restored : RestoreResult::Failed;
+    if (!ServerRestore::Replace(*rows, &reason)) {
+        fail(reason);
+        return RestoreResult::Failed;
+    }
+    return RestoreResult::Restored;
 }
 } // namespace
 

@@ -18,8 +18,6 @@ static void initSchemaResource() {
 namespace RestoreCandidate {
 namespace {
 
-const QString kNotOurs = QStringLiteral("不是本程序的备份文件：");
-
 QString quotedName(const QString& name) {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
            QLatin1Char('"');
@@ -194,8 +192,6 @@ bool copyRows(const SqliteFile& source, const SqliteFile& fresh, const QString& 
     return rc == SQLITE_DONE || refuse(source);
 }
 
-// Passwords from before hashing are hashed as login verifies them (the typed text trimmed), so each
-// user keeps the password they knew; a hash of another kind or cost cannot be carried over.
 bool hashPasswords(const SqliteFile& fresh, QString* reason) {
     const auto users =
         fresh.rows(QStringLiteral("SELECT ID, coalesce(PWD, ''), coalesce(UserName, '') FROM tb_User"));
@@ -205,18 +201,12 @@ bool hashPasswords(const SqliteFile& fresh, QString* reason) {
     }
     const Statement update(fresh.handle(), QStringLiteral("UPDATE tb_User SET PWD = ? WHERE ID = ?"));
     for (const QStringList& user : *users) {
-        const QString& stored = user[1];
-        if (PasswordHash::IsOwnHash(stored))
+        const auto password = StoredPassword(user[1], user[2], reason);
+        if (!password || !update.get())
+            return false;
+        if (*password == user[1])
             continue;
-        if (stored.startsWith(QLatin1String("$argon2"))) {
-            *reason = kNotOurs + QStringLiteral("用户 %1 的密码不是本程序的格式，无法验证").arg(user[2]);
-            return false;
-        }
-        const QByteArray hash = PasswordHash::Hash(stored.trimmed()).toLatin1();
-        if (hash.isEmpty() || !update.get()) {
-            *reason = QStringLiteral("无法转换用户 %1 的密码。").arg(user[2]);
-            return false;
-        }
+        const QByteArray hash = password->toLatin1();
         sqlite3_bind_text(update.get(), 1, hash.constData(), int(hash.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(update.get(), 2, user[0].toLongLong());
         const int rc = sqlite3_step(update.get());
@@ -265,7 +255,7 @@ bool fill(const SqliteFile& source, const SqliteFile& fresh, QString* reason) {
     if (!hashPasswords(fresh, reason))
         return false;
     if (!hasAdministrator(fresh)) {
-        *reason = QStringLiteral("备份中没有可以登录的有效管理员，还原后将无人能登录。");
+        *reason = kNoAdministrator;
         return false;
     }
     if (!fresh.exec(QStringLiteral("COMMIT")) || !fresh.isIntact()) {
@@ -276,6 +266,21 @@ bool fill(const SqliteFile& source, const SqliteFile& fresh, QString* reason) {
 }
 
 } // namespace
+
+std::optional<QString> StoredPassword(const QString& stored, const QString& user, QString* reason) {
+    if (PasswordHash::IsOwnHash(stored))
+        return stored;
+    if (stored.startsWith(QLatin1String("$argon2"))) {
+        *reason = kNotOurs + QStringLiteral("用户 %1 的密码不是本程序的格式，无法验证").arg(user);
+        return std::nullopt;
+    }
+    const QString hash = PasswordHash::Hash(stored.trimmed());
+    if (hash.isEmpty()) {
+        *reason = QStringLiteral("无法转换用户 %1 的密码。").arg(user);
+        return std::nullopt;
+    }
+    return hash;
+}
 
 const QStringList& ReceiptTables() {
     static const QStringList tables{QStringLiteral("tb_User"),          QStringLiteral("tb_Room"),
