@@ -85,17 +85,13 @@ class TestBackupRestore : public QObject {
         files.removeAll("Config.ini");
         return files;
     }
-    static QString firstValue(const QString& databaseFile, const QString& sql) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(databaseFile.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
-        QString value = sqlite3_step(stmt) == SQLITE_ROW
-                            ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))
-                            : QString("(no row)");
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return value;
+    // A main window whose closing backs up through its backup window, as the program builds it.
+    static TfrmDatabaseBackup* addBackupWindow(TfrmMain& window) {
+        auto* backup = new TfrmDatabaseBackup(&window);
+        SecondaryWindows windows;
+        windows.DatabaseBackup = backup;
+        window.setSecondaryWindows(windows);
+        return backup;
     }
     template <class T> static T* child(QWidget& window, const char* name) {
         T* found = window.findChild<T*>(name);
@@ -383,12 +379,11 @@ private slots:
                                           "; INSERT INTO tb_User (UserName, PWD, Power, Status) VALUES "
                                           "('clerk', 'abc', '普通用户', '有效');");
         QCOMPARE(int(DatabaseBackup::RunRestore(chosen, stamp)), int(RestoreResult::Restored));
-        const QString admin =
-            firstValue(fixture->databaseFile(), "SELECT PWD FROM tb_User WHERE UserName = 'admin'");
+        const QString admin = fixture->queryRaw("SELECT PWD FROM tb_User WHERE UserName = 'admin'").value(0);
         QVERIFY2(PasswordHash::IsOwnHash(admin), qPrintable(admin));
         QVERIFY(PasswordHash::Verify(typed, admin));
         QVERIFY(PasswordHash::Verify(
-            "abc", firstValue(fixture->databaseFile(), "SELECT PWD FROM tb_User WHERE UserName = 'clerk'")));
+            "abc", fixture->queryRaw("SELECT PWD FROM tb_User WHERE UserName = 'clerk'").value(0)));
     }
 
     void rowsInTheWalComeBackWithoutIt() {
@@ -407,7 +402,7 @@ private slots:
         sqlite3_close(writer);
         QCOMPARE(int(DatabaseBackup::RunRestore(copy, stamp)), int(RestoreResult::Restored));
         QCOMPARE(rooms(fixture->databaseFile()), (QStringList{"101", "wal 301"}));
-        QCOMPARE(firstValue(fixture->databaseFile(), "PRAGMA journal_mode"), QString("delete"));
+        QCOMPARE(fixture->queryRaw("PRAGMA journal_mode").value(0), QString("delete"));
         QCOMPARE(dataFolderLeftovers(), QStringList());
     }
 
@@ -427,10 +422,7 @@ private slots:
         writeFile(fixture->programFolder() + "/not a folder", "x");
         {
             TfrmMain window;
-            auto* backup = new TfrmDatabaseBackup(&window);
-            SecondaryWindows windows;
-            windows.DatabaseBackup = backup;
-            window.setSecondaryWindows(windows);
+            addBackupWindow(window);
             window.show();
             DatabaseBackup::ChooseBackupFolder(fixture->programFolder() + "/not a folder/备份");
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^备份失败： 无法创建备份目录"));
@@ -670,10 +662,7 @@ private slots:
     void closingTheMainWindowBacksUp() {
         QFETCH(bool, folderUsable);
         TfrmMain window;
-        auto* backup = new TfrmDatabaseBackup(&window);
-        SecondaryWindows windows;
-        windows.DatabaseBackup = backup;
-        window.setSecondaryWindows(windows);
+        auto* backup = addBackupWindow(window);
         window.show(); // reads the backup folder
         if (!folderUsable)
             DatabaseBackup::ChooseBackupFolder("/no/such/parent/备份");
