@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 #include <QTranslator>
 #include <memory>
 
@@ -71,6 +72,14 @@ QString displayText(const QString& text) {
 }
 
 bool show(MessageKind kind, const QString& title, const QString& text) {
+    // Work running off the window thread (a backup, a restore) may still hit a message deep down; the
+    // box is shown by the window thread, and the work waits for the answer.
+    if (QThread::currentThread() != qApp->thread()) {
+        bool answer = false;
+        QMetaObject::invokeMethod(
+            qApp, [&] { answer = show(kind, title, text); }, Qt::BlockingQueuedConnection);
+        return answer;
+    }
     // The script sees the text as the program wrote it; a real box shows it with Qt's line breaks.
     Handler& handler = CurrentHandler();
     const bool real = dynamic_cast<RealDialogs*>(&handler) != nullptr;

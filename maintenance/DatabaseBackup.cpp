@@ -135,9 +135,9 @@ bool RunBackup(const QString& folder, const QDateTime& when) {
     return done;
 }
 
-void RecordClosingFailure() {
-    qCWarning(lcBackup).noquote() << "关闭程序时的自动备份失败：" << failureDetail;
-    Settings::Write(Settings::LastAutoBackupFailure, failureDetail.simplified());
+void RecordClosingFailure(const QString& reason) {
+    qCWarning(lcBackup).noquote() << "关闭程序时的自动备份失败：" << reason;
+    Settings::Write(Settings::LastAutoBackupFailure, reason.simplified());
 }
 
 QString TakeClosingFailure() {
@@ -234,8 +234,8 @@ QString LastFailure() {
     return failureDetail;
 }
 
-QString FailureNote() {
-    return failureDetail.isEmpty() ? QString() : QStringLiteral("\n") + failureDetail;
+QString FailureNote(const QString& reason) {
+    return reason.isEmpty() ? QString() : QStringLiteral("\n") + reason;
 }
 
 void OpenBackupFolder() {

@@ -31,8 +31,9 @@ void ChooseBackupFolder(const QString& folder);
 // missing (one level only); a backup of that name already there makes it fail. The file is owner-only.
 bool RunBackup(const QString& folder, const QDateTime& when);
 
-// After the backup at closing failed: logs it and keeps the reason for the notice at the next start.
-void RecordClosingFailure();
+// After the backup at closing failed for reason: logs it and keeps the reason for the notice at the
+// next start.
+void RecordClosingFailure(const QString& reason);
 // The reason kept by RecordClosingFailure, once: empty when there is none or it was taken already.
 QString TakeClosingFailure();
 // The same from any database file to any target name (the target must not exist yet).
@@ -51,8 +52,8 @@ RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when);
 // Why the last backup or restore on this thread failed (the server tools' own words included); empty
 // after success.
 QString LastFailure();
-// The same on a new line, to follow the failure message; empty when there is no reason.
-QString FailureNote();
+// A reason on a new line, to follow a failure message; empty when there is no reason.
+QString FailureNote(const QString& reason);
 
 // Opens the backup folder in the desktop's file browser, or tells that there is none yet.
 void OpenBackupFolder();

@@ -1,6 +1,7 @@
 #pragma once
 // The backup window: the backup folder, its picker, a backup on demand and the status line that
 // also receives the result of the backup taken when the main window closes.
+#include <QDateTime>
 #include <QWidget>
 #include <memory>
 
@@ -27,7 +28,7 @@ protected:
 private:
     void FormShow();
     void imgSelectClick();
-    bool runBackup();
+    void showResult(bool done, const QDateTime& when, const QString& failure);
 
     std::unique_ptr<Ui::TfrmDatabaseBackup> ui;
 };

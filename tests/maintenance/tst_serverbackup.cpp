@@ -63,7 +63,7 @@ private slots:
     }
 
     void backupThenRestoreBringsTheRowsBack() {
-        QVERIFY2(DatabaseBackup::RunBackup(backupFolder, first), qPrintable(DatabaseBackup::FailureNote()));
+        QVERIFY2(DatabaseBackup::RunBackup(backupFolder, first), qPrintable(DatabaseBackup::LastFailure()));
         const QString saved = DatabaseBackup::BackupFileName(backupFolder, first);
         QCOMPARE(backupFiles(), QStringList{QFileInfo(saved).fileName()}); // no temporary file left
         QCOMPARE(QFile::permissions(saved) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
@@ -92,7 +92,7 @@ private slots:
     void archiveOfAnotherOwnerRestores() {
         const QString role = u"lanting_former_owner_"_s + server->database.name();
         server->database.execRaw(u"create role %1; alter table tb_ReceiptMain owner to %1"_s.arg(role));
-        QVERIFY2(DatabaseBackup::RunBackup(backupFolder, first), qPrintable(DatabaseBackup::FailureNote()));
+        QVERIFY2(DatabaseBackup::RunBackup(backupFolder, first), qPrintable(DatabaseBackup::LastFailure()));
         server->database.execRaw(u"alter table tb_ReceiptMain owner to current_user; drop role %1;"
                                  "delete from tb_ReceiptMain"_s.arg(role));
         QCOMPARE(int(DatabaseBackup::RunRestore(DatabaseBackup::BackupFileName(backupFolder, first), second)),
@@ -139,7 +139,7 @@ private slots:
         QFETCH(QString, undo);
         QFETCH(QString, reason);
         server->database.execRaw(setup);
-        QVERIFY2(DatabaseBackup::RunBackup(backupFolder, first), qPrintable(DatabaseBackup::FailureNote()));
+        QVERIFY2(DatabaseBackup::RunBackup(backupFolder, first), qPrintable(DatabaseBackup::LastFailure()));
         server->database.execRaw(undo);
         server->database.execRaw(u"insert into tb_ReceiptMain(ReceiptNO, Total) values ('C3', 1)"_s);
         const QString archive = DatabaseBackup::BackupFileName(backupFolder, first);
@@ -199,8 +199,8 @@ private slots:
         QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s}));
         QVERIFY(backupFiles().isEmpty()); // refused before the current data was even backed up
         if (expected == int(RestoreResult::Failed))
-            QVERIFY2(DatabaseBackup::FailureNote().contains(u"pg_restore"_s),
-                     qPrintable(DatabaseBackup::FailureNote()));
+            QVERIFY2(DatabaseBackup::LastFailure().contains(u"pg_restore"_s),
+                     qPrintable(DatabaseBackup::LastFailure()));
     }
 
     void restoreWindowShowsTheToolsWords() {
@@ -248,7 +248,7 @@ private slots:
                                     qEnvironmentVariable("LANTING_PG_PORT"), u"no_such_database_here"_s,
                                     qEnvironmentVariable("LANTING_PG_USER"), password);
         QVERIFY(!DatabaseBackup::RunBackup(backupFolder, first));
-        const QString note = DatabaseBackup::FailureNote();
+        const QString note = DatabaseBackup::LastFailure();
         QVERIFY2(note.contains(u"pg_dump"_s), qPrintable(note));
         QVERIFY(!note.contains(password));
         QVERIFY(backupFiles().isEmpty());
