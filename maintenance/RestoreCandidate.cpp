@@ -234,6 +234,10 @@ bool hasAdministrator(const SqliteFile& fresh) {
 }
 
 bool fill(const SqliteFile& source, const SqliteFile& fresh, QString* reason) {
+    // Both files are read through whole (integrity checks, the copy): a cache that holds a hotel's
+    // database saves reading its pages again and again.
+    source.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    fresh.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     if (!source.isIntact()) {
         *reason = kNotOurs + QStringLiteral("不是完好的 SQLite 数据库（%1）").arg(source.errorText());
         return false;
