@@ -1,5 +1,7 @@
 #include "core/Dialogs.h"
 
+#include "core/Logging.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -7,6 +9,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 #include <QTranslator>
 #include <memory>
 
@@ -69,6 +72,14 @@ QString displayText(const QString& text) {
 }
 
 bool show(MessageKind kind, const QString& title, const QString& text) {
+    // Work running off the window thread (a backup, a restore) may still hit a message deep down; the
+    // box is shown by the window thread, and the work waits for the answer.
+    if (QThread::currentThread() != qApp->thread()) {
+        bool answer = false;
+        QMetaObject::invokeMethod(
+            qApp, [&] { answer = show(kind, title, text); }, Qt::BlockingQueuedConnection);
+        return answer;
+    }
     // The script sees the text as the program wrote it; a real box shows it with Qt's line breaks.
     Handler& handler = CurrentHandler();
     const bool real = dynamic_cast<RealDialogs*>(&handler) != nullptr;
@@ -105,6 +116,7 @@ void ShowPlainMsg(const QString& text) {
     show(MessageKind::Plain, ProgramTitle(), text);
 }
 void ShowErrorMsg(const QString& text) {
+    qCWarning(lcErrors).noquote() << text;
     show(MessageKind::Error, ProgramTitle(), text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/AppErrors.h"
 #include "core/Dialogs.h"
+#include "core/Logging.h"
 #include "data/AppPaths.h"
 #include "data/EngineConnection.h"
 #include "data/JetSql.h"
@@ -488,6 +489,7 @@ QString JoinLines(const QStringList& lines) {
 }
 
 void ShowLayerError(const QString& functionName, const QString& className, const QString& message) {
+    qCWarning(lcData).noquote() << functionName << className << message;
     Dialogs::ShowPlainMsg(QStringLiteral("函数名：") + functionName + QStringLiteral("\r异常类名：") +
                           className + QStringLiteral("\r") + QStringLiteral("异常信息：") + message);
 }

@@ -29,4 +29,12 @@ bool Verify(const QString& password, const QString& hash) {
     return crypto_pwhash_str_verify(stored.constData(), utf8.constData(), quint64(utf8.size())) == 0;
 }
 
+bool IsOwnHash(const QString& text) {
+    if (!ready() || !text.startsWith(QLatin1String(crypto_pwhash_argon2id_STRPREFIX)))
+        return false;
+    const QByteArray stored = text.toLatin1();
+    return crypto_pwhash_str_needs_rehash(stored.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0;
+}
+
 } // namespace PasswordHash

@@ -33,6 +33,8 @@ inline const Key<QString> DatabaseBackupPath{kMain, QStringLiteral("DatabaseBack
                                              QStringLiteral("D:\\澜汀收据（备份目录）")};
 inline const Key<bool> ActiveSkin{kMain, QStringLiteral("ActiveSkin"), true};
 inline const Key<QString> Skin{kMain, QStringLiteral("Skin"), QStringLiteral("Notes Sport")};
+// Why the backup at the last closing failed, shown once at the next start; empty when it did not.
+inline const Key<QString> LastAutoBackupFailure{kMain, QStringLiteral("LastAutoBackupFailure"), QString()};
 
 // The receipt editor and history.
 inline const Key<int> ReceiptListFilter{kMain, QStringLiteral("ReceiptListFilter"), 0};

@@ -2,21 +2,24 @@
 
 #include "app/GlobalHelper.h"
 #include "core/Dialogs.h"
+#include "core/Logging.h"
 #include "data/ADOHelper.h"
 #include "data/AppPaths.h"
 #include "data/Settings.h"
+#include "maintenance/RestoreCandidate.h"
 #include "maintenance/ServerBackup.h"
+#include "maintenance/ServerRestore.h"
+#include "maintenance/SqliteFile.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <filesystem>
 #include <optional>
-#include <sqlite3.h>
 
 namespace DatabaseBackup {
 namespace {
@@ -27,75 +30,29 @@ constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 constexpr int kBusyRetryMs = 10000;
 constexpr int kBusyPauseMs = 50;
 
-const QStringList& receiptTables() {
-    static const QStringList tables{QStringLiteral("tb_User"),          QStringLiteral("tb_Room"),
-                                    QStringLiteral("tb_Remark"),        QStringLiteral("tb_ReceiptMain"),
-                                    QStringLiteral("tb_ReceiptDetail"), QStringLiteral("tb_PrintSetting")};
-    return tables;
-}
-
-// The tool's words when the server's backup or restore failed; empty for the embedded file.
+// Why the last backup or restore on this thread failed, in words for the window's message line.
 thread_local QString failureDetail;
+
+bool fail(const QString& reason) {
+    failureDetail = reason;
+    return false;
+}
 
 std::optional<QString>& folderSlot() {
     static std::optional<QString> folder;
     return folder;
 }
 
-class Database {
-public:
-    Database(const QString& file, int flags) {
-        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
-        }
-        if (m_db)
-            sqlite3_busy_timeout(m_db, 3000);
-    }
-    ~Database() { sqlite3_close_v2(m_db); }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
-
-    sqlite3* handle() const { return m_db; }
-
-    // First column of every row; nullopt when the statement fails (not a database, for example).
-    std::optional<QStringList> column(const char* sql) const {
-        if (!m_db)
-            return std::nullopt;
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(stmt);
-            return std::nullopt;
-        }
-        QStringList values;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_DONE)
-            return std::nullopt;
-        return values;
-    }
-
-    bool isIntact() const {
-        const auto result = column("PRAGMA integrity_check");
-        return result && *result == QStringList{QStringLiteral("ok")};
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-};
-
 // SQLite's online backup: the copy is taken under a read lock, so it is one consistent state of the
 // database however the file changes meanwhile.
 bool copyDatabase(const QString& sourceFile, const QString& targetFile) {
-    Database source(sourceFile, SQLITE_OPEN_READONLY);
-    Database target(targetFile, SQLITE_OPEN_READWRITE);
+    const SqliteFile source(sourceFile, SQLITE_OPEN_READONLY);
+    const SqliteFile target(targetFile, SQLITE_OPEN_READWRITE);
     if (!source.handle() || !target.handle())
-        return false;
+        return fail(QStringLiteral("无法打开数据库文件：%1").arg(source.errorText()));
     sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
     if (!backup)
-        return false;
+        return fail(QStringLiteral("无法复制数据库：%1").arg(target.errorText()));
     int rc = SQLITE_OK;
     for (int waited = 0; waited <= kBusyRetryMs; waited += kBusyPauseMs) {
         rc = sqlite3_backup_step(backup, -1);
@@ -104,7 +61,10 @@ bool copyDatabase(const QString& sourceFile, const QString& targetFile) {
         sqlite3_sleep(kBusyPauseMs);
     }
     const int finished = sqlite3_backup_finish(backup);
-    return rc == SQLITE_DONE && finished == SQLITE_OK && target.isIntact();
+    if (rc != SQLITE_DONE || finished != SQLITE_OK)
+        return fail(QStringLiteral("复制数据库失败：%1")
+                        .arg(QString::fromUtf8(sqlite3_errstr(rc == SQLITE_DONE ? finished : rc))));
+    return target.isIntact() || fail(QStringLiteral("备份副本未通过完整性检查。"));
 }
 
 } // namespace
@@ -129,25 +89,34 @@ void ChooseBackupFolder(const QString& folder) {
 }
 
 bool BackupDatabaseFile(const QString& databaseFile, const QString& target) {
-    if (!QFileInfo::exists(databaseFile) || QFileInfo::exists(target))
-        return false;
+    failureDetail.clear();
+    if (!QFileInfo::exists(databaseFile))
+        return fail(QStringLiteral("数据库文件不存在：%1").arg(databaseFile));
+    if (QFileInfo::exists(target))
+        return fail(QStringLiteral("备份文件已存在：%1").arg(target));
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QFileInfo(folder).isWritable())
+        return fail(QStringLiteral("备份目录只读，无法写入：%1").arg(folder));
     // Created owner-only before a byte of the guests' data goes in.
-    QTemporaryFile temporary(QFileInfo(target).absolutePath() + QStringLiteral("/.Data_XXXXXX.tmp"));
+    QTemporaryFile temporary(folder + QStringLiteral("/.Data_XXXXXX.tmp"));
     if (!temporary.open() || !temporary.setPermissions(kOwnerOnly))
-        return false;
+        return fail(QStringLiteral("无法在备份目录中创建文件：%1").arg(temporary.errorString()));
     if (!copyDatabase(databaseFile, temporary.fileName()))
         return false;
     // The rename never replaces a file: a backup that appeared meanwhile under that name stays.
     if (!temporary.rename(target))
-        return false;
+        return fail(QStringLiteral("无法命名备份文件：%1").arg(temporary.errorString()));
     temporary.setAutoRemove(false); // the renamed file would otherwise go with the object
     return true;
 }
 
-bool RunBackup(const QString& folder, const QDateTime& when) {
+namespace {
+bool backUp(const QString& folder, const QDateTime& when) {
     failureDetail.clear();
-    if (!QDir(folder).exists() && !QDir().mkdir(folder))
-        return false;
+    // Created owner-only: the backups hold the guests' data.
+    if (!QDir(folder).exists() &&
+        !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return fail(QStringLiteral("无法创建备份目录（上级目录不存在或只读）：%1").arg(folder));
     const QString target = BackupFileName(folder, when);
     if (!ADOHelper::UsesServer())
         return BackupDatabaseFile(AppPaths::DatabaseFile(), target);
@@ -155,52 +124,93 @@ bool RunBackup(const QString& folder, const QDateTime& when) {
     failureDetail = ServerBackup::LastFailure();
     return done;
 }
+} // namespace
+
+bool RunBackup(const QString& folder, const QDateTime& when) {
+    const bool done = backUp(folder, when);
+    if (done)
+        qCInfo(lcBackup).noquote() << "备份完成：" << BackupFileName(folder, when);
+    else
+        qCWarning(lcBackup).noquote() << "备份失败：" << failureDetail;
+    return done;
+}
+
+void RecordClosingFailure(const QString& reason) {
+    qCWarning(lcBackup).noquote() << "关闭程序时的自动备份失败：" << reason;
+    Settings::Write(Settings::LastAutoBackupFailure, reason.simplified());
+}
+
+QString TakeClosingFailure() {
+    const QString failure = Settings::Read(Settings::LastAutoBackupFailure);
+    if (!failure.isEmpty())
+        Settings::Write(Settings::LastAutoBackupFailure, QString());
+    return failure;
+}
 
 bool IsReceiptDatabase(const QString& file) {
     if (!QFileInfo(file).isFile())
         return false;
-    const Database db(file, SQLITE_OPEN_READONLY);
+    const SqliteFile db(file, SQLITE_OPEN_READONLY, SqliteFile::Trust::Untrusted);
     if (!db.isIntact())
         return false;
-    const auto tables = db.column("SELECT name FROM sqlite_master WHERE type = 'table'");
+    const auto tables = db.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     if (!tables)
         return false;
-    for (const QString& table : receiptTables())
+    for (const QString& table : RestoreCandidate::ReceiptTables())
         if (!tables->contains(table, Qt::CaseInsensitive))
             return false;
     return true;
 }
 
 namespace {
-// Written beside the database and renamed over it: the database file is either the old one or the
-// whole new one, never a half-written mix.
-bool replaceDatabaseFile(const QString& chosenFile, const QString& databaseFile) {
-    QFile source(chosenFile);
-    QSaveFile target(databaseFile);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
-        return false;
-    target.setPermissions(kOwnerOnly);
-    QByteArray chunk;
-    while (!(chunk = source.read(1 << 20)).isEmpty())
-        if (target.write(chunk) != chunk.size())
-            return false;
-    if (source.error() != QFile::NoError || !target.commit())
-        return false;
-    return QFile::setPermissions(databaseFile, kOwnerOnly);
+// The checked copy is renamed over the database: the database file is either the old one or the whole
+// new one. A journal or WAL left beside the old file belongs to it and must not be played into the new.
+bool swapIn(QTemporaryFile& candidate, const QString& databaseFile) {
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(candidate.fileName()).toStdString(),
+                            QFile::encodeName(databaseFile).toStdString(), error);
+    if (error)
+        return fail(QStringLiteral("无法替换数据库文件：%1").arg(QString::fromLocal8Bit(error.message())));
+    candidate.setAutoRemove(false);
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(databaseFile + QLatin1String(suffix));
+    return true;
 }
 
-// The same order as for the file: the archive is checked, the server's current data is backed up, and
-// only then is anything replaced.
-RestoreResult restoreOnServer(const QString& chosen, const QDateTime& when) {
-    if (!ServerBackup::IsReceiptArchive(chosen)) {
-        failureDetail = ServerBackup::LastFailure();
+RestoreResult restoreFile(const QString& chosen, const QDateTime& when) {
+    const QString databaseFile = AppPaths::DatabaseFile();
+    QString reason;
+    const auto candidate = RestoreCandidate::Build(chosen, databaseFile, &reason);
+    if (!candidate) {
+        fail(reason);
         return RestoreResult::Failed;
     }
-    if (!RunBackup(BackupFolder(), when))
+    // The current data is kept as a backup like any other before it is replaced.
+    if (QFileInfo::exists(databaseFile) && !RunBackup(BackupFolder(), when)) {
+        fail(QStringLiteral("无法先备份当前数据：") + failureDetail);
         return RestoreResult::Failed;
-    const bool restored = ServerBackup::RestoreFrom(chosen);
-    failureDetail = ServerBackup::LastFailure();
-    return restored ? RestoreResult::Restored : RestoreResult::Failed;
+    }
+    return swapIn(*candidate, databaseFile) ? RestoreResult::Restored : RestoreResult::Failed;
+}
+
+// The same order as for the file: the archive is read and checked, the server's current data is backed
+// up, and only then are the rows replaced, in one transaction.
+RestoreResult restoreOnServer(const QString& chosen, const QDateTime& when) {
+    QString reason;
+    const auto rows = ServerRestore::Read(chosen, &reason);
+    if (!rows) {
+        fail(reason);
+        return RestoreResult::Failed;
+    }
+    if (!RunBackup(BackupFolder(), when)) {
+        fail(QStringLiteral("无法先备份当前数据：") + failureDetail);
+        return RestoreResult::Failed;
+    }
+    if (!ServerRestore::Replace(*rows, &reason)) {
+        fail(reason);
+        return RestoreResult::Failed;
+    }
+    return RestoreResult::Restored;
 }
 } // namespace
 
@@ -211,19 +221,21 @@ RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when) {
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return RestoreResult::NoFile;
     failureDetail.clear();
-    if (ADOHelper::UsesServer())
-        return restoreOnServer(chosen, when);
-    if (!IsReceiptDatabase(chosen))
-        return RestoreResult::Failed;
-    // The current data is kept as a backup like any other before it is replaced.
-    const QString databaseFile = AppPaths::DatabaseFile();
-    if (QFileInfo::exists(databaseFile) && !RunBackup(BackupFolder(), when))
-        return RestoreResult::Failed;
-    return replaceDatabaseFile(chosen, databaseFile) ? RestoreResult::Restored : RestoreResult::Failed;
+    const RestoreResult result =
+        ADOHelper::UsesServer() ? restoreOnServer(chosen, when) : restoreFile(chosen, when);
+    if (result == RestoreResult::Restored)
+        qCInfo(lcBackup).noquote() << "已从备份还原数据：" << chosen;
+    else
+        qCWarning(lcBackup).noquote() << "还原数据失败：" << chosen << failureDetail;
+    return result;
 }
 
-QString FailureNote() {
-    return failureDetail.isEmpty() ? QString() : QStringLiteral("\n") + failureDetail;
+QString LastFailure() {
+    return failureDetail;
+}
+
+QString FailureNote(const QString& reason) {
+    return reason.isEmpty() ? QString() : QStringLiteral("\n") + reason;
 }
 
 void OpenBackupFolder() {

@@ -1,8 +1,10 @@
 #pragma once
 // Backup and restore of the database file, without windows. A backup is taken with SQLite's online
 // backup into a temporary file beside its final name, checked, and only then given that name, so a
-// backup taken while another desk writes is never torn. A restore accepts only a sound receipt
-// database, saves the current one as a backup first and swaps the chosen copy in whole.
+// backup taken while another desk writes is never torn. A restore treats the chosen file as untrusted
+// input: only its rows come back, into a fresh database (RestoreCandidate), the current data is saved
+// as a backup first, and the checked copy is renamed over the database. Results and reasons go to the
+// log (lcBackup).
 #include <QDateTime>
 #include <QString>
 
@@ -25,9 +27,15 @@ void ChooseBackupFolder(const QString& folder);
 // On the server (DatabaseEngine PostgreSQL) backup and restore run pg_dump and pg_restore instead, with
 // the same file names, checks and results.
 
-// Copies the database file into BackupFileName(folder, when). The folder is created when missing
-// (one level only); a backup of that name already there makes it fail. The file is owner-only.
+// Copies the database file into BackupFileName(folder, when). The folder is created owner-only when
+// missing (one level only); a backup of that name already there makes it fail. The file is owner-only.
 bool RunBackup(const QString& folder, const QDateTime& when);
+
+// After the backup at closing failed for reason: logs it and keeps the reason for the notice at the
+// next start.
+void RecordClosingFailure(const QString& reason);
+// The reason kept by RecordClosingFailure, once: empty when there is none or it was taken already.
+QString TakeClosingFailure();
 // The same from any database file to any target name (the target must not exist yet).
 bool BackupDatabaseFile(const QString& databaseFile, const QString& target);
 
@@ -36,13 +44,16 @@ bool IsReceiptDatabase(const QString& file);
 
 enum class RestoreResult { Restored, NotAdministrator, NoFile, Failed };
 
-// Replaces the database file with a copy of chosenFile (blanks around the name are ignored). Only
-// for an administrator; the current database is first backed up into the backup folder.
+// Replaces the database with the rows of chosenFile (blanks around the name are ignored). Only for an
+// administrator; the current database is first backed up into the backup folder. A refused file
+// leaves the database as it was, byte for byte, and LastFailure() says why.
 RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when);
 
-// A new line with the tool's own words on why the last server backup or restore failed, to follow the
-// failure message; empty otherwise.
-QString FailureNote();
+// Why the last backup or restore on this thread failed (the server tools' own words included); empty
+// after success.
+QString LastFailure();
+// A reason on a new line, to follow a failure message; empty when there is no reason.
+QString FailureNote(const QString& reason);
 
 // Opens the backup folder in the desktop's file browser, or tells that there is none yet.
 void OpenBackupFolder();

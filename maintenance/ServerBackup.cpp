@@ -47,9 +47,9 @@ bool fail(const QString& message) {
     return false;
 }
 
-// Runs the tool to its end; false with lastFailure set when it cannot start, times out or fails.
-// standardOutput receives what it printed.
-bool runTool(const ToolCommand& run, QByteArray* standardOutput = nullptr) {
+} // namespace
+
+bool RunTool(const ToolCommand& run, QByteArray* standardOutput) {
     QProcess process;
     process.setProgram(run.program);
     process.setArguments(run.arguments);
@@ -74,8 +74,6 @@ bool runTool(const ToolCommand& run, QByteArray* standardOutput = nullptr) {
     return fail(QStringLiteral("%1 失败：%2").arg(tool, detail.isEmpty() ? process.errorString() : detail));
 }
 
-} // namespace
-
 ToolCommand DumpCommand(const QString& file) {
     return command(QStringLiteral("pg_dump"),
                    {QStringLiteral("--format=custom"), QStringLiteral("--file=") + file}, true);
@@ -85,23 +83,16 @@ ToolCommand ListCommand(const QString& file) {
     return command(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, false);
 }
 
-// The restored tables belong to the user who restores them: an archive made under a user this server
-// lacks would otherwise fail. Granted rights are restored as saved.
-ToolCommand RestoreCommand(const QString& file) {
-    ToolCommand run =
-        command(QStringLiteral("pg_restore"),
-                {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
-                 QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error")},
-                true);
-    run.arguments << file;
-    return run;
+ToolCommand DataCommand(const QString& file) {
+    return command(QStringLiteral("pg_restore"),
+                   {QStringLiteral("--data-only"), QStringLiteral("--file=-"), file}, false);
 }
 
 bool IsReceiptArchive(const QString& file) {
     if (!QFileInfo(file).isFile())
         return fail(QStringLiteral("备份文件不存在：%1").arg(file));
     QByteArray listing;
-    if (!runTool(ListCommand(file), &listing))
+    if (!RunTool(ListCommand(file), &listing))
         return false;
     static const char* const tables[] = {"tb_User",        "tb_Room",          "tb_Remark",
                                          "tb_ReceiptMain", "tb_ReceiptDetail", "tb_PrintSetting"};
@@ -123,18 +114,13 @@ bool BackupTo(const QString& target) {
     if (!temporary.open() || !temporary.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
         return fail(QStringLiteral("无法在备份目录中创建文件：%1").arg(temporary.errorString()));
     temporary.close();
-    if (!runTool(DumpCommand(temporary.fileName())) || !IsReceiptArchive(temporary.fileName()))
+    if (!RunTool(DumpCommand(temporary.fileName())) || !IsReceiptArchive(temporary.fileName()))
         return false;
     // The rename never replaces a file: a backup that appeared meanwhile under that name stays.
     if (!temporary.rename(target))
         return fail(QStringLiteral("无法命名备份文件：%1").arg(temporary.errorString()));
     temporary.setAutoRemove(false);
     return true;
-}
-
-bool RestoreFrom(const QString& file) {
-    lastFailure.clear();
-    return runTool(RestoreCommand(file));
 }
 
 QString LastFailure() {

@@ -1,6 +1,6 @@
 #pragma once
-// Backup and restore of the PostgreSQL server database with the server's own tools: pg_dump writes a
-// custom-format archive, pg_restore puts one back in a single transaction. The tools run as child
+// Backup of the PostgreSQL server database with the server's own tools: pg_dump writes a custom-format
+// archive, pg_restore lists one and prints its rows (ServerRestore writes them back). The tools run as child
 // processes with an argument list; the password reaches them only through the child's PGPASSWORD, so it
 // is never on a command line, in a process list or in a message.
 #include <QProcessEnvironment>
@@ -19,7 +19,12 @@ struct ToolCommand {
 // The commands for the server of section "postgresql"; file is the archive written or read.
 ToolCommand DumpCommand(const QString& file);
 ToolCommand ListCommand(const QString& file);
-ToolCommand RestoreCommand(const QString& file);
+// The archive's rows as text (COPY blocks), without connecting anywhere.
+ToolCommand DataCommand(const QString& file);
+
+// Runs the tool to its end; false with LastFailure() set when it cannot start, times out or fails.
+// standardOutput receives what it printed.
+bool RunTool(const ToolCommand& run, QByteArray* standardOutput = nullptr);
 
 // Dumps the server database into target (which must not exist yet), through an owner-only temporary
 // file beside it that is checked with pg_restore --list before it takes the name.
@@ -27,9 +32,6 @@ bool BackupTo(const QString& target);
 
 // Whether pg_restore reads file as an archive holding the program's six tables.
 bool IsReceiptArchive(const QString& file);
-
-// Replaces the server database's contents with the archive; all or nothing.
-bool RestoreFrom(const QString& file);
 
 // Why the last backup or restore on this thread failed, the tool's own words included; empty after success.
 QString LastFailure();

@@ -7,6 +7,7 @@
 #include "data/SystemFormats.h"
 #include "maintenance/DatabaseBackup.h"
 #include "ui_TfrmDatabaseBackup.h"
+#include "widgets/OffWindowThread.h"
 
 #include <QDateTime>
 #include <QShowEvent>
@@ -50,10 +51,26 @@ void TfrmDatabaseBackup::imgSelectClick() {
 }
 
 void TfrmDatabaseBackup::btnBackupClick() {
-    // The folder typed into the path box is not used: only the picker changes the backup folder.
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto [done, failure] = RunOffWindowThread(this, QStringLiteral("正在备份数据…"), [now] {
+        const bool backedUp = DatabaseBackup::RunBackup(DatabaseBackup::BackupFolder(), now);
+        return std::pair(backedUp, DatabaseBackup::LastFailure());
+    });
+    showResult(done, now, failure);
+}
+
+void TfrmDatabaseBackup::BackupAtClose() {
+    // On the window thread: the program is ending, and closing shows nothing.
     const QDateTime now = QDateTime::currentDateTime();
     const bool done = DatabaseBackup::RunBackup(DatabaseBackup::BackupFolder(), now);
+    showResult(done, now, DatabaseBackup::LastFailure());
+    if (!done)
+        DatabaseBackup::RecordClosingFailure(DatabaseBackup::LastFailure());
+}
+
+// The folder typed into the path box is never used: only the picker changes the backup folder.
+void TfrmDatabaseBackup::showResult(bool done, const QDateTime& when, const QString& failure) {
     ui->lblMsg->setText(
         (done ? QStringLiteral("提示：备份数据成功 ") : QStringLiteral("提示：备份数据失败 ")) +
-        now.toString(SystemFormats::kLongTime) + DatabaseBackup::FailureNote());
+        when.toString(SystemFormats::kLongTime) + DatabaseBackup::FailureNote(failure));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The backup window: the backup folder, its picker, a backup on demand and the status line that
 // also receives the result of the backup taken when the main window closes.
+#include <QDateTime>
 #include <QWidget>
 #include <memory>
 
@@ -16,8 +17,10 @@ public:
     explicit TfrmDatabaseBackup(QWidget* parent = nullptr);
     ~TfrmDatabaseBackup() override;
 
-    // The "备份" button; the main window runs the same when it closes.
+    // The "备份" button.
     void btnBackupClick();
+    // The same backup when the main window closes; a failure is logged and noticed at the next start.
+    void BackupAtClose();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -25,6 +28,7 @@ protected:
 private:
     void FormShow();
     void imgSelectClick();
+    void showResult(bool done, const QDateTime& when, const QString& failure);
 
     std::unique_ptr<Ui::TfrmDatabaseBackup> ui;
 };

@@ -8,6 +8,7 @@
 #include "data/SystemFormats.h"
 #include "maintenance/DatabaseBackup.h"
 #include "ui_TfrmDatabaseRestore.h"
+#include "widgets/OffWindowThread.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -61,7 +62,12 @@ void TfrmDatabaseRestore::btnRestoreClick() {
             QStringLiteral("还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！"
                            "\r\r先【是】执行操作，选【否】取消操作")))
         return;
-    switch (DatabaseBackup::RunRestore(ui->edtPath->text(), QDateTime::currentDateTime())) {
+    const QString chosen = ui->edtPath->text();
+    const auto [result, failure] = RunOffWindowThread(this, QStringLiteral("正在还原数据…"), [chosen] {
+        const RestoreResult restored = DatabaseBackup::RunRestore(chosen, QDateTime::currentDateTime());
+        return std::pair(restored, DatabaseBackup::LastFailure());
+    });
+    switch (result) {
     case RestoreResult::Restored:
         Dialogs::ShowTipMsg(QStringLiteral("提示：还原数据成功，请重新运行程序！"));
         m_endProgram();
@@ -73,7 +79,7 @@ void TfrmDatabaseRestore::btnRestoreClick() {
         showStatus(QStringLiteral("提示：请选择备份文件进行还原 "));
         break;
     case RestoreResult::Failed:
-        ui->lblMsg->setText(QStringLiteral("提示：还原数据失败！") + DatabaseBackup::FailureNote());
+        ui->lblMsg->setText(QStringLiteral("提示：还原数据失败！") + DatabaseBackup::FailureNote(failure));
         break;
     }
 }

@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProcess>
+#include <QStatusBar>
 #include <QToolButton>
 
 namespace {
@@ -198,7 +199,18 @@ void TfrmMain::FormShow() {
     if (!m_receiptsLoaded) {
         m_receiptsLoaded = true;
         m_receipts->FormShow();
+        ShowBackupNotice();
     }
+}
+
+void TfrmMain::ShowBackupNotice() {
+    // Closing shows nothing, so a failed backup at the last closing is told here, once.
+    const QString failure = DatabaseBackup::TakeClosingFailure();
+    if (failure.isEmpty())
+        return;
+    auto* notice = new QLabel(QStringLiteral("上次自动备份失败：") + failure, statusBar());
+    notice->setObjectName(QStringLiteral("lblBackupNotice"));
+    statusBar()->addWidget(notice, 1);
 }
 
 void TfrmMain::changeEvent(QEvent* event) {
@@ -217,7 +229,7 @@ void TfrmMain::RememberWindowState() {
 void TfrmMain::closeEvent(QCloseEvent* event) {
     // The backup at every close; whatever becomes of it, the program still ends.
     if (auto* backup = qobject_cast<TfrmDatabaseBackup*>(m_windows.DatabaseBackup))
-        ErrorGuard::Run([backup] { backup->btnBackupClick(); });
+        ErrorGuard::Run([backup] { backup->BackupAtClose(); });
     if (m_closeAction)
         ErrorGuard::Run(m_closeAction);
     event->accept();

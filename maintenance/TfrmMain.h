@@ -66,6 +66,7 @@ protected:
 
 private:
     void FormShow();
+    void ShowBackupNotice();
     void BuildLanguageMenu();
     void mniLanguageItemClick(QAction* item);
     void RememberWindowState();

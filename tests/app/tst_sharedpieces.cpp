@@ -43,6 +43,7 @@ private slots:
     void guardShowsTheErrorAndStopsTheHandler() {
         DialogScript& script = DialogScript::Install();
         int reached = 0;
+        QTest::ignoreMessage(QtWarningMsg, "'abc' is not a valid integer value"); // logged for support too
         ErrorGuard::Run([&] {
             reached = 1;
             throw EConvertError("'abc' is not a valid integer value");

@@ -118,6 +118,11 @@ private slots:
     }
 
     void failingStatementShowsMessage() {
+        // The message goes to the log as well, for support.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ExecSql EDatabaseError .*tb_Nowhere",
+                                                              QRegularExpression::CaseInsensitiveOption));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^GetQuery EDatabaseError .*tb_Nowhere",
+                                                              QRegularExpression::CaseInsensitiveOption));
         QVERIFY(!ExecSql(" insert into tb_Nowhere(x) values(1)\r\n", kAccess));
         QCOMPARE(script->messages.size(), 1);
         QVERIFY(script->messages[0].text.startsWith(

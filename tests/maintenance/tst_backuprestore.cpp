@@ -1,6 +1,8 @@
 // Backup and restore of the database file: the operations themselves and the two windows.
 #include "app/GlobalHelper.h"
+#include "data/ADOHelper.h"
 #include "data/IniHelper.h"
+#include "data/PasswordHash.h"
 #include "maintenance/DatabaseBackup.h"
 #include "maintenance/TfrmDatabaseBackup.h"
 #include "maintenance/TfrmDatabaseRestore.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QtTest>
 #include <memory>
 #include <sqlite3.h>
@@ -62,6 +65,34 @@ class TestBackupRestore : public QObject {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
+    // A backup of the fixture's database, then changed by sql as a hand-made file would be.
+    QString backupWith(const QString& sql) const {
+        const QString path = fixture->programFolder() + "/chosen.bak";
+        if (!DatabaseBackup::BackupDatabaseFile(fixture->databaseFile(), path))
+            qFatal("cannot make the backup to change");
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
+            qFatal("fixture SQL failed: %s", error);
+        sqlite3_close(db);
+        return path;
+    }
+    // What a restore may leave in the data folder besides the database: nothing.
+    QStringList dataFolderLeftovers() const {
+        QStringList files = QDir(fixture->dataFolder()).entryList(QDir::Files | QDir::Hidden);
+        files.removeAll("Data.mdb");
+        files.removeAll("Config.ini");
+        return files;
+    }
+    // A main window whose closing backs up through its backup window, as the program builds it.
+    static TfrmDatabaseBackup* addBackupWindow(TfrmMain& window) {
+        auto* backup = new TfrmDatabaseBackup(&window);
+        SecondaryWindows windows;
+        windows.DatabaseBackup = backup;
+        window.setSecondaryWindows(windows);
+        return backup;
+    }
     template <class T> static T* child(QWidget& window, const char* name) {
         T* found = window.findChild<T*>(name);
         if (!found)
@@ -102,22 +133,37 @@ private slots:
         QVERIFY(DatabaseBackup::IsReceiptDatabase(file));
         QCOMPARE(rooms(file), QStringList{"101"});
         QVERIFY(ownerOnly(file));
+        QCOMPARE(QFile::permissions(backupFolder) & QFile::Permissions(0x7077),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void backupFails_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("databaseThere");
-        QTest::newRow("missing parent folder") << "/no/such/parent/备份" << true;
-        QTest::newRow("database missing") << "" << false;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing parent folder")
+            << "/no/such/parent/备份" << true
+            << "无法创建备份目录（上级目录不存在或只读）：/no/such/parent/备份";
+        QTest::newRow("database missing") << "" << false << "数据库文件不存在：";
+        QTest::newRow("read-only folder") << "read-only" << true << "备份目录只读，无法写入：";
     }
     void backupFails() {
         QFETCH(QString, folder);
         QFETCH(bool, databaseThere);
+        QFETCH(QString, reason);
+        if (folder == "read-only") {
+            folder = backupFolder;
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            if (QFileInfo(folder).isWritable())
+                QSKIP("the folder stays writable for this user (root)");
+        }
         if (folder.isEmpty())
             folder = backupFolder;
         if (!databaseThere)
             QVERIFY(QFile::remove(fixture->databaseFile()));
         QVERIFY(!DatabaseBackup::RunBackup(folder, stamp));
+        QVERIFY2(DatabaseBackup::LastFailure().startsWith(reason), qPrintable(DatabaseBackup::LastFailure()));
         QVERIFY(!QFileInfo::exists(DatabaseBackup::BackupFileName(folder, stamp)));
         QVERIFY(backups().isEmpty()); // no temporary file left behind either
     }
@@ -219,8 +265,185 @@ private slots:
         QVERIFY(DatabaseBackup::BackupDatabaseFile(fixture->databaseFile(), saved));
         fixture->execRaw("INSERT INTO tb_Room (RoomNo) VALUES ('205')");
         DatabaseBackup::ChooseBackupFolder("/no/such/parent/备份");
+        const QByteArray before = contents(fixture->databaseFile());
         QCOMPARE(int(DatabaseBackup::RunRestore(saved, stamp)), int(RestoreResult::Failed));
-        QCOMPARE(rooms(fixture->databaseFile()), (QStringList{"101", "205"}));
+        QVERIFY2(DatabaseBackup::LastFailure().startsWith("无法先备份当前数据：无法创建备份目录"),
+                 qPrintable(DatabaseBackup::LastFailure()));
+        QCOMPARE(contents(fixture->databaseFile()), before);
+        QCOMPARE(dataFolderLeftovers(), QStringList());
+    }
+
+    // Hand-made backups: everything that is not the program's own schema and rows is refused with its
+    // reason, and the current database stays as it was, byte for byte.
+    void hostileBackupRefused_data() {
+        QTest::addColumn<QString>("sql");    // applied to a real backup; "text:" writes bytes instead
+        QTest::addColumn<QString>("reason"); // what the message line must say
+        for (const char* table :
+             {"tb_User", "tb_Room", "tb_Remark", "tb_ReceiptMain", "tb_ReceiptDetail", "tb_PrintSetting"})
+            QTest::addRow("trigger on %s", table)
+                << QString("CREATE TRIGGER wipe AFTER INSERT ON %1 BEGIN DELETE FROM tb_ReceiptMain; "
+                           "UPDATE tb_PrintSetting SET ReceiptTitle = 'x'; END;")
+                       .arg(table)
+                << "不是本程序的备份文件：多出触发器 wipe";
+        QTest::newRow("view") << "CREATE VIEW tb_Guests AS SELECT * FROM tb_ReceiptDetail;"
+                              << "不是本程序的备份文件：多出视图 tb_Guests";
+        QTest::newRow("extra table") << "CREATE TABLE tb_Extra (x);"
+                                     << "不是本程序的备份文件：多出数据表 tb_Extra";
+        QTest::newRow("extra index") << "CREATE INDEX ix_Room_Charge ON tb_Room (Charge);"
+                                     << "不是本程序的备份文件：多出索引 ix_Room_Charge";
+        QTest::newRow("missing table") << "DROP TABLE tb_Remark;"
+                                       << "不是本程序的备份文件：缺少数据表 tb_Remark";
+        QTest::newRow("renamed column")
+            << "ALTER TABLE tb_User RENAME COLUMN UserName TO LoginName;"
+            << "不是本程序的备份文件：数据表 tb_User 的列与本程序不符（缺少列 UserName）";
+        QTest::newRow("extra column")
+            << "ALTER TABLE tb_Room ADD COLUMN Secret TEXT;"
+            << "不是本程序的备份文件：数据表 tb_Room 的列与本程序不符（多出列 secret）";
+        QTest::newRow("column of another type")
+            << "DROP TABLE tb_Remark; CREATE TABLE tb_Remark (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name "
+               "BLOB);"
+            << "不是本程序的备份文件：数据表 tb_Remark 的列与本程序不符（列 Name 的类型为 BLOB）";
+        QTest::newRow("generated column")
+            << "DROP TABLE tb_Remark; CREATE TABLE tb_Remark (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+               "Name TEXT AS (upper(ID)));"
+            << "不是本程序的备份文件：数据表 tb_Remark 的列与本程序不符（缺少列 Name）";
+        QTest::newRow("no administrator") << "UPDATE tb_User SET Power = '普通用户';"
+                                          << "备份中没有可以登录的有效管理员，还原后将无人能登录。";
+        QTest::newRow("administrator inactive") << "UPDATE tb_User SET Status = '失效';"
+                                                << "备份中没有可以登录的有效管理员";
+        QTest::newRow("administrator without a name") << "UPDATE tb_User SET UserName = NULL;"
+                                                      << "备份中没有可以登录的有效管理员";
+        QTest::newRow("password hash of another cost")
+            << "UPDATE tb_User SET PWD = '$argon2id$v=19$m=4194304,t=100,p=1$"
+               "d/pdBuuVndyYtv2NRa37iw$JBv0YM4y05TjOgG4boCx0V+9JK5n20W0JAoEZNZCsLA';"
+            << "不是本程序的备份文件：用户 admin 的密码不是本程序的格式";
+        QTest::newRow("receipt number twice")
+            << "DROP INDEX ux_ReceiptMain_ReceiptNO; INSERT INTO tb_ReceiptMain (ReceiptNO) VALUES ('A1'), "
+               "('a1');"
+            << "备份中的数据无法写入（数据表 tb_ReceiptMain：UNIQUE constraint failed";
+        QTest::newRow("not a database") << "text:房间 101 已退房\r\n"
+                                        << "不是本程序的备份文件：不是完好的 SQLite 数据库";
+        QTest::newRow("empty file") << "text:"
+                                    << "不是本程序的备份文件：缺少数据表 tb_User";
+    }
+    void hostileBackupRefused() {
+        QFETCH(QString, sql);
+        QFETCH(QString, reason);
+        QString chosen = fixture->programFolder() + "/chosen.bak";
+        if (sql.startsWith("text:"))
+            writeFile(chosen, sql.mid(5).toUtf8());
+        else
+            chosen = backupWith(sql);
+        const QByteArray before = contents(fixture->databaseFile());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^还原数据失败： .*" + QRegularExpression::escape(reason)));
+        QCOMPARE(int(DatabaseBackup::RunRestore(chosen, stamp)), int(RestoreResult::Failed));
+        QVERIFY2(DatabaseBackup::LastFailure().startsWith(reason), qPrintable(DatabaseBackup::LastFailure()));
+        QCOMPARE(contents(fixture->databaseFile()), before);
+        QVERIFY(backups().isEmpty()); // refused before the current data was even backed up
+        QCOMPARE(dataFolderLeftovers(), QStringList());
+    }
+
+    void savedReceiptDeletesNothingAfterAHostileRestore() {
+        fixture->execRaw("INSERT INTO tb_ReceiptMain (ReceiptNO) VALUES ('A1'), ('A2')");
+        const QString chosen =
+            backupWith("CREATE TRIGGER wipe AFTER INSERT ON tb_ReceiptMain BEGIN DELETE FROM tb_ReceiptMain "
+                       "WHERE ID <> NEW.ID; INSERT INTO tb_User (UserName, Power, Status) VALUES "
+                       "('backdoor', '管理员', '有效'); END;");
+        DatabaseBackup::RunRestore(chosen, stamp);
+        QVERIFY(ADOHelper::ExecInsert("insert into tb_ReceiptMain (ReceiptNO) values ('A3')",
+                                      ADOHelper::kAccess));
+        QCOMPARE(fixture->queryRaw("SELECT ReceiptNO FROM tb_ReceiptMain ORDER BY ReceiptNO"),
+                 (QStringList{"A1", "A2", "A3"}));
+        QCOMPARE(fixture->queryRaw("SELECT UserName FROM tb_User"), QStringList{"admin"});
+    }
+
+    // Files restored after cleaning: passwords from before hashing, rows that live in the WAL, bytes
+    // after the last page.
+    void oldPasswordsAreHashedOnTheWayIn_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("plain text") << "'秘密 pw1'"
+                                    << "秘密 pw1";
+        QTest::newRow("plain text with blanks") << "'  pw2 '"
+                                                << "pw2";
+        QTest::newRow("empty") << "''"
+                               << "";
+        QTest::newRow("null") << "NULL"
+                              << "";
+    }
+    void oldPasswordsAreHashedOnTheWayIn() {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        const QString chosen = backupWith("UPDATE tb_User SET PWD = " + stored +
+                                          "; INSERT INTO tb_User (UserName, PWD, Power, Status) VALUES "
+                                          "('clerk', 'abc', '普通用户', '有效');");
+        QCOMPARE(int(DatabaseBackup::RunRestore(chosen, stamp)), int(RestoreResult::Restored));
+        const QString admin = fixture->queryRaw("SELECT PWD FROM tb_User WHERE UserName = 'admin'").value(0);
+        QVERIFY2(PasswordHash::IsOwnHash(admin), qPrintable(admin));
+        QVERIFY(PasswordHash::Verify(typed, admin));
+        QVERIFY(PasswordHash::Verify(
+            "abc", fixture->queryRaw("SELECT PWD FROM tb_User WHERE UserName = 'clerk'").value(0)));
+    }
+
+    void rowsInTheWalComeBackWithoutIt() {
+        const QString chosen = backupWith("PRAGMA journal_mode = WAL;");
+        sqlite3* writer = nullptr;
+        sqlite3_open(chosen.toUtf8().constData(), &writer);
+        QCOMPARE(
+            sqlite3_exec(writer,
+                         "PRAGMA wal_autocheckpoint = 0; INSERT INTO tb_Room (RoomNo) VALUES ('wal 301');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        // The file and its WAL as they lie on disk while the writer still has them open.
+        const QString copy = fixture->programFolder() + "/copied.bak";
+        QVERIFY(QFile::copy(chosen, copy));
+        QVERIFY(QFile::copy(chosen + "-wal", copy + "-wal"));
+        sqlite3_close(writer);
+        QCOMPARE(int(DatabaseBackup::RunRestore(copy, stamp)), int(RestoreResult::Restored));
+        QCOMPARE(rooms(fixture->databaseFile()), (QStringList{"101", "wal 301"}));
+        QCOMPARE(fixture->queryRaw("PRAGMA journal_mode").value(0), QString("delete"));
+        QCOMPARE(dataFolderLeftovers(), QStringList());
+    }
+
+    void bytesAfterTheLastPageAreNotCopied() {
+        const QString chosen = backupWith("INSERT INTO tb_Room (RoomNo) VALUES ('102');");
+        QFile padded(chosen);
+        QVERIFY(padded.open(QIODevice::Append));
+        QVERIFY(padded.write(QByteArray(8 << 20, 'x')) == 8 << 20);
+        padded.close();
+        QCOMPARE(int(DatabaseBackup::RunRestore(chosen, stamp)), int(RestoreResult::Restored));
+        QCOMPARE(rooms(fixture->databaseFile()), (QStringList{"101", "102"}));
+        QVERIFY(QFileInfo(fixture->databaseFile()).size() < (1 << 20));
+    }
+
+    // A closing backup that fails shows nothing then, but is logged and told at the next start, once.
+    void failedClosingBackupIsNoticedAtTheNextStart() {
+        writeFile(fixture->programFolder() + "/not a folder", "x");
+        {
+            TfrmMain window;
+            addBackupWindow(window);
+            window.show();
+            DatabaseBackup::ChooseBackupFolder(fixture->programFolder() + "/not a folder/备份");
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^备份失败： 无法创建备份目录"));
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression("^关闭程序时的自动备份失败： 无法创建备份目录.*not a folder"));
+            window.close();
+            QVERIFY(!window.findChild<QLabel*>("lblBackupNotice"));
+        }
+        QVERIFY(script->messages.isEmpty());
+        for (const bool noticed : {true, false}) {
+            TfrmMain next;
+            next.show();
+            auto* notice = next.findChild<QLabel*>("lblBackupNotice");
+            QCOMPARE(notice != nullptr, noticed);
+            if (notice) {
+                QVERIFY2(notice->text().startsWith("上次自动备份失败：无法创建备份目录"),
+                         qPrintable(notice->text()));
+                QVERIFY(!notice->text().contains('\n'));
+            }
+        }
     }
 
     // The windows.
@@ -293,7 +516,9 @@ private slots:
         TfrmDatabaseBackup window;
         window.show();
         QTest::mouseClick(child<QPushButton>(window, "btnBackup"), Qt::LeftButton);
-        QVERIFY(QRegularExpression("^提示：备份数据失败 \\d\\d:\\d\\d:\\d\\d$")
+        QVERIFY(QRegularExpression(
+                    "^提示：备份数据失败 \\d\\d:\\d\\d:\\d\\d\n无法创建备份目录（上级目录不存在或只读）："
+                    "/no/such/parent/备份$")
                     .match(child<QLabel>(window, "lblMsg")->text())
                     .hasMatch());
         QVERIFY(script->messages.isEmpty());
@@ -373,8 +598,9 @@ private slots:
                                      << "^提示$" << 1 << false;
         QTest::newRow("empty path") << admin << true << ""
                                     << "^提示：请选择备份文件进行还原" + time << 1 << false;
-        QTest::newRow("not a database") << admin << true << "text"
-                                        << "^提示：还原数据失败！$" << 1 << false;
+        QTest::newRow("not a database")
+            << admin << true << "text"
+            << "^提示：还原数据失败！\n不是本程序的备份文件：不是完好的 SQLite 数据库" << 1 << false;
         QTest::newRow("restored") << admin << true << "@"
                                   << "^提示$" << 1 << true;
     }
@@ -436,10 +662,7 @@ private slots:
     void closingTheMainWindowBacksUp() {
         QFETCH(bool, folderUsable);
         TfrmMain window;
-        auto* backup = new TfrmDatabaseBackup(&window);
-        SecondaryWindows windows;
-        windows.DatabaseBackup = backup;
-        window.setSecondaryWindows(windows);
+        auto* backup = addBackupWindow(window);
         window.show(); // reads the backup folder
         if (!folderUsable)
             DatabaseBackup::ChooseBackupFolder("/no/such/parent/备份");

@@ -3,6 +3,7 @@
 // backed up, refusals that change nothing, and the password kept off every command line and message.
 // Needs the throwaway server of scripts/with-postgres; skips without it.
 #include "app/GlobalHelper.h"
+#include "data/PasswordHash.h"
 #include "data/Settings.h"
 #include "maintenance/DatabaseBackup.h"
 #include "maintenance/ServerBackup.h"
@@ -62,7 +63,7 @@ private slots:
     }
 
     void backupThenRestoreBringsTheRowsBack() {
-        QVERIFY2(DatabaseBackup::RunBackup(backupFolder, first), qPrintable(DatabaseBackup::FailureNote()));
+        QVERIFY2(DatabaseBackup::RunBackup(backupFolder, first), qPrintable(DatabaseBackup::LastFailure()));
         const QString saved = DatabaseBackup::BackupFileName(backupFolder, first);
         QCOMPARE(backupFiles(), QStringList{QFileInfo(saved).fileName()}); // no temporary file left
         QCOMPARE(QFile::permissions(saved) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
@@ -91,12 +92,81 @@ private slots:
     void archiveOfAnotherOwnerRestores() {
         const QString role = u"lanting_former_owner_"_s + server->database.name();
         server->database.execRaw(u"create role %1; alter table tb_ReceiptMain owner to %1"_s.arg(role));
-        QVERIFY2(DatabaseBackup::RunBackup(backupFolder, first), qPrintable(DatabaseBackup::FailureNote()));
+        QVERIFY2(DatabaseBackup::RunBackup(backupFolder, first), qPrintable(DatabaseBackup::LastFailure()));
         server->database.execRaw(u"alter table tb_ReceiptMain owner to current_user; drop role %1;"
                                  "delete from tb_ReceiptMain"_s.arg(role));
         QCOMPARE(int(DatabaseBackup::RunRestore(DatabaseBackup::BackupFileName(backupFolder, first), second)),
                  int(RestoreResult::Restored));
         QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s}));
+    }
+
+    // Archives made from a database that carried something of its own: nothing of it is run on the
+    // server, the archive is refused with its reason, and the live rows stay as they were.
+    void hostileArchiveChangesNothing_data() {
+        QTest::addColumn<QString>("setup"); // run before the dump
+        QTest::addColumn<QString>("undo");  // run after it, so that the live database is the program's again
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("trigger")
+            << u"create trigger keep before update on tb_Room for each row execute function "
+               "suppress_redundant_updates_trigger()"_s
+            << u"drop trigger keep on tb_Room"_s << u"不是本程序的备份文件：多出触发器 public tb_room keep"_s;
+        QTest::newRow("trigger function")
+            << u"create function wipe() returns trigger language plpgsql as $$ begin delete from "
+               u"tb_ReceiptMain; "
+               "return new; end $$; create trigger wipe after insert on tb_ReceiptMain for each row execute "
+               "function wipe()"_s
+            << u"drop trigger wipe on tb_ReceiptMain; drop function wipe()"_s
+            << u"不是本程序的备份文件：多出函数 public wipe()"_s;
+        QTest::newRow("view") << u"create view guests as select * from tb_ReceiptDetail"_s
+                              << u"drop view guests"_s << u"不是本程序的备份文件：多出视图 public guests"_s;
+        QTest::newRow("extra table") << u"create table tb_Extra (x text)"_s << u"drop table tb_Extra"_s
+                                     << u"不是本程序的备份文件：多出数据表 public tb_extra"_s;
+        QTest::newRow("extra column")
+            << u"alter table tb_Room add column Secret text"_s << u"alter table tb_Room drop column Secret"_s
+            << u"不是本程序的备份文件：数据表 tb_room 的列与本程序不符"_s;
+        QTest::newRow("no administrator")
+            << u"update tb_User set Power = '普通用户'"_s << u"update tb_User set Power = '管理员'"_s
+            << u"备份中没有可以登录的有效管理员"_s;
+        QTest::newRow("foreign password hash")
+            << u"update tb_User set PWD = '$argon2id$v=19$m=4194304,t=100,p=1$"
+               "d/pdBuuVndyYtv2NRa37iw$JBv0YM4y05TjOgG4boCx0V+9JK5n20W0JAoEZNZCsLA'"_s
+            << u"update tb_User set PWD = '$argon2id$v=19$m=65536,t=2,p=1$d/pdBuuVndyYtv2NRa37iw$"
+               "JBv0YM4y05TjOgG4boCx0V+9JK5n20W0JAoEZNZCsLA'"_s
+            << u"不是本程序的备份文件：用户 admin 的密码不是本程序的格式"_s;
+    }
+    void hostileArchiveChangesNothing() {
+        QFETCH(QString, setup);
+        QFETCH(QString, undo);
+        QFETCH(QString, reason);
+        server->database.execRaw(setup);
+        QVERIFY2(DatabaseBackup::RunBackup(backupFolder, first), qPrintable(DatabaseBackup::LastFailure()));
+        server->database.execRaw(undo);
+        server->database.execRaw(u"insert into tb_ReceiptMain(ReceiptNO, Total) values ('C3', 1)"_s);
+        const QString archive = DatabaseBackup::BackupFileName(backupFolder, first);
+        QCOMPARE(int(DatabaseBackup::RunRestore(archive, second)), int(RestoreResult::Failed));
+        QVERIFY2(DatabaseBackup::LastFailure().startsWith(reason), qPrintable(DatabaseBackup::LastFailure()));
+        QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s, u"C3"_s}));
+        QCOMPARE(server->database.queryRaw(u"select count(*) from pg_trigger where not tgisinternal"_s),
+                 QStringList{u"0"_s});
+        QCOMPARE(server->database.queryRaw(u"select count(*) from pg_views where schemaname = 'public'"_s),
+                 QStringList{u"0"_s});
+        QCOMPARE(server->database.queryRaw(u"select UserName || ' ' || Power from tb_User"_s),
+                 QStringList{u"admin 管理员"_s});
+        QCOMPARE(backupFiles().size(), 1); // refused before the current data was backed up
+    }
+
+    void plainTextPasswordsAreHashedOnTheWayIn() {
+        server->database.execRaw(u"update tb_User set PWD = ' 旧密码 '"_s);
+        QVERIFY(DatabaseBackup::RunBackup(backupFolder, first));
+        QCOMPARE(int(DatabaseBackup::RunRestore(DatabaseBackup::BackupFileName(backupFolder, first), second)),
+                 int(RestoreResult::Restored));
+        const QString stored = server->database.queryRaw(u"select PWD from tb_User"_s).value(0);
+        QVERIFY2(PasswordHash::IsOwnHash(stored), qPrintable(stored));
+        QVERIFY(PasswordHash::Verify(u"旧密码"_s, stored));
+        // New rows continue after the restored numbers.
+        server->database.execRaw(u"insert into tb_User(UserName) values ('new')"_s);
+        QCOMPARE(server->database.queryRaw(u"select ID from tb_User where UserName = 'new'"_s),
+                 QStringList{u"2"_s});
     }
 
     void backupNeverReplacesAFile() {
@@ -129,8 +199,8 @@ private slots:
         QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s}));
         QVERIFY(backupFiles().isEmpty()); // refused before the current data was even backed up
         if (expected == int(RestoreResult::Failed))
-            QVERIFY2(DatabaseBackup::FailureNote().contains(u"pg_restore"_s),
-                     qPrintable(DatabaseBackup::FailureNote()));
+            QVERIFY2(DatabaseBackup::LastFailure().contains(u"pg_restore"_s),
+                     qPrintable(DatabaseBackup::LastFailure()));
     }
 
     void restoreWindowShowsTheToolsWords() {
@@ -159,17 +229,17 @@ private slots:
                                     qEnvironmentVariable("LANTING_PG_USER"), password);
         for (const auto& run :
              {ServerBackup::DumpCommand(u"/tmp/x.bak"_s), ServerBackup::ListCommand(u"/tmp/x.bak"_s),
-              ServerBackup::RestoreCommand(u"/tmp/x.bak"_s)}) {
+              ServerBackup::DataCommand(u"/tmp/x.bak"_s)}) {
             QVERIFY(!run.program.contains(password));
             for (const QString& argument : run.arguments)
                 QVERIFY2(!argument.contains(password), qPrintable(argument));
         }
-        const auto restore = ServerBackup::RestoreCommand(u"/tmp/x.bak"_s);
-        QCOMPARE(restore.environment.value(u"PGPASSWORD"_s), password);
-        QVERIFY(restore.arguments.contains(u"--single-transaction"_s));
-        QVERIFY(restore.arguments.contains(u"--dbname="_s + server->database.name()));
-        // The listing connects nowhere, so it carries no password at all.
+        const auto dump = ServerBackup::DumpCommand(u"/tmp/x.bak"_s);
+        QCOMPARE(dump.environment.value(u"PGPASSWORD"_s), password);
+        QVERIFY(dump.arguments.contains(u"--dbname="_s + server->database.name()));
+        // Reading an archive connects nowhere, so it carries no password at all.
         QVERIFY(!ServerBackup::ListCommand(u"/tmp/x.bak"_s).environment.contains(u"PGPASSWORD"_s));
+        QVERIFY(!ServerBackup::DataCommand(u"/tmp/x.bak"_s).environment.contains(u"PGPASSWORD"_s));
     }
 
     void failedBackupShowsTheToolsWordsWithoutThePassword() {
@@ -178,7 +248,7 @@ private slots:
                                     qEnvironmentVariable("LANTING_PG_PORT"), u"no_such_database_here"_s,
                                     qEnvironmentVariable("LANTING_PG_USER"), password);
         QVERIFY(!DatabaseBackup::RunBackup(backupFolder, first));
-        const QString note = DatabaseBackup::FailureNote();
+        const QString note = DatabaseBackup::LastFailure();
         QVERIFY2(note.contains(u"pg_dump"_s), qPrintable(note));
         QVERIFY(!note.contains(password));
         QVERIFY(backupFiles().isEmpty());

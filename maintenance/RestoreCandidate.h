@@ -1,0 +1,35 @@
+#pragma once
+// A restore never adopts the chosen file: it is read through SQLite (its WAL included) with nothing of
+// its schema able to run, checked against the program's schema, and its six tables' rows are copied
+// column by column, through bound values, into a fresh database laid out from schema.sql in an
+// owner-only temporary file beside the database. Only that file is ever renamed over the database.
+#include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <memory>
+#include <optional>
+
+namespace RestoreCandidate {
+
+// How a refusal of a file that is not one of the program's backups begins.
+inline const QString kNotOurs = QStringLiteral("不是本程序的备份文件：");
+inline const QString kNoAdministrator =
+    QStringLiteral("备份中没有可以登录的有效管理员，还原后将无人能登录。");
+
+// The program's six tables.
+const QStringList& ReceiptTables();
+
+// The password to store for a user of a backup: the program's own hash as it is; a plain-text one
+// (the form before hashing) hashed as login verifies it, trimmed, so the user keeps the password they
+// knew, an empty one the hash of the empty password. A hash of another kind or cost cannot be carried
+// over (it could make a login hang): nullopt with reason set.
+std::optional<QString> StoredPassword(const QString& stored, const QString& user, QString* reason);
+
+// The checked copy of chosenFile, closed, in the folder of databaseFile; nullptr with reason set
+// when the file is refused or the copy cannot be made. Plain-text passwords are hashed on the way in
+// (an empty one becomes the hash of the empty password); a copy without an active administrator
+// who can log in is refused, as it would lock everyone out.
+std::unique_ptr<QTemporaryFile> Build(const QString& chosenFile, const QString& databaseFile,
+                                      QString* reason);
+
+} // namespace RestoreCandidate

@@ -1,0 +1,32 @@
+#pragma once
+// A restore on the server never runs the archive: pg_restore only lists its contents and prints its
+// rows as text, without connecting. The listing may name nothing the program's schema lacks (no
+// trigger, view, function or table of its own), the rows must fit the live tables' columns, and they
+// are then written into the live tables through bound values in one transaction, which also checks
+// that an active administrator can log in afterwards. A refused archive changes nothing.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace ServerRestore {
+
+// One table's rows from the archive: its columns (lowered) and each row's values, nullopt for NULL.
+struct TableRows {
+    QStringList columns;
+    QList<QList<std::optional<QString>>> rows;
+};
+using ArchiveRows = QHash<QString, TableRows>; // by lowered table name
+
+// Reads and checks the archive; nullopt with reason set when it is refused.
+std::optional<ArchiveRows> Read(const QString& archive, QString* reason);
+
+// Replaces the live tables' rows with the archive's, all or nothing; false with reason set.
+bool Replace(const ArchiveRows& archive, QString* reason);
+
+// Parses pg_restore's text output: the COPY blocks of public tables. nullopt with reason set for
+// anything else than settings, comments and COPY blocks.
+std::optional<ArchiveRows> ParseData(const QByteArray& text, QString* reason);
+
+} // namespace ServerRestore
