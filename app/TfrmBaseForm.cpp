@@ -1,5 +1,6 @@
 #include "app/TfrmBaseForm.h"
 
+#include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "ui_TfrmBaseForm.h"
 #include "widgets/StringGrid.h"
@@ -25,11 +26,21 @@ TfrmBaseForm::TfrmBaseForm(QWidget* parent)
     connect(ui->btnDelete, &QPushButton::clicked, this,
             ErrorGuard::Guarded(this, &TfrmBaseForm::btnDeleteClick));
     connect(ui->btnClean, &QPushButton::clicked, this,
-            ErrorGuard::Guarded(this, &TfrmBaseForm::btnCleanClick));
+            ErrorGuard::Guarded(this, &TfrmBaseForm::ClearCurrentRow));
+    // The editor always holds the highlighted row, however the highlight got there (mouse, arrow keys,
+    // a reload that lost the row); a click on the highlighted row loads it again.
+    grid->setRowKeyColumn(1);
+    connect(grid, &StringGrid::currentRowChanged, this,
+            [this](int row) { ErrorGuard::Run([this, row] { FollowCurrentRow(row); }); });
     connect(grid, &StringGrid::cellClicked, this,
             [this](int, int) { ErrorGuard::Run([this] { sgListClick(); }); });
-    // The name box's Enter presses the default button, as a dialog would.
-    connect(ui->edtName, &QLineEdit::returnPressed, ui->btnAdd, &QPushButton::click);
+    WindowKeys::EnterClicks(ui->btnAdd, {ui->edtName});
+}
+
+bool ConfirmRowDelete(const QString& what) {
+    return Dialogs::ShowDangerConfirmMsg(
+        QStringLiteral("将删除") + what +
+        QStringLiteral("，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"));
 }
 
 TfrmBaseForm::~TfrmBaseForm() = default;
@@ -47,9 +58,22 @@ void TfrmBaseForm::ShowMsg(const QString& text) {
 void TfrmBaseForm::AfterRowChanged(const QString& message) {
     ShowMsg(message);
     FormShow();
+    ClearCurrentRow();
+}
+
+void TfrmBaseForm::FollowCurrentRow(int row) {
+    if (row >= 1) {
+        sgListClick();
+        return;
+    }
     ui->btnUpdate->setEnabled(false);
     ui->btnDelete->setEnabled(false);
     btnCleanClick();
+}
+
+void TfrmBaseForm::ClearCurrentRow() {
+    ui->sgList->setRow(0);
+    FollowCurrentRow(0);
 }
 
 QLineEdit* TfrmBaseForm::edtName() const {

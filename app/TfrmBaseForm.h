@@ -48,11 +48,19 @@ protected:
 
     // Shows a status message for the full five seconds.
     void ShowMsg(const QString& text);
-    // After a successful change or delete: the message, the list read again (FormShow), no row picked
-    // for "修改" and "删除", the boxes reset (btnCleanClick).
+    // After a successful add, change or delete: the message, the list read again (FormShow), then
+    // ClearCurrentRow.
     void AfterRowChanged(const QString& message);
+    // No row highlighted: "修改" and "删除" disabled, the boxes reset for a new row (btnCleanClick).
+    void ClearCurrentRow();
 
 private:
+    // The editor follows the highlighted row; none (0) resets it.
+    void FollowCurrentRow(int row);
+
     std::unique_ptr<Ui::TfrmBaseForm> ui;
     AutoHideMsg* m_autoHideMsg;
 };
+
+// Asks before a row is deleted, naming it (what: "房号“104”"); No is the default. True for Yes.
+bool ConfirmRowDelete(const QString& what);

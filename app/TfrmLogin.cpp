@@ -2,6 +2,7 @@
 
 #include "app/ApplyLanguage.h"
 #include "app/Login.h"
+#include "app/WindowKeys.h"
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "ui_TfrmLogin.h"
@@ -89,7 +90,8 @@ void TfrmLogin::FormShow() {
 }
 
 bool TfrmLogin::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
+    // An open user-name list takes its own Enter (pick) and Esc (close the list only).
+    if (event->type() == QEvent::KeyPress && !WindowKeys::PopupTakesKeys(watched)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
             FormKeyPress(key);

@@ -1,6 +1,6 @@
 #pragma once
 // The login window: full screen, borderless, on top. Enter logs in from anywhere in the window;
-// Esc ends the program.
+// Esc ends the program (an open user-name list only closes).
 #include <QDialog>
 #include <memory>
 

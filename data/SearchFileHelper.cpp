@@ -2,8 +2,12 @@
 
 #include "widgets/StringGrid.h"
 
+#include <QCollator>
 #include <QComboBox>
 #include <QDir>
+#include <QLocale>
+
+#include <algorithm>
 
 namespace SearchFileHelper {
 
@@ -26,6 +30,15 @@ QStringList SearchFiles(const QString& folder, bool stripExtension, const QStrin
             names << name;
         }
     }
+    // Ordered as the desktop's file lists order names: letters without regard to case, digit runs
+    // by their value ("模板2" before "模板10"), Chinese by its reading.
+    QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+        const int order = collator.compare(a, b);
+        return order != 0 ? order < 0 : a < b;
+    });
     return names;
 }
 

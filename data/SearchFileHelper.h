@@ -1,5 +1,5 @@
 #pragma once
-// Lists of file names from a folder, in the order the folder delivers them.
+// Lists of file names from a folder, sorted by name.
 #include <QString>
 #include <QStringList>
 

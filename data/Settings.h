@@ -38,6 +38,8 @@ inline const Key<QString> LastAutoBackupFailure{kMain, QStringLiteral("LastAutoB
 
 // The receipt editor and history.
 inline const Key<int> ReceiptListFilter{kMain, QStringLiteral("ReceiptListFilter"), 0};
+// The chosen template by its file name; the position is still read when no name is stored.
+inline const Key<QString> ReceiptTemplateName{kMain, QStringLiteral("ReceiptTemplateName"), QString()};
 inline const Key<int> ReceiptTemplateIndex{kMain, QStringLiteral("ReceiptTemplateIndex"), 0};
 inline const Key<int> CheckInTime{kMain, QStringLiteral("CheckInTime"), 0};
 inline const Key<int> CheckOutTime{kMain, QStringLiteral("CheckOutTime"), 0};

@@ -43,6 +43,7 @@ void TfrmTranslate::InitGrid() {
     grid->setFixedCols(1);
     grid->setColReadOnly(kDefaultCol, true);
     grid->setEditable(true);
+    grid->setEnterMovesDown(true); // the clerk types one custom text after the other
     grid->setDefaultRowHeight(25);
     grid->setCells(kNumberCol, 0, QStringLiteral("序号"));
     grid->setCells(kDefaultCol, 0, QStringLiteral("默认文字"));

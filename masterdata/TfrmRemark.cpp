@@ -58,9 +58,7 @@ void TfrmRemark::btnAddClick() {
         ShowMsg(QStringLiteral("提示: 增加失败！"));
         return;
     }
-    ShowMsg(QStringLiteral("提示: 增加成功！"));
-    LoadRemarkList();
-    ClearRemarkInput();
+    AfterRowChanged(QStringLiteral("提示: 增加成功！"));
 }
 
 void TfrmRemark::btnUpdateClick() {
@@ -75,6 +73,8 @@ void TfrmRemark::btnUpdateClick() {
 
 void TfrmRemark::btnDeleteClick() {
     autoHideMsg()->RestartCount();
+    if (!ConfirmRowDelete(QStringLiteral("备注“%1”").arg(CurrentRemark.Name)))
+        return;
     if (!MyHelper::DeleteById(kTable, CurrentRemark.ID)) {
         ShowMsg(QStringLiteral("提示: 删除失败！"));
         return;

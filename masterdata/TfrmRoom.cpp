@@ -1,5 +1,6 @@
 #include "masterdata/TfrmRoom.h"
 #include "app/ApplyLanguage.h"
+#include "app/WindowKeys.h"
 
 #include "receipts/KeyFilters.h"
 #include "ui_TfrmRoom.h"
@@ -32,8 +33,7 @@ TfrmRoom::TfrmRoom(QWidget* parent) : TfrmBaseForm(parent), ui(std::make_unique<
 
     KeyFilters::InstallAmountKeyFilter(ui->edtCharge);
     KeyFilters::InstallAmountKeyFilter(ui->edtDeposit);
-    for (QLineEdit* box : {ui->edtCharge, ui->edtDeposit})
-        connect(box, &QLineEdit::returnPressed, btnAdd(), &QPushButton::click);
+    WindowKeys::EnterClicks(btnAdd(), {ui->edtCharge, ui->edtDeposit});
     InitRoomGrid();
     ApplyLanguage(this);
 }
@@ -99,9 +99,7 @@ void TfrmRoom::btnAddClick() {
         ShowMsg(QStringLiteral("提示: 增加失败！"));
         return;
     }
-    ShowMsg(QStringLiteral("提示: 增加成功！"));
-    LoadRoomList();
-    ClearRoomInputs();
+    AfterRowChanged(QStringLiteral("提示: 增加成功！"));
 }
 
 void TfrmRoom::btnUpdateClick() {
@@ -117,6 +115,8 @@ void TfrmRoom::btnUpdateClick() {
 
 void TfrmRoom::btnDeleteClick() {
     autoHideMsg()->RestartCount();
+    if (!ConfirmRowDelete(QStringLiteral("房号“%1”").arg(CurrentRoom.RoomNo)))
+        return;
     if (!RoomStore::DeleteRoom(CurrentRoom.ID)) {
         ShowMsg(QStringLiteral("提示: 删除失败！"));
         return;

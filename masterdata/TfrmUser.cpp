@@ -3,6 +3,7 @@
 
 #include "app/GlobalHelper.h"
 #include "app/SecondaryWindow.h"
+#include "app/TfrmBaseForm.h"
 #include "app/WindowKeys.h"
 #include "core/ErrorGuard.h"
 #include "data/ADOHelper.h"
@@ -26,11 +27,14 @@ TfrmUser::TfrmUser(QWidget* parent) : QWidget(parent, Qt::Window), ui(std::make_
     connect(ui->btnUpdate, &QPushButton::clicked, this, Guarded(this, &TfrmUser::btnUpdateClick));
     connect(ui->btnDelete, &QPushButton::clicked, this, Guarded(this, &TfrmUser::btnDeleteClick));
     connect(ui->btnClean, &QPushButton::clicked, this, Guarded(this, &TfrmUser::ResetUserEditor));
+    // The editor always holds the highlighted user, however the highlight got there; none resets it.
+    connect(ui->sgList, &StringGrid::currentRowChanged, this, [this](int row) {
+        ErrorGuard::Run([this, row] { row >= 1 ? sgListClick() : ResetUserEditor(); });
+    });
     connect(ui->sgList, &StringGrid::cellClicked, this,
             [this](int, int) { ErrorGuard::Run([this] { sgListClick(); }); });
-    // Enter in a box presses the default button, as a dialog would.
-    for (QLineEdit* box : {ui->edtUserName, ui->edtRealName, ui->edtPWD, ui->edtConfPWD})
-        connect(box, &QLineEdit::returnPressed, ui->btnAdd, &QPushButton::click);
+    WindowKeys::EnterClicks(ui->btnAdd, {ui->edtUserName, ui->edtRealName, ui->edtPWD, ui->edtConfPWD,
+                                         ui->cbStatus, ui->cbPower});
     InitUserGrid();
     ApplyLanguage(this);
 }
@@ -40,6 +44,7 @@ TfrmUser::~TfrmUser() = default;
 void TfrmUser::InitUserGrid() {
     StringGrid* grid = ui->sgList;
     grid->setRowSelect(true);
+    grid->setRowKeyColumn(kId);
     grid->setEditable(false);
     grid->setDefaultRowHeight(30);
     grid->setHeaderHeight(30);
@@ -165,18 +170,19 @@ void TfrmUser::btnUpdateClick() {
 
 void TfrmUser::btnDeleteClick() {
     m_autoHideMsg->RestartCount();
+    if (!ConfirmRowDelete(QStringLiteral("用户“%1”").arg(SelectedUser.UserName)))
+        return;
     if (!UserStore::DeleteUser(SelectedUser.ID)) {
         ShowMsg(QStringLiteral("提示: 删除失败！"));
         return;
     }
     ShowMsg(QStringLiteral("提示: 删除成功！"));
     LoadUserList();
-    ui->btnUpdate->setEnabled(false);
-    ui->btnDelete->setEnabled(false);
     ResetUserEditor();
 }
 
 void TfrmUser::ResetUserEditor() {
+    ui->sgList->setRow(0); // an editor for a new user highlights no row
     ui->btnAdd->setEnabled(GlobalHelper::IsAdministrator());
     ui->btnUpdate->setEnabled(false);
     ui->btnDelete->setEnabled(false);

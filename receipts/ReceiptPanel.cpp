@@ -1,6 +1,8 @@
 #include "receipts/ReceiptPanel.h"
 
 #include "app/GlobalHelper.h"
+#include "app/TfrmBaseForm.h"
+#include "app/WindowKeys.h"
 #include "core/AppErrors.h"
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
@@ -104,6 +106,8 @@ ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_uniq
     history->setEditable(false);
     history->setRowSelect(true);
     history->setSortable(true);
+    // The highlight stays on its receipt through sorts and reloads: it is what printing and deleting use.
+    history->setRowKeyColumn(kHistoryReceiptNO);
     history->setAlignmentCallback([](int col, int) {
         return col == kHistoryTotal || col == kHistoryDeposit
                    ? Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)
@@ -166,10 +170,13 @@ ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_uniq
     connect(ui->btnPrintReceipt, &QPushButton::clicked, this,
             Guarded(this, &ReceiptPanel::btnPrintReceiptClick));
 
-    // "新增并打印" is the editor's default button: Enter in one of its boxes presses it.
-    for (QLineEdit* edit : {ui->cbbRoomNo->lineEdit(), ui->edtCharge, ui->cbbDays->lineEdit(), ui->edtDeposit,
-                            ui->cbbRemarkMain->lineEdit(), ui->edtReceiptNO})
-        connect(edit, &QLineEdit::returnPressed, ui->btnAddPrint, &QPushButton::click);
+    // "新增并打印" is the editor's default button: Enter in any of its fields presses it.
+    WindowKeys::EnterClicks(ui->btnAddPrint, {ui->cbbRoomNo, ui->edtCharge, ui->cbbDays, ui->edtDeposit,
+                                              ui->edtCheckInDate, ui->cbbCheckInTime, ui->edtCheckOutDate,
+                                              ui->cbbCheckOutTime, ui->cbbRemarkMain, ui->edtReceiptNO});
+    // One Tab per field, from the room box to "新增并打印".
+    WindowKeys::TabLeavesSections(ui->edtCheckInDate);
+    WindowKeys::TabLeavesSections(ui->edtCheckOutDate);
 }
 
 ReceiptPanel::~ReceiptPanel() = default;
@@ -240,10 +247,11 @@ void ReceiptPanel::FormShow() {
     MyHelper::LoadTemplateComboBox(ui->cbbTemplate);
     // Selecting the saved choices writes nothing back: the reactions are bound to the clerk's picks.
     selectPosition(ui->cbbListFilter, Settings::Read(Settings::ReceiptListFilter));
-    ui->cbbTemplate->setCurrentIndex(Settings::Read(Settings::ReceiptTemplateIndex));
+    SelectSavedTemplate();
     selectPosition(ui->cbbCheckInTime, Settings::Read(Settings::CheckInTime));
     selectPosition(ui->cbbCheckOutTime, Settings::Read(Settings::CheckOutTime));
     LoadReceiptList();
+    ui->sgHistory->setRow(1); // the newest receipt, until the clerk picks another
 }
 
 void ReceiptPanel::FillRoomNoList() {
@@ -452,9 +460,7 @@ void ReceiptPanel::btnAddPrintClick() {
     if (stored.isEmpty())
         return; // nothing new to print
     // The stored receipt is made current in the list and printed by its number, wherever it sorts.
-    for (int row = 1; row < ui->sgHistory->RowCount(); ++row)
-        if (ui->sgHistory->Cells(kHistoryReceiptNO, row) == stored)
-            ui->sgHistory->setRow(row);
+    ui->sgHistory->setRow(ui->sgHistory->findRow(kHistoryReceiptNO, stored));
     PrintReceipt(stored);
 }
 
@@ -463,6 +469,9 @@ void ReceiptPanel::btnEditClick() {
         return;
     SaveGuard guard(m_saving);
     CommitGuestEdit();
+    StringGrid* history = ui->sgHistory;
+    const bool changedIsCurrent =
+        history->Row() >= 1 && history->Cells(kHistoryReceiptNO, history->Row()) == ui->lblReceiptNO->text();
     // The old rows go and the new ones come in one transaction: a refused insert keeps the old receipt.
     const ReceiptStore::SaveOutcome outcome =
         ReceiptStore::ChangeReceipt(ui->lblReceiptNO->text(), EditorInput(), QDateTime::currentDateTime());
@@ -471,6 +480,8 @@ void ReceiptPanel::btnEditClick() {
         return;
     }
     LoadReceiptList();
+    if (changedIsCurrent) // the highlight follows the changed receipt to its new number
+        history->setRow(history->findRow(kHistoryReceiptNO, outcome.receiptNO));
     ui->edtReceiptNO->setText(nextReceiptNO());
     ClearReceiptFields();
     ClearGuestGrid();
@@ -484,9 +495,11 @@ void ReceiptPanel::mniDeleteSelectReceiptClick() {
     const int row = ui->sgHistory->Row();
     if (m_saving || row < 1) // no receipt is selected in an empty list
         return;
+    const QString number = ui->sgHistory->Cells(kHistoryReceiptNO, row);
+    if (!ConfirmRowDelete(QStringLiteral("收据“%1”").arg(number)))
+        return;
     SaveGuard guard(m_saving);
     m_writer = {};
-    const QString number = ui->sgHistory->Cells(kHistoryReceiptNO, row);
     DeleteReceipt(number);
     if (!StoreGathered())
         return;
@@ -593,8 +606,17 @@ void ReceiptPanel::EnterLoadedMode(const QString& receiptNO) {
 
 // ---- Template list and printing ----------------------------------------------------------------------
 
+// By name: a template file added or removed moves the positions of the others.
 void ReceiptPanel::cbbTemplateChange() {
+    Settings::Write(Settings::ReceiptTemplateName, ui->cbbTemplate->currentText());
     Settings::Write(Settings::ReceiptTemplateIndex, ui->cbbTemplate->currentIndex());
+}
+
+void ReceiptPanel::SelectSavedTemplate() {
+    const QString name = Settings::Read(Settings::ReceiptTemplateName);
+    // A settings file from before the name was kept holds the position only.
+    ui->cbbTemplate->setCurrentIndex(name.isEmpty() ? Settings::Read(Settings::ReceiptTemplateIndex)
+                                                    : ui->cbbTemplate->findText(name));
 }
 
 void ReceiptPanel::imgRefreshTemplateClick() {

@@ -86,6 +86,7 @@ private:
     void mniDeleteAllReceiptClick();
     void cbbTemplateChange();
     void imgRefreshTemplateClick();
+    void SelectSavedTemplate();
     void btnPreviewReceiptClick();
     void btnPrintReceiptClick();
 

@@ -370,7 +370,8 @@ public:
             });
         }
 
-        // Row positions stay current and selected; only the contents move, as on the original grid.
+        // The current and selected row moves with its contents: what the clerk sees highlighted is what
+        // the window's buttons act on.
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         if (m_source) {
             std::vector<int> order(perm.size());
@@ -383,6 +384,17 @@ public:
             for (int r : perm)
                 sorted.append(std::move(m_rows[r]));
             m_rows = std::move(sorted);
+        }
+        const QModelIndexList from = persistentIndexList();
+        if (!from.isEmpty()) {
+            std::vector<int> newPosition(perm.size());
+            for (size_t r = 0; r < perm.size(); ++r)
+                newPosition[size_t(perm[r])] = int(r);
+            QModelIndexList to;
+            to.reserve(from.size());
+            for (const QModelIndex& i : from)
+                to.append(index(newPosition[size_t(i.row())], i.column()));
+            changePersistentIndexList(from, to);
         }
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
@@ -461,6 +473,7 @@ StringGrid::StringGrid(QWidget* parent) : QTableView(parent), m_model(new String
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(!m_rowSelect);
 
     // Fixed, uniform row heights: the view then never measures rows, which keeps 100 000 rows instant.
     QHeaderView* vh = verticalHeader();
@@ -623,15 +636,47 @@ void StringGrid::setRowSource(std::shared_ptr<const StringGridRows> rows) {
 
 void StringGrid::replaceAllRows(const std::function<void()>& replace) {
     const int oldRow = Row(), oldCol = Col();
+    const bool keyed = m_keyCol >= 0 && m_keyCol < ColCount();
+    const QString oldKey = keyed && oldRow >= 1 ? Cells(m_keyCol, oldRow) : QString();
+    const int sortColumn = m_sortColumn;
+    const Qt::SortOrder sortOrder = m_sortOrder;
     const bool wasLarge = RowCount() > kLargeRowCount;
     m_muteCurrent = true;
     replace();
     if (wasLarge)
         returnFreedMemory();
-    clearSortIndicator();
-    restoreCurrentRow(oldRow, oldCol);
+    if (keyed && sortColumn >= 0)
+        sortRows(sortColumn, sortOrder);
+    else
+        clearSortIndicator();
+    if (!keyed) {
+        restoreCurrentRow(oldRow, oldCol);
+    } else if (const int row = oldRow >= 1 ? findRow(m_keyCol, oldKey) : 0; row >= 1) {
+        restoreCurrentRow(row, oldCol);
+    } else {
+        selectionModel()->clearCurrentIndex();
+        selectionModel()->clearSelection();
+    }
     m_muteCurrent = false;
     reportCurrentRow();
+}
+
+int StringGrid::rowKeyColumn() const {
+    return m_keyCol;
+}
+
+void StringGrid::setRowKeyColumn(int col) {
+    m_keyCol = col;
+}
+
+int StringGrid::findRow(int col, const QString& text) const {
+    if (col < 0 || col >= ColCount())
+        return 0;
+    const int dataRows = RowCount() - 1;
+    for (int r = 0; r < dataRows; ++r)
+        if (m_model->cell(col, r) == text)
+            return r + 1;
+    return 0;
 }
 
 QStringList StringGrid::rowTexts(int row) const {
@@ -676,6 +721,8 @@ bool StringGrid::rowSelect() const {
 
 void StringGrid::setRowSelect(bool on) {
     m_rowSelect = on;
+    // A list picks whole rows: Tab then goes on to the next control instead of from cell to cell.
+    setTabKeyNavigation(!on);
     setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     if (Row() >= 1)
         setRow(Row());
@@ -710,6 +757,11 @@ void StringGrid::sortRows(int col, Qt::SortOrder order) {
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(col, order);
     m_model->sort(col, order);
+    if (!m_muteCurrent) {
+        reportCurrentRow();
+        if (currentIndex().isValid())
+            scrollTo(currentIndex());
+    }
 }
 
 StringGrid::SortKind StringGrid::detectSortKind(const QStringList& values) {
@@ -753,6 +805,17 @@ bool StringGrid::typeIntoCurrentCell(QEvent* event) {
 }
 
 void StringGrid::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Tab leaves a grid whose Tab moves between cells, as in any other table of the desktop.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
+    if (m_enterMovesDown && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        state() != EditingState) {
+        editCellBelow();
+        return;
+    }
     const QString text = event->text();
     const bool typesText = !text.isEmpty() && text.front().isPrint() &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
@@ -779,6 +842,65 @@ QModelIndex StringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
     const int dataRows = RowCount() - 1;
     const int row = next.row() > 0 ? next.row() - 1 : dataRows - 1;
     return m_model->index(row, ColCount() - 1);
+}
+
+// Tab on the last cell (Shift+Tab on the first editable one) goes on to the window's next control
+// instead of wrapping round inside the grid.
+bool StringGrid::focusNextPrevChild(bool next) {
+    const QModelIndex current = currentIndex();
+    if (tabKeyNavigation() && current.isValid()) {
+        const bool atEnd = next ? current.row() == RowCount() - 2 && current.column() == lastVisibleColumn()
+                                : current.row() == 0 && current.column() <= firstVisibleColumn();
+        if (atEnd)
+            return QWidget::focusNextPrevChild(next);
+    }
+    return QTableView::focusNextPrevChild(next);
+}
+
+// Tab typed into the last cell's editor ends the edit and leaves the grid as well; Enter goes on to the
+// cell below where the grid asks for it.
+void StringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    const QModelIndex current = currentIndex();
+    const bool leave = hint == QAbstractItemDelegate::EditNextItem && current.isValid() &&
+                       current.row() == RowCount() - 2 && current.column() == lastVisibleColumn();
+    const bool down = m_enterMovesDown && hint == QAbstractItemDelegate::SubmitModelCache;
+    QTableView::closeEditor(editor, leave || down ? QAbstractItemDelegate::NoHint : hint);
+    if (leave)
+        QWidget::focusNextPrevChild(true);
+    else if (down)
+        editCellBelow();
+}
+
+void StringGrid::editCellBelow() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || current.row() + 1 >= m_model->rowCount())
+        return;
+    const QModelIndex below = m_model->index(current.row() + 1, current.column());
+    setCurrentIndex(below);
+    if (isEditable() && (below.flags() & Qt::ItemIsEditable))
+        edit(below);
+}
+
+bool StringGrid::enterMovesDown() const {
+    return m_enterMovesDown;
+}
+
+void StringGrid::setEnterMovesDown(bool on) {
+    m_enterMovesDown = on;
+}
+
+int StringGrid::firstVisibleColumn() const {
+    for (int c = fixedCols(); c < ColCount(); ++c)
+        if (!isColumnHidden(c))
+            return c;
+    return 0;
+}
+
+int StringGrid::lastVisibleColumn() const {
+    for (int c = ColCount() - 1; c >= 0; --c)
+        if (!isColumnHidden(c))
+            return c;
+    return 0;
 }
 
 void StringGrid::onCurrentChanged(const QModelIndex& current, const QModelIndex&) {

@@ -61,6 +61,13 @@ public:
     int Col() const;
     void setCol(int col);
 
+    // The column that tells rows apart (an ID, a receipt number); -1 (the default) for none. With a key,
+    // a reload keeps the same row current by its key, or none when it is gone, and keeps the sort.
+    int rowKeyColumn() const;
+    void setRowKeyColumn(int col);
+    // The first data row whose cell in col equals text; 0 when there is none.
+    int findRow(int col, const QString& text) const;
+
     // Replaces every data row at once: RowCount becomes rows.size() + 1; the header stays.
     void setRows(QVector<QStringList> rows);
     // The same with rows the grid reads from instead of copying them. Sorting then orders row numbers
@@ -80,6 +87,9 @@ public:
     // In-place editing of non-fixed cells (off by default: lists are read-only).
     bool isEditable() const;
     void setEditable(bool editable);
+    // Enter (also in a cell's editor) moves to the cell below and opens it for editing (off by default).
+    bool enterMovesDown() const;
+    void setEnterMovesDown(bool on);
     // Whole-row selection (on by default); editable grids usually turn it off.
     bool rowSelect() const;
     void setRowSelect(bool on);
@@ -91,8 +101,8 @@ public:
     void setTextColorCallback(TextColorCallback callback);
     QStringList pickList(int col) const;
 
-    // Sorting by clicking a column title (on by default). The header row stays on top; whole rows move;
-    // the sort is stable.
+    // Sorting by clicking a column title (on by default). The header row stays on top; whole rows move,
+    // the current row with them; the sort is stable.
     bool isSortable() const;
     void setSortable(bool on);
     // Sorts the data rows by one column and shows the header's sort indicator; a later click on that
@@ -120,6 +130,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    bool focusNextPrevChild(bool next) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     // Opens the current cell's editor at once and hands it the event that types into it.
@@ -132,15 +144,20 @@ private:
     void reportCurrentRow();
     void clearSortIndicator();
     void applyEditTriggers();
+    void editCellBelow();
+    int firstVisibleColumn() const;
+    int lastVisibleColumn() const;
 
     // Replacing more rows than this gives the freed memory back to the system.
     static constexpr int kLargeRowCount = 10000;
 
     StringGridModel* m_model;
     int m_lastRow = 0;
+    int m_keyCol = -1;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_sortable = true;
     bool m_rowSelect = true;
+    bool m_enterMovesDown = false;
     bool m_muteCurrent = false;
 };

@@ -5,6 +5,7 @@
 #include "data/IniHelper.h"
 #include "data/PasswordHash.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/PopupKeys.h"
 #include "tests/support/TestFixture.h"
 
 #include <QComboBox>
@@ -191,6 +192,22 @@ private slots:
         QTest::keyClick(window.findChild<QComboBox*>("cbUserName"), Qt::Key_Escape);
         QCOMPARE(window.result(), int(QDialog::Rejected));
         QVERIFY(!window.isVisible());
+    }
+
+    // An open user-name list takes the Esc for itself: the list closes and the login stays.
+    void escapeOnTheOpenUserListClosesTheListOnly() {
+        addUser(QStringLiteral("clerk"), QStringLiteral("李四"), QStringLiteral("c"),
+                QStringLiteral("普通用户"), QStringLiteral("有效"));
+        TfrmLogin window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* box = window.findChild<QComboBox*>("cbUserName");
+        QVERIFY(escapeInOpenList(box));
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.result(), 0);
+        QTest::keyClick(box, Qt::Key_Escape); // with the list closed, Esc ends the login as before
+        QCOMPARE(window.result(), int(QDialog::Rejected));
     }
 
     void missingDatabaseIsReportedAndWindowStays() {

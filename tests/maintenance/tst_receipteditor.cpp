@@ -1,10 +1,13 @@
 // The receipt editor in the upper half of the main window: what it loads when shown, the room lookup,
 // the total and its capitals, the key filters, clearing, the remembered hours and the receipt number.
+#include "data/AppPaths.h"
+#include "data/MyHelper.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "tests/maintenance/ReceiptWindowKit.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMenu>
@@ -86,6 +89,115 @@ private slots:
             current = current->nextInFocusChain();
         } while (current != start && seen.size() < 40);
         QCOMPARE(seen.mid(0, expected.size()), expected);
+    }
+
+    // The clerk goes from the room box to "新增并打印" with the keyboard alone: one Tab per field, the
+    // date boxes included, and out of the guest grid by Ctrl+Tab anywhere or by Tab on its last cell.
+    void tabReachesAddAndPrint_data() {
+        QTest::addColumn<QString>("leaveGrid");
+        QTest::newRow("Ctrl+Tab") << u"ctrl"_s;
+        QTest::newRow("Tab on the last cell") << u"last"_s;
+        QTest::newRow("Tab in the last cell's editor") << u"editing"_s;
+    }
+    void tabReachesAddAndPrint() {
+        QFETCH(QString, leaveGrid);
+        kit.open();
+        QVERIFY(QTest::qWaitForWindowActive(kit.window.get()));
+        const QStringList fields{u"cbbRoomNo"_s,       u"edtCharge"_s,       u"cbbDays"_s,
+                                 u"edtDeposit"_s,      u"edtCheckInDate"_s,  u"cbbCheckInTime"_s,
+                                 u"edtCheckOutDate"_s, u"cbbCheckOutTime"_s, u"cbbRemarkMain"_s,
+                                 u"sgGuest"_s};
+        // The named control that holds the focus (an editable box's edit line counts as the box).
+        auto focused = [&]() -> QString {
+            for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+                if (fields.contains(w->objectName()) || w->objectName().startsWith(u"btn"_s))
+                    return w->objectName();
+            return {};
+        };
+        kit.w("cbbRoomNo")->setFocus();
+        QCOMPARE(focused(), fields[0]);
+        for (qsizetype i = 1; i < fields.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(focused(), fields[i]);
+        }
+        StringGrid* grid = kit.guests();
+        QCOMPARE(grid->Row(), 1);
+        if (leaveGrid == "ctrl"_L1) {
+            QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+        } else {
+            grid->setCurrentIndex(grid->model()->index(5, 6));
+            if (leaveGrid == "editing"_L1) {
+                QTest::keyClicks(grid, u"x"_s); // typing opens the cell's editor
+                QVERIFY(grid->indexWidget(grid->currentIndex()) != nullptr);
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QTRY_COMPARE(focused(), u"btnAddPrint"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(focused(), u"sgGuest"_s); // back into the grid
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier); // out of the first cell backwards
+        QCOMPARE(focused(), u"cbbRemarkMain"_s);
+    }
+
+    // Enter in any field of the editor presses "新增并打印": the receipt is stored and previewed.
+    void enterFromEveryFieldAddsAndPrints_data() {
+        QTest::addColumn<QString>("field");
+        for (const char* name :
+             {"cbbRoomNo", "edtCharge", "cbbDays", "edtDeposit", "edtCheckInDate", "cbbCheckInTime",
+              "edtCheckOutDate", "cbbCheckOutTime", "cbbRemarkMain", "edtReceiptNO"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void enterFromEveryFieldAddsAndPrints() {
+        QFETCH(QString, field);
+        kit.open();
+        QVERIFY(QTest::qWaitForWindowActive(kit.window.get()));
+        kit.type("cbbRoomNo", u"808"_s);
+        QWidget* target = kit.w(field.toLatin1().constData());
+        target->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(kit.query(u"select RoomNo from tb_ReceiptMain"_s), QStringList{u"808"_s});
+        QCOMPARE(kit.script->dialogsRun, QStringList{u"frmPreview"_s});
+    }
+
+    // The template list is in name order (digits by value, letters without case, Chinese by reading), in
+    // the main window as in the templates window, and the chosen template is found again by its name
+    // after a file that sorts before it was added.
+    void templateListSortedAndChoiceKeptByName() {
+        for (const char* name : {"模板10", "b", "模板2", "a2", "A1"}) {
+            QFile file(AppPaths::TemplateFolder() + u'/' + QString::fromUtf8(name) + u".fr3"_s);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        kit.open();
+        QComboBox* box = kit.box("cbbTemplate");
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i)
+            shown << box->itemText(i);
+        auto before = [&](const QString& a, const QString& b) {
+            return shown.indexOf(a) >= 0 && shown.indexOf(a) < shown.indexOf(b);
+        };
+        QVERIFY2(before(u"A1"_s, u"a2"_s) && before(u"a2"_s, u"b"_s), qPrintable(shown.join(u',')));
+        QVERIFY2(before(u"模板2"_s, u"模板10"_s), qPrintable(shown.join(u',')));
+        QVERIFY2(before(u"二等分（固定行数）"_s, u"三等分（固定行数）"_s), qPrintable(shown.join(u',')));
+        StringGrid listing;
+        listing.setColCount(2);
+        MyHelper::LoadTemplateGrid(&listing);
+        for (int i = 0; i < shown.size(); ++i)
+            QCOMPARE(listing.Cells(1, i + 1), shown[i]);
+
+        kit.pick("cbbTemplate", u"三等分（自适应行数）"_s);
+        kit.window.reset();
+        QFile added(AppPaths::TemplateFolder() + u"/0新.fr3"_s);
+        QVERIFY(added.open(QIODevice::WriteOnly));
+        kit.open();
+        QCOMPARE(kit.text("cbbTemplate"), u"三等分（自适应行数）"_s);
+    }
+
+    // A settings file that holds only the old position still selects by it.
+    void templatePositionReadWithoutAName() {
+        Settings::Write(Settings::ReceiptTemplateIndex, 2);
+        kit.open();
+        QCOMPARE(kit.box("cbbTemplate")->currentIndex(), 2);
     }
 
     void totalFollowsChargeAndDays_data() {

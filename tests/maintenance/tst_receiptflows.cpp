@@ -430,8 +430,13 @@ private slots:
             << ordinary << u"mniDeleteSelectReceipt"_s << true << all << QStringList{refused};
         QTest::newRow("all, ordinary user")
             << ordinary << u"mniDeleteAllReceipt"_s << true << all << QStringList{refused};
-        QTest::newRow("selected, administrator") << admin << u"mniDeleteSelectReceipt"_s << true
-                                                 << QStringList{u"0003"_s, u"0001"_s} << QStringList{};
+        const QString selected =
+            u"将删除收据“0002”，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"_s;
+        QTest::newRow("selected, administrator says no")
+            << admin << u"mniDeleteSelectReceipt"_s << false << all << QStringList{selected};
+        QTest::newRow("selected, administrator says yes")
+            << admin << u"mniDeleteSelectReceipt"_s << true << QStringList{u"0003"_s, u"0001"_s}
+            << QStringList{selected};
         QTest::newRow("all, administrator says no")
             << admin << u"mniDeleteAllReceipt"_s << false << all << QStringList{question};
         QTest::newRow("all, administrator says yes")
@@ -465,6 +470,101 @@ private slots:
         QCOMPARE(kit.w<QGroupBox>("grpHistory")->title(), u"【收据记录：%1】"_s.arg(left.size()));
         // Only deleting everything clears the editor.
         QCOMPARE(kit.text("cbbRoomNo"), left.isEmpty() ? u""_s : u"101"_s);
+    }
+
+    // Whatever the clerk does to the list, printing and "删除所选收据" use the highlighted receipt, found by
+    // its number: sorting by a column title, the arrow keys, a reload, a save. A sort the clerk chose
+    // survives the reloads.
+    void historyActsOnTheHighlightedReceipt_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("highlighted");
+        QTest::addColumn<QString>("first"); // the receipt on the first line at the end
+        // By number: 0015 … 0011. By room: 0014 (301), 0012, 0015, 0013, 0011 (305).
+        QTest::newRow("sort by room") << QStringList{u"click:0012"_s, u"sort:3"_s} << u"0012"_s << u"0014"_s;
+        QTest::newRow("sort by room both ways")
+            << QStringList{u"click:0012"_s, u"sort:3"_s, u"sort:3"_s} << u"0012"_s << u"0011"_s;
+        QTest::newRow("sort, then down")
+            << QStringList{u"click:0012"_s, u"sort:3"_s, u"down"_s} << u"0015"_s << u"0014"_s;
+        QTest::newRow("reload") << QStringList{u"click:0013"_s, u"reload"_s} << u"0013"_s << u"0015"_s;
+        QTest::newRow("sort, then reload")
+            << QStringList{u"click:0013"_s, u"sort:3"_s, u"reload"_s} << u"0013"_s << u"0014"_s;
+        QTest::newRow("add") << QStringList{u"click:0013"_s, u"add"_s} << u"0013"_s << u"0015"_s;
+        QTest::newRow("sort, then add") // the new receipt's room 101 sorts first
+            << QStringList{u"click:0013"_s, u"sort:3"_s, u"add"_s} << u"0013"_s << u"0001"_s;
+        QTest::newRow("sort, then change")
+            << QStringList{u"click:0013"_s, u"sort:3"_s, u"change"_s} << u"0013"_s << u"0014"_s;
+    }
+    void historyActsOnTheHighlightedReceipt() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, highlighted);
+        QFETCH(QString, first);
+        const QStringList rooms{u"305"_s, u"302"_s, u"304"_s, u"301"_s, u"303"_s};
+        for (int i = 0; i < rooms.size(); ++i) {
+            const QString no = u"001%1"_s.arg(i + 1);
+            kit.addReceipt(no, u"2016-08-01 10:00:00"_s);
+            kit.fixture->execRaw(
+                u"update tb_ReceiptMain set RoomNo = '%1' where ReceiptNO = '%2'"_s.arg(rooms[i], no));
+        }
+        kit.open();
+        kit.pick("cbbTemplate", u"三等分（固定行数）"_s);
+        StringGrid* grid = kit.history();
+        auto rowOf = [&](const QString& no) { return grid->findRow(1, no); };
+        for (const QString& step : steps) {
+            const QString what = step.section(u':', 0, 0), value = step.section(u':', 1);
+            if (what == "click"_L1) {
+                const QRect cell = grid->visualRect(grid->model()->index(rowOf(value) - 1, 1));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            } else if (what == "sort"_L1) {
+                QHeaderView* header = grid->horizontalHeader();
+                const int col = value.toInt();
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  QPoint(header->sectionViewportPosition(col) + header->sectionSize(col) / 2,
+                                         header->height() / 2));
+            } else if (what == "down"_L1) {
+                grid->setFocus();
+                QTest::keyClick(grid, Qt::Key_Down);
+            } else if (what == "reload"_L1) {
+                kit.pick("cbbListFilter", u"全部单据"_s);
+            } else if (what == "add"_L1) {
+                fillEditor();
+                kit.click("btnOnlyAdd");
+            } else if (what == "change"_L1) {
+                kit.doubleClickHistory(grid->Row());
+                kit.type("cbbRemarkMain", u"改过"_s);
+                kit.click("btnEdit");
+            }
+        }
+        QCOMPARE(grid->Cells(1, grid->Row()), highlighted);
+        QCOMPARE(grid->Cells(1, 1), first);
+
+        QString printed;
+        kit.script->onDialog = [&](QDialog& dialog) {
+            if (auto* preview = qobject_cast<report::TfrmPreview*>(&dialog))
+                for (int page = 0; page < preview->preparedReport().pageCount(); ++page)
+                    printed += preview->preparedReport().texts(page).join(u'\n');
+            return int(QDialog::Rejected);
+        };
+        kit.click("btnPreviewReceipt");
+        QVERIFY2(printed.contains(highlighted), qPrintable(printed));
+        for (int row = 1; row < grid->RowCount(); ++row)
+            if (grid->Cells(1, row) != highlighted)
+                QVERIFY2(!printed.contains(grid->Cells(1, row)), qPrintable(grid->Cells(1, row)));
+
+        const QString numbers = u"select ReceiptNO from tb_ReceiptMain order by ReceiptNO"_s;
+        const QStringList before = kit.query(numbers);
+        kit.script->clear();
+        kit.script->confirmAnswers << false << true;
+        kit.trigger("mniDeleteSelectReceipt");
+        QCOMPARE(kit.query(numbers), before); // No, the default, keeps it
+        QCOMPARE(kit.script->texts(),
+                 QStringList{u"将删除收据“%1”，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"_s.arg(
+                     highlighted)});
+        QCOMPARE(kit.script->messages[0].kind, Dialogs::MessageKind::ConfirmDanger);
+        kit.trigger("mniDeleteSelectReceipt");
+        QStringList after = before;
+        after.removeOne(highlighted);
+        QCOMPARE(kit.query(numbers), after);
+        QCOMPARE(grid->Row(), 0); // the deleted receipt left no highlight behind
     }
 
     void emptyListOffersNothingToDeleteOrLoad() {

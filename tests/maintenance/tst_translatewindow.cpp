@@ -10,6 +10,7 @@
 #include "widgets/StringGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -93,6 +94,31 @@ private slots:
         QVERIFY(grid->model()->setData(grid->model()->index(1, 2), u"Delete"_s, Qt::EditRole));
         QCOMPARE(LanguageHelper::GetLanguageValues().at(1), u"Delete"_s);
         QCOMPARE(textColor(grid, 2, 2), QColor(Qt::red));
+    }
+
+    // Enter writes the typed text and moves on to the custom text below, ready for typing; Enter without
+    // an open cell moves on too.
+    void enterMovesToTheNextCell() {
+        TfrmTranslate window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        StringGrid* grid = window.findChild<StringGrid*>("sg");
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 2));
+        for (const char key : {'P', 'l', 'u', 's'}) // the first key opens the cell, the rest go into it
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(grid->Row(), 2);
+        QCOMPARE(grid->Col(), 2);
+        QCOMPARE(LanguageHelper::GetLanguageValues().at(0), u"Plus"_s);
+        QTRY_VERIFY(grid->indexWidget(grid->currentIndex()) != nullptr); // the next cell is open
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);    // leave it unchanged
+        QTRY_VERIFY(grid->indexWidget(grid->currentIndex()) == nullptr);
+        QVERIFY(window.isVisible());
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(grid->Row(), 3);
+        QCOMPARE(LanguageHelper::GetLanguageValues().at(1), u"删除"_s);
     }
 
     void doubleClickRestores_data() {

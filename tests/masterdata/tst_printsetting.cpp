@@ -48,6 +48,18 @@ private slots:
     }
     void cleanup() { fixture.reset(); }
 
+    // Tab leaves the bottom remark box for the next control; no tab character reaches the printed text.
+    void tabLeavesTheBottomRemark() {
+        TfrmPrintSetting window;
+        QVERIFY(showActive(&window));
+        auto* remark = child<QPlainTextEdit>(window, "mmBottomRemark");
+        remark->setPlainText(u"注意"_s);
+        remark->setFocus();
+        QTest::keyClick(remark, Qt::Key_Tab);
+        QCOMPARE(remark->toPlainText(), u"注意"_s);
+        QVERIFY(!remark->hasFocus());
+    }
+
     void loadsBothTabsAtCreation() {
         const QString logo = picture(u"logo.png"_s, Qt::red);
         fixture->execRaw(

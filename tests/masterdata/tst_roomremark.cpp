@@ -86,14 +86,15 @@ private slots:
         QVERIFY(update->isEnabled() && remove->isEnabled());
         child<QPushButton>(*window, "btnClean")->click();
         QVERIFY(name->text().isEmpty() && charge->text() == "0"_L1);
-        QVERIFY(update->isEnabled()); // the reset keeps the picked row
+        QVERIFY(!update->isEnabled() && grid->Row() == 0); // the reset lets go of the row too
+        clickRow(grid, rowOf(grid, 2, u"101"_s));
         typeInto(name, u"101A"_s);
         typeInto(charge, u"190"_s);
         update->click();
         QCOMPARE(msg(*window), u"提示: 修改成功！"_s);
         QCOMPARE(
             fixture->queryRaw(u"select RoomNo || '|' || Charge || '|' || Deposit from tb_Room order by ID"_s),
-            (QStringList{u"101A|190|0"_s, u"102|200.5|100"_s}));
+            (QStringList{u"101A|190|100"_s, u"102|200.5|100"_s}));
         QVERIFY(!update->isEnabled() && !remove->isEnabled());
 
         clickRow(grid, rowOf(grid, 2, u"102"_s));
@@ -103,7 +104,8 @@ private slots:
         QCOMPARE(child<QGroupBox>(*window, "gbList")->title(), u"记录总数: 1"_s);
         QVERIFY(name->text().isEmpty() && charge->text() == "0"_L1 && deposit->text() == "0"_L1);
         QVERIFY(!update->isEnabled() && !remove->isEnabled());
-        QVERIFY(script->messages.isEmpty()); // deleting asks nothing
+        QCOMPARE(script->texts(),
+                 QStringList{u"将删除房号“102”，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"_s});
 
         // The picked room was deleted meanwhile: changing it matches no row.
         remove->setEnabled(true);
@@ -131,8 +133,6 @@ private slots:
 
         clickRow(grid, 3); // the oldest
         QCOMPARE(name->text(), u"含早餐"_s);
-        child<QPushButton>(*window, "btnClean")->click();
-        QVERIFY(name->text().isEmpty());
         typeInto(name, u"不含早餐"_s);
         update->click();
         QCOMPARE(msg(*window), u"提示: 修改成功！"_s);
@@ -143,7 +143,90 @@ private slots:
         child<QPushButton>(*window, "btnDelete")->click();
         QCOMPARE(msg(*window), u"提示: 删除成功！"_s);
         QCOMPARE(fixture->queryRaw(u"select count(*) from tb_Remark"_s), QStringList{u"2"_s});
-        QVERIFY(script->messages.isEmpty());
+        QCOMPARE(script->messages.size(), 1); // the question naming the row
+    }
+
+    // Whatever moves the highlight, the editor holds the highlighted row, and "删除" removes that row
+    // after a question naming it whose No keeps it; a path that leaves no row highlighted leaves
+    // "修改" and "删除" disabled.
+    void listPathsActOnTheHighlightedRow_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("highlighted"); // empty: none
+        // The list shows the newest row first: 104, 103, A'1, 102, 101.
+        const struct {
+            const char* name;
+            QStringList steps;
+            QString highlighted;
+        } paths[] = {
+            {"arrow down", {u"click:104"_s, u"down"_s}, u"103"_s},
+            {"arrow up", {u"click:102"_s, u"up"_s}, u"A'1"_s},
+            {"sort by the name", {u"click:102"_s, u"sort"_s}, u"102"_s},
+            {"sort both ways, then down", {u"click:102"_s, u"sort"_s, u"sort"_s, u"down"_s}, u"101"_s},
+            {"reload after a row came in", {u"click:102"_s, u"insert:105"_s, u"reload"_s}, u"102"_s},
+            {"reload after the row went", {u"click:102"_s, u"remove:102"_s, u"reload"_s}, QString()},
+            {"add", {u"click:A'1"_s, u"add:106"_s}, QString()},
+            {"change", {u"click:103"_s, u"change:103B"_s}, QString()},
+            {"clean", {u"click:103"_s, u"clean"_s}, QString()},
+        };
+        for (const char* kind : {"room", "remark"})
+            for (const auto& path : paths)
+                QTest::addRow("%s, %s", kind, path.name)
+                    << QString::fromLatin1(kind) << path.steps << path.highlighted;
+    }
+    void listPathsActOnTheHighlightedRow() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, highlighted);
+        auto insert = [&](const QString& name) {
+            const QString quoted = u"'"_s + QString(name).replace(u'\'', u"''"_s) + u"'"_s;
+            fixture->execRaw(
+                kind == "room"_L1
+                    ? u"insert into tb_Room(RoomNo, Charge, Deposit) values(%1, '100', '50')"_s.arg(quoted)
+                    : u"insert into tb_Remark(Name) values(%1)"_s.arg(quoted));
+        };
+        auto names = [&] {
+            QStringList all = fixture->queryRaw(u"select %1 from %2"_s.arg(nameColumn(kind), table(kind)));
+            all.sort();
+            return all;
+        };
+        for (const QString& name : {u"101"_s, u"102"_s, u"A'1"_s, u"103"_s, u"104"_s})
+            insert(name);
+        auto window = open(kind);
+        auto* grid = child<StringGrid>(*window, "sgList");
+        auto* name = child<QLineEdit>(*window, "edtName");
+        walkList(window.get(), steps, [&](const QString& step) {
+            const QString what = step.section(u':', 0, 0), value = step.section(u':', 1);
+            if (what == "insert"_L1) {
+                insert(value);
+            } else if (what == "remove"_L1) {
+                fixture->execRaw(
+                    u"delete from %1 where %2 = '%3'"_s.arg(table(kind), nameColumn(kind), value));
+            } else {
+                typeInto(name, value);
+                child<QPushButton>(*window, what == "add"_L1 ? "btnAdd" : "btnUpdate")->click();
+            }
+        });
+        QCOMPARE(grid->Row() >= 1 ? grid->Cells(2, grid->Row()) : QString(), highlighted);
+        QCOMPARE(name->text(), highlighted);
+        auto* remove = child<QPushButton>(*window, "btnDelete");
+        QCOMPARE(remove->isEnabled(), !highlighted.isEmpty());
+        QCOMPARE(child<QPushButton>(*window, "btnUpdate")->isEnabled(), !highlighted.isEmpty());
+        if (highlighted.isEmpty())
+            return;
+
+        const QStringList before = names();
+        script->confirmAnswers << false << true;
+        remove->click();
+        QCOMPARE(names(), before);
+        QCOMPARE(script->messages.size(), 1);
+        QCOMPARE(script->messages[0].kind, Dialogs::MessageKind::ConfirmDanger);
+        QVERIFY2(script->messages[0].text.contains(u"“%1”"_s.arg(highlighted)),
+                 qPrintable(script->messages[0].text));
+        remove->click();
+        QStringList after = before;
+        after.removeOne(highlighted);
+        QCOMPARE(names(), after);
     }
 
     void apostrophesRoundTrip_data() {
@@ -256,8 +339,9 @@ private slots:
         typeInto(child<QLineEdit>(*window, "edtName"), u"999"_s);
         child<QPushButton>(*window, button.toLatin1().constData())->click();
         QCOMPARE(msg(*window), message);
-        QCOMPARE(script->messages.size(), 1); // the database layer's report
-        QVERIFY(script->messages.first().text.contains(u"refused by test"_s));
+        // The database layer's report, after the question that a delete asks first.
+        QCOMPARE(script->messages.size(), button == "btnDelete"_L1 ? 2 : 1);
+        QVERIFY(script->messages.last().text.contains(u"refused by test"_s));
         QCOMPARE(child<QLineEdit>(*window, "edtName")->text(), u"999"_s);
         QCOMPARE(grid->Cells(2, 1), u"301"_s);
         QVERIFY(child<QPushButton>(*window, "btnUpdate")->isEnabled());

@@ -3,6 +3,7 @@
 // passwords stored only as hashes that the login accepts.
 #include "tests/masterdata/MasterWindowKit.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/PopupKeys.h"
 #include "tests/support/TestFixture.h"
 
 #include "app/GlobalHelper.h"
@@ -242,7 +243,7 @@ private slots:
         QVERIFY(Login::TryLogin(u"CLERK"_s, u"c2"_s)); // the other row is untouched
     }
 
-    void deleteAsksNothing() {
+    void deleteAsksFirst() {
         auto window = open(GlobalHelper::kPowerAdministrator, u"admin"_s);
         auto* grid = child<StringGrid>(*window, "sgList");
         QCOMPARE(grid->RowCount(), 5);
@@ -250,6 +251,10 @@ private slots:
                  (QStringList{u"序号"_s, u"ID"_s, u"用户名"_s, u"真实姓名"_s, u"用户权限"_s, u"状态"_s}));
         clickRow(grid, rowOf(grid, 2, u"boss"_s));
         child<QPushButton>(*window, "btnDelete")->click();
+        QCOMPARE(script->texts(),
+                 QStringList{u"将删除用户“boss”，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"_s});
+        QCOMPARE(script->messages[0].kind, Dialogs::MessageKind::ConfirmDanger);
+        script->clear();
         QCOMPARE(msg(*window), u"提示: 删除成功！"_s);
         QCOMPARE(grid->RowCount(), 4);
         QCOMPARE(rowOf(grid, 2, u"boss"_s), 0);
@@ -257,6 +262,89 @@ private slots:
         QVERIFY(child<QPushButton>(*window, "btnAdd")->isEnabled());
         QTest::keyClick(grid, Qt::Key_Escape);
         QVERIFY(!window->isVisible());
+    }
+
+    // Esc on an open drop-down list closes the list; the window stays until the next Esc.
+    void escapeOnAnOpenListClosesTheListOnly_data() {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("状态") << u"cbStatus"_s;
+        QTest::newRow("用户权限") << u"cbPower"_s;
+    }
+    void escapeOnAnOpenListClosesTheListOnly() {
+        QFETCH(QString, list);
+        auto window = open(GlobalHelper::kPowerAdministrator, u"admin"_s);
+        auto* box = window->findChild<QComboBox*>(list);
+        box->setFocus();
+        QVERIFY(escapeInOpenList(box));
+        QVERIFY(window->isVisible());
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+    }
+
+    // Enter in any box of the editor, the drop-down lists included, presses "增加".
+    void enterFromEveryControlAdds_data() {
+        QTest::addColumn<QString>("control");
+        for (const char* name : {"edtUserName", "edtRealName", "edtPWD", "edtConfPWD", "cbStatus", "cbPower"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void enterFromEveryControlAdds() {
+        QFETCH(QString, control);
+        auto window = open(GlobalHelper::kPowerAdministrator, u"admin"_s);
+        fill(*window, u"newbie"_s, u"新人"_s, u""_s, u""_s);
+        auto* target = window->findChild<QWidget*>(control);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QCOMPARE(msg(*window), u"提示: 增加成功！"_s);
+        QCOMPARE(fixture->queryRaw(u"select RealName from tb_User where UserName = 'newbie'"_s),
+                 QStringList{u"新人"_s});
+    }
+
+    // Whatever moves the highlight, the editor holds the highlighted user, and "删除" removes that user
+    // after a question whose No keeps them; no highlight leaves "修改" and "删除" disabled.
+    void listPathsActOnTheHighlightedRow_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("highlighted"); // empty: none
+        // The list shows the oldest account first: admin, boss, clerk, CLERK.
+        QTest::newRow("arrow down") << QStringList{u"click:boss"_s, u"down"_s} << u"clerk"_s;
+        QTest::newRow("arrow up") << QStringList{u"click:CLERK"_s, u"up"_s} << u"clerk"_s;
+        QTest::newRow("sort both ways") << QStringList{u"click:boss"_s, u"sort"_s, u"sort"_s} << u"boss"_s;
+        QTest::newRow("reload after a user came in")
+            << QStringList{u"click:clerk"_s, u"insert"_s, u"reload"_s} << u"clerk"_s;
+        QTest::newRow("change") << QStringList{u"click:clerk"_s, u"change"_s} << QString();
+        QTest::newRow("clean") << QStringList{u"click:boss"_s, u"clean"_s} << QString();
+    }
+    void listPathsActOnTheHighlightedRow() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, highlighted);
+        auto window = open(GlobalHelper::kPowerAdministrator, u"admin"_s);
+        auto* grid = child<StringGrid>(*window, "sgList");
+        walkList(window.get(), steps, [&](const QString& step) {
+            if (step == "insert"_L1) {
+                addUserRaw(u"aaa"_s, u"新来的"_s, u"b"_s, GlobalHelper::kPowerOrdinary);
+            } else {
+                typeInto(child<QLineEdit>(*window, "edtRealName"), u"李四四"_s);
+                child<QPushButton>(*window, "btnUpdate")->click();
+            }
+        });
+        script->clear(); // the change's own message is not what this test is about
+        QCOMPARE(grid->Row() >= 1 ? grid->Cells(2, grid->Row()) : QString(), highlighted);
+        QCOMPARE(child<QLineEdit>(*window, "edtUserName")->text(), highlighted);
+        auto* remove = child<QPushButton>(*window, "btnDelete");
+        QCOMPARE(remove->isEnabled(), !highlighted.isEmpty());
+        QCOMPARE(child<QPushButton>(*window, "btnUpdate")->isEnabled(), !highlighted.isEmpty());
+        if (highlighted.isEmpty())
+            return;
+        const QString users = u"select UserName from tb_User order by ID"_s;
+        const QStringList before = fixture->queryRaw(users);
+        script->confirmAnswers << false << true;
+        remove->click();
+        QCOMPARE(fixture->queryRaw(users), before);
+        QVERIFY(script->texts().value(0).contains(u"用户“%1”"_s.arg(highlighted)));
+        remove->click();
+        QStringList after = before;
+        after.removeOne(highlighted);
+        QCOMPARE(fixture->queryRaw(users), after);
+        script->clear();
     }
 };
 

@@ -24,6 +24,8 @@ private slots:
     void pickListEditorCommitsToCell();
     void typingEditsOnlyEditableCells();
     void currentRowAndSignals();
+    void currentRowFollowsItsRow_data();
+    void currentRowFollowsItsRow();
     void doubleClickReportsCurrentRow();
     void clearNormalCellsKeepsFixedColumn();
     void bulkFillIsOneReset();
@@ -383,6 +385,47 @@ void TestStringGrid::currentRowAndSignals() {
     QCOMPARE(rowSpy.last().at(0).toInt(), 0);
     grid.setRow(1); // no data row to make current
     QCOMPARE(grid.Row(), 0);
+}
+
+void TestStringGrid::currentRowFollowsItsRow_data() {
+    QTest::addColumn<bool>("fromSource");
+    QTest::newRow("texts held by the grid") << false;
+    QTest::newRow("rows read from a source") << true;
+}
+
+// A sort moves the current row with its contents. With a key column a reload finds the current row again
+// by its key and keeps the sort, and one that drops the row leaves none current.
+void TestStringGrid::currentRowFollowsItsRow() {
+    QFETCH(bool, fromSource);
+    StringGrid grid;
+    grid.setColCount(3);
+    auto load = [&](const QVector<QStringList>& rows) {
+        if (fromSource)
+            grid.setRowSource(std::make_shared<VectorRows>(rows));
+        else
+            grid.setRows(rows);
+    };
+    const QVector<QStringList> rows{{"1", "K3", "c"}, {"2", "K1", "a"}, {"3", "K2", "b"}};
+    load(rows);
+    QSignalSpy rowSpy(&grid, &StringGrid::currentRowChanged);
+    grid.setRow(1);
+    grid.sortRows(2, Qt::AscendingOrder);
+    QCOMPARE(grid.Row(), 3);
+    QCOMPARE(grid.Cells(1, 3), QStringLiteral("K3"));
+    QVERIFY(grid.selectionModel()->isRowSelected(2, {}));
+    QCOMPARE(rowSpy.last().at(0).toInt(), 3);
+
+    grid.setRowKeyColumn(1);
+    load(rows + QVector<QStringList>{{"4", "K0", "0"}});
+    QCOMPARE(grid.Cells(2, 1), QStringLiteral("0")); // still in the chosen order
+    QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), 2);
+    QCOMPARE(grid.Cells(1, grid.Row()), QStringLiteral("K3"));
+    QCOMPARE(grid.findRow(1, QStringLiteral("K3")), 4);
+
+    load(rows.mid(1));
+    QCOMPARE(grid.Row(), 0);
+    QCOMPARE(rowSpy.last().at(0).toInt(), 0);
+    QCOMPARE(grid.findRow(1, QStringLiteral("K3")), 0);
 }
 
 void TestStringGrid::doubleClickReportsCurrentRow() {
