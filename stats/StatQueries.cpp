@@ -284,7 +284,7 @@ QVector<ChartPoint> ReceiptTotalsByRoom(const QVector<QStringList>& rows) {
         auto it = index.find(folded);
         if (it == index.end()) {
             it = index.insert(folded, int(points.size()));
-            points.append({row[3], 0});
+            points.append({row[3], 0, {}});
         }
         points[*it].value += cellAmount(row, 6);
     }
@@ -297,7 +297,7 @@ QVector<ChartPoint> SaleTotalsByRoom(const QVector<QStringList>& rows) {
     QVector<ChartPoint> points;
     for (const QStringList& row : rows)
         if (!IsTotalRow(row) && row.size() > 2)
-            points.append({row[1], cellAmount(row, 2)});
+            points.append({row[1], cellAmount(row, 2), {}});
     return points;
 }
 
