@@ -1,5 +1,6 @@
 #include "maintenance/DatabaseBackup.h"
 
+#include "app/DesktopLaunch.h"
 #include "app/GlobalHelper.h"
 #include "core/Dialogs.h"
 #include "data/ADOHelper.h"
@@ -7,14 +8,12 @@
 #include "data/Settings.h"
 #include "maintenance/ServerBackup.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryFile>
-#include <QUrl>
 #include <optional>
 #include <sqlite3.h>
 
@@ -229,7 +228,7 @@ QString FailureNote() {
 void OpenBackupFolder() {
     const QString folder = BackupFolder();
     if (QDir(folder).exists())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        DesktopLaunch::OpenFolder(folder);
     else
         Dialogs::ShowTipMsg(QStringLiteral("尚未备份，目录不存在！"));
 }

@@ -1,0 +1,134 @@
+// Every secondary window, opened from the main window's menu on a 1366×768 screen, stands wholly inside
+// the screen at its first showing and centred on the main window as far as the screen allows, wherever
+// the main window stands. The small tool windows have only a close button in their frame.
+#include "data/Settings.h"
+#include "program/WindowCatalog.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/TestFixture.h"
+#include "widgets/ScreenFit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr QSize kScreen{1366, 768};
+} // namespace
+
+class TestSecondaryWindows : public QObject {
+    Q_OBJECT
+
+    // The one window of the main window that is showing; null when none or more than one.
+    static QWidget* shownWindow(const QWidget& mainWindow) {
+        QWidget* shown = nullptr;
+        for (QWidget* child : mainWindow.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isWindow() || !child->isVisible())
+                continue;
+            if (shown)
+                return nullptr;
+            shown = child;
+        }
+        return shown;
+    }
+
+    // Off centre on one axis only as far as the frame estimate goes, or pushed against an edge.
+    static bool centredOrAtAnEdge(int offset, int slack, int start, int end, int areaStart, int areaEnd) {
+        return std::abs(offset) <= slack || start == areaStart || end == areaEnd;
+    }
+
+private slots:
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(QPoint(0, 0), kScreen));
+    }
+
+    void opensInsideTheScreenCentredOnTheMainWindow_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QPoint>("mainAt");
+        const struct {
+            const char* name;
+            QPoint at;
+        } placements[] = {{"main window at the top left", {0, 0}},
+                          {"main window pushed right and down", {600, 400}},
+                          {"main window pushed left and up", {-700, -500}}};
+        for (const char* item : {"mniUserMgr", "mniBackupDatabase", "mniRestoreDatabase", "mniTranslate",
+                                 "mniReceiptNO", "mniCashieer", "mniRemark", "mniTemplate", "mniPrintSetting",
+                                 "mniStatDelivery", "mniStatSale", "mniHelp"})
+            for (const auto& placement : placements)
+                QTest::addRow("%s, %s", item, placement.name) << QString::fromLatin1(item) << placement.at;
+    }
+    void opensInsideTheScreenCentredOnTheMainWindow() {
+        QFETCH(QString, item);
+        QFETCH(QPoint, mainAt);
+        TestFixture fixture;
+        DialogScript& script = DialogScript::Install();
+        TfrmMain mainWindow;
+        mainWindow.setSecondaryWindows(CreateSecondaryWindows(mainWindow));
+        mainWindow.show();
+        mainWindow.move(mainAt);
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+
+        auto* action = mainWindow.findChild<QAction*>(item);
+        QVERIFY(action);
+        action->trigger();
+        QWidget* window = shownWindow(mainWindow);
+        QVERIFY2(window, "exactly one secondary window is shown");
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        const QRect available = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        QVERIFY2(available.contains(frame),
+                 qPrintable(
+                     u"%1,%2 %3×%4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        const QPoint offset = frame.center() - mainWindow.frameGeometry().center();
+        const QSize slack = ScreenFit::kFrameAllowance / 2 + QSize(1, 1);
+        QVERIFY2(centredOrAtAnEdge(offset.x(), slack.width(), frame.left(), frame.right(), available.left(),
+                                   available.right()),
+                 qPrintable(u"off centre by %1 px across"_s.arg(offset.x())));
+        QVERIFY2(centredOrAtAnEdge(offset.y(), slack.height(), frame.top(), frame.bottom(), available.top(),
+                                   available.bottom()),
+                 qPrintable(u"off centre by %1 px down"_s.arg(offset.y())));
+        script.messages.clear(); // what a window says when it loads is not this test's business
+    }
+
+    void toolWindowsHaveOnlyACloseButton() {
+        TestFixture fixture;
+        DialogScript::Install();
+        TfrmMain mainWindow;
+        mainWindow.setSecondaryWindows(CreateSecondaryWindows(mainWindow));
+        const SecondaryWindows& windows = mainWindow.secondaryWindows();
+        for (QWidget* window : {windows.DatabaseBackup, windows.DatabaseRestore, windows.Help}) {
+            const Qt::WindowFlags flags = window->windowFlags();
+            QVERIFY(flags & Qt::CustomizeWindowHint); // only the buttons asked for
+            QVERIFY(flags & Qt::WindowCloseButtonHint);
+            QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint)));
+            QCOMPARE(window->minimumSize(), window->maximumSize());
+        }
+    }
+};
+
+// The offscreen platform is given a screen of the size of a small desk computer's before it starts.
+int main(int argc, char* argv[]) {
+    QTemporaryDir dir;
+    const QString config = dir.filePath(u"screen.json"_s);
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(QStringLiteral(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": %1, "height": %2,
+                                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(kScreen.width())
+                   .arg(kScreen.height())
+                   .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    QApplication app(argc, argv);
+    TestSecondaryWindows test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_secondarywindows.moc"
