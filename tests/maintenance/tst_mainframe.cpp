@@ -183,7 +183,10 @@ private slots:
         const QString folder = fixture->programFolder() + u"/backups"_s;
         QVERIFY(QDir().mkpath(folder));
         IniHelper::WriteIniString("Main", "DatabaseBackupPath", folder);
-        window.findChild<QAction*>("mniOpenBackupFolder")->trigger();
+        TfrmMain reopened;
+        reopened.show(); // the backup folder is read when the window is shown
+        script->clear();
+        reopened.findChild<QAction*>("mniOpenBackupFolder")->trigger();
         QCOMPARE(script->messages.size(), 1);
         QVERIFY2(script->messages[0].text.contains(u"xdg-utils"_s) &&
                      script->messages[0].text.contains(QDir::toNativeSeparators(folder)),
