@@ -36,10 +36,15 @@ class TestSecondaryWindows : public QObject {
         return shown;
     }
 
-    // Off centre on one axis only as far as the frame estimate goes, or pushed against an edge (within
-    // what the frame estimate may overstate).
-    static bool centredOrAtAnEdge(int offset, int slack, int start, int end, int areaStart, int areaEnd) {
-        return std::abs(offset) <= slack || start - areaStart <= 2 * slack || areaEnd - end <= 2 * slack;
+    // On one axis: centred on the owner (within what the frame estimate may shift), unless centring
+    // would cross an edge of the area; then against that edge (within the same estimate).
+    static bool placedOnAxis(int ownerCentre, int start, int length, int areaStart, int areaEnd, int slack) {
+        const int centredStart = ownerCentre - length / 2;
+        if (centredStart < areaStart)
+            return start - areaStart <= 2 * slack;
+        if (centredStart + length - 1 > areaEnd)
+            return areaEnd - (start + length - 1) <= 2 * slack;
+        return std::abs(start - centredStart) <= slack;
     }
 
 private slots:
@@ -85,14 +90,18 @@ private slots:
         QVERIFY2(available.contains(frame),
                  qPrintable(
                      u"%1,%2 %3×%4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
-        const QPoint offset = frame.center() - mainWindow.frameGeometry().center();
+        const QPoint centre = mainWindow.frameGeometry().center();
         const QSize slack = ScreenFit::kFrameAllowance / 2 + QSize(1, 1);
-        QVERIFY2(centredOrAtAnEdge(offset.x(), slack.width(), frame.left(), frame.right(), available.left(),
-                                   available.right()),
-                 qPrintable(u"off centre by %1 px across"_s.arg(offset.x())));
-        QVERIFY2(centredOrAtAnEdge(offset.y(), slack.height(), frame.top(), frame.bottom(), available.top(),
-                                   available.bottom()),
-                 qPrintable(u"off centre by %1 px down"_s.arg(offset.y())));
+        const QString where = u"at %1,%2, main window centre %3,%4"_s.arg(frame.x())
+                                  .arg(frame.y())
+                                  .arg(centre.x())
+                                  .arg(centre.y());
+        QVERIFY2(placedOnAxis(centre.x(), frame.x(), frame.width(), available.left(), available.right(),
+                              slack.width()),
+                 qPrintable(where));
+        QVERIFY2(placedOnAxis(centre.y(), frame.y(), frame.height(), available.top(), available.bottom(),
+                              slack.height()),
+                 qPrintable(where));
         script.messages.clear(); // what a window says when it loads is not this test's business
     }
 
