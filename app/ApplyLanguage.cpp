@@ -22,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QWidget>
 #include <exception>
 
@@ -58,12 +59,34 @@ void visitGridHeader(StringGrid* grid, const TextVisitor& visitor) {
             [&](const QString& t) { grid->setCells(col, 0, t); });
 }
 
+// A text of several lines cannot be a key of a language file; one marked "translateLines" is looked up
+// line by line, each line keeping the blanks it is indented by.
+QString visitLines(const TextVisitor& visitor, const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        const QString key = line.trimmed();
+        if (!key.isEmpty())
+            line = line.left(line.indexOf(key.front())) + visitor(key);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 void visitOwnTexts(QWidget* widget, const TextVisitor& visitor) {
     if (auto* label = qobject_cast<QLabel*>(widget)) {
-        if (!label->property("plainText").toBool())
+        if (label->property("translateLines").toBool())
+            label->setText(visitLines(visitor, label->text()));
+        else if (!label->property("plainText").toBool())
             visitText(
                 visitor, [&] { return label->text(); }, [&](const QString& t) { label->setText(t); });
-    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
+        // Only a list of fixed choices picked by position; other lists hold data.
+        if (box->property("translateItems").toBool())
+            for (int i = 0; i < box->count(); ++i)
+                visitText(
+                    visitor, [&] { return box->itemText(i); },
+                    [&](const QString& t) { box->setItemText(i, t); });
+    } else if (qobject_cast<QPushButton*>(widget) || qobject_cast<QToolButton*>(widget)) {
+        auto* button = static_cast<QAbstractButton*>(widget);
         visitText(
             visitor, [&] { return button->text(); }, [&](const QString& t) { button->setText(t); });
         visitText(
@@ -124,20 +147,36 @@ void VisitWindowTexts(QWidget* window, const TextVisitor& visitor) {
     visitTree(window, visitor);
 }
 
+namespace {
+
+// The current language file; false when there is none (or it cannot be read): no text is replaced.
+bool loadCurrentLanguage(IniFile& file) {
+    try {
+        return file.load() == IniFile::LoadStatus::Loaded;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString lookUp(const IniFile& file, const QString& text) {
+    // Blanks around the result go; an empty or blank translation keeps the built-in text.
+    const QString replaced = file.readString(LanguageHelper::kTranslationsSection, text, text).trimmed();
+    return replaced.isEmpty() ? text : replaced;
+}
+
+} // namespace
+
 void ApplyLanguage(QWidget* window) {
     if (!window)
         return;
     IniFile file(LanguageHelper::CurrentLanguageFile());
-    try {
-        if (file.load() != IniFile::LoadStatus::Loaded)
-            return; // no language file: no text is replaced
-    } catch (const std::exception&) {
+    if (!loadCurrentLanguage(file))
         return;
-    }
-    VisitWindowTexts(window, [&](const QString& text) {
-        // Blanks around the result go; an empty or blank translation keeps the built-in text.
-        const QString replaced = file.readString(LanguageHelper::kTranslationsSection, text, text).trimmed();
-        return replaced.isEmpty() ? text : replaced;
-    });
+    VisitWindowTexts(window, [&](const QString& text) { return lookUp(file, text); });
     widenToCaptions(window);
+}
+
+QString LanguageText(const QString& text) {
+    IniFile file(LanguageHelper::CurrentLanguageFile());
+    return loadCurrentLanguage(file) ? lookUp(file, text) : text;
 }

@@ -2,11 +2,13 @@
 // Replaces the fixed texts of a window by those of the current language file, once, when the
 // window is created (after it has set texts of its own such as grid headers). Only these kinds of
 // text are replaced: the window's caption, menu items, labels, push buttons with their tool tips,
-// check boxes, radio buttons, grid header rows, tab captions and group box titles. Edit boxes,
-// drop-downs, memos, date boxes, and labels or menu items marked as plain (the property "plainText":
-// status lines whose text is set while the program runs, the language names) are left alone. A
+// check boxes, radio buttons, tool buttons, grid header rows, tab captions and group box titles, the
+// lines of a label marked "translateLines" and the items of a drop-down marked "translateItems". Edit
+// boxes, other drop-downs, memos, date boxes, and labels or menu items marked as plain (the property
+// "plainText": status lines whose text is set while the program runs, the language names) are left alone. A
 // button or label whose designed minimum width would cut its new caption is widened to it.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -20,3 +22,14 @@ using TextVisitor = std::function<QString(const QString&)>;
 void VisitWindowTexts(QWidget* window, const TextVisitor& visitor);
 
 void ApplyLanguage(QWidget* window);
+
+// Texts the program puts together while it runs, with %1, %2 for what it fills in: each is looked up
+// in the current language file like a window text, and the language files list them all.
+namespace RunTimeTexts {
+inline const QString kCurrentUser = QStringLiteral("当前用户：%1 [ %2 ]");
+inline const QString kHistoryTitle = QStringLiteral("【收据记录：%1】");
+inline const QStringList kAll{kCurrentUser, kHistoryTitle};
+} // namespace RunTimeTexts
+
+// One text in the current language; the text itself when the file lacks it (or there is no file).
+QString LanguageText(const QString& text);

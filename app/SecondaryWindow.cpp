@@ -1,6 +1,7 @@
 #include "app/SecondaryWindow.h"
 
 #include "app/WindowKeys.h"
+#include "widgets/ScreenFit.h"
 
 #include <QShowEvent>
 #include <QWidget>
@@ -12,11 +13,18 @@ void SetUpTool(QWidget* window) {
     WindowKeys::CloseOnEscape(window);
 }
 
+void PlaceForShowing(QWidget* window) {
+    if (window->isVisible() || window->isMinimized())
+        return; // already up, or only coming back from the task bar: it stays where the clerk left it
+    if (const QWidget* owner = window->parentWidget())
+        ScreenFit::CentreOnOwner(window, owner);
+}
+
 bool CentreOnNewShowing(QWidget* window, const QShowEvent* event) {
     if (event->spontaneous())
         return false;
-    if (QWidget* owner = window->parentWidget())
-        window->move(owner->frameGeometry().center() - window->rect().center());
+    if (const QWidget* owner = window->parentWidget())
+        ScreenFit::CentreOnOwner(window, owner);
     return true;
 }
 

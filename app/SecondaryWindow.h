@@ -15,7 +15,11 @@ inline constexpr Qt::WindowFlags kToolFlags =
 // Call after the form is set up: fixes the size to the form's and makes Esc close the window.
 void SetUpTool(QWidget* window);
 
-// Call from the show handler: centres the window on its owner and answers true for a new showing;
+// Call before showing a window that is hidden: shrinks it to the free area of the main window's screen
+// and centres it on the main window (its owner) inside that area.
+void PlaceForShowing(QWidget* window);
+
+// Call from the show handler: places the window as PlaceForShowing does and answers true for a new showing;
 // false (and nothing moved) when the window only comes back from the task bar.
 bool CentreOnNewShowing(QWidget* window, const QShowEvent* event);
 

@@ -1,5 +1,6 @@
 #include "maintenance/DatabaseBackup.h"
 
+#include "app/DesktopLaunch.h"
 #include "app/GlobalHelper.h"
 #include "core/Dialogs.h"
 #include "core/Logging.h"
@@ -11,13 +12,11 @@
 #include "maintenance/ServerRestore.h"
 #include "maintenance/SqliteFile.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryFile>
-#include <QUrl>
 #include <filesystem>
 #include <optional>
 
@@ -241,7 +240,7 @@ QString FailureNote(const QString& reason) {
 void OpenBackupFolder() {
     const QString folder = BackupFolder();
     if (QDir(folder).exists())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        DesktopLaunch::OpenFolder(folder);
     else
         Dialogs::ShowTipMsg(QStringLiteral("尚未备份，目录不存在！"));
 }

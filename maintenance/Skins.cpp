@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProxyStyle>
+#include <QStyleOptionGroupBox>
 
 static void initSkinResources() {
     Q_INIT_RESOURCE(skins); // the sheets are linked in from a static library
@@ -20,7 +22,29 @@ State& state() {
     return current;
 }
 
+// The plain look measures a group box's caption by the ink of its text, not by its advance: a caption
+// that ends in a full-width bracket, whose ink sits in the left half of its cell, loses that bracket
+// ("【收据编辑】" shows as "【收据编辑"). The caption gets room for its whole advance here.
+class WholeCaptionStyle : public QProxyStyle {
+public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override {
+        QRect rect = QProxyStyle::subControlRect(control, option, sub, widget);
+        if (control != CC_GroupBox || sub != SC_GroupBoxLabel)
+            return rect;
+        if (const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option)) {
+            const int whole = option->fontMetrics.horizontalAdvance(box->text) + 2;
+            if (rect.width() < whole)
+                rect.setWidth(whole);
+        }
+        return rect;
+    }
+};
+
 void apply() {
+    // Once, over the platform's own style; a skin's sheet is laid over it in turn.
+    static const bool captionsFit = (qApp->setStyle(new WholeCaptionStyle), true);
+    Q_UNUSED(captionsFit);
     const State& current = state();
     qApp->setStyleSheet(current.active ? StyleSheet(current.skin) : QString());
 }

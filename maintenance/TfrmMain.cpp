@@ -1,7 +1,9 @@
 #include "maintenance/TfrmMain.h"
 
 #include "app/ApplyLanguage.h"
+#include "app/DesktopLaunch.h"
 #include "app/GlobalHelper.h"
+#include "app/SecondaryWindow.h"
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "data/AppPaths.h"
@@ -19,7 +21,6 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QProcess>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -79,6 +80,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     SetMainTitle();
     EnableWindowItems();
     ApplyLanguage(this);
+    m_currentUserText = LanguageText(RunTimeTexts::kCurrentUser);
     ScreenFit::FitToScreen(this); // after the texts: a longer translation may raise the minimum
     if (Settings::Read(Settings::WindowState) != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -193,8 +195,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormShow() {
     DatabaseBackup::LoadBackupFolder();
-    m_userItem->setText(QStringLiteral("当前用户：") + GlobalHelper::CurrentRealName + QStringLiteral(" [ ") +
-                        GlobalHelper::CurrentPower + QStringLiteral(" ]"));
+    m_userItem->setText(m_currentUserText.arg(GlobalHelper::CurrentRealName, GlobalHelper::CurrentPower));
     // The receipts load once per run, not again when the window comes back from the task bar.
     if (!m_receiptsLoaded) {
         m_receiptsLoaded = true;
@@ -239,18 +240,18 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::ShowSecondary(QWidget* window) {
     if (!window)
         return;
+    SecondaryWindow::PlaceForShowing(window); // whatever the window manager would choose
     window->show();
     window->raise();
     window->activateWindow();
 }
 
 void TfrmMain::tlbr1Items0Click() {
-    // The system calculator; nothing is reported when none can be started.
-    static const char* const calculators[] = {"gnome-calculator", "kcalc", "galculator", "mate-calc",
-                                              "qalculate-gtk",    "xcalc", "calc.exe"};
-    for (const char* program : calculators)
-        if (QProcess::startDetached(QString::fromLatin1(program), {}))
-            return;
+    // The desktop's calculator, whichever of the usual ones is installed.
+    DesktopLaunch::StartFirstOf({QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
+                                 QStringLiteral("galculator"), QStringLiteral("mate-calc"),
+                                 QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")},
+                                QStringLiteral("计算器"), DesktopLaunch::kCalculatorPackages);
 }
 
 void TfrmMain::mniSystemClick(QAction* item) {

@@ -85,6 +85,7 @@ private:
     std::unique_ptr<Ui::TfrmMain> ui;
     QToolButton* m_calculatorItem = nullptr;
     QLabel* m_userItem = nullptr;
+    QString m_currentUserText; // "当前用户：%1 [ %2 ]" in the current language
     SecondaryWindows m_windows;
     std::function<void()> m_closeAction;
     ReceiptPanel* m_receipts = nullptr;

@@ -2,14 +2,16 @@
 #include "app/ApplyLanguage.h"
 
 #include "app/WindowKeys.h"
-#include "core/AppErrors.h"
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "masterdata/PrintSettingStore.h"
 #include "receipts/KeyFilters.h"
+#include "report/Fr3Format.h"
+#include "report/ReportError.h"
 #include "ui_TfrmPrintSetting.h"
 #include "widgets/ClickableImage.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStyle>
 #include <QTime>
@@ -89,16 +91,25 @@ void TfrmPrintSetting::ShowPicture(const Picture& picture) {
     picture.pathBox->setText(*picture.path);
     if (!QFileInfo::exists(*picture.path))
         return;
-    QString error;
-    if (!picture.preview->loadPicture(*picture.path, &error))
-        throw EFileError(error);
+    // Read as printing reads it: a picture the receipt could not carry shows no preview, and the
+    // clerk sees the very message printing would give.
+    try {
+        picture.preview->setPicture(QPixmap::fromImage(report::PictureFromFile(*picture.path).image));
+    } catch (const report::EReportError&) {
+        picture.preview->clearPicture();
+        throw;
+    }
 }
 
 void TfrmPrintSetting::SelectPicture(const Picture& picture) {
     const QString chosen = Dialogs::GetOpenFileName(kPictureDialogTitle, QString(), kPictureFilter);
-    // An apostrophe in the path would only get in the way of the statement that stores it.
-    if (!chosen.isEmpty())
-        *picture.path = QString(chosen).remove(QLatin1Char('\''));
+    // Cutting the apostrophe out would store a file that is not there; the clerk renames instead.
+    if (chosen.contains(QLatin1Char('\'')))
+        Dialogs::ShowTipMsg(QStringLiteral("图片路径“%1”中含有单引号（'），不能使用。\n"
+                                           "请把图片改名或移到路径中没有单引号的文件夹，再重新选择。")
+                                .arg(QDir::toNativeSeparators(chosen)));
+    else if (!chosen.isEmpty())
+        *picture.path = chosen;
     if (!picture.path->trimmed().isEmpty())
         ShowPicture(picture);
 }

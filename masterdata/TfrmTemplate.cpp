@@ -1,6 +1,7 @@
 #include "masterdata/TfrmTemplate.h"
 
 #include "app/ApplyLanguage.h"
+#include "app/DesktopLaunch.h"
 #include "app/WindowKeys.h"
 #include "core/ErrorGuard.h"
 #include "data/AppPaths.h"
@@ -10,9 +11,7 @@
 #include "ui_TfrmTemplate.h"
 #include "widgets/StringGrid.h"
 
-#include <QDesktopServices>
 #include <QDir>
-#include <QUrl>
 
 namespace {
 constexpr int kNumberColumnWidth = 60;
@@ -71,7 +70,7 @@ void TfrmTemplate::FormResize() {
 void TfrmTemplate::btnOpenFolderClick() {
     const QString folder = AppPaths::TemplateFolder();
     if (QDir(folder).exists())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        DesktopLaunch::OpenFolder(folder);
 }
 
 void TfrmTemplate::btnRefreshClick() {

@@ -35,6 +35,14 @@ TfrmUser::TfrmUser(QWidget* parent) : QWidget(parent, Qt::Window), ui(std::make_
             [this](int, int) { ErrorGuard::Run([this] { sgListClick(); }); });
     WindowKeys::EnterClicks(ui->btnAdd, {ui->edtUserName, ui->edtRealName, ui->edtPWD, ui->edtConfPWD,
                                          ui->cbStatus, ui->cbPower});
+    // Empty password boxes keep a password on "修改"; emptying it is asked for by this tick alone.
+    connect(ui->chkClearPWD, &QCheckBox::toggled, this, [this](bool clear) {
+        for (QLineEdit* box : {ui->edtPWD, ui->edtConfPWD}) {
+            if (clear)
+                box->clear();
+            box->setEnabled(!clear);
+        }
+    });
     InitUserGrid();
     ApplyLanguage(this);
 }
@@ -104,6 +112,8 @@ void TfrmUser::sgListClick() {
     ui->cbStatus->setEnabled(!rights.boxesLocked);
     ui->btnUpdate->setEnabled(rights.canUpdate);
     ui->btnDelete->setEnabled(rights.canDelete);
+    ui->chkClearPWD->setChecked(false);
+    ui->chkClearPWD->setEnabled(rights.canUpdate);
 }
 
 bool TfrmUser::ValidateUserInput() {
@@ -156,9 +166,15 @@ void TfrmUser::btnUpdateClick() {
     m_autoHideMsg->RestartCount();
     if (!ValidateUserInput())
         return;
+    // The full name is the payee on receipts: two accounts with one name could not be told apart.
+    if (UserStore::RealNameOfAnother(SelectedUser.RealName, SelectedUser.ID)) {
+        ShowMsg(QStringLiteral("提示: 真实姓名已存在！"));
+        ui->edtRealName->setFocus();
+        return;
+    }
     // Two empty password boxes leave the password alone, so changing a colleague's full name does not
-    // take their password away.
-    const bool keepPassword = SelectedUser.Password.isEmpty();
+    // take their password away; "清空密码" empties it on purpose.
+    const bool keepPassword = SelectedUser.Password.isEmpty() && !ui->chkClearPWD->isChecked();
     if (!UserStore::UpdateUser(SelectedUser, keepPassword)) {
         ShowMsg(QStringLiteral("提示: 修改失败！"));
         return;
@@ -190,6 +206,9 @@ void TfrmUser::ResetUserEditor() {
         box->setEnabled(true);
     for (QLineEdit* box : {ui->edtUserName, ui->edtRealName, ui->edtPWD, ui->edtConfPWD})
         box->clear();
-    ui->cbPower->setCurrentIndex(0);
+    ui->chkClearPWD->setChecked(false);
+    ui->chkClearPWD->setEnabled(false);
+    // A forgotten power box must not make an administrator: a new account starts with the lesser rights.
+    ui->cbPower->setCurrentIndex(ui->cbPower->findText(GlobalHelper::kPowerOrdinary));
     ui->cbStatus->setCurrentIndex(0);
 }

@@ -44,6 +44,21 @@ bool RealNameExists(const QString& realName) {
     return ADOHelper::Exists(QStringLiteral("tb_User"), QStringLiteral("RealName"), Quoted(realName), true);
 }
 
+bool RealNameOfAnother(const QString& realName, const QString& id) {
+    bool numeric = false;
+    const qlonglong own = id.toLongLong(&numeric);
+    if (!numeric)
+        return RealNameExists(realName);
+    ResultSet rows;
+    ADOHelper::GetQuery(
+        rows,
+        JoinLines({QStringLiteral(" select ID "), QStringLiteral(" from tb_User "),
+                   QStringLiteral(" where LCase(RealName) = ") + Quoted(ADOHelper::JetLower(realName)),
+                   QStringLiteral(" and ID <> ") + QString::number(own)}),
+        kAccess);
+    return rows.recordCount() > 0;
+}
+
 namespace {
 // The quoted hash of a password; empty when hashing failed.
 QString quotedHash(const QString& password) {

@@ -35,6 +35,8 @@ void LoadUserList(StringGrid* grid);
 // Any letter case counts as the same name.
 bool UserNameExists(const QString& userName);
 bool RealNameExists(const QString& realName);
+// Whether an account other than the one with this ID has the full name (a payee must name one person).
+bool RealNameOfAnother(const QString& realName, const QString& id);
 
 // False when hashing the password fails (nothing is stored then) or no row was inserted.
 bool InsertUser(const TUser& user);

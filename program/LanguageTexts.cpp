@@ -19,5 +19,8 @@ QStringList CollectWindowTexts(const QList<QWidget*>& windows) {
             }
             return text;
         });
+    for (const QString& text : RunTimeTexts::kAll)
+        if (!seen.contains(text))
+            texts << text;
     return texts;
 }

@@ -53,7 +53,17 @@ QStringList toTraditional(const QStringList& texts) {
     QStringList lines = QString::fromUtf8(opencc.readAllStandardOutput()).split(QLatin1Char('\n'));
     if (lines.size() > texts.size())
         lines.resize(texts.size());
-    return lines.size() == texts.size() ? lines : QStringList();
+    if (lines.size() != texts.size())
+        return {};
+    // Phrases the Taiwan conversion renders in a sense this program does not mean, found by reading
+    // the generated file over: 权限 (a user's rights) is 權限 here, not 許可權 (a file's permissions).
+    static const QList<std::pair<QString, QString>> slips{
+        {QStringLiteral("許可權"), QStringLiteral("權限")},
+    };
+    for (QString& line : lines)
+        for (const auto& [wrong, right] : slips)
+            line.replace(wrong, right);
+    return lines;
 }
 
 } // namespace

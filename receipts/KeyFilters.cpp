@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 
 namespace KeyFilters {
 namespace {
@@ -12,6 +13,12 @@ namespace {
 // the focus, press the default button or close the window before any character filter sees them;
 // Delete and the moving keys edit or move the cursor, whatever text the platform gives them.
 QChar typedCharacter(const QKeyEvent* event) {
+    // The editing shortcuts type nothing themselves; what they paste is judged by the box's validator.
+    for (QKeySequence::StandardKey shortcut :
+         {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::SelectAll,
+          QKeySequence::Undo, QKeySequence::Redo})
+        if (event->matches(shortcut))
+            return QChar();
     switch (event->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
@@ -61,9 +68,18 @@ private:
     bool m_allowBackspace;
 };
 
+// The same characters for a whole text, so that a paste (shortcut or context menu) that would leave
+// anything else in the box, such as "-5" or "1e5", is refused as the typed characters would be.
+QValidator* textCheck(QObject* parent, bool allowPoint) {
+    const QString pattern = allowPoint ? QStringLiteral("[0-9]*\\.?[0-9]*") : QStringLiteral("[0-9]*");
+    return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
+}
+
 void install(QLineEdit* edit, bool allowPoint, bool allowBackspace = true) {
-    if (edit)
-        edit->installEventFilter(new CharacterFilter(edit, edit, allowPoint, allowBackspace));
+    if (!edit)
+        return;
+    edit->installEventFilter(new CharacterFilter(edit, edit, allowPoint, allowBackspace));
+    edit->setValidator(textCheck(edit, allowPoint));
 }
 
 } // namespace
@@ -79,6 +95,7 @@ void InstallAmountKeyFilter(QComboBox* box) {
     auto* filter = new CharacterFilter(box, box->lineEdit(), true);
     box->installEventFilter(filter);
     box->lineEdit()->installEventFilter(filter);
+    box->setValidator(textCheck(box, true));
 }
 
 void InstallDigitKeyFilter(QLineEdit* edit) {

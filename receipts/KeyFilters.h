@@ -1,13 +1,14 @@
 #pragma once
-// Filters on the characters typed into edit boxes. Only typed characters are judged; keys that type
-// nothing (arrows, Delete, Home) pass, and text pasted through the context menu is not filtered.
+// Filters on the characters typed into edit boxes. Typed characters are judged one by one; keys that type
+// nothing (arrows, Delete, Home) and the editing shortcuts (Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+A, undo) pass,
+// and a pasted text is refused whole unless the box's text then holds only the characters allowed.
 class QComboBox;
 class QLineEdit;
 
 namespace KeyFilters {
 
 // Digits, backspace, and one "." while the text holds none yet; everything else typed, the minus sign
-// and control characters such as Ctrl+V included, is dropped.
+// included, is dropped.
 void InstallAmountKeyFilter(QLineEdit* edit);
 // The same for an editable drop-down box, which takes the keys itself while it has the focus.
 void InstallAmountKeyFilter(QComboBox* box);

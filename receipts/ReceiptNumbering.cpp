@@ -78,12 +78,23 @@ QString GetReceiptNO(const QDate& today, ADOHelper::Transaction* in) {
     return prefix + datePart + ReadBeginNum(in);
 }
 
+// The running number's value, or -1 when it is not a run of decimal digits within 32 bits.
+static qlonglong BeginNumValue(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    bool ok = digits.match(text).hasMatch();
+    const qlonglong value = ok ? text.toLongLong(&ok) : 0;
+    return ok && value <= std::numeric_limits<int>::max() ? value : -1;
+}
+
+bool IsCountableBeginNum(const QString& text) {
+    const qlonglong value = BeginNumValue(text);
+    return value >= 0 && value < std::numeric_limits<int>::max();
+}
+
 void AdvanceReceiptNO(ADOHelper::Transaction* in) {
     const QString current = ReadBeginNum(in);
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    bool ok = digits.match(current).hasMatch();
-    const qlonglong value = ok ? current.toLongLong(&ok) : 0;
-    if (!ok || value > std::numeric_limits<int>::max())
+    const qlonglong value = BeginNumValue(current);
+    if (value < 0)
         throw EConvertError(
             QStringLiteral("'%1' 不是有效的整数值 (%2)").arg(current, Settings::ReceiptNOBeginNum.name));
     if (value == std::numeric_limits<int>::max())

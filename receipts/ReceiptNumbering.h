@@ -25,6 +25,9 @@ QString GetReceiptNO(const QDate& today, ADOHelper::Transaction* in = nullptr);
 // when the server's counter cannot).
 void AdvanceReceiptNO(ADOHelper::Transaction* in = nullptr);
 
+// Whether a running number can be advanced: decimal digits only, below 2147483647.
+bool IsCountableBeginNum(const QString& text);
+
 // The running number as stored, and storing a new one (the receipt-number window); false when it could
 // not be stored.
 QString ReadBeginNum(ADOHelper::Transaction* in = nullptr);

@@ -1,5 +1,6 @@
 #include "receipts/ReceiptPanel.h"
 
+#include "app/ApplyLanguage.h"
 #include "app/GlobalHelper.h"
 #include "app/TfrmBaseForm.h"
 #include "app/WindowKeys.h"
@@ -81,6 +82,7 @@ QPixmap refreshPicture(const QWidget* widget) {
 
 ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::ReceiptPanel>()) {
     ui->setupUi(this);
+    m_historyTitle = LanguageText(RunTimeTexts::kHistoryTitle);
     for (ClickableImage* image : {ui->imgRefreshRoom, ui->imgRefreshRemarkMain, ui->imgRefreshTemplate})
         image->setPicture(refreshPicture(this));
 
@@ -425,11 +427,24 @@ void ReceiptPanel::ReportRefusal(const ReceiptStore::SaveOutcome& outcome) {
         Dialogs::ShowErrorMsg(outcome.refusal);
 }
 
+// The printed receipt spells the total out in nine capital boxes, from 佰万 down to 分: a total of
+// 10 000 000.00 or more would print a wrong amount, so it is refused before anything is stored.
+bool ReceiptPanel::TotalFitsTheReceipt() const {
+    if (amountOf(ui->edtTotal->text()) < ReceiptPanel::kTotalLimit)
+        return true;
+    Dialogs::ShowErrorMsg(QStringLiteral("合计金额“%1”太大：收据的大写金额最多只能写到9999999.99元，"
+                                         "请检查房费和天数。")
+                              .arg(ui->edtTotal->text()));
+    return false;
+}
+
 QString ReceiptPanel::AddReceipt() {
     if (m_saving)
         return QString();
     SaveGuard guard(m_saving);
     CommitGuestEdit();
+    if (!TotalFitsTheReceipt())
+        return QString();
     const ReceiptStore::ReceiptInput input = EditorInput();
     // A refused save stores nothing; the editor and the running number stay as they are.
     const ReceiptStore::SaveOutcome outcome = ReceiptStore::AddReceipt(input, QDateTime::currentDateTime());
@@ -469,6 +484,8 @@ void ReceiptPanel::btnEditClick() {
         return;
     SaveGuard guard(m_saving);
     CommitGuestEdit();
+    if (!TotalFitsTheReceipt())
+        return;
     StringGrid* history = ui->sgHistory;
     const bool changedIsCurrent =
         history->Row() >= 1 && history->Cells(kHistoryReceiptNO, history->Row()) == ui->lblReceiptNO->text();
@@ -541,8 +558,7 @@ void ReceiptPanel::LoadReceiptList() {
     // Made before the grid is touched: a list that cannot be read leaves the last one standing. The
     // grid reads the result itself, so the list is held once.
     auto list = std::make_shared<const ReceiptLists::HistoryList>(std::move(rows));
-    ui->grpHistory->setTitle(QStringLiteral("【收据记录：") + QString::number(list->rowCount()) +
-                             QStringLiteral("】"));
+    ui->grpHistory->setTitle(m_historyTitle.arg(list->rowCount()));
     ui->sgHistory->setRowSource(std::move(list));
 }
 
@@ -633,7 +649,9 @@ void ReceiptPanel::PrintReceipt() {
 void ReceiptPanel::PrintReceipt(const QString& receiptNO) {
     report::ReportEngine engine;
     ReceiptPrinting::BuildReceiptReport(engine, receiptNO, ui->cbbTemplate->currentText());
-    engine.showPreparedReport(this, ui->cbbTemplate->currentText());
+    // The receipt's number names the print job and the proposed PDF file, so that exports do not all
+    // come out under the template's name.
+    engine.showPreparedReport(this, receiptNO.isEmpty() ? ui->cbbTemplate->currentText() : receiptNO);
 }
 
 void ReceiptPanel::btnPreviewReceiptClick() {

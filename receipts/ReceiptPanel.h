@@ -92,6 +92,9 @@ private:
 
     // The add flow: the number stored, empty when nothing was (a refused save, or a save already running).
     QString AddReceipt();
+    // The nine capital boxes of a printed receipt hold at most 9 999 999.99.
+    static constexpr double kTotalLimit = 10000000.0;
+    bool TotalFitsTheReceipt() const;
     // Runs the deletes gathered by the store operations as one transaction.
     bool StoreGathered();
     // Shows why a save stored nothing, unless the database layer has shown it already.
@@ -104,6 +107,7 @@ private:
     QMenu* m_pmCleanDetail = nullptr;
     QMenu* m_pmList = nullptr;
     ReceiptStore::ReceiptWriter m_writer;
+    QString m_historyTitle; // "【收据记录：%1】" in the current language
     bool m_saving = false;
     bool m_afterDoubleClick = false;
 };

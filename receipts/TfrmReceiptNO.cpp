@@ -73,11 +73,18 @@ void TfrmReceiptNO::UpdateReceiptNOPreview() {
 }
 
 void TfrmReceiptNO::btnSaveClick() {
+    // Every later save advances this number: one that cannot be counted up would stop them all.
+    const QString beginNum = ui->edtBeginNum->text().trimmed();
+    if (!IsCountableBeginNum(beginNum)) {
+        m_autoHideMsg->ShowMsg(QStringLiteral("提示: 自定义起始数必须是不大于2147483646的数字！"));
+        ui->edtBeginNum->setFocus();
+        return;
+    }
     Settings::Write(Settings::ReceiptNOPreCustom,
                     ui->chkPreCustom->isChecked() ? ui->edtPreCustom->text().trimmed() : QString());
     Settings::Write(Settings::ReceiptNOPreDate,
                     ui->chkPreDate->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
-    WriteBeginNum(ui->edtBeginNum->text().trimmed());
+    WriteBeginNum(beginNum);
     if (m_receiptNOField)
         m_receiptNOField->setText(GetReceiptNO());
     m_autoHideMsg->ShowMsg(QStringLiteral("提示: 保存成功！"));

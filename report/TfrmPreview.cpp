@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QWheelEvent>
@@ -216,8 +217,11 @@ void TfrmPreview::btnPrintClick() {
 void TfrmPreview::btnExportPdfClick() {
     if (m_report.isEmpty())
         return;
-    const QString proposed =
-        (m_documentName.isEmpty() ? QStringLiteral("报表") : m_documentName) + QStringLiteral(".pdf");
+    // A document name may hold characters a file name cannot ("/" in a typed receipt number).
+    QString proposed = m_documentName.isEmpty() ? QStringLiteral("报表") : m_documentName;
+    static const QRegularExpression unsafe(QStringLiteral("[/\\\\:*?\"<>|]"));
+    proposed.replace(unsafe, QStringLiteral("_"));
+    proposed += QStringLiteral(".pdf");
     QString path =
         Dialogs::GetSaveFileName(QStringLiteral("导出PDF"), proposed, QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())

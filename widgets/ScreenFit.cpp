@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace ScreenFit {
 
@@ -18,6 +19,29 @@ void FitToScreen(QWidget* window) {
         return;
     const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize());
     window->resize(FittedSize(window->size(), screen->availableGeometry().size(), minimum));
+}
+
+QPoint CentredInside(const QRect& owner, QSize frame, const QRect& available) {
+    const QPoint centred = owner.center() - QPoint(frame.width() / 2, frame.height() / 2);
+    // A frame bigger than the area keeps its top-left corner (title bar and close button) inside.
+    const int x = std::max(available.left(), std::min(centred.x(), available.right() + 1 - frame.width()));
+    const int y = std::max(available.top(), std::min(centred.y(), available.bottom() + 1 - frame.height()));
+    return {x, y};
+}
+
+void CentreOnOwner(QWidget* window, const QWidget* owner) {
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize());
+    window->resize(FittedSize(window->size(), available.size(), minimum));
+    const QRect frame = window->frameGeometry();
+    const QSize framed = frame.size() != window->size() ? frame.size() : window->size() + kFrameAllowance;
+    const QRect ownerFrame = owner ? owner->frameGeometry() : available;
+    window->move(CentredInside(ownerFrame, framed, available));
 }
 
 } // namespace ScreenFit

@@ -11,10 +11,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -149,6 +151,46 @@ private slots:
         window.findChild<QAction*>("mniOpenBackupFolder")->trigger();
         QCOMPARE(script->texts(), QStringList{"尚未备份，目录不存在！"});
         QCOMPARE(script->messages[0].title, QStringLiteral("提示"));
+    }
+
+    // A click that finds no program to hand its work to says what to install instead of doing nothing.
+    void missingDesktopProgramsAreNamed() {
+        const QByteArray path = qgetenv("PATH");
+        QTemporaryDir bin;
+        qputenv("PATH", bin.path().toLocal8Bit()); // no calculator on the path
+        TfrmMain window;
+        auto* calculator = window.findChild<QToolButton*>("tlbr1Items0");
+        calculator->click();
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY2(script->messages[0].text.contains(u"计算器"_s) &&
+                     script->messages[0].text.contains(u"gnome-calculator"_s),
+                 qPrintable(script->messages[0].text));
+
+        // A calculator that is there starts, and nothing is said.
+        script->clear();
+        const QString marker = bin.filePath(u"started"_s);
+        QFile fake(bin.filePath(u"xcalc"_s));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\n: > '" + marker.toLocal8Bit() + "'\n");
+        fake.close();
+        fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        calculator->click();
+        QTRY_VERIFY(QFile::exists(marker));
+        QVERIFY(script->messages.isEmpty());
+        qputenv("PATH", path);
+
+        // The backup folder with no file manager to show it (the test platform opens no folder).
+        const QString folder = fixture->programFolder() + u"/backups"_s;
+        QVERIFY(QDir().mkpath(folder));
+        IniHelper::WriteIniString("Main", "DatabaseBackupPath", folder);
+        TfrmMain reopened;
+        reopened.show(); // the backup folder is read when the window is shown
+        script->clear();
+        reopened.findChild<QAction*>("mniOpenBackupFolder")->trigger();
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY2(script->messages[0].text.contains(u"xdg-utils"_s) &&
+                     script->messages[0].text.contains(QDir::toNativeSeparators(folder)),
+                 qPrintable(script->messages[0].text));
     }
 
     void languageMenuFromFiles() {

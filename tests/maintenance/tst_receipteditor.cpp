@@ -2,6 +2,7 @@
 // the total and its capitals, the key filters, clearing, the remembered hours and the receipt number.
 #include "data/AppPaths.h"
 #include "data/MyHelper.h"
+#include "receipts/MoneyText.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "tests/maintenance/ReceiptWindowKit.h"
 
@@ -289,17 +290,71 @@ private slots:
         QCOMPARE(kit.text(field.toLatin1().constData()), shown);
     }
 
-    void controlCharactersAreDropped() {
+    // A paste, by Ctrl+V or through the context menu, passes the check the typed characters pass: a text
+    // that would leave anything but digits and one "." in the box is refused whole.
+    void pasteIsChecked_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("shortcut");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        for (const char* field : {"edtCharge", "edtDeposit", "cbbDays"}) {
+            for (bool shortcut : {true, false}) {
+                const char* how = shortcut ? "Ctrl+V" : "menu";
+                QTest::addRow("%s %s: digits", field, how) << field << shortcut << u"777"_s << u"5777"_s;
+                QTest::addRow("%s %s: point", field, how) << field << shortcut << u".25"_s << u"5.25"_s;
+                QTest::addRow("%s %s: minus", field, how) << field << shortcut << u"-5"_s << u"5"_s;
+                QTest::addRow("%s %s: exponent", field, how) << field << shortcut << u"1e5"_s << u"5"_s;
+                QTest::addRow("%s %s: letters", field, how) << field << shortcut << u"abc"_s << u"5"_s;
+                QTest::addRow("%s %s: second point", field, how) << field << shortcut << u"1.2.3"_s << u"5"_s;
+            }
+        }
+    }
+    void pasteIsChecked() {
+        QFETCH(QString, field);
+        QFETCH(bool, shortcut);
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
         kit.open();
-        QLineEdit* charge = kit.edit("edtCharge");
-        QGuiApplication::clipboard()->setText(u"777"_s);
-        kit.type("edtCharge", u"5"_s);
-        QTest::keyClick(charge, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(charge->text(), u"5"_s);
-        charge->paste(); // the context menu's paste is not filtered
-        QCOMPARE(charge->text(), u"5777"_s);
-        QTest::keyClick(charge, Qt::Key_Backspace);
-        QCOMPARE(charge->text(), u"577"_s);
+        const QByteArray name = field.toLatin1();
+        kit.type(name.constData(), u"5"_s);
+        QGuiApplication::clipboard()->setText(pasted);
+        QWidget* target = kit.w(name.constData());
+        QLineEdit* line = qobject_cast<QLineEdit*>(target);
+        if (!line)
+            line = kit.box(name.constData())->lineEdit();
+        if (shortcut)
+            QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        else
+            line->paste();
+        QCOMPARE(kit.text(name.constData()), shown);
+        if (field == u"edtCharge"_s)
+            QCOMPARE(kit.text("edtTotal"), MyHelper::MoneyText(shown.toDouble()));
+        QVERIFY(kit.script->messages.isEmpty());
+    }
+
+    // Select all, cut and copy reach the box through the key filter.
+    void editingShortcutsWork_data() {
+        QTest::addColumn<QString>("field");
+        for (const char* field : {"edtCharge", "edtDeposit", "cbbDays"})
+            QTest::newRow(field) << QString::fromLatin1(field);
+    }
+    void editingShortcutsWork() {
+        QFETCH(QString, field);
+        kit.open();
+        const QByteArray name = field.toLatin1();
+        QWidget* target = kit.w(name.constData());
+        kit.type(name.constData(), u"12"_s);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"12"_s);
+        QTest::keyClick(target, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(kit.text(name.constData()), QString());
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(kit.text(name.constData()), u"1212"_s);
+        QTest::keyClick(target, Qt::Key_Backspace);
+        QCOMPARE(kit.text(name.constData()), u"121"_s);
     }
 
     void roomLookup() {

@@ -243,6 +243,52 @@ private slots:
         QCOMPARE(kit.guestLines(), guestsBefore);
     }
 
+    // The capital boxes of the printed receipt end at 佰万: a total from 10 000 000.00 up is refused by
+    // every save, and the largest total that fits is stored as it is.
+    void totalBeyondTheCapitalBoxesIsRefused_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("charge");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<bool>("stored");
+        for (const char* button : {"btnOnlyAdd", "btnEdit"}) {
+            QTest::addRow("%s: 9999999.99", button) << button << u"9999999.99"_s << u"1"_s << true;
+            QTest::addRow("%s: 10000000.00", button) << button << u"5000000"_s << u"2"_s << false;
+            QTest::addRow("%s: 99999999.99", button) << button << u"99999999.99"_s << u"1"_s << false;
+            QTest::addRow("%s: rounds up to the limit", button)
+                << button << u"9999999.996"_s << u"1"_s << false;
+        }
+    }
+    void totalBeyondTheCapitalBoxesIsRefused() {
+        QFETCH(QString, button);
+        QFETCH(QString, charge);
+        QFETCH(QString, days);
+        QFETCH(bool, stored);
+        const bool change = button == u"btnEdit"_s;
+        if (change)
+            kit.addReceipt(u"0005"_s, u"2016-08-01 10:00:00"_s, u"2016-08-28 14:00:00"_s, {u"甲"_s});
+        kit.open();
+        if (change)
+            loadFirstReceipt();
+        kit.type("edtCharge", charge);
+        kit.type("cbbDays", days);
+        const QString total = kit.text("edtTotal");
+        const QString capitals = kit.text("edtTotalBig");
+        kit.click(button.toLatin1().constData());
+        const QStringList kept = kit.query(u"select TotalBig from tb_ReceiptMain"_s);
+        if (stored) {
+            QCOMPARE(kept, QStringList{capitals});
+            QVERIFY(kit.script->messages.isEmpty());
+            return;
+        }
+        QCOMPARE(kit.script->messages.size(), 1);
+        QCOMPARE(kit.script->messages[0].kind, Dialogs::MessageKind::Error);
+        QVERIFY(kit.script->messages[0].text.contains(u"9999999.99"_s));
+        QCOMPARE(kept.size(), change ? 1 : 0);
+        QVERIFY(!kept.contains(capitals));
+        QCOMPARE(kit.text("edtTotal"), total); // the editor keeps the receipt for the clerk to correct
+        QCOMPARE(ReceiptWindowKit::running(), u"0001"_s);
+    }
+
     // A counter that cannot move stores nothing: the next add would find its number taken again.
     void counterThatCannotMoveStoresNothing_data() {
         QTest::addColumn<bool>("readOnlyConfig"); // else the counter is no number
@@ -342,6 +388,29 @@ private slots:
         QCOMPARE(kit.history()->Row(), row);
         QCOMPARE(kit.history()->Cells(1, row), u"0001"_s);
         QCOMPARE(ReceiptWindowKit::running(), u"0002"_s);
+    }
+
+    // The preview's PDF export proposes the previewed receipt's number as the file name.
+    void pdfExportProposesTheReceiptNumber_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("plain") << u"A1612140007"_s << u"A1612140007.pdf"_s;
+        QTest::newRow("slash in a typed prefix") << u"B/12:3"_s << u"B_12_3.pdf"_s;
+    }
+    void pdfExportProposesTheReceiptNumber() {
+        QFETCH(QString, number);
+        QFETCH(QString, proposed);
+        kit.addReceipt(number, u"2016-08-01 10:00:00"_s);
+        kit.open();
+        kit.history()->setRow(1);
+        kit.script->onDialog = [](QDialog& dialog) {
+            if (auto* export_ = dialog.findChild<QPushButton*>(u"btnExportPdf"_s))
+                export_->click(); // no file chosen: the export is cancelled
+            return int(QDialog::Rejected);
+        };
+        kit.click("btnPreviewReceipt");
+        QCOMPARE(kit.script->dialogsRun, QStringList{u"frmPreview"_s});
+        QCOMPARE(kit.script->proposedNames, QStringList{proposed});
     }
 
     void changeReplacesTheLoadedReceipt() {

@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
 #include <QMenu>
+#include <QStyleOptionGroupBox>
 #include <QtTest>
 #include <memory>
 
@@ -165,6 +167,42 @@ private slots:
         if (!shots.isEmpty())
             looks.first().save(shots + "/plain.png");
         QCOMPARE(sheets.size(), 10);
+    }
+
+    // Group captions show whole in the plain look and in every skin, the full-width brackets included.
+    void groupCaptionsShowWhole_data() {
+        QTest::addColumn<QString>("skin"); // empty: the plain look
+        QTest::newRow("plain") << QString();
+        for (const QString& name : Skins::Names())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void groupCaptionsShowWhole() {
+        QFETCH(QString, skin);
+        IniHelper::WriteIniInteger("Main", "ActiveSkin", skin.isEmpty() ? 0 : 1);
+        if (!skin.isEmpty())
+            IniHelper::WriteIniString("Main", "Skin", skin);
+        TfrmMain window;
+        window.show();
+        QCOMPARE(qApp->styleSheet().isEmpty(), skin.isEmpty());
+        QStringList cut;
+        for (QGroupBox* box : window.findChildren<QGroupBox*>()) {
+            if (box->title().isEmpty())
+                continue;
+            QStyleOptionGroupBox option;
+            option.initFrom(box);
+            option.text = box->title();
+            option.textAlignment = box->alignment();
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const QRect label =
+                box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+            const int needed = box->fontMetrics().horizontalAdvance(box->title());
+            if (label.width() < needed)
+                cut << QStringLiteral("%1 \"%2\" (%3 < %4)")
+                           .arg(box->objectName(), box->title())
+                           .arg(label.width())
+                           .arg(needed);
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 
     void unknownNamesHaveNoSheet_data() {

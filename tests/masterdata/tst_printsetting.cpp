@@ -9,6 +9,7 @@
 #include "data/Settings.h"
 #include "masterdata/TfrmPrintSetting.h"
 #include "receipts/ReceiptPrinting.h"
+#include "report/Fr3Format.h"
 #include "report/ReportEngine.h"
 #include "widgets/ClickableImage.h"
 
@@ -155,32 +156,51 @@ private slots:
         auto* preview = child<ClickableImage>(window, "imgLogo");
         QVERIFY(!preview->hasPicture());
 
-        // The apostrophes of the chosen name are dropped; the file without them is the one shown.
-        script->fileAnswers.enqueue(fixture->dataFolder() + u"/it's logo.png"_s);
+        // A chosen name with an apostrophe is refused by name: cutting the apostrophe out would store
+        // a file that is not there. The remembered path stays.
+        script->fileAnswers.enqueue(plain);
         QTest::mouseClick(child<ClickableImage>(window, "imgSelectLogo"), Qt::LeftButton);
         QCOMPARE(box->text(), plain);
         QVERIFY(preview->hasPicture());
         QCOMPARE(preview->picture().toImage().pixelColor(0, 0), QColor(Qt::blue));
+        const QString quoted = picture(u"it's logo.png"_s, Qt::red);
+        script->fileAnswers.enqueue(quoted);
+        QTest::mouseClick(child<ClickableImage>(window, "imgSelectLogo"), Qt::LeftButton);
+        QCOMPARE(script->messages.size(), 1);
+        QCOMPARE(script->messages.first().kind, Dialogs::MessageKind::Tip);
+        QVERIFY(script->messages.first().text.contains(quoted));
+        QCOMPARE(box->text(), plain);
+        QCOMPARE(window.logoPath(), plain);
+        QCOMPARE(preview->picture().toImage().pixelColor(0, 0), QColor(Qt::blue));
         child<QPushButton>(window, "btnSaveBase")->click();
         QCOMPARE(fixture->queryRaw(u"select Logo from tb_PrintSetting"_s), QStringList{plain});
+        script->clear();
 
         // Cancelling puts the remembered path back over what was typed.
         box->setText(u"typed"_s);
         QTest::mouseClick(preview, Qt::LeftButton);
         QCOMPARE(box->text(), plain);
 
-        // A file the loader cannot read: the general error, and the preview keeps its picture.
+        // A file printing could not read: printing's own message, and no preview of the old picture.
         const QString broken = fixture->dataFolder() + u"/broken.png"_s;
         QFile file(broken);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a picture");
         file.close();
+        QString printingSays;
+        try {
+            report::PictureFromFile(broken);
+        } catch (const std::exception& error) {
+            printingSays = QString::fromUtf8(error.what());
+        }
+        QVERIFY(!printingSays.isEmpty());
         script->fileAnswers.enqueue(broken);
         QTest::mouseClick(preview, Qt::LeftButton);
         QCOMPARE(script->messages.size(), 1);
         QCOMPARE(script->messages.first().kind, Dialogs::MessageKind::Error);
-        QVERIFY(script->messages.first().text.contains(u"broken.png"_s));
-        QCOMPARE(preview->picture().toImage().pixelColor(0, 0), QColor(Qt::blue));
+        QVERIFY2(script->messages.first().text.contains(printingSays),
+                 qPrintable(script->messages.first().text));
+        QVERIFY(!preview->hasPicture());
 
         // The QR code has its own box and remembered path.
         const QString qr = picture(u"qr.png"_s, Qt::green);

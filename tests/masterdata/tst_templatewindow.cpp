@@ -109,6 +109,17 @@ private slots:
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 
+    // Without a file manager (the test platform opens no folder) the clerk is told what to install.
+    void openFolderWithoutAFileManagerSaysWhatToInstall() {
+        TestFixture fixture;
+        DialogScript& script = DialogScript::Install();
+        TfrmTemplate window;
+        window.findChild<QPushButton*>(QStringLiteral("btnOpenFolder"))->click();
+        QCOMPARE(script.messages.size(), 1);
+        QVERIFY2(script.messages[0].text.contains(QStringLiteral("xdg-utils")),
+                 qPrintable(script.messages[0].text));
+    }
+
     void doubleClickOpensTheDesignerOnTheRowsFile_data() {
         QTest::addColumn<bool>("deleteFirst");
         QTest::newRow("existing file") << false;

@@ -12,6 +12,7 @@
 #include "data/PasswordHash.h"
 #include "masterdata/TfrmUser.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHash>
 #include <QLabel>
@@ -197,7 +198,7 @@ private slots:
         QVERIFY(!pwd.isEmpty() ? !hash.contains(login) : true);
         QCOMPARE(child<StringGrid>(*window, "sgList")->Cells(2, 5), u"O'Neil"_s);
         QVERIFY(child<QLineEdit>(*window, "edtUserName")->text().isEmpty());
-        QCOMPARE(child<QComboBox>(*window, "cbPower")->currentText(), GlobalHelper::kPowerAdministrator);
+        QCOMPARE(child<QComboBox>(*window, "cbPower")->currentText(), GlobalHelper::kPowerOrdinary);
 
         QVERIFY(Login::TryLogin(u"O'Neil"_s, login));
         QCOMPARE(GlobalHelper::CurrentRealName, u"奥'尼尔"_s);
@@ -240,6 +241,88 @@ private slots:
         QVERIFY(Login::TryLogin(u"clerk"_s, u"new"_s));
         QVERIFY(!Login::TryLogin(u"clerk"_s, u"c"_s));
         QCOMPARE(storedHash(u"CLERK"_s).isEmpty(), false);
+        QVERIFY(Login::TryLogin(u"CLERK"_s, u"c2"_s)); // the other row is untouched
+    }
+
+    // A new account has the lesser rights unless the administrator picks more: at the first showing,
+    // after "重置" and after an administrator's row was clicked and the editor reset.
+    void newAccountStartsAsOrdinaryUser() {
+        auto window = open(GlobalHelper::kPowerAdministrator, u"admin"_s);
+        auto* power = child<QComboBox>(*window, "cbPower");
+        QCOMPARE(power->currentText(), GlobalHelper::kPowerOrdinary);
+        auto* grid = child<StringGrid>(*window, "sgList");
+        clickRow(grid, rowOf(grid, 2, u"boss"_s));
+        QCOMPARE(power->currentText(), GlobalHelper::kPowerAdministrator);
+        child<QPushButton>(*window, "btnClean")->click();
+        QCOMPARE(power->currentText(), GlobalHelper::kPowerOrdinary);
+        QCOMPARE(child<QComboBox>(*window, "cbStatus")->currentText(), GlobalHelper::kStatusActive);
+        fill(*window, u"new"_s, u"新人"_s, u""_s, u""_s);
+        child<QPushButton>(*window, "btnAdd")->click();
+        QCOMPARE(msg(*window), u"提示: 增加成功！"_s);
+        QCOMPARE(fixture->queryRaw(u"select Power from tb_User where UserName = 'new'"_s),
+                 QStringList{GlobalHelper::kPowerOrdinary});
+    }
+
+    // The full name is the payee: "修改" refuses another account's name in any letter case, as adding does,
+    // and keeps the account's own name in a new letter case.
+    void changeRefusesAnotherAccountsFullName_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("real");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("another's name") << u"clerk"_s << u"王五"_s << false;
+        QTest::newRow("another's name, other case") << u"CLERK"_s << u" zhang san "_s << false;
+        QTest::newRow("own name, other case") << u"boss"_s << u"ZHANG san"_s << true;
+        QTest::newRow("a free name") << u"clerk"_s << u"赵六"_s << true;
+    }
+    void changeRefusesAnotherAccountsFullName() {
+        QFETCH(QString, row);
+        QFETCH(QString, real);
+        QFETCH(bool, accepted);
+        auto window = open(GlobalHelper::kPowerAdministrator, u"admin"_s);
+        window->activateWindow();
+        auto* grid = child<StringGrid>(*window, "sgList");
+        const QStringList before = fixture->queryRaw(u"select RealName from tb_User order by ID"_s);
+        clickRow(grid, rowOf(grid, 2, row));
+        typeInto(child<QLineEdit>(*window, "edtRealName"), real);
+        child<QPushButton>(*window, "btnUpdate")->click();
+        const QString stored =
+            fixture
+                ->queryRaw(u"select RealName from tb_User where UserName = '%1' collate "_s.arg(row) +
+                           TestFixture::BinaryCollation())
+                .value(0);
+        if (accepted) {
+            QCOMPARE(msg(*window), u"提示: 修改成功！"_s);
+            QCOMPARE(stored, real.trimmed());
+            return;
+        }
+        QCOMPARE(msg(*window), u"提示: 真实姓名已存在！"_s);
+        QCOMPARE(window->focusWidget()->objectName(), u"edtRealName"_s);
+        QCOMPARE(fixture->queryRaw(u"select RealName from tb_User order by ID"_s), before);
+        QVERIFY(child<QPushButton>(*window, "btnUpdate")->isEnabled()); // the clerk may correct and retry
+    }
+
+    // Empty password boxes keep the password; "清空密码" sets it to the empty one on purpose. The tick is
+    // offered only with "修改" and is gone after every reset.
+    void clearPasswordOnPurpose() {
+        auto window = open(GlobalHelper::kPowerAdministrator, u"boss"_s);
+        auto* grid = child<StringGrid>(*window, "sgList");
+        auto* clear = child<QCheckBox>(*window, "chkClearPWD");
+        auto* pwd = child<QLineEdit>(*window, "edtPWD");
+        QVERIFY(!clear->isEnabled());
+        clickRow(grid, rowOf(grid, 2, u"admin"_s)); // no right to change admin: nothing to clear
+        QVERIFY(!clear->isEnabled());
+        clickRow(grid, rowOf(grid, 2, u"clerk"_s));
+        QVERIFY(clear->isEnabled());
+        typeInto(pwd, u"x"_s);
+        clear->setChecked(true);
+        QVERIFY(pwd->text().isEmpty() && !pwd->isEnabled());
+        QVERIFY(!child<QLineEdit>(*window, "edtConfPWD")->isEnabled());
+        child<QPushButton>(*window, "btnUpdate")->click();
+        QCOMPARE(msg(*window), u"提示: 修改成功！"_s);
+        QVERIFY(Login::TryLogin(u"clerk"_s, QString()));
+        QVERIFY(!Login::TryLogin(u"clerk"_s, u"c"_s));
+        QVERIFY(!clear->isChecked() && !clear->isEnabled());
+        QVERIFY(pwd->isEnabled());
         QVERIFY(Login::TryLogin(u"CLERK"_s, u"c2"_s)); // the other row is untouched
     }
 

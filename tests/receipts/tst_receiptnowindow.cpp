@@ -8,6 +8,8 @@
 #include "tests/support/TestFixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,6 +68,9 @@ private slots:
         QVERIFY(edit("edtPreDate")->isReadOnly());
         QCOMPARE(window->minimumSize(), window->maximumSize()); // fixed size
         QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(window->windowFlags() & Qt::CustomizeWindowHint); // no frame buttons but those asked for
+        QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
     }
 
     void showingLoadsTheSettings_data() {
@@ -148,6 +153,45 @@ private slots:
         QCOMPARE(key(Settings::ReceiptNOPreCustom.name), u"B-"_s);
         QCOMPARE(key(Settings::ReceiptNOPreDate.name), u"-1"_s);
         QCOMPARE(editorField.text(), u"B-"_s + DatePart(QDate::currentDate()) + u"0050"_s);
+    }
+
+    // A start number that could not be counted up would make every later save fail: it is refused in
+    // the window's status line and nothing is stored.
+    void uncountableStartNumberIsRefused_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("empty") << u""_s;
+        QTest::newRow("blanks") << u"   "_s;
+        QTest::newRow("letters") << u"12a"_s;
+        QTest::newRow("minus") << u"-5"_s;
+        QTest::newRow("the last 32-bit number") << u"2147483647"_s;
+        QTest::newRow("beyond 32 bits") << u"99999999999"_s;
+    }
+    void uncountableStartNumberIsRefused() {
+        QFETCH(QString, typed);
+        store(u"A"_s, u"0"_s, u"0007"_s);
+        show();
+        w<QCheckBox>("chkPreCustom")->setChecked(false);
+        edit("edtBeginNum")->setText(typed); // as a paste from the context menu could leave it
+        save();
+        QCOMPARE(w<QLabel>("lblMsg")->text(), u"提示: 自定义起始数必须是不大于2147483646的数字！"_s);
+        QVERIFY(script->messages.isEmpty());
+        QCOMPARE(key(Settings::ReceiptNOPreCustom.name), u"A"_s); // nothing of the window is stored
+        QCOMPARE(ReceiptNumbering::ReadBeginNum(), u"0007"_s);
+        QCOMPARE(editorField.text(), u""_s);
+        edit("edtBeginNum")->setText(u"2147483646"_s);
+        save();
+        QCOMPARE(ReceiptNumbering::ReadBeginNum(), u"2147483646"_s);
+    }
+
+    void pastedStartNumberIsChecked() {
+        show();
+        edit("edtBeginNum")->setText(u"12"_s);
+        QGuiApplication::clipboard()->setText(u"3x"_s);
+        edit("edtBeginNum")->paste();
+        QCOMPARE(edit("edtBeginNum")->text(), u"12"_s);
+        QGuiApplication::clipboard()->setText(u"34"_s);
+        QTest::keyClick(edit("edtBeginNum"), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit("edtBeginNum")->text(), u"1234"_s);
     }
 
     void statusLineReturnsToItsIdleText() {
