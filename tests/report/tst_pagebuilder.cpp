@@ -708,27 +708,32 @@ void TestPageBuilder::htmlRuns() {
     QFETCH(bool, allowHtml);
     QFETCH(QString, lines);
     QFETCH(QString, runs);
-    const QString attrs = allowHtml ? QStringLiteral("AllowHTML=\"True\"") : QString();
-    const PreparedReport r = build(Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 80,
-                                               {}, memo(QStringLiteral("m"), text, 0, 80, attrs, 60))));
-    const DisplayItem* item = r.findItem(0, QStringLiteral("m"));
-    QCOMPARE(item->text(), lines);
-    QStringList printed;
-    for (int line = 0; line < item->lineRuns.size(); ++line) {
-        for (const TextRun& run : item->lineRuns[line]) {
-            QString style;
-            if (run.style & kFontBold)
-                style += QLatin1Char('b');
-            if (run.style & kFontItalic)
-                style += QLatin1Char('i');
-            if (run.style & kFontUnderline)
-                style += QLatin1Char('u');
-            if (run.color.isValid())
-                style += run.color.name();
-            printed.append(QStringLiteral("%1:%2+%3 %4").arg(line).arg(run.start).arg(run.length).arg(style));
+    // Templates name the switch either way.
+    for (const QString& attribute : {QStringLiteral("AllowHTML"), QStringLiteral("AllowHTMLTags")}) {
+        const QString attrs = allowHtml ? attribute + QStringLiteral("=\"True\"") : QString();
+        const PreparedReport r =
+            build(Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 80, {},
+                              memo(QStringLiteral("m"), text, 0, 80, attrs, 60))));
+        const DisplayItem* item = r.findItem(0, QStringLiteral("m"));
+        QCOMPARE(item->text(), lines);
+        QStringList printed;
+        for (int line = 0; line < item->lineRuns.size(); ++line) {
+            for (const TextRun& run : item->lineRuns[line]) {
+                QString style;
+                if (run.style & kFontBold)
+                    style += QLatin1Char('b');
+                if (run.style & kFontItalic)
+                    style += QLatin1Char('i');
+                if (run.style & kFontUnderline)
+                    style += QLatin1Char('u');
+                if (run.color.isValid())
+                    style += run.color.name();
+                printed.append(
+                    QStringLiteral("%1:%2+%3 %4").arg(line).arg(run.start).arg(run.length).arg(style));
+            }
         }
+        QCOMPARE(printed.join(QLatin1Char('|')), runs);
     }
-    QCOMPARE(printed.join(QLatin1Char('|')), runs);
 }
 
 void TestPageBuilder::displayFormats_data() {
