@@ -1,7 +1,8 @@
 // Prints how long the report engine takes for a receipt of six guests printed in three lians:
 // building the pages (goal under 30 ms) and exporting them to PDF (goal under 200 ms), with the data
 // cells shrinking to fit and a QR code on every lian; and, for a template of 99 000 objects, the whole
-// build and the longest wait between two progress updates (how long Cancel may take to answer).
+// build and the longest wait between two progress updates (how long Cancel may take to answer); and a
+// list of about 300 pages built and exported to PDF.
 // Run by hand: ./bench_report [iterations]
 #include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -47,6 +49,52 @@ template <class F> Figures measure(int iterations, F&& work) {
 void print(const char* what, const Figures& f, double goal) {
     std::printf("%-58s median %7.2f ms  (best %.2f, worst %.2f, first run %.2f)  goal < %.0f ms  %s\n", what,
                 f.median, f.best, f.worst, f.first, goal, f.median < goal ? "ok" : "MISSED");
+}
+
+// A plain list (page header, one data row of four cells, page numbers in the footer) long enough for
+// about 300 A4 pages: the time to build its pages and to export them to PDF.
+void listOf300Pages(const QString& folder, int iterations) {
+    const QString row = QStringLiteral(
+        "<TfrxMemoView Name=\"m%1\" Left=\"%2\" Width=\"170\" Height=\"18.9\" Frame.Typ=\"15\" "
+        "Text=\"[List.&#34;%3&#34;]\"/>");
+    QString cells;
+    const char* const fields[] = {"No", "Name", "City", "Amount"};
+    for (int i = 0; i < 4; ++i)
+        cells += row.arg(i).arg(i * 175).arg(QLatin1String(fields[i]));
+    const QString fr3 =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport><TfrxReportPage Name=\"P\" "
+                       "PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" RightMargin=\"10\" "
+                       "TopMargin=\"10\" BottomMargin=\"10\">"
+                       "<TfrxPageHeader Name=\"PH\" Height=\"30\"><TfrxMemoView Name=\"h\" Width=\"700\" "
+                       "Height=\"30\" Text=\"客户名单\"/></TfrxPageHeader>"
+                       "<TfrxMasterData Name=\"MD\" Top=\"60\" Height=\"18.9\" DataSetName=\"List\">") +
+        cells +
+        QStringLiteral("</TfrxMasterData><TfrxPageFooter Name=\"PF\" Top=\"120\" Height=\"30\">"
+                       "<TfrxMemoView Name=\"f\" Width=\"700\" Height=\"30\" HAlign=\"haCenter\" "
+                       "Text=\"第 [Page#] 页，共 [TotalPages#] 页\"/></TfrxPageFooter>"
+                       "</TfrxReportPage></TfrxReport>\n");
+    const QString path = folder + QStringLiteral("/list.fr3");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(fr3.toUtf8()) < 0)
+        return;
+    file.close();
+    ReportEngine engine;
+    engine.loadFromFile(path);
+    auto list = std::make_shared<TableDataSource>(
+        QStringLiteral("List"), QStringList{QStringLiteral("No"), QStringLiteral("Name"),
+                                            QStringLiteral("City"), QStringLiteral("Amount")});
+    for (int i = 0; i < 300 * 51; ++i)
+        list->addRow({QString::number(i + 1), QStringLiteral("客户 %1 Customer").arg(i + 1),
+                      QStringLiteral("杭州市西湖区"), QString::number(i * 1.25, 'f', 2)});
+    engine.addDataSource(list);
+    const int runs = std::max(3, iterations / 10);
+    const Figures build = measure(runs, [&] { engine.prepareReport(); });
+    const QString pdf = folder + QStringLiteral("/list.pdf");
+    const Figures exportPdf = measure(runs, [&] { engine.exportToPdf(pdf); });
+    std::printf("List of %d rows: %d pages (%d timed runs each)\n", int(list->rowCount()),
+                engine.preparedReport().pageCount(), runs);
+    print("  build the pages", build, 2000);
+    print("  export them to PDF", exportPdf, 10000);
 }
 
 } // namespace
@@ -108,6 +156,8 @@ int main(int argc, char** argv) {
         print("  build the pages of three lians", build, 30);
         print("  export them to PDF", exportPdf, 200);
     }
+
+    listOf300Pages(dir.path(), iterations);
 
     Report huge = Report::newBlank();
     Band title;

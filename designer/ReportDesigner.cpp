@@ -906,6 +906,9 @@ void ReportDesigner::reject() {
 }
 
 int DesignReport(ReportEngine& engine, const TemplateContract& contract, QWidget* parent) {
+    // What the loaded file holds that the designer cannot show or print, told once as it opens.
+    if (const QString warnings = engine.loadWarningsText(true); !warnings.isEmpty())
+        Dialogs::ShowTipMsg(warnings);
     ReportDesigner designer(engine, contract, parent);
     return Dialogs::ExecDialog(designer);
 }

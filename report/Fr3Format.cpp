@@ -760,7 +760,7 @@ private:
             o.lineSpacing = number(owner, n, v, -1000, 1000);
         else if (n == QLatin1String("AllowExpressions"))
             o.allowExpressions = boolean(owner, n, v);
-        else if (n == QLatin1String("AllowHTML"))
+        else if (n == QLatin1String("AllowHTML") || n == QLatin1String("AllowHTMLTags")) // both names occur
             o.allowHtml = boolean(owner, n, v);
         else if (n == QLatin1String("DisplayFormat.Kind"))
             return enumFromText(kDisplayKind, v, &o.displayFormat.kind);

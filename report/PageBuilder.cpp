@@ -43,7 +43,7 @@ QString rightTrimmed(const QString& s) {
 } // namespace
 
 TextLines LayoutTextLines(const QString& text, const FontSpec& font, double width, bool wordWrap,
-                          double lineSpacing, int maxLines) {
+                          double lineSpacing, int maxLines, bool breakInWords) {
     const FontEntry& entry = fontEntry(font);
     TextLines result;
     result.fontHeight = entry.metrics.height();
@@ -61,7 +61,7 @@ TextLines LayoutTextLines(const QString& text, const FontSpec& font, double widt
         }
         QTextLayout layout(paragraph, entry.font, MeasureDevice());
         QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setWrapMode(breakInWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
         layout.setTextOption(option);
         layout.setCacheEnabled(false);
         layout.beginLayout();
@@ -98,36 +98,69 @@ int LinesThatFit(const TextLines& text, double available) {
     return std::max(1, std::min(fit, int(text.lines.size())));
 }
 
+// The largest size, from the object's own down to `floorPx`, at which the whole text fits the box,
+// unbroken or wrapped at spaces and between Han characters; false when none does.
+bool ShrinkIntoBox(const QString& text, const ReportObject& o, int floorPx, FontSpec* usedFont,
+                   TextLines* out) {
+    const double width = o.width - 2 * o.gapX;
+    const double available = std::max(0.0, o.height - 2 * o.gapY);
+    const int designSize = std::abs(o.font.height);
+    const int floorSize = std::min(designSize, floorPx);
+    for (int size = designSize; size >= floorSize; --size) {
+        usedFont->height = -size;
+        TextLines lines = LayoutTextLines(text, *usedFont, width, false, o.lineSpacing);
+        if (lines.blockHeight() <= available + lines.fontHeight / 5 &&
+            WidestLine(lines.lines, *usedFont) <= width + 0.01) {
+            *out = std::move(lines);
+            return true;
+        }
+        lines = LayoutTextLines(text, *usedFont, width, true, o.lineSpacing);
+        if (lines.lines.size() > 1 && lines.blockHeight() <= available + lines.fontHeight / 5 &&
+            WidestLine(lines.lines, *usedFont) <= width + 0.01) {
+            *out = std::move(lines);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TextLines FitTextLines(const QString& text, const ReportObject& o, FontSpec* usedFont) {
-    const double width = o.width - 2 * o.gapX;
-    const double available = std::max(0.0, o.height - 2 * o.gapY);
     *usedFont = o.font;
-    const bool wrap = o.wordWrap || o.shrinkToFit;
-    if (o.shrinkToFit) {
-        // The largest size, from the object's own down to the floor, at which the whole text fits,
-        // unbroken or wrapped at spaces and between Han characters.
-        const int designSize = std::abs(o.font.height);
-        const int floorSize = std::min(designSize, kShrinkFloorPx);
-        for (int size = designSize; size >= floorSize; --size) {
-            usedFont->height = -size;
-            TextLines lines = LayoutTextLines(text, *usedFont, width, false, o.lineSpacing);
-            if (lines.blockHeight() <= available + lines.fontHeight / 5 &&
-                WidestLine(lines.lines, *usedFont) <= width + 0.01)
-                return lines;
-            lines = LayoutTextLines(text, *usedFont, width, true, o.lineSpacing);
-            if (lines.lines.size() > 1 && lines.blockHeight() <= available + lines.fontHeight / 5 &&
-                WidestLine(lines.lines, *usedFont) <= width + 0.01)
-                return lines;
-        }
-    }
+    TextLines lines;
+    if (o.shrinkToFit && ShrinkIntoBox(text, o, kShrinkFloorPx, usedFont, &lines))
+        return lines;
     // Past the floor (or without shrinking): the lines that fit, so whatever is lost is the end.
-    TextLines lines = LayoutTextLines(text, *usedFont, width, wrap, o.lineSpacing);
+    const double available = std::max(0.0, o.height - 2 * o.gapY);
+    lines =
+        LayoutTextLines(text, *usedFont, o.width - 2 * o.gapX, o.wordWrap || o.shrinkToFit, o.lineSpacing);
     const int fit = LinesThatFit(lines, available);
     lines.lines = lines.lines.mid(0, fit);
     lines.endsParagraph = lines.endsParagraph.mid(0, fit);
     return lines;
+}
+
+TextLines GrowTextLines(const QString& text, const ReportObject& o, int floorPx, FontSpec* usedFont,
+                        bool* fitsBox) {
+    *usedFont = o.font;
+    TextLines lines;
+    *fitsBox = ShrinkIntoBox(text, o, floorPx, usedFont, &lines);
+    if (*fitsBox)
+        return lines;
+    const double width = o.width - 2 * o.gapX;
+    const int floorSize = std::min(std::abs(o.font.height), floorPx);
+    // Two lines broken only between words, as large as they go: "Alexandrina" over
+    // "Featherstonehaugh-Montgomery" rather than a name cut inside a word.
+    for (int size = std::abs(o.font.height); size >= floorSize; --size) {
+        usedFont->height = -size;
+        lines = LayoutTextLines(text, *usedFont, width, true, o.lineSpacing, buildLimits::kMaxLinesPerText,
+                                false);
+        if (lines.lines.size() <= 2 && WidestLine(lines.lines, *usedFont) <= width + 0.01)
+            return lines;
+    }
+    usedFont->height = -floorSize;
+    return LayoutTextLines(text, *usedFont, width, true, o.lineSpacing);
 }
 
 namespace {
@@ -217,11 +250,37 @@ private:
     QHash<QString, Range> m_ranges;      // by lower-case band name
 };
 
+// How hard a fixed form (a data band padded to a number of rows: one sheet, printed on as a whole)
+// is pressed when its growing texts push it past the sheet. The blank strips in its bands and the
+// leading of wrapped lines give way first; only then do texts go below the readable size.
+struct Squeeze {
+    int floorPx = kReadableFloorPx; // what a growing shrink-to-fit text goes down to
+    double blankKept = 1;           // the share of a band's blank strips kept
+    bool tightLines = false;        // wrapped lines of a grown text 1.2 character heights apart
+};
+// Each text size from the readable one down, first with the blanks as designed, then pressed.
+constexpr Squeeze kSqueezes[] = {
+    {kReadableFloorPx, 1, false},
+    {kReadableFloorPx, 0.5, true},
+    {kReadableFloorPx, 0.2, true},
+    {7, 1, false},
+    {7, 0.5, true},
+    {7, 0.2, true},
+    {6, 1, false},
+    {6, 0.5, true},
+    {6, 0.2, true},
+    {5, 0.2, true},
+};
+
 class Builder {
 public:
-    Builder(const Report& report, const DataSources& data, PreparedReport& out, const BuildOptions& options)
-        : m_report(report), m_data(data), m_out(out), m_options(options),
-          m_context(report, data, options.now.isValid() ? options.now : QDateTime::currentDateTime()) {}
+    Builder(const Report& report, const DataSources& data, PreparedReport& out, const BuildOptions& options,
+            const Squeeze& squeeze)
+        : m_report(report), m_data(data), m_out(out), m_options(options), m_squeeze(squeeze),
+          m_context(report, data, options.now) {}
+
+    // A fixed form broke onto another page only because its texts grew: worth building pressed.
+    bool overflowedByGrowth() const { return m_fixedForm && m_growthBreak; }
 
     void run() {
         if (m_options.append == AppendMode::Replace)
@@ -357,6 +416,9 @@ private:
                 break;
             }
         }
+        for (const Band* child : std::as_const(m_padChildren))
+            if (child->toNRowsMode == ToNRowsMode::Count)
+                m_fixedForm = true;
     }
 
     // ---- pages --------------------------------------------------------------------------
@@ -420,6 +482,7 @@ private:
         m_out.pages.append(page);
         m_pageIndex = int(m_out.pages.size()) - 1;
         m_y = 0;
+        m_pageGrowth = 0;
         m_bodyOnPage = false;
         m_context.page = ++m_pageNumber;
 
@@ -498,6 +561,23 @@ private:
         BandLayout layout = layoutBand(*band);
         place(layout, m_y, band->name);
         m_y += layout.height;
+        m_pageGrowth += layout.height - band->height;
+    }
+
+    // Starts a new page when a band of `height` does not fit below what this one holds. A break
+    // that the band and the page would not need at their designed heights is noted.
+    void breakIfFull(double height, double designHeight) {
+        if (m_y + height <= m_bottomLimit + 0.01 || !m_bodyOnPage)
+            return;
+        if (m_y - m_pageGrowth + designHeight <= m_bottomLimit + 0.01)
+            m_growthBreak = true;
+        newPage();
+    }
+
+    void advance(double height, double designHeight) {
+        m_y += height;
+        m_pageGrowth += height - designHeight;
+        m_bodyOnPage = true;
     }
 
     void printBand(const Band* band, int depth = 0) {
@@ -507,11 +587,9 @@ private:
         if (band->startNewPage && m_bodyOnPage)
             newPage();
         BandLayout layout = layoutBand(*band);
-        if (m_y + layout.height > m_bottomLimit + 0.01 && m_bodyOnPage)
-            newPage();
+        breakIfFull(layout.height, band->height);
         place(layout, m_y, band->name);
-        m_y += layout.height;
-        m_bodyOnPage = true;
+        advance(layout.height, band->height);
         // The child chain; a padding child is printed by its data band instead.
         const Band* child = m_children.value(band->child);
         if (child && child != band && !m_padChildren.contains(child) && depth < 32)
@@ -528,15 +606,14 @@ private:
         const double step = band.columnWidth > 0 ? band.columnWidth : band.width / band.columns;
         BandLayout layout = layoutBand(band);
         if (column == 0 || m_columnTop < 0) {
-            if (m_y + layout.height > m_bottomLimit + 0.01 && m_bodyOnPage)
-                newPage();
+            breakIfFull(layout.height, band.height);
             m_columnTop = m_y;
         }
         m_xShift = column * step;
         place(layout, m_columnTop, band.name);
         m_xShift = 0;
-        m_y = std::max(m_y, m_columnTop + layout.height);
-        m_bodyOnPage = true;
+        const double bottom = std::max(m_y, m_columnTop + layout.height);
+        advance(bottom - m_y, column == 0 ? band.height : 0);
     }
 
     bool fits(const Band* band) const { return m_y + band->height <= m_bottomLimit + 0.01; }
@@ -649,11 +726,9 @@ private:
             m_context.line = rows + i + 1;
             countPrint();
             BandLayout layout = layoutBand(*child);
-            if (m_y + layout.height > m_bottomLimit + 0.01 && m_bodyOnPage)
-                newPage();
+            breakIfFull(layout.height, child->height);
             place(layout, m_y, child->name);
-            m_y += layout.height;
-            m_bodyOnPage = true;
+            advance(layout.height, child->height);
         }
     }
 
@@ -661,6 +736,8 @@ private:
 
     BandLayout layoutBand(const Band& band) {
         BandLayout layout = layoutObjects(band.objects, &band, band.stretched, band.height);
+        if (m_squeeze.blankKept < 1)
+            closeUpBlanks(layout, m_squeeze.blankKept);
         for (DisplayItem& item : layout.items) {
             item.bandName = band.name;
             item.rect.translate(band.left, 0);
@@ -712,9 +789,9 @@ private:
             if (o.kind == ObjectKind::Barcode)
                 p.barcodeData = barcodeData(o, band);
             if (o.kind == ObjectKind::Memo) {
-                // A shrink-to-fit text keeps its box: it gets smaller instead of taller.
-                const bool grows = stretched && o.stretchMode != StretchMode::DontStretch && !o.shrinkToFit;
-                // Without growth only the lines that fit are kept; a growing text keeps all.
+                // Without growth only the lines that fit are kept; a growing text keeps all, and a
+                // growing shrink-to-fit text gets smaller before it gets taller.
+                const bool grows = stretched && o.stretchMode != StretchMode::DontStretch;
                 QString text = memoText(o, band);
                 QList<TextRun> runs;
                 if (o.allowHtml) {
@@ -722,12 +799,18 @@ private:
                     text = std::move(rich.text);
                     runs = std::move(rich.runs);
                 }
-                p.text = grows
-                             ? LayoutTextLines(text, o.font, o.width - 2 * o.gapX, o.wordWrap, o.lineSpacing)
-                             : FitTextLines(text, o, &p.font);
+                bool fitsBox = false;
+                if (!grows)
+                    p.text = FitTextLines(text, o, &p.font);
+                else if (o.shrinkToFit)
+                    p.text = GrowTextLines(text, o, m_squeeze.floorPx, &p.font, &fitsBox);
+                else
+                    p.text = LayoutTextLines(text, o.font, o.width - 2 * o.gapX, o.wordWrap, o.lineSpacing);
+                if (grows && m_squeeze.tightLines && p.text.lines.size() > 1)
+                    p.text.lineAdvance = std::min(p.text.lineAdvance, 1.2 * std::abs(p.font.height));
                 if (!runs.isEmpty())
                     p.lineRuns = runsPerLine(text, p.text.lines, runs);
-                if (grows)
+                if (grows && !fitsBox)
                     p.height = std::max(o.height, p.text.blockHeight() + 2 * o.gapY);
             }
             placed.append(p);
@@ -777,6 +860,40 @@ private:
         for (const Placed& p : placed)
             layout.items.append(makeItem(p));
         return layout;
+    }
+
+    // A pressed form: the blank strips of a band (above, between and below its objects) shrink to
+    // `kept` of their height; the objects keep theirs and move up with the strips above them.
+    static void closeUpBlanks(BandLayout& layout, double kept) {
+        QList<std::pair<double, double>> covered;
+        for (const DisplayItem& item : layout.items)
+            covered.append({item.rect.top(), item.rect.bottom()});
+        std::sort(covered.begin(), covered.end());
+        QList<std::pair<double, double>> merged;
+        for (const auto& span : covered) {
+            if (!merged.isEmpty() && span.first <= merged.last().second + 0.01)
+                merged.last().second = std::max(merged.last().second, span.second);
+            else
+                merged.append(span);
+        }
+        // Removed above each stretch, and in all.
+        QList<double> removedAbove;
+        double removed = 0, bottom = 0;
+        for (const auto& span : merged) {
+            removed += (1 - kept) * std::max(0.0, span.first - bottom);
+            removedAbove.append(removed);
+            bottom = std::max(bottom, span.second);
+        }
+        removed += (1 - kept) * std::max(0.0, layout.height - bottom);
+        for (DisplayItem& item : layout.items) {
+            const auto it = std::upper_bound(merged.begin(), merged.end(), item.rect.top() + 0.01,
+                                             [](double y, const auto& span) { return y < span.first; });
+            const double up = it == merged.begin() ? 0 : removedAbove[std::distance(merged.begin(), it) - 1];
+            item.rect.translate(0, -up);
+            item.p1.ry() -= up;
+            item.p2.ry() -= up;
+        }
+        layout.height -= removed;
     }
 
     // The lines are pieces of `text` in order (less trailing blanks), so each is found after the last.
@@ -891,6 +1008,7 @@ private:
     const DataSources& m_data;
     PreparedReport& m_out;
     BuildOptions m_options;
+    Squeeze m_squeeze;
     Context m_context;
 
     const Page* m_tpage = nullptr;
@@ -909,8 +1027,11 @@ private:
     int m_continued = -1;
     double m_x0 = 0, m_y0 = 0, m_contentHeight = 0, m_bottomLimit = 0, m_y = 0;
     bool m_bodyOnPage = false;
-    double m_xShift = 0;     // a column's distance from the band's place
-    double m_columnTop = -1; // top of the current line of a multi-column band; -1: none
+    double m_xShift = 0;      // a column's distance from the band's place
+    double m_columnTop = -1;  // top of the current line of a multi-column band; -1: none
+    double m_pageGrowth = 0;  // how much taller than designed the bands on this page came out
+    bool m_fixedForm = false; // the report pads a data band to a number of rows
+    bool m_growthBreak = false;
     int m_bandPrints = 0;
     qsizetype m_items = 0;
     qint64 m_work = 0;
@@ -920,7 +1041,19 @@ private:
 
 void BuildPages(const Report& report, const DataSources& data, PreparedReport& out,
                 const BuildOptions& options) {
-    Builder(report, data, out, options).run();
+    BuildOptions sameTime = options;
+    if (!sameTime.now.isValid())
+        sameTime.now = QDateTime::currentDateTime();
+    // A fixed form that its grown texts pushed past the sheet is built again, pressed harder each
+    // time, until it keeps to its sheet or the last press is reached.
+    const PreparedReport before = out;
+    for (const Squeeze& squeeze : kSqueezes) {
+        Builder builder(report, data, out, sameTime, squeeze);
+        builder.run();
+        if (!builder.overflowedByGrowth() || &squeeze == &std::end(kSqueezes)[-1])
+            return;
+        out = before;
+    }
 }
 
 QStringList PreparedReport::texts(int page) const {

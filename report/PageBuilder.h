@@ -56,8 +56,11 @@ struct TextLines {
     double lineAdvance = 0; // distance from one line to the next
     double blockHeight() const { return lines.isEmpty() ? 0 : fontHeight + (lines.size() - 1) * lineAdvance; }
 };
+// With `breakInWords` false a line breaks only where the text allows it (blanks, after hyphens,
+// between Han characters), so a word too long for the width overhangs it.
 TextLines LayoutTextLines(const QString& text, const FontSpec& font, double width, bool wordWrap,
-                          double lineSpacing, int maxLines = buildLimits::kMaxLinesPerText);
+                          double lineSpacing, int maxLines = buildLimits::kMaxLinesPerText,
+                          bool breakInWords = true);
 
 // The smallest character height, in pixels, a shrink-to-fit text is reduced to (5.25 pt: small
 // print, but every character of a long address still on the receipt).
@@ -67,5 +70,15 @@ inline constexpr int kShrinkFloorPx = 7;
 // size. Then only the lines that fit the box (with a fifth of a line of tolerance) are kept, so
 // whatever is lost is lost at the end. `usedFont` gets the font the lines are measured in.
 TextLines FitTextLines(const QString& text, const ReportObject& o, FontSpec* usedFont);
+
+// The smallest character height, in pixels, a growing shrink-to-fit text is reduced to before it
+// takes more lines (6 pt, still easy to read).
+inline constexpr int kReadableFloorPx = 8;
+// The lines of a shrink-to-fit memo that may grow: the largest size, down to `floorPx`, at which it
+// fits its box; failing that, the largest at which it takes two lines broken between words; past
+// that, wrapped at `floorPx` into as many lines as it needs. Nothing is cut. `*fitsBox` tells
+// whether the lines fit the box (the box then keeps its height).
+TextLines GrowTextLines(const QString& text, const ReportObject& o, int floorPx, FontSpec* usedFont,
+                        bool* fitsBox);
 
 } // namespace report

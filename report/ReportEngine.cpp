@@ -113,9 +113,22 @@ void ReportEngine::prepareReport(AppendMode mode) {
     m_prepared.copies = m_copies;
 }
 
+QString ReportEngine::loadWarningsText(bool multiLine) const {
+    if (m_warnings.isEmpty())
+        return {};
+    if (!multiLine)
+        return QStringLiteral("模板有 %1 处内容不会按原样打印：%2")
+            .arg(m_warnings.size())
+            .arg(m_warnings.join(QStringLiteral("；")));
+    return QStringLiteral("模板“%1”有以下内容不会按原样打印：\n")
+               .arg(QFileInfo(m_fileName).completeBaseName()) +
+           QStringLiteral("· ") + m_warnings.join(QStringLiteral("\n· "));
+}
+
 int ReportEngine::showPreparedReport(QWidget* parent, const QString& documentName) {
     m_prepared.copies = m_copies;
     TfrmPreview preview(m_prepared, parent);
+    preview.setStatusText(loadWarningsText(false));
     preview.setDocumentName(documentName.isEmpty() ? QFileInfo(m_fileName).completeBaseName() : documentName);
     return Dialogs::ExecDialog(preview);
 }

@@ -28,6 +28,9 @@ public:
     const QString& fileName() const { return m_fileName; }
     // What the last load skipped (undecodable pictures, unsupported objects, renamed duplicates).
     const QStringList& loadWarnings() const { return m_warnings; }
+    // The load warnings for a clerk: one line naming what the template holds that does not print
+    // (`multiLine` false), or a message listing each on its own line; empty without warnings.
+    QString loadWarningsText(bool multiLine) const;
 
     Report& report() { return m_report; }
     const Report& report() const { return m_report; }

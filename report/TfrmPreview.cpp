@@ -105,6 +105,7 @@ TfrmPreview::TfrmPreview(const PreparedReport& report, QWidget* parent)
     ui->lblEmpty->setVisible(!any);
     ui->spnPage->setMaximum(std::max(1, m_report.pageCount()));
     ui->lblPageCount->setText(QStringLiteral("/ %1").arg(m_report.pageCount()));
+    ui->lblStatus->setVisible(false);
 
     using ErrorGuard::Guarded;
     connect(ui->btnPrint, &QPushButton::clicked, this, Guarded(this, &TfrmPreview::btnPrintClick));
@@ -139,6 +140,12 @@ TfrmPreview::TfrmPreview(const PreparedReport& report, QWidget* parent)
 }
 
 TfrmPreview::~TfrmPreview() = default;
+
+void TfrmPreview::setStatusText(const QString& text) {
+    ui->lblStatus->setText(text);
+    ui->lblStatus->setToolTip(text);
+    ui->lblStatus->setVisible(!text.isEmpty());
+}
 
 int TfrmPreview::currentPage() const {
     return m_report.isEmpty() ? -1 : ui->spnPage->value() - 1;

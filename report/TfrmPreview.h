@@ -22,6 +22,8 @@ public:
 
     // The name proposed for the PDF file and shown to the print system.
     void setDocumentName(const QString& name) { m_documentName = name; }
+    // The status line under the pages (what of the template does not print); hidden when empty.
+    void setStatusText(const QString& text);
     const PreparedReport& preparedReport() const { return m_report; }
 
     int currentPage() const; // counted from 0

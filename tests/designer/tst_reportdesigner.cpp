@@ -2,6 +2,7 @@
 // Ctrl + arrows, editing a text by double-click, adding and deleting objects and bands, undo and
 // redo, the field picker, saving into the same file, and that what it saves prints as it shows;
 // a template of several pages is switched page by page and saved with all of them.
+#include "tests/report/ReportTestUtil.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
 
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -91,6 +93,40 @@ class TestReportDesigner : public QObject {
     Q_OBJECT
 
 private slots:
+    // A template with objects the designer does not draw: one message naming them as it opens.
+    void openingToldWhatDoesNotPrint() {
+        TestFixture fixture;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("图表.fr3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(reporttest::Fr3(QStringLiteral(
+            "<TfrxReportTitle Name=\"T\" Width=\"700\" Height=\"100\">"
+            "<TfrxChartView Name=\"Chart1\" Width=\"200\" Height=\"90\"/>"
+            "<TfrxCrossView Name=\"Cross1\" Top=\"50\" Width=\"200\" Height=\"40\"/></TfrxReportTitle>")));
+        file.close();
+        for (const bool withWarnings : {true, false}) {
+            ReportEngine engine;
+            if (withWarnings)
+                engine.loadFromFile(path);
+            DialogScript& script = DialogScript::Install();
+            script.onDialog = [](QDialog&) { return int(QDialog::Rejected); };
+            DesignReport(engine, ReceiptTemplate::Contract());
+            QCOMPARE(script.dialogsRun.size(), 1); // the designer itself
+            if (!withWarnings) {
+                QVERIFY(script.messages.isEmpty());
+                continue;
+            }
+            QCOMPARE(script.messages.size(), 1);
+            const QString text = script.messages.first().text;
+            QVERIFY2(text.startsWith(QStringLiteral("模板“图表”有以下内容不会按原样打印：")),
+                     qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("TfrxChartView")) &&
+                         text.contains(QStringLiteral("TfrxCrossView")),
+                     qPrintable(text));
+        }
+    }
+
     void ctrlArrowsMoveByOnePixelAndUndoRedo() {
         TestFixture fixture;
         Opened o(templatePath(kFixedRows));

@@ -66,6 +66,8 @@ class TestReceiptOutput : public QObject {
 
 private slots:
     void init() { DialogScript::Install(); }
+    void previewStatusNamesWhatDoesNotPrint_data();
+    void previewStatusNamesWhatDoesNotPrint();
     void pdfHoldsRealText();
     void pdfPaperSizes();
     void pdfRefusesBadTargets();
@@ -340,6 +342,45 @@ void TestReceiptOutput::engineShowsPreview() {
     QCOMPARE(script.dialogsRun, QStringList{QStringLiteral("frmPreview")});
     QCOMPARE(shownPages, 3);
     QCOMPARE(shownCopies, 3);
+}
+
+void TestReceiptOutput::previewStatusNamesWhatDoesNotPrint_data() {
+    QTest::addColumn<QString>("bandBody");
+    QTest::addColumn<QString>("status"); // a piece of the status line; empty: no status line
+    const QString memo =
+        QStringLiteral("<TfrxMemoView Name=\"m\" Width=\"200\" Height=\"20\" Text=\"合计\"/>");
+    QTest::newRow("everything drawn") << memo << QString();
+    QTest::newRow("a chart")
+        << memo + QStringLiteral("<TfrxChartView Name=\"Chart1\" Width=\"200\" Height=\"90\"/>")
+        << QStringLiteral("模板有 1 处内容不会按原样打印：不支持的对象类型 TfrxChartView");
+}
+
+// Printing a template that holds something the engine does not draw says so under the pages.
+void TestReceiptOutput::previewStatusNamesWhatDoesNotPrint() {
+    QFETCH(QString, bandBody);
+    QFETCH(QString, status);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.fr3"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(reporttest::Fr3(QStringLiteral("<TfrxReportTitle Name=\"T\" Width=\"700\" Height=\"100\">") +
+                               bandBody + QStringLiteral("</TfrxReportTitle>")));
+    file.close();
+    ReportEngine engine;
+    engine.loadFromFile(path);
+    engine.prepareReport();
+    DialogScript& script = DialogScript::Install();
+    QString shown;
+    bool visible = false;
+    script.onDialog = [&](QDialog& dialog) {
+        const auto* label = dialog.findChild<QLabel*>(QStringLiteral("lblStatus"));
+        shown = label ? label->text() : QStringLiteral("(none)");
+        visible = label && !label->isHidden();
+        return int(QDialog::Rejected);
+    };
+    engine.showPreparedReport();
+    QCOMPARE(visible, !status.isEmpty());
+    QVERIFY2(status.isEmpty() ? shown.isEmpty() : shown.startsWith(status), qPrintable(shown));
 }
 
 void TestReceiptOutput::largeBuildShowsProgressAndCancels_data() {

@@ -5,6 +5,7 @@
 #include "tests/report/ReportTestUtil.h"
 
 #include "receipts/ReceiptTemplateContract.h"
+#include "report/PageBuilder.h"
 #include "report/ReportEngine.h"
 
 #include "report/ReportPainter.h"
@@ -24,6 +25,8 @@ private slots:
     void shippedTemplates();
     void longDataLosesNoCharacter_data();
     void longDataLosesNoCharacter();
+    void extremeReceiptLosesNoCharacter_data();
+    void extremeReceiptLosesNoCharacter();
 };
 
 void TestReceiptTemplates::shippedTemplates_data() {
@@ -175,6 +178,102 @@ void TestReceiptTemplates::longDataLosesNoCharacter() {
             QVERIFY2(item.lines.size() * item.lineAdvance - (item.lineAdvance - item.fontHeight) <=
                          item.rect.height() + 1,
                      qPrintable(item.objectName + QStringLiteral(": ") + item.text()));
+}
+
+void TestReceiptTemplates::extremeReceiptLosesNoCharacter_data() {
+    longDataLosesNoCharacter_data();
+}
+
+// The longest receipt a desk can type: six 40-character Latin names, 60-character addresses, a
+// 16-character room name and a 300-character remark. Every field's whole value is printed (wrapped
+// at blanks, hyphens or between Han characters); a fixed form keeps to its one sheet, the others
+// may go on to a second page rather than print below the readable size.
+void TestReceiptTemplates::extremeReceiptLosesNoCharacter() {
+    QFETCH(QString, name);
+    ReportEngine engine;
+    engine.loadFromFile(reporttest::TemplatePath(name));
+    engine.setBuildTime(QDateTime(QDate(2024, 5, 1), QTime(14, 32, 10)));
+    const SampleData data = MakeSampleData(6);
+    const QStringList names = {QStringLiteral("Alexandrina Featherstonehaugh-Montgomery"),
+                               QStringLiteral("Maximilian Oppenheimer-Vandenberghe Rowe"),
+                               QStringLiteral("Bartholomew Wolfeschlegel-Steinhausen Li"),
+                               QStringLiteral("Christabel Fotheringham-Worthington Lees"),
+                               QStringLiteral("Konstantinos Papadopoulos-Athanasiou Lim"),
+                               QStringLiteral("Evangeline Cholmondeley-Marjoribanks Ash")};
+    const QString address = QStringLiteral("浙江省杭州市西湖区文三路 259 号昌地火炬大厦 1 号楼 18 层 1808 室"
+                                           "（近西溪湿地公园东门）联系人张先生预约");
+    const QString room = QStringLiteral("8208A-豪华江景套房朝南双床");
+    const QString remark = QStringLiteral("含双早，押金退房时凭本收据退还；延迟退房请提前告知前台，"
+                                          "18:00 前按半天房费结算。Late check-out on request. ")
+                               .repeated(5)
+                               .left(300);
+    QCOMPARE(address.size(), 60);
+    QCOMPARE(room.size(), 16);
+    QCOMPARE(remark.size(), 300);
+    for (int row = 0; row < 6; ++row) {
+        QCOMPARE(names[row].size(), 40);
+        data.detail->setValue(row, QStringLiteral("Name"), names[row]);
+        data.detail->setValue(row, QStringLiteral("Address"), address);
+    }
+    data.main->setValue(0, QStringLiteral("RoomNo"), room);
+    data.main->setValue(0, QStringLiteral("Remark"), remark);
+    data.addTo(engine.dataSources());
+    engine.prepareReport();
+    const PreparedReport& r = engine.preparedReport();
+    if (const QByteArray dir = qgetenv("LANTING_TEMPLATE_PDF_DIR"); !dir.isEmpty())
+        ExportPdf(r, QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral("-极端数据.pdf")));
+
+    const bool fixedForm = name.contains(QStringLiteral("固定"));
+    // A4 and the receipt without guest lines have the room on their one page.
+    const bool onePage =
+        fixedForm || name.contains(QStringLiteral("无明细")) || name.startsWith(QLatin1String("A4"));
+    QVERIFY2(onePage ? r.pageCount() == 1 : r.pageCount() <= 2, qPrintable(QString::number(r.pageCount())));
+    const bool threeSections = name.startsWith(QLatin1String("A4")) && name.contains(QStringLiteral("固定"));
+    const int sections = threeSections ? 3 : 1;
+    const bool hasGuests = !name.contains(QStringLiteral("无明细"));
+
+    // Each field object's printed lines, joined and without blanks, against the whole value.
+    QMultiHash<QString, QString> printed;
+    for (int page = 0; page < r.pageCount(); ++page) {
+        const PreparedPage& p = r.pages[page];
+        QVERIFY2(reporttest::OverlappingTexts(p).isEmpty(),
+                 qPrintable(reporttest::OverlappingTexts(p).join(", ")));
+        for (const DisplayItem& item : p.items) {
+            QVERIFY2(item.rect.bottom() <= p.heightPx() + 0.5, qPrintable(item.objectName));
+            if (item.type != ItemType::Text)
+                continue;
+            QVERIFY2(item.lines.size() * item.lineAdvance - (item.lineAdvance - item.fontHeight) <=
+                         item.rect.height() + 1,
+                     qPrintable(item.objectName + QStringLiteral(": ") + item.text()));
+            QString object = item.objectName;
+            if (threeSections)
+                object.chop(1);
+            printed.insert(object, item.lines.join(QString()).remove(QLatin1Char(' ')));
+            // Only a fixed form pressed for room prints below the readable size.
+            if (!fixedForm && object.startsWith(QLatin1String("mmGuest")))
+                QVERIFY2(std::abs(item.font.height) >= kReadableFloorPx, qPrintable(item.text()));
+        }
+    }
+    auto whole = [](const QString& value) { return QString(value).remove(QLatin1Char(' ')); };
+    auto expect = [&](const QString& object, const QStringList& wanted) {
+        QStringList got = printed.values(object);
+        std::reverse(got.begin(), got.end()); // QMultiHash lists the latest insertion first
+        QCOMPARE(got, wanted);
+    };
+    if (hasGuests) {
+        QStringList wantedNames, wantedAddresses, wantedIDs;
+        for (int s = 0; s < sections; ++s)
+            for (int row = 0; row < 6; ++row) {
+                wantedNames << whole(names[row]);
+                wantedAddresses << whole(address);
+                wantedIDs << data.detail->value(row, data.detail->fieldIndex(QStringLiteral("IDCard")));
+            }
+        expect(QStringLiteral("mmGuestName"), wantedNames);
+        expect(QStringLiteral("mmGuestAddress"), wantedAddresses);
+        expect(QStringLiteral("mmGuestIDCard"), wantedIDs);
+    }
+    expect(QStringLiteral("mmRoomNo"), QStringList(sections, whole(room)));
+    expect(QStringLiteral("mmRemark"), QStringList(sections, whole(remark)));
 }
 
 QTEST_MAIN(TestReceiptTemplates)

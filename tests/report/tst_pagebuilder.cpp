@@ -87,6 +87,9 @@ private slots:
     void rowCountWithoutDataSet();
     void groupsBreakOnCondition();
     void stretchedTextPushesWhatFollows();
+    void growingShrinkText_data();
+    void growingShrinkText();
+    void fixedFormKeepsToItsSheet();
     void overflowRepeatsPageHeader();
     void decimalCommaGivesSameLayout();
     void embeddedPicture();
@@ -258,6 +261,110 @@ void TestPageBuilder::stretchedTextPushesWhatFollows() {
     QCOMPARE(clipped->lines.size(), 1); // only what fits
     QCOMPARE(fixed.findItem(0, QStringLiteral("mBelow"))->rect.top(), kTop + 25);
     QCOMPARE(fixed.findItem(0, QStringLiteral("mNext"))->rect.top(), kTop + 40);
+}
+
+void TestPageBuilder::growingShrinkText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("lines");    // 0: more than two
+    QTest::addColumn<bool>("smaller"); // below the design size
+    QTest::newRow("fits as designed") << QStringLiteral("Li Lei") << 110.0 << 1 << false;
+    QTest::newRow("fits smaller") << QStringLiteral("Alexandrina Featherstone") << 110.0 << 1 << true;
+    QTest::newRow("two lines at a hyphen")
+        << QStringLiteral("Alexandrina Featherstonehaugh-Montgomery") << 150.0 << 2 << true;
+    QTest::newRow("more lines at the floor")
+        << QStringLiteral("Alexandrina Featherstonehaugh-Montgomery") << 95.0 << 0 << true;
+    QTest::newRow("Han text") << QStringLiteral(
+                                     "浙江省杭州市西湖区文三路二百五十九号昌地火炬大厦一号楼十八层一八零八室")
+                              << 110.0 << 0 << true;
+}
+
+// A shrink-to-fit text in a stretched band: smaller down to the readable size while it fits its box,
+// then two lines and a taller row, then as many lines as it needs; broken only between words.
+void TestPageBuilder::growingShrinkText() {
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    QFETCH(int, lines);
+    QFETCH(bool, smaller);
+    const PreparedReport r = build(Fr3(bandXml(
+        QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20, QStringLiteral("Stretched=\"True\""),
+        memo(QStringLiteral("mName"), text, 0, 20,
+             QStringLiteral("Font.Name=\"Noto Sans CJK SC\" Font.Height=\"-14\" ShrinkToFit=\"True\" "
+                            "StretchMode=\"smMaxHeight\""),
+             width))));
+    const DisplayItem* item = r.findItem(0, QStringLiteral("mName"));
+    QVERIFY(item);
+    QCOMPARE(QString(item->text()).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
+             QString(text).remove(QLatin1Char(' ')));
+    if (lines > 0)
+        QCOMPARE(item->lines.size(), lines);
+    else
+        QVERIFY(item->lines.size() > 2);
+    QCOMPARE(std::abs(item->font.height) < 14, smaller);
+    QVERIFY(std::abs(item->font.height) >= kReadableFloorPx);
+    QCOMPARE(item->rect.height() > 20, item->lines.size() > 1);
+    // The lines fit their box (a fifth of a line's overhang allowed, as in any fixed box).
+    QVERIFY(item->textTop + item->fontHeight + (item->lines.size() - 1) * item->lineAdvance <=
+            item->rect.height() + item->fontHeight / 5);
+    // Latin breaks at blanks and after hyphens: every line but the last ends a word.
+    qsizetype at = 0;
+    for (int i = 0; i + 1 < item->lines.size(); ++i) {
+        const QString& line = item->lines[i];
+        at = text.indexOf(line, at) + line.size();
+        QVERIFY2(line.endsWith(QLatin1Char('-')) || at >= text.size() || text[at] == QLatin1Char(' ') ||
+                     text[at].script() == QChar::Script_Han,
+                 qPrintable(line));
+    }
+}
+
+// Rows padded to a number make a fixed form: when its names grow the rows past the sheet, blanks and
+// then the text size give way so that the form stays on one sheet with every character; a list
+// without padding goes on to the next page at the readable size instead.
+void TestPageBuilder::fixedFormKeepsToItsSheet() {
+    const QString name = QStringLiteral("Alexandrina Featherstonehaugh-Montgomery");
+    auto make = [&](bool padded) {
+        DataSources data;
+        data.add(table(QStringLiteral("Detail"), {QStringLiteral("Name")}, 4,
+                       [&](int) { return QStringList{name}; }));
+        const QString font = QStringLiteral("Font.Name=\"Noto Sans CJK SC\" Font.Height=\"-12\" ");
+        return build(
+            Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 40, {},
+                        memo(QStringLiteral("mTitle"), QStringLiteral("收据"), 10, 20)) +
+                    bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 60, 20,
+                            QStringLiteral("Stretched=\"True\" DataSetName=\"Detail\"") +
+                                (padded ? QStringLiteral(" Child=\"Pad\"") : QString()),
+                            memo(QStringLiteral("mName"), QStringLiteral("[Detail.\"Name\"]"), 0, 20,
+                                 font + QStringLiteral("ShrinkToFit=\"True\" StretchMode=\"smMaxHeight\""),
+                                 110)) +
+                    (padded
+                         ? bandXml(QStringLiteral("TfrxChild"), QStringLiteral("Pad"), 100, 20,
+                                   QStringLiteral("ToNRows=\"4\""), memo(QStringLiteral("mPad"), QString()))
+                         : QString()) +
+                    bandXml(QStringLiteral("TfrxReportSummary"), QStringLiteral("S"), 140, 30, {},
+                            memo(QStringLiteral("mTotal"), QStringLiteral("合计"), 5, 20)),
+                QStringLiteral("PaperWidth=\"210\" PaperHeight=\"65\" LeftMargin=\"10\" RightMargin=\"10\" "
+                               "TopMargin=\"10\" BottomMargin=\"10\"")),
+            data);
+    };
+    for (const bool padded : {true, false}) {
+        const PreparedReport r = make(padded);
+        QCOMPARE(r.pageCount(), padded ? 1 : 2);
+        QStringList names;
+        int smallest = 100;
+        for (int page = 0; page < r.pageCount(); ++page)
+            for (const DisplayItem* item : r.itemsOf(page, QStringLiteral("mName"))) {
+                names << item->lines.join(QString()).remove(QLatin1Char(' '));
+                smallest = std::min(smallest, std::abs(item->font.height));
+                QVERIFY(item->rect.bottom() <= r.pages[page].heightPx());
+            }
+        QCOMPARE(names, QStringList(4, QString(name).remove(QLatin1Char(' '))));
+        QVERIFY2(padded ? smallest < kReadableFloorPx : smallest >= kReadableFloorPx,
+                 qPrintable(QString::number(smallest)));
+        // The form's title band gave up part of its blank strips; the list's keeps them.
+        const DisplayItem* total = r.findItem(r.pageCount() - 1, QStringLiteral("mTotal"));
+        QVERIFY(total && total->rect.bottom() <= r.pages.last().heightPx() - MmToPx(10) + 0.5);
+        QCOMPARE(r.findItem(0, QStringLiteral("mTitle"))->rect.top() < kTop + 10, padded);
+    }
 }
 
 void TestPageBuilder::overflowRepeatsPageHeader() {
@@ -601,27 +708,32 @@ void TestPageBuilder::htmlRuns() {
     QFETCH(bool, allowHtml);
     QFETCH(QString, lines);
     QFETCH(QString, runs);
-    const QString attrs = allowHtml ? QStringLiteral("AllowHTML=\"True\"") : QString();
-    const PreparedReport r = build(Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 80,
-                                               {}, memo(QStringLiteral("m"), text, 0, 80, attrs, 60))));
-    const DisplayItem* item = r.findItem(0, QStringLiteral("m"));
-    QCOMPARE(item->text(), lines);
-    QStringList printed;
-    for (int line = 0; line < item->lineRuns.size(); ++line) {
-        for (const TextRun& run : item->lineRuns[line]) {
-            QString style;
-            if (run.style & kFontBold)
-                style += QLatin1Char('b');
-            if (run.style & kFontItalic)
-                style += QLatin1Char('i');
-            if (run.style & kFontUnderline)
-                style += QLatin1Char('u');
-            if (run.color.isValid())
-                style += run.color.name();
-            printed.append(QStringLiteral("%1:%2+%3 %4").arg(line).arg(run.start).arg(run.length).arg(style));
+    // Templates name the switch either way.
+    for (const QString& attribute : {QStringLiteral("AllowHTML"), QStringLiteral("AllowHTMLTags")}) {
+        const QString attrs = allowHtml ? attribute + QStringLiteral("=\"True\"") : QString();
+        const PreparedReport r =
+            build(Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 80, {},
+                              memo(QStringLiteral("m"), text, 0, 80, attrs, 60))));
+        const DisplayItem* item = r.findItem(0, QStringLiteral("m"));
+        QCOMPARE(item->text(), lines);
+        QStringList printed;
+        for (int line = 0; line < item->lineRuns.size(); ++line) {
+            for (const TextRun& run : item->lineRuns[line]) {
+                QString style;
+                if (run.style & kFontBold)
+                    style += QLatin1Char('b');
+                if (run.style & kFontItalic)
+                    style += QLatin1Char('i');
+                if (run.style & kFontUnderline)
+                    style += QLatin1Char('u');
+                if (run.color.isValid())
+                    style += run.color.name();
+                printed.append(
+                    QStringLiteral("%1:%2+%3 %4").arg(line).arg(run.start).arg(run.length).arg(style));
+            }
         }
+        QCOMPARE(printed.join(QLatin1Char('|')), runs);
     }
-    QCOMPARE(printed.join(QLatin1Char('|')), runs);
 }
 
 void TestPageBuilder::displayFormats_data() {
