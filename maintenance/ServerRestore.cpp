@@ -2,6 +2,7 @@
 
 #include "app/GlobalHelper.h"
 #include "data/ADOHelper.h"
+#include "data/SchemaUpgrade.h"
 #include "maintenance/RestoreCandidate.h"
 #include "maintenance/ServerBackup.h"
 
@@ -17,6 +18,9 @@ using RestoreCandidate::kNotOurs;
 QStringList serverTables() {
     return RestoreCandidate::ReceiptTables() + QStringList{QStringLiteral("tb_Counter")};
 }
+
+// The archive's schema version is read, never restored: the live database keeps its own.
+const QString kVersionTable = QStringLiteral("tb_schemaversion");
 
 QString kindName(const QString& type) {
     if (type == QLatin1String("TRIGGER") || type == QLatin1String("EVENT TRIGGER"))
@@ -50,6 +54,7 @@ bool checkListing(const QString& listing, QString* reason) {
     QStringList tables;
     for (const QString& table : serverTables())
         tables << QStringLiteral("public ") + table.toLower();
+    tables << QStringLiteral("public ") + kVersionTable;
     for (const QString& line : listing.split(QLatin1Char('\n'))) {
         const auto item = entry.match(line.trimmed());
         if (!item.hasMatch())
@@ -214,6 +219,8 @@ bool fail(QString* reason, const QString& text) {
 
 // The archive's tables must be the program's and their columns the live tables', in any order.
 bool checkColumns(Session& session, const QString& table, const TableRows& rows, QString* reason) {
+    if (table == kVersionTable)
+        return true;
     if (!serverTables().contains(table, Qt::CaseInsensitive))
         return fail(reason, kNotOurs + QStringLiteral("多出数据表 %1").arg(table));
     const auto live =
@@ -251,6 +258,21 @@ bool preparePasswords(TableRows& users, QString* reason) {
                               row[status] == GlobalHelper::kStatusActive);
     }
     return administrator || fail(reason, RestoreCandidate::kNoAdministrator);
+}
+
+// An archive of a newer program may hold what this one cannot read back; an older one (or one from
+// before the version table) has only columns the checks below compare with the live tables.
+bool checkVersion(const TableRows& version, QString* reason) {
+    const qsizetype column = version.columns.indexOf(QStringLiteral("version"));
+    if (column < 0 || version.rows.isEmpty())
+        return true;
+    bool number = false;
+    const int archived = version.rows.first()[column].value_or(QString()).toInt(&number);
+    if (number && archived <= SchemaUpgrade::ProgramVersion())
+        return true;
+    return fail(reason, QStringLiteral("备份来自较新版本的程序（数据库版本 %1，本程序 %2），无法还原。")
+                            .arg(version.rows.first()[column].value_or(QString()))
+                            .arg(SchemaUpgrade::ProgramVersion()));
 }
 
 bool insertRows(Session& session, const QString& table, const TableRows& rows, QString* reason) {
@@ -311,6 +333,8 @@ std::optional<ArchiveRows> Read(const QString& archive, QString* reason) {
         return std::nullopt;
     auto rows = ParseData(data, reason);
     if (!rows)
+        return std::nullopt;
+    if (!checkVersion(rows->value(kVersionTable), reason))
         return std::nullopt;
     for (const QString& table : RestoreCandidate::ReceiptTables())
         if (!rows->contains(table.toLower())) {

@@ -83,6 +83,7 @@ class TestBackupRestore : public QObject {
         QStringList files = QDir(fixture->dataFolder()).entryList(QDir::Files | QDir::Hidden);
         files.removeAll("Data.mdb");
         files.removeAll("Config.ini");
+        files.removeAll("Config.ini.lock"); // kept beside the settings for good, so writers take turns
         return files;
     }
     // A main window whose closing backs up through its backup window, as the program builds it.

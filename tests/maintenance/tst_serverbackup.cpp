@@ -124,6 +124,9 @@ private slots:
         QTest::newRow("extra column")
             << u"alter table tb_Room add column Secret text"_s << u"alter table tb_Room drop column Secret"_s
             << u"不是本程序的备份文件：数据表 tb_room 的列与本程序不符"_s;
+        QTest::newRow("newer program's archive")
+            << u"update tb_SchemaVersion set Version = 99"_s << u"update tb_SchemaVersion set Version = 1"_s
+            << u"备份来自较新版本的程序"_s;
         QTest::newRow("no administrator")
             << u"update tb_User set Power = '普通用户'"_s << u"update tb_User set Power = '管理员'"_s
             << u"备份中没有可以登录的有效管理员"_s;
