@@ -28,7 +28,11 @@ TfrmTranslate::TfrmTranslate(QWidget* parent)
     });
 }
 
-TfrmTranslate::~TfrmTranslate() = default;
+// Destroying the window closes an open cell editor, which commits and reports the edit; by then this
+// object is only a QWidget, so its handlers must no longer be reached.
+TfrmTranslate::~TfrmTranslate() {
+    ui->sg->disconnect(this);
+}
 
 StringGrid* TfrmTranslate::sg() const {
     return ui->sg;
