@@ -74,10 +74,12 @@ QString displayText(const QString& text) {
 bool show(MessageKind kind, const QString& title, const QString& text) {
     // Work running off the window thread (a backup, a restore) may still hit a message deep down; the
     // box is shown by the window thread, and the work waits for the answer.
-    if (QThread::currentThread() != qApp->thread()) {
+    // Without an application object (a command-line tool) there is no window thread to hand it to.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
         bool answer = false;
         QMetaObject::invokeMethod(
-            qApp, [&] { answer = show(kind, title, text); }, Qt::BlockingQueuedConnection);
+            app, [&] { answer = show(kind, title, text); }, Qt::BlockingQueuedConnection);
         return answer;
     }
     // The script sees the text as the program wrote it; a real box shows it with Qt's line breaks.
