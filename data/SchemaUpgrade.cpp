@@ -1,6 +1,7 @@
 #include "data/SchemaUpgrade.h"
 
 #include "data/AppPaths.h"
+#include "data/SqliteFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,47 +83,35 @@ Outcome upgrade(const QString& where, const QString& engine, ReadVersion&& readV
 
 // --- the embedded file
 
-struct SqliteClose {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using SqliteHandle = std::unique_ptr<sqlite3, SqliteClose>;
-
-SqliteHandle openSqlite(const QString& file, int flags, QString* failure) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &raw, flags, nullptr);
-    SqliteHandle db(raw);
-    if (rc != SQLITE_OK) {
-        *failure =
-            QStringLiteral("无法打开数据库文件“%1”：%2").arg(file, QString::fromUtf8(sqlite3_errmsg(raw)));
+// Opened with the upgrade's longer busy wait: desks that start together take turns at the steps.
+std::unique_ptr<SqliteFile> openSqlite(const QString& file, int flags, QString* failure) {
+    auto db = std::make_unique<SqliteFile>(file, flags);
+    if (!db->isOpen()) {
+        *failure = QStringLiteral("无法打开数据库文件“%1”：%2").arg(file, db->errorText());
         return nullptr;
     }
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db->handle(), kBusyTimeoutMs);
     return db;
 }
 
-QString sqliteExec(sqlite3* db, const QString& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) == SQLITE_OK)
+// Empty when the statements ran, otherwise SQLite's words.
+QString sqliteExec(const SqliteFile& db, const QString& sql) {
+    if (db.exec(sql))
         return {};
-    const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
-    sqlite3_free(error);
+    const QString message = db.errorText();
     return message.isEmpty() ? QStringLiteral("未知错误") : message;
 }
 
-int userVersion(sqlite3* db, QString* failure) {
-    sqlite3_stmt* stmt = nullptr;
-    int version = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-        version = sqlite3_column_int(stmt, 0);
-    else
-        *failure = QStringLiteral("无法读取数据库的结构版本：%1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
-    sqlite3_finalize(stmt);
-    return version;
+int userVersion(const SqliteFile& db, QString* failure) {
+    const auto version = db.column(QStringLiteral("PRAGMA user_version"));
+    if (version && !version->isEmpty())
+        return version->first().toInt();
+    *failure = QStringLiteral("无法读取数据库的结构版本：%1").arg(db.errorText());
+    return -1;
 }
 
 // Another desk may have run the step meanwhile: the version is read again under the write lock.
-QString runSqliteStep(sqlite3* db, int step, const QString& text) {
+QString runSqliteStep(const SqliteFile& db, int step, const QString& text) {
     QString failure = sqliteExec(db, QStringLiteral("BEGIN IMMEDIATE"));
     if (!failure.isEmpty())
         return failure;
@@ -141,7 +130,7 @@ QString runSqliteStep(sqlite3* db, int step, const QString& text) {
     return failure;
 }
 
-Outcome upgradeSqliteHandle(sqlite3* db, const QString& file, const Backup& backup) {
+Outcome upgradeSqliteFile(const SqliteFile& db, const QString& file, const Backup& backup) {
     return upgrade(
         file, QStringLiteral("sqlite"), [&](QString* failure) { return userVersion(db, failure); },
         [&](int step, const QString& text) { return runSqliteStep(db, step, text); }, backup);
@@ -233,20 +222,20 @@ int ProgramVersion() {
 
 int SqliteVersion(const QString& file) {
     QString failure;
-    const SqliteHandle db = openSqlite(file, SQLITE_OPEN_READONLY, &failure);
-    return db ? userVersion(db.get(), &failure) : -1;
+    const auto db = openSqlite(file, SQLITE_OPEN_READONLY, &failure);
+    return db ? userVersion(*db, &failure) : -1;
 }
 
 Outcome UpgradeSqlite(const QString& file, const Backup& backup) {
     QString failure;
-    const SqliteHandle db = openSqlite(file, SQLITE_OPEN_READWRITE, &failure);
+    const auto db = openSqlite(file, SQLITE_OPEN_READWRITE, &failure);
     if (!db) {
         Outcome outcome;
         outcome.kind = Outcome::Unreachable;
         outcome.message = failure;
         return outcome;
     }
-    return upgradeSqliteHandle(db.get(), file, backup);
+    return upgradeSqliteFile(*db, file, backup);
 }
 
 Outcome UpgradeServer(const QString& conninfo, const Backup& backup) {
@@ -279,14 +268,14 @@ QString CreateSqliteDatabase(const QString& file, const QString& schemaFile) {
     QFile::remove(partial);
     QString failure;
     {
-        const SqliteHandle db = openSqlite(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &failure);
+        const auto db = openSqlite(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &failure);
         if (db && !AppPaths::MakeOwnerOnly(partial))
             failure = QStringLiteral("无法设置“%1”的权限").arg(partial);
         if (failure.isEmpty())
-            failure = sqliteExec(db.get(), QString::fromUtf8(schema.readAll()));
+            failure = sqliteExec(*db, QString::fromUtf8(schema.readAll()));
         // A schema text that lags behind the steps is brought up to date here.
         if (failure.isEmpty()) {
-            const Outcome outcome = upgradeSqliteHandle(db.get(), partial, {});
+            const Outcome outcome = upgradeSqliteFile(*db, partial, {});
             if (!outcome.usable())
                 failure = outcome.message;
         }

@@ -7,10 +7,10 @@
 #include "data/ADOHelper.h"
 #include "data/AppPaths.h"
 #include "data/Settings.h"
+#include "data/SqliteFile.h"
 #include "maintenance/RestoreCandidate.h"
 #include "maintenance/ServerBackup.h"
 #include "maintenance/ServerRestore.h"
-#include "maintenance/SqliteFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "app/GlobalHelper.h"
 #include "data/PasswordHash.h"
-#include "maintenance/SqliteFile.h"
+#include "data/SqliteFile.h"
 
 #include <QFile>
 #include <QFileInfo>

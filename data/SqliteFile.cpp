@@ -1,4 +1,4 @@
-#include "maintenance/SqliteFile.h"
+#include "data/SqliteFile.h"
 
 #include <QFile>
 
@@ -10,6 +10,7 @@ constexpr int kBusyTimeoutMs = 3000;
 SqliteFile::SqliteFile(const QString& file, int flags, Trust trust) {
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
+        m_openFailure = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         return;
@@ -28,7 +29,9 @@ SqliteFile::~SqliteFile() {
 }
 
 QString SqliteFile::errorText() const {
-    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("无法打开文件");
+    if (m_db)
+        return QString::fromUtf8(sqlite3_errmsg(m_db));
+    return m_openFailure.isEmpty() ? QStringLiteral("无法打开文件") : m_openFailure;
 }
 
 std::optional<QList<QStringList>> SqliteFile::rows(const QString& sql) const {

@@ -1,6 +1,6 @@
 #pragma once
-// One SQLite connection to a database file for the backup and restore code, which works on files
-// beside the program's own connections: the online backup, the integrity check and the row copy.
+// One SQLite connection to a database file for the code that works on whole files beside the program's
+// statements: the online backup, the integrity check, the restore's row copy and the schema upgrade.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,7 +19,8 @@ public:
     SqliteFile& operator=(const SqliteFile&) = delete;
 
     sqlite3* handle() const { return m_db; }
-    // SQLite's words on the last failure.
+    bool isOpen() const { return m_db != nullptr; }
+    // SQLite's words on the last failure, or on why the file could not be opened.
     QString errorText() const;
 
     // Every row of a statement, each as its columns' texts; nullopt when the statement fails.
@@ -33,4 +34,5 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+    QString m_openFailure;
 };
