@@ -57,6 +57,8 @@ inline const Key<bool> Lian3{kMain, QStringLiteral("isLian3"), false};
 inline const Key<QString> Lian1Caption{kMain, QStringLiteral("Lian1"), QStringLiteral("① 存根联")};
 inline const Key<QString> Lian2Caption{kMain, QStringLiteral("Lian2"), QStringLiteral("② 客户联")};
 inline const Key<QString> Lian3Caption{kMain, QStringLiteral("Lian3"), QStringLiteral("③ 财务联")};
+// Printed identity numbers show only their first six and last four characters.
+inline const Key<bool> MaskIDCardOnPrint{kMain, QStringLiteral("isMaskIDCardOnPrint"), false};
 
 // The print settings window: the copies box holds text, the captions default without a blank.
 inline const Key<QString> PrintCopiesText{kMain, QStringLiteral("PrintCopies"), QStringLiteral("1")};

@@ -43,6 +43,7 @@ LianSettings ReadLianSettings() {
     settings.captions[0] = Settings::Read(Settings::Lian1CaptionShown);
     settings.captions[1] = Settings::Read(Settings::Lian2CaptionShown);
     settings.captions[2] = Settings::Read(Settings::Lian3CaptionShown);
+    settings.maskIDCard = Settings::Read(Settings::MaskIDCardOnPrint);
     return settings;
 }
 
@@ -54,6 +55,7 @@ void SaveLianSettings(const LianSettings& settings) {
     Settings::Write(Settings::Lian1CaptionShown, settings.captions[0]);
     Settings::Write(Settings::Lian2CaptionShown, settings.captions[1]);
     Settings::Write(Settings::Lian3CaptionShown, settings.captions[2]);
+    Settings::Write(Settings::MaskIDCardOnPrint, settings.maskIDCard);
 }
 
 } // namespace PrintSettingStore

@@ -23,6 +23,7 @@ struct LianSettings {
     bool lian2 = false;
     bool lian3 = false;
     QString captions[3];
+    bool maskIDCard = false;
 };
 LianSettings ReadLianSettings();
 void SaveLianSettings(const LianSettings& settings);

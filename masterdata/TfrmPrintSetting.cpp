@@ -73,6 +73,7 @@ void TfrmPrintSetting::LoadPrintSettings() {
     ui->edtLian1->setText(lians.captions[0]);
     ui->edtLian2->setText(lians.captions[1]);
     ui->edtLian3->setText(lians.captions[2]);
+    ui->chkMaskIDCard->setChecked(lians.maskIDCard);
     chkLianClick();
 
     const std::optional<PrintSettingStore::BaseSettings> base = PrintSettingStore::ReadBaseSettings();
@@ -131,6 +132,7 @@ void TfrmPrintSetting::btnSaveLianClick() {
     lians.captions[0] = ui->edtLian1->text();
     lians.captions[1] = ui->edtLian2->text();
     lians.captions[2] = ui->edtLian3->text();
+    lians.maskIDCard = ui->chkMaskIDCard->isChecked();
     PrintSettingStore::SaveLianSettings(lians);
     ShowSaveResult(true);
 }

@@ -3,6 +3,7 @@
 #include "data/ADOHelper.h"
 #include "data/AppPaths.h"
 #include "data/Settings.h"
+#include "receipts/IdentityCard.h"
 #include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
 
@@ -11,16 +12,24 @@
 namespace ReceiptPrinting {
 namespace {
 
-// The rows of an open query as a report data source; a query that stayed closed throws here.
-std::shared_ptr<report::TableDataSource> dataSourceFrom(const QString& name, const ResultSet& query) {
+// The rows of an open query as a report data source; a query that stayed closed throws here. The
+// values of the column named masked (letter case ignored) go in masked.
+std::shared_ptr<report::TableDataSource> dataSourceFrom(const QString& name, const ResultSet& query,
+                                                        const QString& masked = QString()) {
     auto source = std::make_shared<report::TableDataSource>(name, query.fieldNames());
     const int rows = query.recordCount();
-    const int columns = int(query.fieldNames().size());
+    const QStringList fields = query.fieldNames();
+    const int columns = int(fields.size());
+    int maskedColumn = -1;
+    for (int column = 0; column < columns && !masked.isEmpty(); ++column)
+        if (fields.at(column).compare(masked, Qt::CaseInsensitive) == 0)
+            maskedColumn = column;
     for (int row = 0; row < rows; ++row) {
         QStringList values;
         values.reserve(columns);
         for (int column = 0; column < columns; ++column)
-            values << query.valueAt(row, column);
+            values << (column == maskedColumn ? IdentityCard::Masked(query.valueAt(row, column))
+                                              : query.valueAt(row, column));
         source->addRow(values);
     }
     return source;
@@ -58,6 +67,7 @@ LianSettings ReadLianSettings() {
     settings.captions[0] = Settings::Read(Settings::Lian1Caption);
     settings.captions[1] = Settings::Read(Settings::Lian2Caption);
     settings.captions[2] = Settings::Read(Settings::Lian3Caption);
+    settings.maskIDCard = Settings::Read(Settings::MaskIDCardOnPrint);
     return settings;
 }
 
@@ -92,7 +102,8 @@ void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, 
                         JoinLines({QStringLiteral(" select * "), QStringLiteral(" from tb_ReceiptDetail "),
                                    QStringLiteral(" where ReceiptNO =") + quotedNO}),
                         ADOHelper::kAccess);
-    engine.addDataSource(dataSourceFrom(kDetail, detailQuery));
+    engine.addDataSource(
+        dataSourceFrom(kDetail, detailQuery, lians.maskIDCard ? QStringLiteral("IDCard") : QString()));
 
     engine.setCopies(lians.copies);
 

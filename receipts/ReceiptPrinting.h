@@ -16,6 +16,7 @@ struct LianSettings {
     bool lian3 = false;
     QString captions[3];
     int copies = 1;
+    bool maskIDCard = false; // guests' identity numbers printed masked
 };
 LianSettings ReadLianSettings();
 

@@ -4,10 +4,15 @@
 #include "core/ErrorGuard.h"
 #include "data/ADOHelper.h"
 #include "data/ResultSet.h"
+#include "receipts/IdentityCard.h"
 #include "receipts/ReceiptLists.h"
 #include "stats/StatConditionsPanel.h"
 #include "ui_TfrmStatReceipt.h"
 #include "widgets/StringGrid.h"
+
+namespace {
+constexpr int kGuestIDCard = 2; // of the cells ReceiptLists::GuestLines gives
+} // namespace
 
 TfrmStatReceipt::TfrmStatReceipt(QWidget* parent)
     : TfrmStatBase(parent), ui(std::make_unique<Ui::TfrmStatReceipt>()) {
@@ -63,8 +68,10 @@ void TfrmStatReceipt::sgMainClick(int row) {
                               QStringLiteral(" where ReceiptNO =") + ADOHelper::Quoted(receiptNO)}),
         ADOHelper::kAccess);
     QVector<QStringList> rows = ReceiptLists::GuestLines(guests);
-    for (int t = 0; t < rows.size(); ++t)
+    for (int t = 0; t < rows.size(); ++t) {
+        rows[t][kGuestIDCard] = IdentityCard::ShownToCurrentUser(rows[t][kGuestIDCard]);
         rows[t] = QStringList{QString::number(t + 1), receiptNO} + rows[t];
+    }
     ui->sgDetail->setRows(std::move(rows));
 }
 

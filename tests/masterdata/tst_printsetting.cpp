@@ -138,6 +138,32 @@ private slots:
         QVERIFY(script->messages.isEmpty());
     }
 
+    // The masking box starts off, is saved beside the lian keys and is what printing reads.
+    void maskingBoxSavedAndRead_data() {
+        QTest::addColumn<QString>("stored"); // empty: no key
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no key") << QString() << false;
+        QTest::newRow("off") << u"0"_s << false;
+        QTest::newRow("on") << u"1"_s << true;
+    }
+    void maskingBoxSavedAndRead() {
+        QFETCH(QString, stored);
+        QFETCH(bool, shown);
+        if (!stored.isEmpty())
+            IniHelper::WriteIniString(u"Main"_s, u"isMaskIDCardOnPrint"_s, stored);
+        TfrmPrintSetting window;
+        auto* box = child<QCheckBox>(window, "chkMaskIDCard");
+        QCOMPARE(box->text(), u"打印时隐藏证件号中间位"_s);
+        QCOMPARE(box->isChecked(), shown);
+        QCOMPARE(ReceiptPrinting::ReadLianSettings().maskIDCard, shown);
+        box->click();
+        child<QPushButton>(window, "btnSaveLian")->click();
+        QCOMPARE(raw(u"isMaskIDCardOnPrint"_s), shown ? u"0"_s : u"1"_s);
+        QCOMPARE(ReceiptPrinting::ReadLianSettings().maskIDCard, !shown);
+        QCOMPARE(TfrmPrintSetting().findChild<QCheckBox*>(u"chkMaskIDCard"_s)->isChecked(), !shown);
+        QVERIFY(script->messages.isEmpty());
+    }
+
     void savingWithoutRowOneFails() {
         fixture->execRaw(u"delete from tb_PrintSetting"_s);
         TfrmPrintSetting window;

@@ -14,6 +14,8 @@
 #include <QtTest>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 const QString kThird = QStringLiteral("三等分（固定行数）");
 const QString kA4AllLians = QStringLiteral("A4纸张（固定行数）");
@@ -114,6 +116,40 @@ private slots:
                                      "110101199001011234", "李四", "住宿收据"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         QVERIFY(!text.contains("B9"));
+    }
+
+    // The print setting hides the middle of every printed identity number, whatever the template and
+    // the lian runs; off (also when the key is missing) prints it whole.
+    void identityNumbersMaskedByTheSetting_data() {
+        QTest::addColumn<QString>("setting"); // empty: key missing
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<bool>("onePaperOneLian");
+        QTest::addColumn<QString>("printed");
+        const QString whole = u"110101199001011234"_s;
+        const QString masked = u"110101********1234"_s;
+        QTest::newRow("no key") << QString() << kThird << true << whole;
+        QTest::newRow("off") << u"0"_s << kThird << true << whole;
+        QTest::newRow("on") << u"1"_s << kThird << true << masked;
+        QTest::newRow("on, all lians on one paper") << u"1"_s << kA4AllLians << false << masked;
+    }
+    void identityNumbersMaskedByTheSetting() {
+        QFETCH(QString, setting);
+        QFETCH(QString, templateName);
+        QFETCH(bool, onePaperOneLian);
+        QFETCH(QString, printed);
+        if (!setting.isEmpty())
+            IniHelper::WriteIniString(u"Main"_s, u"isMaskIDCardOnPrint"_s, setting);
+        IniHelper::WriteIniBool("Main", "isOnePaperOneLian", onePaperOneLian);
+        IniHelper::WriteIniBool("Main", "isLian2", true);
+        report::ReportEngine engine;
+        ReceiptPrinting::BuildReceiptReport(engine, "A1612130007", templateName);
+        const QString text = allText(engine.preparedReport());
+        QVERIFY2(text.contains(printed), qPrintable(text));
+        const QString other = printed.contains(u'*') ? u"110101199001011234"_s : u"110101********1234"_s;
+        QVERIFY(!text.contains(other));
+        // The rest of the guest's line is printed as stored.
+        QVERIFY(text.contains(u"张三"_s));
+        QVERIFY(text.contains(u"李四"_s));
     }
 
     void captionsAndCopiesFromSettings() {

@@ -4,6 +4,7 @@
 #include "tests/stats/StatFixture.h"
 #include "tests/support/DialogScript.h"
 
+#include "app/GlobalHelper.h"
 #include "data/Settings.h"
 #include "stats/StatConditionsPanel.h"
 #include "stats/TfrmStatReceipt.h"
@@ -31,6 +32,8 @@
 #include <QXmlStreamReader>
 
 #include <zip.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -147,6 +150,8 @@ private slots:
         m_fixture = std::make_unique<TestFixture>();
         m_script = &DialogScript::Install();
         StatFixture::AddReceipts(*m_fixture);
+        // Guests' identity numbers show whole to administrators only.
+        GlobalHelper::CurrentPower = GlobalHelper::kPowerAdministrator;
     }
     void cleanup() { m_fixture.reset(); }
 
@@ -256,6 +261,30 @@ private slots:
         click(5); // the total row
         QCOMPARE(main->Cells(0, 5), QString("合计"));
         QCOMPARE(receipts.sgDetail()->RowCount(), 1);
+        QVERIFY(m_script->messages.isEmpty());
+    }
+
+    // The guests' identity numbers are whole for an administrator and masked for an ordinary user.
+    void guestIdentityNumbersByRole_data() {
+        QTest::addColumn<QString>("power");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("administrator") << GlobalHelper::kPowerAdministrator << u"110101199001011234"_s;
+        QTest::newRow("ordinary user") << GlobalHelper::kPowerOrdinary << u"110101********1234"_s;
+    }
+    void guestIdentityNumbersByRole() {
+        QFETCH(QString, power);
+        QFETCH(QString, shown);
+        GlobalHelper::CurrentPower = power;
+        TfrmStatReceipt receipts;
+        showWindow(&receipts);
+        untickAll(&receipts);
+        QTest::mouseClick(child<QPushButton>(&receipts, "btnStat"), Qt::LeftButton);
+        StringGrid* main = receipts.sgMain();
+        const QRect cell = main->visualRect(main->model()->index(2, 1));
+        QTest::mouseClick(main->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(receipts.sgDetail()->Cells(1, 1), u"A001"_s);
+        QCOMPARE(receipts.sgDetail()->Cells(4, 1), shown);
+        QCOMPARE(receipts.sgDetail()->Cells(4, 2), QString()); // no number, nothing to mask
         QVERIFY(m_script->messages.isEmpty());
     }
 
