@@ -5,7 +5,7 @@
 PRAGMA journal_mode = DELETE;
 BEGIN;
 -- The schema version: the number of the last step under data/migrations/sqlite.
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 
 CREATE TABLE tb_User (
   ID       INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -66,6 +66,8 @@ CREATE TABLE tb_ReceiptDetail (
   VIP       TEXT COLLATE NOCASE
 );
 CREATE INDEX ix_ReceiptDetail_ReceiptNO ON tb_ReceiptDetail (ReceiptNO);
+-- Returning guests are found by their identity number.
+CREATE INDEX ix_ReceiptDetail_IDCard ON tb_ReceiptDetail (IDCard);
 
 CREATE TABLE tb_PrintSetting (
   id           INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -3,6 +3,7 @@
 #include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/SystemFormats.h"
+#include "receipts/IdentityCard.h"
 #include "receipts/MoneyText.h"
 #include "receipts/ReceiptNumbering.h"
 
@@ -54,7 +55,8 @@ QVector<TGuest> CollectGuests(const QVector<QStringList>& lines, const QString& 
         if (cells.value(0).trimmed().isEmpty())
             continue;
         auto cell = [&](int i) { return cells.value(i).trimmed(); };
-        guests.append({r + 1, receiptNO, cell(0), cell(1), cell(2), cell(3), cell(4), cell(5)});
+        guests.append({r + 1, receiptNO, cell(0), cell(1), IdentityCard::Normalized(cell(2)), cell(3),
+                       cell(4), cell(5)});
     }
     return guests;
 }
@@ -148,6 +150,27 @@ QString GuestInsertStatement(const TGuest& guest) {
         g.Address + QStringLiteral(","),
         g.VIP + QStringLiteral(")    "),
     });
+}
+
+QString LatestStayStatement(const QString& idCard) {
+    return JoinLines({
+        QStringLiteral(" select top 1 tb_ReceiptDetail.Name, tb_ReceiptDetail.Phone, "),
+        QStringLiteral("        tb_ReceiptDetail.PlateNo, tb_ReceiptDetail.Address "),
+        QStringLiteral(" from tb_ReceiptDetail inner join tb_ReceiptMain "),
+        QStringLiteral("   on tb_ReceiptMain.ReceiptNO = tb_ReceiptDetail.ReceiptNO "),
+        QStringLiteral(" where tb_ReceiptDetail.IDCard = ") + Quoted(IdentityCard::Normalized(idCard)),
+        QStringLiteral(" order by tb_ReceiptMain.ReceiptDate desc, tb_ReceiptDetail.ID desc "),
+    });
+}
+
+std::optional<GuestStay> LatestStay(const QString& idCard) {
+    if (idCard.trimmed().isEmpty())
+        return std::nullopt;
+    ResultSet rows;
+    ADOHelper::GetQuery(rows, LatestStayStatement(idCard), ADOHelper::kAccess);
+    if (!rows.isOpen() || rows.recordCount() < 1)
+        return std::nullopt;
+    return GuestStay{rows.valueAt(0, 0), rows.valueAt(0, 1), rows.valueAt(0, 2), rows.valueAt(0, 3)};
 }
 
 QStringList DeleteReceiptStatements(const QString& receiptNO) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
 namespace ReceiptStore {
 
@@ -62,7 +63,7 @@ struct TGuest {
 // The receipt as it is saved at the moment now. The header is taken untrimmed.
 TReceipt CollectReceipt(const ReceiptInput& input, const QDateTime& now);
 // Every line whose trimmed name is not empty, each with its own line number (gaps stay), its cells
-// trimmed, under the receipt's number.
+// trimmed and its identity number normalised, under the receipt's number.
 QVector<TGuest> CollectGuests(const QVector<QStringList>& lines, const QString& receiptNO);
 
 // The receipt number as it is compared and stored, the same on either engine: format characters that
@@ -100,6 +101,19 @@ SaveOutcome ChangeReceipt(const QString& loadedNO, const ReceiptInput& input, co
 // Gives an existing database the unique number index; one that already holds a number twice stays as it
 // is, silently. True when the index is in place.
 bool EnsureUniqueReceiptNO();
+
+// What a returning guest gave at the latest stay, to offer when the same identity number is typed again.
+struct GuestStay {
+    QString name;
+    QString phone;
+    QString plateNo;
+    QString address;
+};
+// The guest line with this identity number (letter case disregarded) on the receipt of the latest
+// receipt date; it runs on the number's index.
+QString LatestStayStatement(const QString& idCard);
+// Nothing for an empty number, an unknown one, or a failed query (the database layer has shown it).
+std::optional<GuestStay> LatestStay(const QString& idCard);
 
 // Gathers the deletes of one action and runs them as one transaction: a receipt goes with its guests.
 class ReceiptWriter {

@@ -5,8 +5,10 @@
 #include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/AppPaths.h"
+#include "data/JetSql.h"
 #include "data/ResultSet.h"
 #include "data/Settings.h"
+#include "data/SqliteFile.h"
 #include "receipts/ReceiptLists.h"
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptStore.h"
@@ -616,6 +618,64 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EConvertError, ReceiptLists::HistoryRows(forRows));
         QVERIFY_THROWS_EXCEPTION(EConvertError, ReceiptLists::HistoryList(std::move(forList)));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, ReceiptLists::HistoryList(std::move(closed)));
+    }
+
+    // A lower-case check character of a mainland number is stored upper-case; other documents as typed.
+    void identityNumbersStoredNormalised() {
+        TestFixture f;
+        QVERIFY(store(withGuests(sampleInput(), {{u"张三"_s, u""_s, u" 11010519491231002x "_s},
+                                                 {u"李四"_s, u""_s, u"e1234567x"_s},
+                                                 {u"王五"_s, u""_s, u"440304199003073614"_s}})));
+        QCOMPARE(f.queryRaw(u"select IDCard from tb_ReceiptDetail order by ID"_s),
+                 (QStringList{u"11010519491231002X"_s, u"e1234567x"_s, u"440304199003073614"_s}));
+    }
+
+    // A returning guest is offered what the latest receipt (by its date) holds for the number.
+    void latestStay_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("stay"); // name, phone, plate, address; empty: none
+        const QStringList latest{u"张三"_s, u"139"_s, u"浙A2"_s, u"杭州新址"_s};
+        QTest::newRow("stored number") << u"11010519491231002X"_s << latest;
+        QTest::newRow("typed with lower-case x") << u"11010519491231002x"_s << latest;
+        QTest::newRow("blanks around") << u" 11010519491231002X "_s << latest;
+        QTest::newRow("passport") << u"E1234567"_s << QStringList{u"Smith"_s, u""_s, u""_s, u"London"_s};
+        QTest::newRow("unknown number") << u"440304199003073614"_s << QStringList();
+        QTest::newRow("empty") << u""_s << QStringList();
+        QTest::newRow("quote in the number") << u"11010519491231002X' or '1'='1"_s << QStringList();
+    }
+    void latestStay() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, stay);
+        TestFixture f;
+        // The newest receipt is not the last one written: the order is the receipt date's.
+        f.execRaw(
+            u"insert into tb_ReceiptMain (ReceiptNO, ReceiptDate) values ('R1', '2020-01-01 10:00:00'), "
+            "('R2', '2024-05-01 10:00:00'), ('R3', '2022-03-01 10:00:00');"
+            "insert into tb_ReceiptDetail (\"index\", ReceiptNO, Name, Phone, IDCard, PlateNo, Address) "
+            "values (1, 'R1', '张三', '138', '11010519491231002X', '浙A1', '杭州旧址'), "
+            "(1, 'R2', '张三', '139', '11010519491231002x', '浙A2', '杭州新址'), "
+            "(1, 'R3', '张三', '137', '11010519491231002X', '浙A3', '杭州中址'), "
+            "(2, 'R3', 'Smith', '', 'E1234567', '', 'London')"_s);
+        const std::optional<GuestStay> found = LatestStay(typed);
+        QCOMPARE(found.has_value(), !stay.isEmpty());
+        if (found)
+            QCOMPARE((QStringList{found->name, found->phone, found->plateNo, found->address}), stay);
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    void latestStayUsesTheIdentityIndex() {
+        LANTING_EMBEDDED_ONLY("the plan is read from the embedded file");
+        TestFixture f;
+        const SqliteFile db(f.databaseFile(), SQLITE_OPEN_READONLY);
+        const auto plan = db.rows(u"EXPLAIN QUERY PLAN "_s +
+                                  JetSql::Translate(LatestStayStatement(u"11010519491231002X"_s)).sql);
+        QVERIFY2(plan, qPrintable(db.errorText()));
+        QStringList details;
+        for (const QStringList& step : *plan)
+            details << step.last();
+        QVERIFY2(details.join(u'|').contains(u"USING INDEX ix_ReceiptDetail_IDCard (IDCard=?)"_s),
+                 qPrintable(details.join(u'|')));
+        QVERIFY2(!details.join(u'|').contains(u"SCAN tb_ReceiptDetail"_s), qPrintable(details.join(u'|')));
     }
 
 private:
