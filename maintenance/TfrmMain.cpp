@@ -76,6 +76,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     ui->layoutReceipts->addWidget(m_receipts);
     connect(m_receipts, &ReceiptPanel::receiptNOWindowRequested, this,
             ErrorGuard::Guarded(this, &TfrmMain::ShowReceiptNOWindow));
+    // The guests' identity-number check speaks in the status line until the lines pass again.
+    connect(m_receipts, &ReceiptPanel::guestCheckChanged, this, [this](const QString& message) {
+        if (message.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(message);
+    });
     ApplySavedSkin();
     SetMainTitle();
     EnableWindowItems();

@@ -10,6 +10,7 @@
 #include "data/ADOHelper.h"
 #include "data/MyHelper.h"
 #include "data/Settings.h"
+#include "receipts/IdentityCard.h"
 #include "receipts/KeyFilters.h"
 #include "receipts/MoneyText.h"
 #include "receipts/ReceiptLists.h"
@@ -35,6 +36,7 @@ const QStringList kGuestHeader{QStringLiteral("序号"),     QStringLiteral("客
                                QStringLiteral("车牌号码"), QStringLiteral("常住地址"),
                                QStringLiteral("是否VIP")};
 const QList<int> kGuestWidths{50, 100, 110, 180, 150, 280, 80};
+constexpr int kGuestName = 1, kGuestPhone = 2, kGuestIDCard = 3, kGuestPlate = 4, kGuestAddress = 5;
 const QStringList kHistoryHeader{QStringLiteral("序号"),     QStringLiteral("收据编号"),
                                  QStringLiteral("开单日期"), QStringLiteral("入住房号"),
                                  QStringLiteral("入住日期"), QStringLiteral("退房日期"),
@@ -103,6 +105,12 @@ ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_uniq
     guests->setTabKeyNavigation(true);
     guests->setAlignmentCallback([](int, int) { return Qt::Alignment(Qt::AlignCenter); });
     sgGuestGetEditorType();
+    // A failing identity number is marked, never refused: the clerk may be copying a document faithfully.
+    guests->setTextColorCallback([this](int col, int row) {
+        return col == kGuestIDCard && !GuestIDProblem(row).isEmpty() ? QColor(Qt::red) : QColor();
+    });
+    guests->setToolTipCallback(
+        [this](int col, int row) { return col == kGuestIDCard ? GuestIDProblem(row) : QString(); });
 
     StringGrid* history = ui->sgHistory;
     history->setEditable(false);
@@ -129,6 +137,8 @@ ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_uniq
     m_pmList->addAction(ui->mniDeleteSelectReceipt);
     m_pmList->addSeparator();
     m_pmList->addAction(ui->mniDeleteAllReceipt);
+    m_pmReturningGuest = new QMenu(this);
+    m_pmReturningGuest->setObjectName(QStringLiteral("pmReturningGuest"));
     connect(guests, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_pmCleanDetail->popup(ui->sgGuest->viewport()->mapToGlobal(pos)); });
     connect(history, &QWidget::customContextMenuRequested, this,
@@ -155,6 +165,11 @@ ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_uniq
     connect(ui->btnAddPrint, &QPushButton::clicked, this, Guarded(this, &ReceiptPanel::btnAddPrintClick));
     connect(ui->btnEdit, &QPushButton::clicked, this, Guarded(this, &ReceiptPanel::btnEditClick));
     connect(ui->btnClean, &QPushButton::clicked, this, Guarded(this, &ReceiptPanel::btnCleanClick));
+    connect(guests, &StringGrid::cellEdited, this,
+            [this](int col, int row) { ErrorGuard::Run([&] { sgGuestCellEdited(col, row); }); });
+    // Every change of the lines, typed, loaded or cleared, is checked again.
+    connect(guests->model(), &QAbstractItemModel::dataChanged, this,
+            [this] { ErrorGuard::Run([this] { CheckGuestIDs(); }); });
     connect(ui->mniCleanSGAllInput, &QAction::triggered, this,
             Guarded(this, &ReceiptPanel::mniCleanSGAllInputClick));
     connect(ui->cbbListFilter, &QComboBox::activated, this,
@@ -283,12 +298,17 @@ void ReceiptPanel::ClearReceiptFields() {
     ui->btnEdit->setEnabled(false);
 }
 
-void ReceiptPanel::ClearGuestGrid() {
+void ReceiptPanel::DropGuestEdit() {
     StringGrid* grid = ui->sgGuest;
-    // A cell being edited is dropped, not written back after the clearing.
     const QModelIndex current = grid->currentIndex();
     if (QWidget* editor = current.isValid() ? grid->indexWidget(current) : nullptr)
         emit grid->itemDelegateForIndex(current)->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void ReceiptPanel::ClearGuestGrid() {
+    StringGrid* grid = ui->sgGuest;
+    // A cell being edited is dropped, not written back after the clearing.
+    DropGuestEdit();
     grid->clearNormalCells();
     grid->setRow(1);
     grid->setCol(1);
@@ -384,6 +404,67 @@ void ReceiptPanel::mniCleanSGAllInputClick() {
 void ReceiptPanel::sgGuestGetEditorType() {
     // Column 6 edits through a drop-down box that still takes any typed text; the others are plain text.
     ui->sgGuest->setPickList(6, {QStringLiteral("是"), QStringLiteral("否")});
+}
+
+QString ReceiptPanel::GuestIDProblem(int row) const {
+    return IdentityCard::Problem(
+        IdentityCard::Check(ui->sgGuest->Cells(kGuestIDCard, row), QDate::currentDate()));
+}
+
+void ReceiptPanel::CheckGuestIDs() {
+    QStringList problems;
+    for (int r = 1; r <= ReceiptStore::kGuestLines; ++r)
+        if (const QString problem = GuestIDProblem(r); !problem.isEmpty())
+            problems << QStringLiteral("第%1行：%2").arg(r).arg(problem);
+    const QString message = problems.join(QStringLiteral("；"));
+    if (message == m_guestCheck)
+        return;
+    m_guestCheck = message;
+    emit guestCheckChanged(message);
+}
+
+void ReceiptPanel::sgGuestCellEdited(int col, int row) {
+    if (col != kGuestIDCard || m_saving)
+        return;
+    StringGrid* grid = ui->sgGuest;
+    const QString number = IdentityCard::Normalized(grid->Cells(col, row));
+    if (number != grid->Cells(col, row))
+        grid->setCells(col, row, number);
+    OfferReturningGuest(row);
+}
+
+void ReceiptPanel::OfferReturningGuest(int row) {
+    StringGrid* grid = ui->sgGuest;
+    const std::optional<ReceiptStore::GuestStay> stay =
+        ReceiptStore::LatestStay(grid->Cells(kGuestIDCard, row));
+    if (!stay)
+        return;
+    const QStringList offered{stay->name, stay->phone, stay->plateNo, stay->address};
+    const QList<int> columns{kGuestName, kGuestPhone, kGuestPlate, kGuestAddress};
+    QStringList present;
+    for (int col : columns)
+        present << grid->Cells(col, row);
+    if (present == offered)
+        return;
+    QStringList shown;
+    for (const QString& text : offered)
+        if (!text.isEmpty())
+            shown << text;
+    m_pmReturningGuest->clear();
+    QAction* accept = m_pmReturningGuest->addAction(
+        QStringLiteral("老客人：%1（回车填入）").arg(shown.join(QStringLiteral("，"))));
+    accept->setObjectName(QStringLiteral("mniAcceptReturningGuest"));
+    connect(accept, &QAction::triggered, this, [this, row, offered, columns] {
+        ErrorGuard::Run([&] {
+            // Tab has opened the next cell's editor meanwhile: closed, it would write its old text back.
+            DropGuestEdit();
+            for (int i = 0; i < columns.size(); ++i)
+                ui->sgGuest->setCells(columns[i], row, offered[i]);
+        });
+    });
+    const QRect cell = grid->visualRect(grid->model()->index(row - 1, kGuestIDCard));
+    m_pmReturningGuest->popup(grid->viewport()->mapToGlobal(cell.bottomLeft()));
+    m_pmReturningGuest->setActiveAction(accept);
 }
 
 // ---- Store --------------------------------------------------------------------------------------------

@@ -59,6 +59,9 @@ public:
 signals:
     // A double click on the receipt-number field asks for the receipt-number window.
     void receiptNOWindowRequested();
+    // What the identity-number check finds wrong in the guest lines, for the status line; empty when
+    // nothing is.
+    void guestCheckChanged(const QString& message);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,6 +83,7 @@ private:
     void btnCleanClick();
     void mniCleanSGAllInputClick();
     void sgGuestGetEditorType();
+    void sgGuestCellEdited(int col, int row);
     void cbbListFilterChange();
     void sgHistoryDblClick();
     void mniDeleteSelectReceiptClick();
@@ -100,12 +104,21 @@ private:
     // Shows why a save stored nothing, unless the database layer has shown it already.
     static void ReportRefusal(const ReceiptStore::SaveOutcome& outcome);
     void CommitGuestEdit();
+    // Closes a guest cell's open editor without writing its text into the cell.
+    void DropGuestEdit();
+    // The identity number's problem in a guest line; empty when it passes or is no mainland number.
+    QString GuestIDProblem(int row) const;
+    void CheckGuestIDs();
+    // Offers the latest stay of a known identity number for the line; Enter takes it.
+    void OfferReturningGuest(int row);
     void EnterLoadedMode(const QString& receiptNO);
     void LoadDateTime(const QString& text, class QDateEdit* date, QComboBox* time);
 
     std::unique_ptr<Ui::ReceiptPanel> ui;
     QMenu* m_pmCleanDetail = nullptr;
     QMenu* m_pmList = nullptr;
+    QMenu* m_pmReturningGuest = nullptr;
+    QString m_guestCheck; // the status line's last message
     ReceiptStore::ReceiptWriter m_writer;
     QString m_historyTitle; // "【收据记录：%1】" in the current language
     bool m_saving = false;

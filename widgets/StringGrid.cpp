@@ -196,6 +196,13 @@ public:
                 m_fixedCols) // the fixed cells' text goes with their background, whatever the skin
                 return QGuiApplication::palette().buttonText();
             return {};
+        case Qt::ToolTipRole:
+            if (m_toolTip) {
+                const QString tip = m_toolTip(index.column(), index.row() + 1);
+                if (!tip.isEmpty())
+                    return tip;
+            }
+            return {};
         default:
             return {};
         }
@@ -412,6 +419,7 @@ public:
     StringGrid::AlignmentCallback m_align;
     QHash<int, QStringList> m_pickLists;
     StringGrid::TextColorCallback m_textColor;
+    StringGrid::ToolTipCallback m_toolTip;
     QSet<int> m_readOnlyCols;
     std::function<void(int col, int row)> m_onEdited;
 };
@@ -967,6 +975,10 @@ void StringGrid::applyEditTriggers() {
 void StringGrid::setTextColorCallback(TextColorCallback callback) {
     m_model->m_textColor = std::move(callback);
     viewport()->update();
+}
+
+void StringGrid::setToolTipCallback(ToolTipCallback callback) {
+    m_model->m_toolTip = std::move(callback);
 }
 
 void StringGrid::setColReadOnly(int col, bool readOnly) {

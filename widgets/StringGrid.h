@@ -24,6 +24,8 @@ public:
     using AlignmentCallback = std::function<Qt::Alignment(int col, int row)>;
     // Text colour of a data cell; an invalid colour keeps the normal one.
     using TextColorCallback = std::function<QColor(int col, int row)>;
+    // Tool tip of a data cell; an empty text shows none.
+    using ToolTipCallback = std::function<QString(int col, int row)>;
 
     // How a column's values compare when sorted.
     enum class SortKind { Number, Date, Text };
@@ -99,6 +101,7 @@ public:
     // A column of an editable grid that cannot be edited, drawn like the other data cells.
     void setColReadOnly(int col, bool readOnly);
     void setTextColorCallback(TextColorCallback callback);
+    void setToolTipCallback(ToolTipCallback callback);
     QStringList pickList(int col) const;
 
     // Sorting by clicking a column title (on by default). The header row stays on top; whole rows move,
