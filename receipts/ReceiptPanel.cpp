@@ -298,17 +298,12 @@ void ReceiptPanel::ClearReceiptFields() {
     ui->btnEdit->setEnabled(false);
 }
 
-void ReceiptPanel::DropGuestEdit() {
-    StringGrid* grid = ui->sgGuest;
-    const QModelIndex current = grid->currentIndex();
-    if (QWidget* editor = current.isValid() ? grid->indexWidget(current) : nullptr)
-        emit grid->itemDelegateForIndex(current)->closeEditor(editor, QAbstractItemDelegate::NoHint);
-}
-
 void ReceiptPanel::ClearGuestGrid() {
     StringGrid* grid = ui->sgGuest;
     // A cell being edited is dropped, not written back after the clearing.
-    DropGuestEdit();
+    const QModelIndex current = grid->currentIndex();
+    if (QWidget* editor = current.isValid() ? grid->indexWidget(current) : nullptr)
+        emit grid->itemDelegateForIndex(current)->closeEditor(editor, QAbstractItemDelegate::NoHint);
     grid->clearNormalCells();
     grid->setRow(1);
     grid->setCol(1);
@@ -455,9 +450,8 @@ void ReceiptPanel::OfferReturningGuest(int row) {
         QStringLiteral("老客人：%1（回车填入）").arg(shown.join(QStringLiteral("，"))));
     accept->setObjectName(QStringLiteral("mniAcceptReturningGuest"));
     connect(accept, &QAction::triggered, this, [this, row, offered, columns] {
+        // An editor Tab has opened meanwhile on the line is given the taken text by its view.
         ErrorGuard::Run([&] {
-            // Tab has opened the next cell's editor meanwhile: closed, it would write its old text back.
-            DropGuestEdit();
             for (int i = 0; i < columns.size(); ++i)
                 ui->sgGuest->setCells(columns[i], row, offered[i]);
         });

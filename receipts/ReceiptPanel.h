@@ -104,8 +104,6 @@ private:
     // Shows why a save stored nothing, unless the database layer has shown it already.
     static void ReportRefusal(const ReceiptStore::SaveOutcome& outcome);
     void CommitGuestEdit();
-    // Closes a guest cell's open editor without writing its text into the cell.
-    void DropGuestEdit();
     // The identity number's problem in a guest line; empty when it passes or is no mainland number.
     QString GuestIDProblem(int row) const;
     void CheckGuestIDs();

@@ -144,6 +144,12 @@ private slots:
         QTest::keyClick(offer, Qt::Key(key));
         QVERIFY(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
         QCOMPARE(kit.guestLines()[0].mid(0, 5), line);
+        // Saved right away, the cell Tab has opened meanwhile commits what it shows: the taken text.
+        kit.click("btnOnlyAdd");
+        const QStringList stored = kit.query(
+            u"select Name || '|' || Phone || '|' || IDCard || '|' || PlateNo || '|' || Address from "
+            "tb_ReceiptDetail where ReceiptNO = '0001'"_s);
+        QCOMPARE(stored, line[0].isEmpty() ? QStringList() : QStringList{line.join(u'|')});
         QVERIFY(kit.script->messages.isEmpty());
     }
 
