@@ -9,7 +9,9 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <queue>
 #include <vector>
 
 namespace report {
@@ -164,6 +166,77 @@ TextLines GrowTextLines(const QString& text, const ReportObject& o, int floorPx,
 }
 
 namespace {
+
+// The grown objects of a band by their span across it: the most any of those overlapping a span grew
+// and the lowest bottom they reach. Spans are open intervals (objects that only touch sideways do not
+// overlap); a span without width is the point it stands on. A segment tree over the band's distinct
+// x positions (points and the gaps between them), so adding and asking cost log n each.
+class GrowthIndex {
+public:
+    struct Reach {
+        double growth = -std::numeric_limits<double>::infinity();
+        double bottom = -std::numeric_limits<double>::infinity();
+        void widen(const Reach& other) {
+            growth = std::max(growth, other.growth);
+            bottom = std::max(bottom, other.bottom);
+        }
+    };
+
+    explicit GrowthIndex(std::vector<double> xs) : m_xs(std::move(xs)) {
+        std::sort(m_xs.begin(), m_xs.end());
+        m_xs.erase(std::unique(m_xs.begin(), m_xs.end()), m_xs.end());
+        m_slots = std::max<int>(1, 2 * int(m_xs.size()) - 1);
+        m_under.resize(4 * m_slots);
+        m_whole.resize(4 * m_slots);
+    }
+
+    void add(double left, double right, const Reach& reach) {
+        const auto [first, last] = slotRange(left, right);
+        add(1, 0, m_slots - 1, first, last, reach);
+    }
+    Reach maxOver(double left, double right) const {
+        const auto [first, last] = slotRange(left, right);
+        return maxOver(1, 0, m_slots - 1, first, last);
+    }
+
+private:
+    // Slot 2k is the k-th distinct x, slot 2k+1 the gap after it.
+    std::pair<int, int> slotRange(double left, double right) const {
+        const auto at = [&](double x) {
+            return int(std::lower_bound(m_xs.begin(), m_xs.end(), x) - m_xs.begin());
+        };
+        const int a = at(std::min(left, right)), b = at(std::max(left, right));
+        return a == b ? std::pair{2 * a, 2 * a} : std::pair{2 * a + 1, 2 * b - 1};
+    }
+    void add(int node, int from, int to, int first, int last, const Reach& reach) {
+        if (last < from || to < first)
+            return;
+        m_under[node].widen(reach);
+        if (first <= from && to <= last) {
+            m_whole[node].widen(reach);
+            return;
+        }
+        const int mid = (from + to) / 2;
+        add(2 * node, from, mid, first, last, reach);
+        add(2 * node + 1, mid + 1, to, first, last, reach);
+    }
+    Reach maxOver(int node, int from, int to, int first, int last) const {
+        if (last < from || to < first)
+            return {};
+        if (first <= from && to <= last)
+            return m_under[node];
+        Reach result = m_whole[node];
+        const int mid = (from + to) / 2;
+        result.widen(maxOver(2 * node, from, mid, first, last));
+        result.widen(maxOver(2 * node + 1, mid + 1, to, first, last));
+        return result;
+    }
+
+    std::vector<double> m_xs;
+    int m_slots = 1;
+    std::vector<Reach> m_under; // everything added that covers some of the node's slots
+    std::vector<Reach> m_whole; // what was added covering all of them
+};
 
 struct DataNode {
     const Band* band = nullptr;
@@ -818,34 +891,7 @@ private:
 
         double height = designHeight;
         if (stretched) {
-            // Objects below a grown object move down by its growth (or by the overlap only).
-            QList<int> order(placed.size());
-            for (int i = 0; i < placed.size(); ++i)
-                order[i] = i;
-            std::stable_sort(order.begin(), order.end(),
-                             [&](int a, int b) { return placed[a].object->top < placed[b].object->top; });
-            for (int oi = 0; oi < order.size(); ++oi) {
-                tick();
-                Placed& j = placed[order[oi]];
-                const ReportObject& oj = *j.object;
-                if (oj.shiftMode == ShiftMode::Never)
-                    continue;
-                double shift = 0;
-                for (int pi = 0; pi < oi; ++pi) {
-                    const Placed& i = placed[order[pi]];
-                    const ReportObject& o = *i.object;
-                    const bool grew = i.top + i.height > o.bottom() + 0.01;
-                    const bool above = o.bottom() <= oj.top + 0.5;
-                    const bool overlaps = o.left < oj.right() && oj.left < o.right();
-                    if (!grew || !above || !overlaps)
-                        continue;
-                    const double newBottom = i.top + i.height;
-                    shift =
-                        std::max(shift, oj.shiftMode == ShiftMode::WhenOverlapped ? newBottom - oj.top
-                                                                                  : newBottom - o.bottom());
-                }
-                j.top = oj.top + std::max(0.0, shift);
-            }
+            pushBelowGrowth(placed);
             for (const Placed& p : placed)
                 if (p.object->kind != ObjectKind::Line || p.height >= 0)
                     height = std::max(height, p.top + p.height);
@@ -860,6 +906,43 @@ private:
         for (const Placed& p : placed)
             layout.items.append(makeItem(p));
         return layout;
+    }
+
+    // Objects below a grown object move down by its growth (or, moving only when overlapped, by how
+    // far it now reaches into them). The sweep goes down the band by Top; a grown object waits by its
+    // designed bottom until the sweep passes that, then joins the index the objects below ask.
+    void pushBelowGrowth(QList<Placed>& placed) {
+        QList<int> order(placed.size());
+        std::vector<double> xs;
+        xs.reserve(2 * placed.size());
+        for (int i = 0; i < placed.size(); ++i) {
+            order[i] = i;
+            xs.push_back(placed[i].object->left);
+            xs.push_back(placed[i].object->right());
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return placed[a].object->top < placed[b].object->top; });
+        GrowthIndex grown(std::move(xs));
+        using Waiting = std::pair<double, int>; // designed bottom, index in `placed`
+        std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> waiting;
+        for (int index : order) {
+            tick();
+            Placed& j = placed[index];
+            const ReportObject& oj = *j.object;
+            for (; !waiting.empty() && waiting.top().first <= oj.top + 0.5; waiting.pop()) {
+                const Placed& i = placed[waiting.top().second];
+                const double newBottom = i.top + i.height;
+                grown.add(i.object->left, i.object->right(), {newBottom - i.object->bottom(), newBottom});
+            }
+            if (oj.shiftMode != ShiftMode::Never) {
+                const GrowthIndex::Reach reach = grown.maxOver(oj.left, oj.right());
+                const double shift =
+                    oj.shiftMode == ShiftMode::WhenOverlapped ? reach.bottom - oj.top : reach.growth;
+                j.top = oj.top + std::max(0.0, shift);
+            }
+            if (j.top + j.height > oj.bottom() + 0.01)
+                waiting.push({oj.bottom(), index});
+        }
     }
 
     // A pressed form: the blank strips of a band (above, between and below its objects) shrink to
