@@ -238,6 +238,16 @@ private:
     std::vector<Reach> m_whole; // what was added covering all of them
 };
 
+// KeepTogether (a data row with its child bands and detail rows), KeepFooter (the footer with the
+// last row) and KeepChild (a band with its child): what is kept on one page when a page breaks. The
+// model keeps these attributes as read; only the builder gives them a meaning.
+bool KeepFlag(const Band& band, const char* attribute) {
+    for (const auto& [name, value] : band.extraAttributes)
+        if (name == QLatin1String(attribute))
+            return value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return false;
+}
+
 struct DataNode {
     const Band* band = nullptr;
     const Band* header = nullptr;
@@ -656,6 +666,22 @@ private:
     void printBand(const Band* band, int depth = 0) {
         if (!band->visible)
             return;
+        // The child chain; a padding child is printed by its data band instead.
+        const Band* child = m_children.value(band->child);
+        if (!child || child == band || m_padChildren.contains(child) || depth >= 32)
+            child = nullptr;
+        const auto print = [&] {
+            printOne(band);
+            if (child)
+                printBand(child, depth + 1);
+        };
+        if (child && KeepFlag(*band, "KeepChild"))
+            keepOnOnePage(print);
+        else
+            print();
+    }
+
+    void printOne(const Band* band) {
         countPrint();
         if (band->startNewPage && m_bodyOnPage)
             newPage();
@@ -663,10 +689,58 @@ private:
         breakIfFull(layout.height, band->height);
         place(layout, m_y, band->name);
         advance(layout.height, band->height);
-        // The child chain; a padding child is printed by its data band instead.
-        const Band* child = m_children.value(band->child);
-        if (child && child != band && !m_padChildren.contains(child) && depth < 32)
-            printBand(child, depth + 1);
+    }
+
+    // Where the build stood, to go back to when what was printed since must move to a new page.
+    struct Mark {
+        int pageIndex, pages;
+        qsizetype pageItems, items;
+        double y, pageGrowth, columnTop;
+        bool bodyOnPage;
+        int pageNumber, pageInRun, bandPrints;
+        QList<const Band*> reprint;
+    };
+    Mark mark() const {
+        return {m_pageIndex,
+                int(m_out.pages.size()),
+                m_out.pages[m_pageIndex].items.size(),
+                m_items,
+                m_y,
+                m_pageGrowth,
+                m_columnTop,
+                m_bodyOnPage,
+                m_pageNumber,
+                m_pageInRun,
+                m_bandPrints,
+                m_reprint};
+    }
+    void rewind(const Mark& at) {
+        m_out.pages.resize(at.pages);
+        m_pageIndex = at.pageIndex;
+        m_out.pages[m_pageIndex].items.resize(at.pageItems);
+        m_items = at.items;
+        m_y = at.y;
+        m_pageGrowth = at.pageGrowth;
+        m_columnTop = at.columnTop;
+        m_bodyOnPage = at.bodyOnPage;
+        m_pageNumber = at.pageNumber;
+        m_context.page = at.pageNumber;
+        m_pageInRun = at.pageInRun;
+        m_bandPrints = at.bandPrints;
+        m_reprint = at.reprint;
+    }
+
+    // Prints what `print` prints on one page: when it runs onto another page and something stood
+    // above it on this one, it is taken back and printed again from the top of a new page (where it
+    // breaks as it must if it is longer than a page). `print` starts from the same state both times.
+    void keepOnOnePage(const std::function<void()>& print) {
+        const Mark start = mark();
+        print();
+        if (m_pageIndex == start.pageIndex || !start.bodyOnPage)
+            return;
+        rewind(start);
+        newPage();
+        print();
     }
 
     // Row `row` of a multi-column data band: rows go left to right, a new line of columns starts
@@ -701,6 +775,12 @@ private:
                           m_context);
     }
 
+    // The group values of the row printed last and the first row of each open group.
+    struct Groups {
+        QStringList values;
+        QList<int> starts;
+    };
+
     void runNode(DataNode& node) {
         const Band& band = *node.band;
         const DataSource* source = band.dataSetName.isEmpty() ? nullptr : m_data.find(band.dataSetName);
@@ -713,32 +793,67 @@ private:
             if (node.header->reprintOnNewPage)
                 m_reprint.append(node.header);
         }
-        QStringList groupValues;
-        QList<int> groupStarts(node.groupHeaders.size(), 0); // first row of each open group
-        for (int row = 0; row < rows; ++row) {
-            m_context.setRow(source, row);
-            m_context.line = row + 1;
-            if (!node.groupHeaders.isEmpty()) {
-                QStringList values;
-                for (const Band* g : node.groupHeaders)
-                    values.append(evaluateCondition(g));
-                int changed = row == 0 ? 0 : int(values.size());
-                for (int i = 0; row > 0 && i < values.size(); ++i)
-                    if (values[i] != groupValues[i]) {
-                        changed = i;
-                        break;
-                    }
-                if (row > 0 && changed < values.size()) {
-                    m_context.setRow(source, row - 1);
-                    closeGroups(node, source, int(node.groupHeaders.size()) - changed, groupStarts, row - 1);
-                    m_context.setRow(source, row);
-                }
-                for (int i = changed; i < values.size(); ++i) {
-                    groupStarts[i] = row;
-                    printBand(node.groupHeaders[i]);
-                }
-                groupValues = values;
+        Groups groups{{}, QList<int>(node.groupHeaders.size(), 0)};
+        const auto finish = [&] {
+            m_columnTop = -1;
+            if (node.padChild)
+                pad(node, rows);
+            if (rows > 0 && !node.groupHeaders.isEmpty()) {
+                m_context.setRow(source, rows - 1);
+                closeGroups(node, source, int(node.groupHeaders.size()), groups.starts, rows - 1);
             }
+            m_context.setRange(band, source, 0, rows - 1);
+            if (node.footer) {
+                m_context.footerBand = band.name.toLower();
+                printBand(node.footer);
+            }
+        };
+        const bool keepFooter = KeepFlag(band, "KeepFooter") && node.footer && rows > 0;
+        for (int row = 0; row < (keepFooter ? rows - 1 : rows); ++row)
+            printRow(node, source, row, groups);
+        if (keepFooter) {
+            const Groups before = groups;
+            keepOnOnePage([&] {
+                groups = before;
+                printRow(node, source, rows - 1, groups);
+                finish();
+            });
+        } else {
+            finish();
+        }
+        if (node.header && node.header->reprintOnNewPage)
+            m_reprint.removeAll(node.header);
+        m_context.setRow(source, savedRow);
+        m_context.line = savedLine;
+    }
+
+    // One row of a data band: the group bands its values open and close, the band, its details.
+    void printRow(DataNode& node, const DataSource* source, int row, Groups& groups) {
+        const Band& band = *node.band;
+        m_context.setRow(source, row);
+        m_context.line = row + 1;
+        if (!node.groupHeaders.isEmpty()) {
+            QStringList values;
+            for (const Band* g : node.groupHeaders)
+                values.append(evaluateCondition(g));
+            int changed = row == 0 ? 0 : int(values.size());
+            for (int i = 0; row > 0 && i < values.size(); ++i)
+                if (values[i] != groups.values[i]) {
+                    changed = i;
+                    break;
+                }
+            if (row > 0 && changed < values.size()) {
+                m_context.setRow(source, row - 1);
+                closeGroups(node, source, int(node.groupHeaders.size()) - changed, groups.starts, row - 1);
+                m_context.setRow(source, row);
+            }
+            for (int i = changed; i < values.size(); ++i) {
+                groups.starts[i] = row;
+                printBand(node.groupHeaders[i]);
+            }
+            groups.values = values;
+        }
+        const auto print = [&] {
             if (band.columns > 1)
                 printInColumn(band, row);
             else
@@ -747,23 +862,11 @@ private:
                 runNode(*detail);
                 m_context.line = row + 1;
             }
-        }
-        m_columnTop = -1;
-        if (node.padChild)
-            pad(node, rows);
-        if (rows > 0 && !node.groupHeaders.isEmpty()) {
-            m_context.setRow(source, rows - 1);
-            closeGroups(node, source, int(node.groupHeaders.size()), groupStarts, rows - 1);
-        }
-        m_context.setRange(band, source, 0, rows - 1);
-        if (node.footer) {
-            m_context.footerBand = band.name.toLower();
-            printBand(node.footer);
-        }
-        if (node.header && node.header->reprintOnNewPage)
-            m_reprint.removeAll(node.header);
-        m_context.setRow(source, savedRow);
-        m_context.line = savedLine;
+        };
+        if (KeepFlag(band, "KeepTogether"))
+            keepOnOnePage(print);
+        else
+            print();
     }
 
     // Prints the footers of the innermost `count` groups, whose rows end at `lastRow`.

@@ -1,6 +1,8 @@
-// How bands and their objects are laid out: growth pushing what lies below it. The tests read the
-// prepared pages' display lists.
+// How bands and their objects are laid out: growth pushing what lies below it, and the bands kept on
+// one page when a page breaks. The tests read the prepared pages' display lists.
 #include "ReportTestUtil.h"
+
+#include "report/ReportData.h"
 
 #include <QtTest>
 
@@ -9,6 +11,38 @@ using reporttest::bandXml;
 using reporttest::build;
 using reporttest::Fr3;
 using reporttest::kTop;
+using reporttest::memo;
+
+namespace {
+
+// A6 paper with 10 mm margins: 483.8 px for the bands.
+const QString kA6 =
+    QStringLiteral("PaperWidth=\"105\" PaperHeight=\"148\" LeftMargin=\"10\" RightMargin=\"10\" "
+                   "TopMargin=\"10\" BottomMargin=\"10\"");
+
+std::shared_ptr<TableDataSource> numbered(const QString& name, int rows) {
+    auto source = std::make_shared<TableDataSource>(name, QStringList{QStringLiteral("n")});
+    for (int i = 0; i < rows; ++i)
+        source->addRow({QString::number(i + 1)});
+    return source;
+}
+
+// A title of `titleHeight` and then the bands, on A6.
+PreparedReport buildA6(double titleHeight, const QString& bands, const DataSources& data) {
+    return build(Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, titleHeight, {},
+                             memo(QStringLiteral("mT"), QStringLiteral("title"))) +
+                         bands,
+                     kA6),
+                 data);
+}
+
+QStringList bodyTexts(const PreparedReport& r, int page) {
+    QStringList texts = r.texts(page);
+    texts.removeAll(QStringLiteral("title"));
+    return texts;
+}
+
+} // namespace
 
 class TestBandLayout : public QObject {
     Q_OBJECT
@@ -16,6 +50,9 @@ class TestBandLayout : public QObject {
 private slots:
     void growthPushesWhatLiesBelow_data();
     void growthPushesWhatLiesBelow();
+    void keptOnOnePage_data();
+    void keptOnOnePage();
+    void keptGroupLongerThanAPageStillBreaks();
 };
 
 void TestBandLayout::growthPushesWhatLiesBelow_data() {
@@ -73,6 +110,100 @@ void TestBandLayout::growthPushesWhatLiesBelow() {
                         : expected == QLatin1String("reach") ? 20 + growth
                                                              : top;
     QCOMPARE(r.findItem(0, QStringLiteral("X"))->rect.top(), kTop + want);
+}
+
+void TestBandLayout::keptOnOnePage_data() {
+    QTest::addColumn<QString>("bands");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QStringList>("page1");
+    QTest::addColumn<QStringList>("page2");
+
+    // After a 380 px title, 100 px are left: four 20 px bands and a bit.
+    const auto together = [](bool keep) {
+        return bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("M"), 400, 20,
+                       QStringLiteral("DataSetName=\"Orders\" %1")
+                           .arg(keep ? QStringLiteral("KeepTogether=\"True\"") : QString()),
+                       memo(QStringLiteral("mOrder"), QStringLiteral("order [Orders.\"n\"]"))) +
+               bandXml(QStringLiteral("TfrxDetailData"), QStringLiteral("D"), 500, 20,
+                       QStringLiteral("DataSetName=\"Lines\""),
+                       memo(QStringLiteral("mLine"), QStringLiteral("line [Lines.\"n\"]")));
+    };
+    const QStringList order1{"order 1", "line 1", "line 2", "line 3"};
+    const QStringList order2{"order 2", "line 1", "line 2", "line 3"};
+    QTest::newRow("keep together") << together(true) << true << order1 << order2;
+    QTest::newRow("without keep together")
+        << together(false) << false << (order1 + QStringList{"order 2"}) << order2.mid(1);
+
+    const auto footer = [](bool keep) {
+        return bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("M"), 400, 20,
+                       QStringLiteral("DataSetName=\"Five\" %1")
+                           .arg(keep ? QStringLiteral("KeepFooter=\"True\"") : QString()),
+                       memo(QStringLiteral("mRow"), QStringLiteral("row [Five.\"n\"]"))) +
+               bandXml(QStringLiteral("TfrxFooter"), QStringLiteral("F"), 500, 20, {},
+                       memo(QStringLiteral("mTotal"), QStringLiteral("total")));
+    };
+    const QStringList rows{"row 1", "row 2", "row 3", "row 4", "row 5"};
+    QTest::newRow("keep footer") << footer(true) << true << rows.mid(0, 4) << QStringList{"row 5", "total"};
+    QTest::newRow("without keep footer") << footer(false) << false << rows << QStringList{"total"};
+
+    const auto child = [](bool keep) {
+        return bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("M"), 400, 20,
+                       QStringLiteral("DataSetName=\"Three\" Child=\"C\" %1")
+                           .arg(keep ? QStringLiteral("KeepChild=\"True\"") : QString()),
+                       memo(QStringLiteral("mRow"), QStringLiteral("row [Three.\"n\"]"))) +
+               bandXml(QStringLiteral("TfrxChild"), QStringLiteral("C"), 500, 20, {},
+                       memo(QStringLiteral("mNote"), QStringLiteral("note [Three.\"n\"]")));
+    };
+    const QStringList firstTwo{"row 1", "note 1", "row 2", "note 2"};
+    QTest::newRow("keep child") << child(true) << true << firstTwo << QStringList{"row 3", "note 3"};
+    QTest::newRow("without keep child")
+        << child(false) << false << (firstTwo + QStringList{"row 3"}) << QStringList{"note 3"};
+}
+
+void TestBandLayout::keptOnOnePage() {
+    QFETCH(QString, bands);
+    QFETCH(QStringList, page1);
+    QFETCH(QStringList, page2);
+    DataSources data;
+    data.add(numbered(QStringLiteral("Orders"), 2));
+    data.add(numbered(QStringLiteral("Lines"), 3));
+    data.add(numbered(QStringLiteral("Three"), 3));
+    data.add(numbered(QStringLiteral("Five"), 5));
+    const PreparedReport r = buildA6(380, bands, data);
+    QCOMPARE(r.pageCount(), 2);
+    QCOMPARE(bodyTexts(r, 0), page1);
+    QCOMPARE(bodyTexts(r, 1), page2);
+    // What moved starts at the top of the new page.
+    const DisplayItem* first = &r.pages[1].items.first();
+    QCOMPARE(first->rect.top(), kTop);
+}
+
+void TestBandLayout::keptGroupLongerThanAPageStillBreaks() {
+    DataSources data;
+    data.add(numbered(QStringLiteral("Orders"), 2));
+    data.add(numbered(QStringLiteral("Lines"), 30));
+    const PreparedReport r =
+        buildA6(100,
+                bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("M"), 400, 20,
+                        QStringLiteral("DataSetName=\"Orders\" KeepTogether=\"True\""),
+                        memo(QStringLiteral("mOrder"), QStringLiteral("order [Orders.\"n\"]"))) +
+                    bandXml(QStringLiteral("TfrxDetailData"), QStringLiteral("D"), 500, 20,
+                            QStringLiteral("DataSetName=\"Lines\""),
+                            memo(QStringLiteral("mLine"), QStringLiteral("line [Lines.\"n\"]"))),
+                data);
+    // 31 bands of 20 px do not fit any page: the first order stays below the title and breaks where it
+    // must; the second starts on a page of its own and breaks the same way.
+    QCOMPARE(r.findItem(0, QStringLiteral("mOrder"))->text(), QStringLiteral("order 1"));
+    int page = 0;
+    while (page < r.pageCount() && !r.texts(page).contains(QStringLiteral("order 2")))
+        ++page;
+    QVERIFY(page < r.pageCount());
+    QCOMPARE(r.texts(page).first(), QStringLiteral("order 2"));
+    QCOMPARE(r.findItem(page, QStringLiteral("mOrder"))->rect.top(), kTop);
+    int lines = 0;
+    for (int p = 0; p < r.pageCount(); ++p)
+        lines += int(r.itemsOf(p, QStringLiteral("mLine")).size());
+    QCOMPARE(lines, 60);
 }
 
 QTEST_MAIN(TestBandLayout)
