@@ -238,10 +238,10 @@ private:
     std::vector<Reach> m_whole; // what was added covering all of them
 };
 
-// KeepTogether (a data row with its child bands and detail rows), KeepFooter (the footer with the
-// last row) and KeepChild (a band with its child): what is kept on one page when a page breaks. The
-// model keeps these attributes as read; only the builder gives them a meaning.
-bool KeepFlag(const Band& band, const char* attribute) {
+// Band attributes the model keeps as read and only the builder gives a meaning: KeepTogether (a data
+// row with its child bands and detail rows), KeepFooter (the footer with the last row) and KeepChild
+// (a band with its child) are kept on one page when a page breaks; Vertical bands print across.
+bool FlagAttribute(const Band& band, const char* attribute) {
     for (const auto& [name, value] : band.extraAttributes)
         if (name == QLatin1String(attribute))
             return value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
@@ -395,6 +395,7 @@ private:
         m_columnFooters.clear();
         m_summaries.clear();
         m_overlays.clear();
+        m_vertical.clear();
         m_padChildren.clear();
 
         QSet<QString> referenced;
@@ -434,6 +435,10 @@ private:
 
         for (int index : page.bandOrder()) {
             const Band& band = page.bands[index];
+            if (FlagAttribute(band, "Vertical")) {
+                m_vertical.append(&band);
+                continue;
+            }
             switch (band.kind) {
             case BandKind::ReportTitle:
                 m_titles.append(&band);
@@ -539,6 +544,7 @@ private:
         }
         for (auto& root : m_roots)
             runNode(*root);
+        printVertical();
         if (!m_roots.empty())
             m_context.footerBand = m_roots.back()->band->name.toLower();
         for (const Band* summary : m_summaries)
@@ -675,7 +681,7 @@ private:
             if (child)
                 printBand(child, depth + 1);
         };
-        if (child && KeepFlag(*band, "KeepChild"))
+        if (child && FlagAttribute(*band, "KeepChild"))
             keepOnOnePage(print);
         else
             print();
@@ -763,6 +769,55 @@ private:
         advance(bottom - m_y, column == 0 ? band.height : 0);
     }
 
+    // Vertical bands print in a strip across the page below what came before, as high as the
+    // tallest of them: each in the order of its Left, a data band once per row, each print to the
+    // right of the one before, from the first one's Left. Where the next does not fit the width the
+    // strip goes on at the left of a new page.
+    void printVertical() {
+        if (m_vertical.isEmpty())
+            return;
+        std::stable_sort(m_vertical.begin(), m_vertical.end(),
+                         [](const Band* a, const Band* b) { return a->left < b->left; });
+        double height = 0;
+        for (const Band* band : std::as_const(m_vertical))
+            height = std::max(height, band->visible ? band->height : 0.0);
+        breakIfFull(height, height);
+        double x = m_vertical.first()->left;
+        for (const Band* band : std::as_const(m_vertical)) {
+            const DataSource* source = band->dataSetName.isEmpty() ? nullptr : m_data.find(band->dataSetName);
+            const int rows = !IsDataBand(band->kind)       ? 1
+                             : source                      ? source->rowCount()
+                             : band->dataSetName.isEmpty() ? band->rowCount
+                                                           : 0;
+            for (int row = 0; row < rows; ++row) {
+                m_context.setRow(source, row);
+                m_context.line = row + 1;
+                printAcross(*band, &x, &height);
+            }
+            m_context.setRange(*band, source, 0, rows - 1);
+        }
+        advance(height, height);
+    }
+
+    void printAcross(const Band& band, double* x, double* height) {
+        if (!band.visible)
+            return;
+        countPrint();
+        BandLayout layout = layoutObjects(band.objects, &band, band.stretched, band.height);
+        if (*x > 0 && *x + band.width > m_tpage->contentWidthPx() + 0.01) {
+            advance(*height, *height);
+            newPage();
+            *x = 0;
+        }
+        for (DisplayItem& item : layout.items)
+            item.bandName = band.name;
+        m_xShift = *x;
+        place(layout, m_y, band.name);
+        m_xShift = 0;
+        *x += band.width;
+        *height = std::max(*height, layout.height);
+    }
+
     bool fits(const Band* band) const { return m_y + band->height <= m_bottomLimit + 0.01; }
 
     QString evaluateCondition(const Band* group) {
@@ -808,7 +863,7 @@ private:
                 printBand(node.footer);
             }
         };
-        const bool keepFooter = KeepFlag(band, "KeepFooter") && node.footer && rows > 0;
+        const bool keepFooter = FlagAttribute(band, "KeepFooter") && node.footer && rows > 0;
         for (int row = 0; row < (keepFooter ? rows - 1 : rows); ++row)
             printRow(node, source, row, groups);
         if (keepFooter) {
@@ -863,7 +918,7 @@ private:
                 m_context.line = row + 1;
             }
         };
-        if (KeepFlag(band, "KeepTogether"))
+        if (FlagAttribute(band, "KeepTogether"))
             keepOnOnePage(print);
         else
             print();
@@ -1006,8 +1061,10 @@ private:
         BandLayout layout;
         layout.height = height;
         layout.items.reserve(placed.size());
-        for (const Placed& p : placed)
+        for (const Placed& p : placed) {
+            tick();
             layout.items.append(makeItem(p));
+        }
         return layout;
     }
 
@@ -1203,6 +1260,7 @@ private:
     std::vector<std::unique_ptr<DataNode>> m_roots;
     QList<const Band*> m_titles, m_pageHeaders, m_columnHeaders, m_pageFooters, m_columnFooters, m_summaries,
         m_overlays, m_reprint;
+    QList<const Band*> m_vertical; // by Left
 
     int m_run = 0;
     int m_runFirstPage = 0;

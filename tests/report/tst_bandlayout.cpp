@@ -53,6 +53,7 @@ private slots:
     void keptOnOnePage_data();
     void keptOnOnePage();
     void keptGroupLongerThanAPageStillBreaks();
+    void verticalBandsPrintAcross();
 };
 
 void TestBandLayout::growthPushesWhatLiesBelow_data() {
@@ -204,6 +205,37 @@ void TestBandLayout::keptGroupLongerThanAPageStillBreaks() {
     for (int p = 0; p < r.pageCount(); ++p)
         lines += int(r.itemsOf(p, QStringLiteral("mLine")).size());
     QCOMPARE(lines, 60);
+}
+
+void TestBandLayout::verticalBandsPrintAcross() {
+    DataSources data;
+    data.add(numbered(QStringLiteral("Staff"), 10));
+    // A4 leaves 718 px across: the 80 px header and six 100 px columns, then a new page.
+    const QString vertical = QStringLiteral("Vertical=\"True\" Left=\"%1\" Width=\"%2\"");
+    const QByteArray xml =
+        Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 40, {},
+                    memo(QStringLiteral("mT"), QStringLiteral("title"))) +
+            QStringLiteral("<TfrxHeader Name=\"VH\" Height=\"300\" %1>%2</TfrxHeader>")
+                .arg(vertical.arg(0).arg(80),
+                     memo(QStringLiteral("mHead"), QStringLiteral("姓名"), 10, 20, {}, 80)) +
+            QStringLiteral(
+                "<TfrxMasterData Name=\"VD\" Height=\"300\" DataSetName=\"Staff\" %1>%2</TfrxMasterData>")
+                .arg(vertical.arg(80).arg(100),
+                     memo(QStringLiteral("mName"), QStringLiteral("staff [Staff.\"n\"]"), 10, 20, {}, 100)));
+    const PreparedReport r = build(xml, data);
+    QCOMPARE(r.pageCount(), 2);
+    QCOMPARE(r.texts(0), (QStringList{"title", "姓名", "staff 1", "staff 2", "staff 3", "staff 4", "staff 5",
+                                      "staff 6"}));
+    QCOMPARE(r.texts(1), (QStringList{"staff 7", "staff 8", "staff 9", "staff 10"}));
+    // Side by side below the title, each row one band width to the right of the one before.
+    const double left = MmToPx(10);
+    QCOMPARE(r.findItem(0, QStringLiteral("mHead"))->rect.topLeft(), QPointF(left, kTop + 40 + 10));
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(r.findItem(0, QStringLiteral("mName"), i)->rect.topLeft(),
+                 QPointF(left + 80 + 100 * i, kTop + 40 + 10));
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(r.findItem(1, QStringLiteral("mName"), i)->rect.topLeft(),
+                 QPointF(left + 100 * i, kTop + 10));
 }
 
 QTEST_MAIN(TestBandLayout)
