@@ -1,5 +1,6 @@
 #include "report/PageBuilder.h"
 
+#include "report/Fr3Format.h"
 #include "report/ReportError.h"
 #include "report/ReportFonts.h"
 
@@ -396,10 +397,12 @@ private:
         m_summaries.clear();
         m_overlays.clear();
         m_vertical.clear();
+        m_withTables.clear();
         m_padChildren.clear();
 
         QSet<QString> referenced;
         for (const Band& band : page.bands) {
+            withTables(band);
             if (band.kind == BandKind::Child)
                 m_children.insert(band.name, &band);
             if (!band.child.isEmpty())
@@ -803,7 +806,7 @@ private:
         if (!band.visible)
             return;
         countPrint();
-        BandLayout layout = layoutObjects(band.objects, &band, band.stretched, band.height);
+        BandLayout layout = layoutObjects(objectsOf(band), &band, band.stretched, band.height);
         if (*x > 0 && *x + band.width > m_tpage->contentWidthPx() + 0.01) {
             advance(*height, *height);
             newPage();
@@ -965,8 +968,22 @@ private:
 
     // ---- layout -------------------------------------------------------------------------
 
+    // Table objects are kept as read; their cells print as memos after the band's own objects.
+    void withTables(const Band& band) {
+        QList<ReportObject> cells;
+        for (const XmlElement& e : band.extraElements)
+            if (e.name == QLatin1String("TfrxTableObject"))
+                cells += TableCells(e, band.font);
+        if (!cells.isEmpty())
+            m_withTables.insert(&band, band.objects + cells);
+    }
+    const QList<ReportObject>& objectsOf(const Band& band) const {
+        const auto it = m_withTables.constFind(&band);
+        return it == m_withTables.constEnd() ? band.objects : *it;
+    }
+
     BandLayout layoutBand(const Band& band) {
-        BandLayout layout = layoutObjects(band.objects, &band, band.stretched, band.height);
+        BandLayout layout = layoutObjects(objectsOf(band), &band, band.stretched, band.height);
         if (m_squeeze.blankKept < 1)
             closeUpBlanks(layout, m_squeeze.blankKept);
         for (DisplayItem& item : layout.items) {
@@ -1260,7 +1277,8 @@ private:
     std::vector<std::unique_ptr<DataNode>> m_roots;
     QList<const Band*> m_titles, m_pageHeaders, m_columnHeaders, m_pageFooters, m_columnFooters, m_summaries,
         m_overlays, m_reprint;
-    QList<const Band*> m_vertical; // by Left
+    QList<const Band*> m_vertical;                        // by Left
+    QHash<const Band*, QList<ReportObject>> m_withTables; // a band's objects and its tables' cells
 
     int m_run = 0;
     int m_runFirstPage = 0;

@@ -54,6 +54,7 @@ private slots:
     void keptOnOnePage();
     void keptGroupLongerThanAPageStillBreaks();
     void verticalBandsPrintAcross();
+    void tableCellsOnTheirGrid();
 };
 
 void TestBandLayout::growthPushesWhatLiesBelow_data() {
@@ -236,6 +237,55 @@ void TestBandLayout::verticalBandsPrintAcross() {
     for (int i = 0; i < 4; ++i)
         QCOMPARE(r.findItem(1, QStringLiteral("mName"), i)->rect.topLeft(),
                  QPointF(left + 100 * i, kTop + 10));
+}
+
+void TestBandLayout::tableCellsOnTheirGrid() {
+    // Three columns of 100, 60 and 80 px, rows of 20, 30 and 25 px; A1 spans two columns, C1 two rows.
+    const auto cell = [](const QString& name, const QString& text, const QString& extra = {}) {
+        return QStringLiteral("<TfrxTableCell Name=\"%1\" Text=\"%2\" Frame.Typ=\"15\" %3/>")
+            .arg(name, text, extra);
+    };
+    const QString table =
+        QStringLiteral(
+            "<TfrxTableObject Name=\"Table1\" Left=\"20\" Top=\"10\">"
+            "<TfrxTableColumn Name=\"C1\" Width=\"100\"/><TfrxTableColumn Name=\"C2\" Width=\"60\"/>"
+            "<TfrxTableColumn Name=\"C3\" Width=\"80\"/><TfrxTableRow Name=\"R1\" Height=\"20\">") +
+        cell(QStringLiteral("A1"), QStringLiteral("merged"),
+             QStringLiteral("ColSpan=\"2\" Fill.BackColor=\"255\" HAlign=\"haCenter\"")) +
+        cell(QStringLiteral("B1"), QStringLiteral("hidden")) +
+        cell(QStringLiteral("C1x"), QStringLiteral("tall"), QStringLiteral("RowSpan=\"2\"")) +
+        QStringLiteral("</TfrxTableRow><TfrxTableRow Name=\"R2\" Height=\"30\">") +
+        cell(QStringLiteral("A2"), QStringLiteral("[Line#]")) +
+        cell(QStringLiteral("B2"), QStringLiteral("b2")) +
+        cell(QStringLiteral("C2"), QStringLiteral("under tall")) +
+        QStringLiteral("</TfrxTableRow><TfrxTableRow Name=\"R3\" Height=\"25\">") +
+        cell(
+            QStringLiteral("A3"), QStringLiteral("bold"),
+            QStringLiteral("ParentFont=\"False\" Font.Name=\"Arial\" Font.Height=\"-16\" Font.Style=\"1\"")) +
+        cell(QStringLiteral("B3"), QStringLiteral("b3")) + cell(QStringLiteral("C3"), QStringLiteral("c3")) +
+        QStringLiteral("</TfrxTableRow></TfrxTableObject>");
+    const PreparedReport r = build(
+        Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 100,
+                    QStringLiteral("Font.Name=\"Arial\" Font.Height=\"-12\" ParentFont=\"False\""), table)));
+    QCOMPARE(r.texts(0), (QStringList{"merged", "tall", "1", "b2", "bold", "b3", "c3"}));
+    const double x = MmToPx(10) + 20, y = kTop + 10;
+    const auto rectOf = [&](const char* name) { return r.findItem(0, QLatin1String(name))->rect; };
+    QCOMPARE(rectOf("A1"), QRectF(x, y, 160, 20));
+    QCOMPARE(rectOf("C1x"), QRectF(x + 160, y, 80, 50));
+    QCOMPARE(rectOf("A2"), QRectF(x, y + 20, 100, 30));
+    QCOMPARE(rectOf("B2"), QRectF(x + 100, y + 20, 60, 30));
+    QCOMPARE(rectOf("C3"), QRectF(x + 160, y + 50, 80, 25));
+    QVERIFY(!r.findItem(0, QStringLiteral("B1")));
+    QVERIFY(!r.findItem(0, QStringLiteral("C2")));
+    const DisplayItem* merged = r.findItem(0, QStringLiteral("A1"));
+    QCOMPARE(merged->frame.sides, int(kFrameAll));
+    QCOMPARE(merged->fillColor, qint64(255));
+    QCOMPARE(merged->hAlign, HAlign::Center);
+    QCOMPARE(merged->font.height, -12); // the band's font
+    const DisplayItem* bold = r.findItem(0, QStringLiteral("A3"));
+    QCOMPARE(bold->font.height, -16);
+    QCOMPARE(bold->font.style, int(kFontBold));
+    QCOMPARE(bold->bandName, QStringLiteral("T"));
 }
 
 QTEST_MAIN(TestBandLayout)
