@@ -1,8 +1,8 @@
 // Prints how long the report engine takes for a receipt of six guests printed in three lians:
 // building the pages (goal under 30 ms) and exporting them to PDF (goal under 200 ms), with the data
-// cells shrinking to fit and a QR code on every lian; and, for a template of 99 000 objects, the whole
-// build and the longest wait between two progress updates (how long Cancel may take to answer); and a
-// list of about 300 pages built and exported to PDF.
+// cells shrinking to fit and a QR code on every lian; a list of about 300 pages built and exported to
+// PDF; and one stretched band of 10 000, 20 000 and 99 000 objects, the time per object showing whether
+// the layout stays linear.
 // Run by hand: ./bench_report [iterations]
 #include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
@@ -97,6 +97,76 @@ void listOf300Pages(const QString& folder, int iterations) {
     print("  export them to PDF", exportPdf, 10000);
 }
 
+// The load average over the last minute, printed beside the figures (two cores, shared).
+double loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
+}
+
+// One stretched title band of `count` one-line memos, ten pixels high but fifteen tall in their font,
+// so that every one grows and pushes the ones below it.
+Report stretchedBand(int count) {
+    Report report = Report::newBlank();
+    Band title;
+    title.kind = BandKind::ReportTitle;
+    title.name = QStringLiteral("T");
+    title.height = 600;
+    title.stretched = true;
+    for (int i = 0; i < count; ++i) {
+        ReportObject memo =
+            ReportObject::makeMemo(QStringLiteral("m%1").arg(i), 0, i % 50, 40, 10, QStringLiteral("x"));
+        title.objects.append(memo);
+    }
+    report.pages.first().bands.append(title);
+    return report;
+}
+
+// Layout of one stretched band at 10 000, 20 000 and 99 000 objects, rounds alternating between the
+// sizes: the time per object stays flat when the layout is linear. For the largest, the longest wait
+// between two progress updates (how long Cancel may take to answer).
+void stretchedBandSizes(int rounds) {
+    const int sizes[] = {10000, 20000, 99000};
+    std::vector<Report> reports;
+    for (int size : sizes)
+        reports.push_back(stretchedBand(size));
+    std::vector<std::vector<double>> times(std::size(sizes));
+    double longestGapMs = 0;
+    QElapsedTimer gap;
+    BuildOptions options;
+    options.progress = [&](qint64) {
+        longestGapMs = std::max(longestGapMs, gap.nsecsElapsed() / 1e6);
+        gap.restart();
+        return true;
+    };
+    const double loadBefore = loadAverage();
+    for (int round = 0; round <= rounds; ++round) {
+        for (size_t s = 0; s < std::size(sizes); ++s) {
+            PreparedReport out;
+            QElapsedTimer timer;
+            timer.start();
+            gap.start();
+            BuildPages(reports[s], DataSources(), out, options);
+            if (round > 0) // the first round warms fonts and caches
+                times[s].push_back(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    std::printf("One stretched band, every object growing (%d rounds alternating, load %.2f before, %.2f "
+                "after)\n",
+                rounds, loadBefore, loadAverage());
+    std::printf("%10s %12s %14s %18s\n", "objects", "median ms", "us per object", "per object vs 10k");
+    double first = 0;
+    for (size_t s = 0; s < std::size(sizes); ++s) {
+        std::sort(times[s].begin(), times[s].end());
+        const double median = times[s][times[s].size() / 2];
+        const double perObject = median * 1000 / sizes[s];
+        if (s == 0)
+            first = perObject;
+        std::printf("%10d %12.1f %14.2f %17.2fx%s\n", sizes[s], median, perObject, perObject / first,
+                    sizes[s] == 99000 ? (median < 2000 ? "  goal < 2000 ms ok" : "  goal < 2000 ms MISSED")
+                                      : "");
+    }
+    std::printf("Longest wait between two progress updates: %.1f ms\n", longestGapMs);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -159,40 +229,6 @@ int main(int argc, char** argv) {
 
     listOf300Pages(dir.path(), iterations);
 
-    Report huge = Report::newBlank();
-    Band title;
-    title.kind = BandKind::ReportTitle;
-    title.name = QStringLiteral("T");
-    title.height = 600;
-    title.stretched = true;
-    constexpr int kHugeObjects = 99000;
-    for (int i = 0; i < kHugeObjects; ++i) {
-        ReportObject memo;
-        memo.kind = ObjectKind::Memo;
-        memo.name = QStringLiteral("m%1").arg(i);
-        memo.top = i % 50;
-        memo.width = 40;
-        memo.height = 10;
-        memo.text = QStringLiteral("x");
-        title.objects.append(memo);
-    }
-    huge.pages.first().bands.append(title);
-    double longestGapMs = 0;
-    qint64 updates = 0;
-    QElapsedTimer gap, whole;
-    BuildOptions options;
-    options.progress = [&](qint64) {
-        longestGapMs = std::max(longestGapMs, gap.nsecsElapsed() / 1e6);
-        gap.restart();
-        ++updates;
-        return true;
-    };
-    PreparedReport out;
-    whole.start();
-    gap.start();
-    BuildPages(huge, DataSources(), out, options);
-    std::printf("Template of %d objects on one stretched band: build %.0f ms, %lld progress updates, longest "
-                "wait between two %.1f ms\n",
-                kHugeObjects, whole.nsecsElapsed() / 1e6, updates, longestGapMs);
+    stretchedBandSizes(std::max(3, iterations / 10));
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
 
@@ -1198,6 +1199,91 @@ QImage decodeAt(const QByteArray& data, qsizetype offset, const char* format, QS
 
 Report ReadFr3(const QByteArray& xml, QStringList* warnings, ReadWork* work) {
     return Reader(xml, warnings, work).read();
+}
+
+namespace {
+
+QString attributeOf(const XmlElement& e, const QString& name) {
+    for (const auto& [n, v] : e.attributes)
+        if (n == name)
+            return v;
+    return {};
+}
+
+double sizeOf(const XmlElement& e, const QString& name) {
+    bool ok = false;
+    const double v = attributeOf(e, name).toDouble(&ok);
+    return ok && std::isfinite(v) ? std::clamp(v, 0.0, limits::kMaxCoordinate) : 0;
+}
+
+int spanOf(const XmlElement& cell, const QString& name, int room) {
+    bool ok = false;
+    const int span = attributeOf(cell, name).toInt(&ok);
+    return std::clamp(ok ? span : 1, 1, std::max(1, room));
+}
+
+} // namespace
+
+QList<ReportObject> TableCells(const XmlElement& table, const FontSpec& bandFont) {
+    QList<double> columnLeft{sizeOf(table, QStringLiteral("Left"))};
+    QList<double> rowTop{sizeOf(table, QStringLiteral("Top"))};
+    QList<const XmlElement*> rows;
+    for (const XmlElement& child : table.children) {
+        if (child.name == QLatin1String("TfrxTableColumn"))
+            columnLeft.append(columnLeft.last() + sizeOf(child, QStringLiteral("Width")));
+        else if (child.name == QLatin1String("TfrxTableRow")) {
+            rowTop.append(rowTop.last() + sizeOf(child, QStringLiteral("Height")));
+            rows.append(&child);
+        }
+    }
+    const int columns = int(columnLeft.size()) - 1;
+    // The cells as memos of a one-band template, so that they are read as any memo is.
+    QByteArray xml;
+    QXmlStreamWriter w(&xml);
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("TfrxReport"));
+    w.writeStartElement(QStringLiteral("TfrxReportPage"));
+    w.writeStartElement(QStringLiteral("TfrxReportTitle"));
+    w.writeAttribute(QStringLiteral("Font.Name"), bandFont.name);
+    w.writeAttribute(QStringLiteral("Font.Height"), QString::number(bandFont.height));
+    w.writeAttribute(QStringLiteral("Font.Style"), QString::number(bandFont.style));
+    w.writeAttribute(QStringLiteral("Font.Color"), QString::number(bandFont.color));
+    w.writeAttribute(QStringLiteral("ParentFont"), QStringLiteral("False"));
+    QList<QList<bool>> covered(rows.size(), QList<bool>(columns, false));
+    static const QSet<QString> placement{QStringLiteral("Left"),    QStringLiteral("Top"),
+                                         QStringLiteral("Width"),   QStringLiteral("Height"),
+                                         QStringLiteral("ColSpan"), QStringLiteral("RowSpan")};
+    for (int r = 0; r < rows.size(); ++r) {
+        int c = 0;
+        for (const XmlElement& cell : rows[r]->children) {
+            if (cell.name != QLatin1String("TfrxTableCell"))
+                continue;
+            if (c >= columns)
+                break;
+            const int column = c++;
+            if (covered[r][column])
+                continue;
+            const int colSpan = spanOf(cell, QStringLiteral("ColSpan"), columns - column);
+            const int rowSpan = spanOf(cell, QStringLiteral("RowSpan"), int(rows.size()) - r);
+            for (int i = r; i < r + rowSpan; ++i)
+                for (int j = column; j < column + colSpan; ++j)
+                    covered[i][j] = true;
+            w.writeStartElement(QStringLiteral("TfrxMemoView"));
+            for (const auto& [n, v] : cell.attributes)
+                if (!placement.contains(n))
+                    w.writeAttribute(n, v);
+            w.writeAttribute(QStringLiteral("Left"), QString::number(columnLeft[column], 'g', 12));
+            w.writeAttribute(QStringLiteral("Top"), QString::number(rowTop[r], 'g', 12));
+            w.writeAttribute(QStringLiteral("Width"),
+                             QString::number(columnLeft[column + colSpan] - columnLeft[column], 'g', 12));
+            w.writeAttribute(QStringLiteral("Height"),
+                             QString::number(rowTop[r + rowSpan] - rowTop[r], 'g', 12));
+            w.writeEndElement();
+        }
+    }
+    w.writeEndDocument();
+    const Report cells = ReadFr3(xml);
+    return cells.pages.first().bands.first().objects;
 }
 
 Report LoadFr3File(const QString& path, QStringList* warnings) {

@@ -1,5 +1,6 @@
 #include "report/PageBuilder.h"
 
+#include "report/Fr3Format.h"
 #include "report/ReportError.h"
 #include "report/ReportFonts.h"
 
@@ -9,7 +10,9 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <queue>
 #include <vector>
 
 namespace report {
@@ -165,6 +168,87 @@ TextLines GrowTextLines(const QString& text, const ReportObject& o, int floorPx,
 
 namespace {
 
+// The grown objects of a band by their span across it: the most any of those overlapping a span grew
+// and the lowest bottom they reach. Spans are open intervals (objects that only touch sideways do not
+// overlap); a span without width is the point it stands on. A segment tree over the band's distinct
+// x positions (points and the gaps between them), so adding and asking cost log n each.
+class GrowthIndex {
+public:
+    struct Reach {
+        double growth = -std::numeric_limits<double>::infinity();
+        double bottom = -std::numeric_limits<double>::infinity();
+        void widen(const Reach& other) {
+            growth = std::max(growth, other.growth);
+            bottom = std::max(bottom, other.bottom);
+        }
+    };
+
+    explicit GrowthIndex(std::vector<double> xs) : m_xs(std::move(xs)) {
+        std::sort(m_xs.begin(), m_xs.end());
+        m_xs.erase(std::unique(m_xs.begin(), m_xs.end()), m_xs.end());
+        m_slots = std::max<int>(1, 2 * int(m_xs.size()) - 1);
+        m_under.resize(4 * m_slots);
+        m_whole.resize(4 * m_slots);
+    }
+
+    void add(double left, double right, const Reach& reach) {
+        const auto [first, last] = slotRange(left, right);
+        add(1, 0, m_slots - 1, first, last, reach);
+    }
+    Reach maxOver(double left, double right) const {
+        const auto [first, last] = slotRange(left, right);
+        return maxOver(1, 0, m_slots - 1, first, last);
+    }
+
+private:
+    // Slot 2k is the k-th distinct x, slot 2k+1 the gap after it.
+    std::pair<int, int> slotRange(double left, double right) const {
+        const auto at = [&](double x) {
+            return int(std::lower_bound(m_xs.begin(), m_xs.end(), x) - m_xs.begin());
+        };
+        const int a = at(std::min(left, right)), b = at(std::max(left, right));
+        return a == b ? std::pair{2 * a, 2 * a} : std::pair{2 * a + 1, 2 * b - 1};
+    }
+    void add(int node, int from, int to, int first, int last, const Reach& reach) {
+        if (last < from || to < first)
+            return;
+        m_under[node].widen(reach);
+        if (first <= from && to <= last) {
+            m_whole[node].widen(reach);
+            return;
+        }
+        const int mid = (from + to) / 2;
+        add(2 * node, from, mid, first, last, reach);
+        add(2 * node + 1, mid + 1, to, first, last, reach);
+    }
+    Reach maxOver(int node, int from, int to, int first, int last) const {
+        if (last < from || to < first)
+            return {};
+        if (first <= from && to <= last)
+            return m_under[node];
+        Reach result = m_whole[node];
+        const int mid = (from + to) / 2;
+        result.widen(maxOver(2 * node, from, mid, first, last));
+        result.widen(maxOver(2 * node + 1, mid + 1, to, first, last));
+        return result;
+    }
+
+    std::vector<double> m_xs;
+    int m_slots = 1;
+    std::vector<Reach> m_under; // everything added that covers some of the node's slots
+    std::vector<Reach> m_whole; // what was added covering all of them
+};
+
+// Band attributes the model keeps as read and only the builder gives a meaning: KeepTogether (a data
+// row with its child bands and detail rows), KeepFooter (the footer with the last row) and KeepChild
+// (a band with its child) are kept on one page when a page breaks; Vertical bands print across.
+bool FlagAttribute(const Band& band, const char* attribute) {
+    for (const auto& [name, value] : band.extraAttributes)
+        if (name == QLatin1String(attribute))
+            return value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return false;
+}
+
 struct DataNode {
     const Band* band = nullptr;
     const Band* header = nullptr;
@@ -312,10 +396,13 @@ private:
         m_columnFooters.clear();
         m_summaries.clear();
         m_overlays.clear();
+        m_vertical.clear();
+        m_withTables.clear();
         m_padChildren.clear();
 
         QSet<QString> referenced;
         for (const Band& band : page.bands) {
+            withTables(band);
             if (band.kind == BandKind::Child)
                 m_children.insert(band.name, &band);
             if (!band.child.isEmpty())
@@ -351,6 +438,10 @@ private:
 
         for (int index : page.bandOrder()) {
             const Band& band = page.bands[index];
+            if (FlagAttribute(band, "Vertical")) {
+                m_vertical.append(&band);
+                continue;
+            }
             switch (band.kind) {
             case BandKind::ReportTitle:
                 m_titles.append(&band);
@@ -456,6 +547,7 @@ private:
         }
         for (auto& root : m_roots)
             runNode(*root);
+        printVertical();
         if (!m_roots.empty())
             m_context.footerBand = m_roots.back()->band->name.toLower();
         for (const Band* summary : m_summaries)
@@ -583,6 +675,22 @@ private:
     void printBand(const Band* band, int depth = 0) {
         if (!band->visible)
             return;
+        // The child chain; a padding child is printed by its data band instead.
+        const Band* child = m_children.value(band->child);
+        if (!child || child == band || m_padChildren.contains(child) || depth >= 32)
+            child = nullptr;
+        const auto print = [&] {
+            printOne(band);
+            if (child)
+                printBand(child, depth + 1);
+        };
+        if (child && FlagAttribute(*band, "KeepChild"))
+            keepOnOnePage(print);
+        else
+            print();
+    }
+
+    void printOne(const Band* band) {
         countPrint();
         if (band->startNewPage && m_bodyOnPage)
             newPage();
@@ -590,10 +698,58 @@ private:
         breakIfFull(layout.height, band->height);
         place(layout, m_y, band->name);
         advance(layout.height, band->height);
-        // The child chain; a padding child is printed by its data band instead.
-        const Band* child = m_children.value(band->child);
-        if (child && child != band && !m_padChildren.contains(child) && depth < 32)
-            printBand(child, depth + 1);
+    }
+
+    // Where the build stood, to go back to when what was printed since must move to a new page.
+    struct Mark {
+        int pageIndex, pages;
+        qsizetype pageItems, items;
+        double y, pageGrowth, columnTop;
+        bool bodyOnPage;
+        int pageNumber, pageInRun, bandPrints;
+        QList<const Band*> reprint;
+    };
+    Mark mark() const {
+        return {m_pageIndex,
+                int(m_out.pages.size()),
+                m_out.pages[m_pageIndex].items.size(),
+                m_items,
+                m_y,
+                m_pageGrowth,
+                m_columnTop,
+                m_bodyOnPage,
+                m_pageNumber,
+                m_pageInRun,
+                m_bandPrints,
+                m_reprint};
+    }
+    void rewind(const Mark& at) {
+        m_out.pages.resize(at.pages);
+        m_pageIndex = at.pageIndex;
+        m_out.pages[m_pageIndex].items.resize(at.pageItems);
+        m_items = at.items;
+        m_y = at.y;
+        m_pageGrowth = at.pageGrowth;
+        m_columnTop = at.columnTop;
+        m_bodyOnPage = at.bodyOnPage;
+        m_pageNumber = at.pageNumber;
+        m_context.page = at.pageNumber;
+        m_pageInRun = at.pageInRun;
+        m_bandPrints = at.bandPrints;
+        m_reprint = at.reprint;
+    }
+
+    // Prints what `print` prints on one page: when it runs onto another page and something stood
+    // above it on this one, it is taken back and printed again from the top of a new page (where it
+    // breaks as it must if it is longer than a page). `print` starts from the same state both times.
+    void keepOnOnePage(const std::function<void()>& print) {
+        const Mark start = mark();
+        print();
+        if (m_pageIndex == start.pageIndex || !start.bodyOnPage)
+            return;
+        rewind(start);
+        newPage();
+        print();
     }
 
     // Row `row` of a multi-column data band: rows go left to right, a new line of columns starts
@@ -616,6 +772,55 @@ private:
         advance(bottom - m_y, column == 0 ? band.height : 0);
     }
 
+    // Vertical bands print in a strip across the page below what came before, as high as the
+    // tallest of them: each in the order of its Left, a data band once per row, each print to the
+    // right of the one before, from the first one's Left. Where the next does not fit the width the
+    // strip goes on at the left of a new page.
+    void printVertical() {
+        if (m_vertical.isEmpty())
+            return;
+        std::stable_sort(m_vertical.begin(), m_vertical.end(),
+                         [](const Band* a, const Band* b) { return a->left < b->left; });
+        double height = 0;
+        for (const Band* band : std::as_const(m_vertical))
+            height = std::max(height, band->visible ? band->height : 0.0);
+        breakIfFull(height, height);
+        double x = m_vertical.first()->left;
+        for (const Band* band : std::as_const(m_vertical)) {
+            const DataSource* source = band->dataSetName.isEmpty() ? nullptr : m_data.find(band->dataSetName);
+            const int rows = !IsDataBand(band->kind)       ? 1
+                             : source                      ? source->rowCount()
+                             : band->dataSetName.isEmpty() ? band->rowCount
+                                                           : 0;
+            for (int row = 0; row < rows; ++row) {
+                m_context.setRow(source, row);
+                m_context.line = row + 1;
+                printAcross(*band, &x, &height);
+            }
+            m_context.setRange(*band, source, 0, rows - 1);
+        }
+        advance(height, height);
+    }
+
+    void printAcross(const Band& band, double* x, double* height) {
+        if (!band.visible)
+            return;
+        countPrint();
+        BandLayout layout = layoutObjects(objectsOf(band), &band, band.stretched, band.height);
+        if (*x > 0 && *x + band.width > m_tpage->contentWidthPx() + 0.01) {
+            advance(*height, *height);
+            newPage();
+            *x = 0;
+        }
+        for (DisplayItem& item : layout.items)
+            item.bandName = band.name;
+        m_xShift = *x;
+        place(layout, m_y, band.name);
+        m_xShift = 0;
+        *x += band.width;
+        *height = std::max(*height, layout.height);
+    }
+
     bool fits(const Band* band) const { return m_y + band->height <= m_bottomLimit + 0.01; }
 
     QString evaluateCondition(const Band* group) {
@@ -627,6 +832,12 @@ private:
                               : QLatin1Char('[') + condition + QLatin1Char(']'),
                           m_context);
     }
+
+    // The group values of the row printed last and the first row of each open group.
+    struct Groups {
+        QStringList values;
+        QList<int> starts;
+    };
 
     void runNode(DataNode& node) {
         const Band& band = *node.band;
@@ -640,32 +851,67 @@ private:
             if (node.header->reprintOnNewPage)
                 m_reprint.append(node.header);
         }
-        QStringList groupValues;
-        QList<int> groupStarts(node.groupHeaders.size(), 0); // first row of each open group
-        for (int row = 0; row < rows; ++row) {
-            m_context.setRow(source, row);
-            m_context.line = row + 1;
-            if (!node.groupHeaders.isEmpty()) {
-                QStringList values;
-                for (const Band* g : node.groupHeaders)
-                    values.append(evaluateCondition(g));
-                int changed = row == 0 ? 0 : int(values.size());
-                for (int i = 0; row > 0 && i < values.size(); ++i)
-                    if (values[i] != groupValues[i]) {
-                        changed = i;
-                        break;
-                    }
-                if (row > 0 && changed < values.size()) {
-                    m_context.setRow(source, row - 1);
-                    closeGroups(node, source, int(node.groupHeaders.size()) - changed, groupStarts, row - 1);
-                    m_context.setRow(source, row);
-                }
-                for (int i = changed; i < values.size(); ++i) {
-                    groupStarts[i] = row;
-                    printBand(node.groupHeaders[i]);
-                }
-                groupValues = values;
+        Groups groups{{}, QList<int>(node.groupHeaders.size(), 0)};
+        const auto finish = [&] {
+            m_columnTop = -1;
+            if (node.padChild)
+                pad(node, rows);
+            if (rows > 0 && !node.groupHeaders.isEmpty()) {
+                m_context.setRow(source, rows - 1);
+                closeGroups(node, source, int(node.groupHeaders.size()), groups.starts, rows - 1);
             }
+            m_context.setRange(band, source, 0, rows - 1);
+            if (node.footer) {
+                m_context.footerBand = band.name.toLower();
+                printBand(node.footer);
+            }
+        };
+        const bool keepFooter = FlagAttribute(band, "KeepFooter") && node.footer && rows > 0;
+        for (int row = 0; row < (keepFooter ? rows - 1 : rows); ++row)
+            printRow(node, source, row, groups);
+        if (keepFooter) {
+            const Groups before = groups;
+            keepOnOnePage([&] {
+                groups = before;
+                printRow(node, source, rows - 1, groups);
+                finish();
+            });
+        } else {
+            finish();
+        }
+        if (node.header && node.header->reprintOnNewPage)
+            m_reprint.removeAll(node.header);
+        m_context.setRow(source, savedRow);
+        m_context.line = savedLine;
+    }
+
+    // One row of a data band: the group bands its values open and close, the band, its details.
+    void printRow(DataNode& node, const DataSource* source, int row, Groups& groups) {
+        const Band& band = *node.band;
+        m_context.setRow(source, row);
+        m_context.line = row + 1;
+        if (!node.groupHeaders.isEmpty()) {
+            QStringList values;
+            for (const Band* g : node.groupHeaders)
+                values.append(evaluateCondition(g));
+            int changed = row == 0 ? 0 : int(values.size());
+            for (int i = 0; row > 0 && i < values.size(); ++i)
+                if (values[i] != groups.values[i]) {
+                    changed = i;
+                    break;
+                }
+            if (row > 0 && changed < values.size()) {
+                m_context.setRow(source, row - 1);
+                closeGroups(node, source, int(node.groupHeaders.size()) - changed, groups.starts, row - 1);
+                m_context.setRow(source, row);
+            }
+            for (int i = changed; i < values.size(); ++i) {
+                groups.starts[i] = row;
+                printBand(node.groupHeaders[i]);
+            }
+            groups.values = values;
+        }
+        const auto print = [&] {
             if (band.columns > 1)
                 printInColumn(band, row);
             else
@@ -674,23 +920,11 @@ private:
                 runNode(*detail);
                 m_context.line = row + 1;
             }
-        }
-        m_columnTop = -1;
-        if (node.padChild)
-            pad(node, rows);
-        if (rows > 0 && !node.groupHeaders.isEmpty()) {
-            m_context.setRow(source, rows - 1);
-            closeGroups(node, source, int(node.groupHeaders.size()), groupStarts, rows - 1);
-        }
-        m_context.setRange(band, source, 0, rows - 1);
-        if (node.footer) {
-            m_context.footerBand = band.name.toLower();
-            printBand(node.footer);
-        }
-        if (node.header && node.header->reprintOnNewPage)
-            m_reprint.removeAll(node.header);
-        m_context.setRow(source, savedRow);
-        m_context.line = savedLine;
+        };
+        if (FlagAttribute(band, "KeepTogether"))
+            keepOnOnePage(print);
+        else
+            print();
     }
 
     // Prints the footers of the innermost `count` groups, whose rows end at `lastRow`.
@@ -734,8 +968,22 @@ private:
 
     // ---- layout -------------------------------------------------------------------------
 
+    // Table objects are kept as read; their cells print as memos after the band's own objects.
+    void withTables(const Band& band) {
+        QList<ReportObject> cells;
+        for (const XmlElement& e : band.extraElements)
+            if (e.name == QLatin1String("TfrxTableObject"))
+                cells += TableCells(e, band.font);
+        if (!cells.isEmpty())
+            m_withTables.insert(&band, band.objects + cells);
+    }
+    const QList<ReportObject>& objectsOf(const Band& band) const {
+        const auto it = m_withTables.constFind(&band);
+        return it == m_withTables.constEnd() ? band.objects : *it;
+    }
+
     BandLayout layoutBand(const Band& band) {
-        BandLayout layout = layoutObjects(band.objects, &band, band.stretched, band.height);
+        BandLayout layout = layoutObjects(objectsOf(band), &band, band.stretched, band.height);
         if (m_squeeze.blankKept < 1)
             closeUpBlanks(layout, m_squeeze.blankKept);
         for (DisplayItem& item : layout.items) {
@@ -818,34 +1066,7 @@ private:
 
         double height = designHeight;
         if (stretched) {
-            // Objects below a grown object move down by its growth (or by the overlap only).
-            QList<int> order(placed.size());
-            for (int i = 0; i < placed.size(); ++i)
-                order[i] = i;
-            std::stable_sort(order.begin(), order.end(),
-                             [&](int a, int b) { return placed[a].object->top < placed[b].object->top; });
-            for (int oi = 0; oi < order.size(); ++oi) {
-                tick();
-                Placed& j = placed[order[oi]];
-                const ReportObject& oj = *j.object;
-                if (oj.shiftMode == ShiftMode::Never)
-                    continue;
-                double shift = 0;
-                for (int pi = 0; pi < oi; ++pi) {
-                    const Placed& i = placed[order[pi]];
-                    const ReportObject& o = *i.object;
-                    const bool grew = i.top + i.height > o.bottom() + 0.01;
-                    const bool above = o.bottom() <= oj.top + 0.5;
-                    const bool overlaps = o.left < oj.right() && oj.left < o.right();
-                    if (!grew || !above || !overlaps)
-                        continue;
-                    const double newBottom = i.top + i.height;
-                    shift =
-                        std::max(shift, oj.shiftMode == ShiftMode::WhenOverlapped ? newBottom - oj.top
-                                                                                  : newBottom - o.bottom());
-                }
-                j.top = oj.top + std::max(0.0, shift);
-            }
+            pushBelowGrowth(placed);
             for (const Placed& p : placed)
                 if (p.object->kind != ObjectKind::Line || p.height >= 0)
                     height = std::max(height, p.top + p.height);
@@ -857,9 +1078,48 @@ private:
         BandLayout layout;
         layout.height = height;
         layout.items.reserve(placed.size());
-        for (const Placed& p : placed)
+        for (const Placed& p : placed) {
+            tick();
             layout.items.append(makeItem(p));
+        }
         return layout;
+    }
+
+    // Objects below a grown object move down by its growth (or, moving only when overlapped, by how
+    // far it now reaches into them). The sweep goes down the band by Top; a grown object waits by its
+    // designed bottom until the sweep passes that, then joins the index the objects below ask.
+    void pushBelowGrowth(QList<Placed>& placed) {
+        QList<int> order(placed.size());
+        std::vector<double> xs;
+        xs.reserve(2 * placed.size());
+        for (int i = 0; i < placed.size(); ++i) {
+            order[i] = i;
+            xs.push_back(placed[i].object->left);
+            xs.push_back(placed[i].object->right());
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return placed[a].object->top < placed[b].object->top; });
+        GrowthIndex grown(std::move(xs));
+        using Waiting = std::pair<double, int>; // designed bottom, index in `placed`
+        std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> waiting;
+        for (int index : order) {
+            tick();
+            Placed& j = placed[index];
+            const ReportObject& oj = *j.object;
+            for (; !waiting.empty() && waiting.top().first <= oj.top + 0.5; waiting.pop()) {
+                const Placed& i = placed[waiting.top().second];
+                const double newBottom = i.top + i.height;
+                grown.add(i.object->left, i.object->right(), {newBottom - i.object->bottom(), newBottom});
+            }
+            if (oj.shiftMode != ShiftMode::Never) {
+                const GrowthIndex::Reach reach = grown.maxOver(oj.left, oj.right());
+                const double shift =
+                    oj.shiftMode == ShiftMode::WhenOverlapped ? reach.bottom - oj.top : reach.growth;
+                j.top = oj.top + std::max(0.0, shift);
+            }
+            if (j.top + j.height > oj.bottom() + 0.01)
+                waiting.push({oj.bottom(), index});
+        }
     }
 
     // A pressed form: the blank strips of a band (above, between and below its objects) shrink to
@@ -1017,6 +1277,8 @@ private:
     std::vector<std::unique_ptr<DataNode>> m_roots;
     QList<const Band*> m_titles, m_pageHeaders, m_columnHeaders, m_pageFooters, m_columnFooters, m_summaries,
         m_overlays, m_reprint;
+    QList<const Band*> m_vertical;                        // by Left
+    QHash<const Band*, QList<ReportObject>> m_withTables; // a band's objects and its tables' cells
 
     int m_run = 0;
     int m_runFirstPage = 0;

@@ -1,9 +1,11 @@
 #pragma once
 // Small helpers shared by the report tests: inline templates and the shipped template folder.
 #include "report/Fr3Format.h"
+#include "report/PageBuilder.h"
 #include "report/PreparedReport.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -36,6 +38,56 @@ inline QStringList ShippedTemplateNames() {
 
 inline QString TemplatePath(const QString& name) {
     return TemplateFolder() + QLatin1Char('/') + name + QStringLiteral(".fr3");
+}
+
+inline const double kTop = report::MmToPx(10); // the fixtures' top and left margins
+inline const QDateTime kNow(QDate(2024, 5, 1), QTime(14, 32, 10));
+
+// One run of the template `xml` over `data`, dated kNow.
+inline report::PreparedReport build(const QByteArray& xml, const report::DataSources& data = {},
+                                    report::AppendMode mode = report::AppendMode::Replace,
+                                    report::PreparedReport prepared = {}) {
+    report::BuildOptions options;
+    options.append = mode;
+    options.now = kNow;
+    report::BuildPages(report::ReadFr3(xml), data, prepared, options);
+    return prepared;
+}
+
+// A memo of the given box and text (escaped) with `extra` attributes.
+inline QString memo(const QString& name, const QString& text, double top = 0, double height = 20,
+                    const QString& extra = {}, double width = 200) {
+    return QStringLiteral("<TfrxMemoView Name=\"%1\" Top=\"%2\" Width=\"%3\" Height=\"%4\" %5 Text=\"%6\"/>")
+        .arg(name)
+        .arg(top)
+        .arg(width)
+        .arg(height)
+        .arg(extra, text.toHtmlEscaped());
+}
+
+// A band element 718 px wide with its attributes and objects.
+inline QString bandXml(const QString& element, const QString& name, double top, double height,
+                       const QString& attrs, const QString& objects) {
+    return QStringLiteral("<%1 Name=\"%2\" Top=\"%3\" Height=\"%4\" Width=\"718\" %5>%6</%1>")
+        .arg(element, name)
+        .arg(top)
+        .arg(height)
+        .arg(attrs, objects);
+}
+
+// Positions as text to a thousandth of a pixel, so that sums of fractions compare equal.
+inline QStringList tops(const report::PreparedReport& r, int page, const QString& object) {
+    QStringList result;
+    for (const report::DisplayItem* item : r.itemsOf(page, object))
+        result.append(QString::number(item->rect.top(), 'f', 3));
+    return result;
+}
+
+inline QStringList ys(const QList<double>& values) {
+    QStringList result;
+    for (double v : values)
+        result.append(QString::number(v, 'f', 3));
+    return result;
 }
 
 // Pairs of text items on a page whose boxes overlap by more than half a pixel each way.

@@ -10,12 +10,16 @@
 #include <QtTest>
 
 using namespace report;
+using reporttest::bandXml;
+using reporttest::build;
 using reporttest::Fr3;
+using reporttest::kNow;
+using reporttest::kTop;
+using reporttest::memo;
+using reporttest::tops;
+using reporttest::ys;
 
 namespace {
-
-const double kTop = MmToPx(10); // the fixtures' top and left margins
-const QDateTime kNow(QDate(2024, 5, 1), QTime(14, 32, 10));
 
 std::shared_ptr<TableDataSource> table(const QString& name, const QStringList& fields, int rows,
                                        const std::function<QStringList(int)>& row) {
@@ -30,49 +34,6 @@ std::shared_ptr<TableDataSource> guests(int count) {
                  [](int i) {
                      return QStringList{QString::number(i + 1), QStringLiteral("客人%1").arg(i + 1)};
                  });
-}
-
-PreparedReport build(const QByteArray& xml, const DataSources& data = {},
-                     AppendMode mode = AppendMode::Replace, PreparedReport prepared = {}) {
-    BuildOptions options;
-    options.append = mode;
-    options.now = kNow;
-    BuildPages(ReadFr3(xml), data, prepared, options);
-    return prepared;
-}
-
-QString memo(const QString& name, const QString& text, double top = 0, double height = 20,
-             const QString& extra = {}, double width = 200) {
-    return QStringLiteral("<TfrxMemoView Name=\"%1\" Top=\"%2\" Width=\"%3\" Height=\"%4\" %5 Text=\"%6\"/>")
-        .arg(name)
-        .arg(top)
-        .arg(width)
-        .arg(height)
-        .arg(extra, text.toHtmlEscaped());
-}
-
-QString bandXml(const QString& element, const QString& name, double top, double height, const QString& attrs,
-                const QString& objects) {
-    return QStringLiteral("<%1 Name=\"%2\" Top=\"%3\" Height=\"%4\" Width=\"718\" %5>%6</%1>")
-        .arg(element, name)
-        .arg(top)
-        .arg(height)
-        .arg(attrs, objects);
-}
-
-// Positions as text to a thousandth of a pixel, so that sums of fractions compare equal.
-QStringList tops(const PreparedReport& r, int page, const QString& object) {
-    QStringList result;
-    for (const DisplayItem* item : r.itemsOf(page, object))
-        result.append(QString::number(item->rect.top(), 'f', 3));
-    return result;
-}
-
-QStringList ys(const QList<double>& values) {
-    QStringList result;
-    for (double v : values)
-        result.append(QString::number(v, 'f', 3));
-    return result;
 }
 
 } // namespace

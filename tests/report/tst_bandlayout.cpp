@@ -1,0 +1,292 @@
+// How bands and their objects are laid out: growth pushing what lies below it, and the bands kept on
+// one page when a page breaks. The tests read the prepared pages' display lists.
+#include "ReportTestUtil.h"
+
+#include "report/ReportData.h"
+
+#include <QtTest>
+
+using namespace report;
+using reporttest::bandXml;
+using reporttest::build;
+using reporttest::Fr3;
+using reporttest::kTop;
+using reporttest::memo;
+
+namespace {
+
+// A6 paper with 10 mm margins: 483.8 px for the bands.
+const QString kA6 =
+    QStringLiteral("PaperWidth=\"105\" PaperHeight=\"148\" LeftMargin=\"10\" RightMargin=\"10\" "
+                   "TopMargin=\"10\" BottomMargin=\"10\"");
+
+std::shared_ptr<TableDataSource> numbered(const QString& name, int rows) {
+    auto source = std::make_shared<TableDataSource>(name, QStringList{QStringLiteral("n")});
+    for (int i = 0; i < rows; ++i)
+        source->addRow({QString::number(i + 1)});
+    return source;
+}
+
+// A title of `titleHeight` and then the bands, on A6.
+PreparedReport buildA6(double titleHeight, const QString& bands, const DataSources& data) {
+    return build(Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, titleHeight, {},
+                             memo(QStringLiteral("mT"), QStringLiteral("title"))) +
+                         bands,
+                     kA6),
+                 data);
+}
+
+QStringList bodyTexts(const PreparedReport& r, int page) {
+    QStringList texts = r.texts(page);
+    texts.removeAll(QStringLiteral("title"));
+    return texts;
+}
+
+} // namespace
+
+class TestBandLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void growthPushesWhatLiesBelow_data();
+    void growthPushesWhatLiesBelow();
+    void keptOnOnePage_data();
+    void keptOnOnePage();
+    void keptGroupLongerThanAPageStillBreaks();
+    void verticalBandsPrintAcross();
+    void tableCellsOnTheirGrid();
+};
+
+void TestBandLayout::growthPushesWhatLiesBelow_data() {
+    QTest::addColumn<QString>("object"); // the element placed against the growing memo
+    QTest::addColumn<double>("top");
+    QTest::addColumn<QString>("expected"); // "growth": moved by it, "reach": to its new bottom
+
+    const auto memoAt = [](double left, double width, const QString& shift = {}) {
+        return QStringLiteral(
+                   "<TfrxMemoView Name=\"X\" Left=\"%1\" Width=\"%2\" Height=\"10\" %3 Text=\"x\"/>")
+            .arg(left)
+            .arg(width)
+            .arg(shift.isEmpty() ? QString() : QStringLiteral("ShiftMode=\"%1\"").arg(shift));
+    };
+    const auto lineAt = [](double left) {
+        return QStringLiteral(
+                   "<TfrxLineView Name=\"X\" Left=\"%1\" Width=\"0\" Height=\"10\" Frame.Typ=\"1\"/>")
+            .arg(left);
+    };
+    // The growing memo spans 0..80 and is 20 high by design.
+    QTest::newRow("below") << memoAt(0, 80) << 30.0 << "growth";
+    QTest::newRow("below, partly overlapping") << memoAt(60, 80) << 30.0 << "growth";
+    QTest::newRow("touching its right side") << memoAt(80, 80) << 30.0 << "";
+    QTest::newRow("far to the side") << memoAt(400, 80) << 30.0 << "";
+    QTest::newRow("starting inside its box") << memoAt(0, 80) << 19.0 << "";
+    QTest::newRow("within half a pixel of its bottom") << memoAt(0, 80) << 19.6 << "growth";
+    QTest::newRow("vertical line under it") << lineAt(40) << 30.0 << "growth";
+    QTest::newRow("vertical line on its edge") << lineAt(80) << 30.0 << "";
+    QTest::newRow("never shifts") << memoAt(0, 80, QStringLiteral("smDontShift")) << 30.0 << "";
+    QTest::newRow("when overlapped, reached")
+        << memoAt(0, 80, QStringLiteral("smWhenOverlapped")) << 25.0 << "reach";
+    QTest::newRow("when overlapped, clear")
+        << memoAt(0, 80, QStringLiteral("smWhenOverlapped")) << 380.0 << "";
+    // Pushed only by the wide bar at 200, which the growth moved without making it taller.
+    QTest::newRow("through a moved object") << memoAt(250, 50) << 220.0 << "growth";
+}
+
+void TestBandLayout::growthPushesWhatLiesBelow() {
+    QFETCH(QString, object);
+    QFETCH(double, top);
+    QFETCH(QString, expected);
+    object.replace(QStringLiteral("Name=\"X\""), QStringLiteral("Name=\"X\" Top=\"%1\"").arg(top));
+    const QString grows =
+        QStringLiteral("<TfrxMemoView Name=\"G\" Width=\"80\" Height=\"20\" "
+                       "StretchMode=\"smActualHeight\" Text=\"一二三四五六七八九十一二三四五六七八九十\"/>");
+    const QString bar =
+        QStringLiteral("<TfrxMemoView Name=\"Bar\" Top=\"200\" Width=\"300\" Height=\"10\"/>");
+    const PreparedReport r = build(Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 400,
+                                               QStringLiteral("Stretched=\"True\""), grows + bar + object)));
+    const DisplayItem* g = r.findItem(0, QStringLiteral("G"));
+    const double growth = g->rect.height() - 20;
+    QVERIFY(growth > 20);
+    QCOMPARE(r.findItem(0, QStringLiteral("Bar"))->rect.top(), kTop + 200 + growth);
+    const double want = expected == QLatin1String("growth")  ? top + growth
+                        : expected == QLatin1String("reach") ? 20 + growth
+                                                             : top;
+    QCOMPARE(r.findItem(0, QStringLiteral("X"))->rect.top(), kTop + want);
+}
+
+void TestBandLayout::keptOnOnePage_data() {
+    QTest::addColumn<QString>("bands");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QStringList>("page1");
+    QTest::addColumn<QStringList>("page2");
+
+    // After a 380 px title, 100 px are left: four 20 px bands and a bit.
+    const auto together = [](bool keep) {
+        return bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("M"), 400, 20,
+                       QStringLiteral("DataSetName=\"Orders\" %1")
+                           .arg(keep ? QStringLiteral("KeepTogether=\"True\"") : QString()),
+                       memo(QStringLiteral("mOrder"), QStringLiteral("order [Orders.\"n\"]"))) +
+               bandXml(QStringLiteral("TfrxDetailData"), QStringLiteral("D"), 500, 20,
+                       QStringLiteral("DataSetName=\"Lines\""),
+                       memo(QStringLiteral("mLine"), QStringLiteral("line [Lines.\"n\"]")));
+    };
+    const QStringList order1{"order 1", "line 1", "line 2", "line 3"};
+    const QStringList order2{"order 2", "line 1", "line 2", "line 3"};
+    QTest::newRow("keep together") << together(true) << true << order1 << order2;
+    QTest::newRow("without keep together")
+        << together(false) << false << (order1 + QStringList{"order 2"}) << order2.mid(1);
+
+    const auto footer = [](bool keep) {
+        return bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("M"), 400, 20,
+                       QStringLiteral("DataSetName=\"Five\" %1")
+                           .arg(keep ? QStringLiteral("KeepFooter=\"True\"") : QString()),
+                       memo(QStringLiteral("mRow"), QStringLiteral("row [Five.\"n\"]"))) +
+               bandXml(QStringLiteral("TfrxFooter"), QStringLiteral("F"), 500, 20, {},
+                       memo(QStringLiteral("mTotal"), QStringLiteral("total")));
+    };
+    const QStringList rows{"row 1", "row 2", "row 3", "row 4", "row 5"};
+    QTest::newRow("keep footer") << footer(true) << true << rows.mid(0, 4) << QStringList{"row 5", "total"};
+    QTest::newRow("without keep footer") << footer(false) << false << rows << QStringList{"total"};
+
+    const auto child = [](bool keep) {
+        return bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("M"), 400, 20,
+                       QStringLiteral("DataSetName=\"Three\" Child=\"C\" %1")
+                           .arg(keep ? QStringLiteral("KeepChild=\"True\"") : QString()),
+                       memo(QStringLiteral("mRow"), QStringLiteral("row [Three.\"n\"]"))) +
+               bandXml(QStringLiteral("TfrxChild"), QStringLiteral("C"), 500, 20, {},
+                       memo(QStringLiteral("mNote"), QStringLiteral("note [Three.\"n\"]")));
+    };
+    const QStringList firstTwo{"row 1", "note 1", "row 2", "note 2"};
+    QTest::newRow("keep child") << child(true) << true << firstTwo << QStringList{"row 3", "note 3"};
+    QTest::newRow("without keep child")
+        << child(false) << false << (firstTwo + QStringList{"row 3"}) << QStringList{"note 3"};
+}
+
+void TestBandLayout::keptOnOnePage() {
+    QFETCH(QString, bands);
+    QFETCH(QStringList, page1);
+    QFETCH(QStringList, page2);
+    DataSources data;
+    data.add(numbered(QStringLiteral("Orders"), 2));
+    data.add(numbered(QStringLiteral("Lines"), 3));
+    data.add(numbered(QStringLiteral("Three"), 3));
+    data.add(numbered(QStringLiteral("Five"), 5));
+    const PreparedReport r = buildA6(380, bands, data);
+    QCOMPARE(r.pageCount(), 2);
+    QCOMPARE(bodyTexts(r, 0), page1);
+    QCOMPARE(bodyTexts(r, 1), page2);
+    // What moved starts at the top of the new page.
+    const DisplayItem* first = &r.pages[1].items.first();
+    QCOMPARE(first->rect.top(), kTop);
+}
+
+void TestBandLayout::keptGroupLongerThanAPageStillBreaks() {
+    DataSources data;
+    data.add(numbered(QStringLiteral("Orders"), 2));
+    data.add(numbered(QStringLiteral("Lines"), 30));
+    const PreparedReport r =
+        buildA6(100,
+                bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("M"), 400, 20,
+                        QStringLiteral("DataSetName=\"Orders\" KeepTogether=\"True\""),
+                        memo(QStringLiteral("mOrder"), QStringLiteral("order [Orders.\"n\"]"))) +
+                    bandXml(QStringLiteral("TfrxDetailData"), QStringLiteral("D"), 500, 20,
+                            QStringLiteral("DataSetName=\"Lines\""),
+                            memo(QStringLiteral("mLine"), QStringLiteral("line [Lines.\"n\"]"))),
+                data);
+    // 31 bands of 20 px do not fit any page: the first order stays below the title and breaks where it
+    // must; the second starts on a page of its own and breaks the same way.
+    QCOMPARE(r.findItem(0, QStringLiteral("mOrder"))->text(), QStringLiteral("order 1"));
+    int page = 0;
+    while (page < r.pageCount() && !r.texts(page).contains(QStringLiteral("order 2")))
+        ++page;
+    QVERIFY(page < r.pageCount());
+    QCOMPARE(r.texts(page).first(), QStringLiteral("order 2"));
+    QCOMPARE(r.findItem(page, QStringLiteral("mOrder"))->rect.top(), kTop);
+    int lines = 0;
+    for (int p = 0; p < r.pageCount(); ++p)
+        lines += int(r.itemsOf(p, QStringLiteral("mLine")).size());
+    QCOMPARE(lines, 60);
+}
+
+void TestBandLayout::verticalBandsPrintAcross() {
+    DataSources data;
+    data.add(numbered(QStringLiteral("Staff"), 10));
+    // A4 leaves 718 px across: the 80 px header and six 100 px columns, then a new page.
+    const QString vertical = QStringLiteral("Vertical=\"True\" Left=\"%1\" Width=\"%2\"");
+    const QByteArray xml =
+        Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 40, {},
+                    memo(QStringLiteral("mT"), QStringLiteral("title"))) +
+            QStringLiteral("<TfrxHeader Name=\"VH\" Height=\"300\" %1>%2</TfrxHeader>")
+                .arg(vertical.arg(0).arg(80),
+                     memo(QStringLiteral("mHead"), QStringLiteral("姓名"), 10, 20, {}, 80)) +
+            QStringLiteral(
+                "<TfrxMasterData Name=\"VD\" Height=\"300\" DataSetName=\"Staff\" %1>%2</TfrxMasterData>")
+                .arg(vertical.arg(80).arg(100),
+                     memo(QStringLiteral("mName"), QStringLiteral("staff [Staff.\"n\"]"), 10, 20, {}, 100)));
+    const PreparedReport r = build(xml, data);
+    QCOMPARE(r.pageCount(), 2);
+    QCOMPARE(r.texts(0), (QStringList{"title", "姓名", "staff 1", "staff 2", "staff 3", "staff 4", "staff 5",
+                                      "staff 6"}));
+    QCOMPARE(r.texts(1), (QStringList{"staff 7", "staff 8", "staff 9", "staff 10"}));
+    // Side by side below the title, each row one band width to the right of the one before.
+    const double left = MmToPx(10);
+    QCOMPARE(r.findItem(0, QStringLiteral("mHead"))->rect.topLeft(), QPointF(left, kTop + 40 + 10));
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(r.findItem(0, QStringLiteral("mName"), i)->rect.topLeft(),
+                 QPointF(left + 80 + 100 * i, kTop + 40 + 10));
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(r.findItem(1, QStringLiteral("mName"), i)->rect.topLeft(),
+                 QPointF(left + 100 * i, kTop + 10));
+}
+
+void TestBandLayout::tableCellsOnTheirGrid() {
+    // Three columns of 100, 60 and 80 px, rows of 20, 30 and 25 px; A1 spans two columns, C1 two rows.
+    const auto cell = [](const QString& name, const QString& text, const QString& extra = {}) {
+        return QStringLiteral("<TfrxTableCell Name=\"%1\" Text=\"%2\" Frame.Typ=\"15\" %3/>")
+            .arg(name, text, extra);
+    };
+    const QString table =
+        QStringLiteral(
+            "<TfrxTableObject Name=\"Table1\" Left=\"20\" Top=\"10\">"
+            "<TfrxTableColumn Name=\"C1\" Width=\"100\"/><TfrxTableColumn Name=\"C2\" Width=\"60\"/>"
+            "<TfrxTableColumn Name=\"C3\" Width=\"80\"/><TfrxTableRow Name=\"R1\" Height=\"20\">") +
+        cell(QStringLiteral("A1"), QStringLiteral("merged"),
+             QStringLiteral("ColSpan=\"2\" Fill.BackColor=\"255\" HAlign=\"haCenter\"")) +
+        cell(QStringLiteral("B1"), QStringLiteral("hidden")) +
+        cell(QStringLiteral("C1x"), QStringLiteral("tall"), QStringLiteral("RowSpan=\"2\"")) +
+        QStringLiteral("</TfrxTableRow><TfrxTableRow Name=\"R2\" Height=\"30\">") +
+        cell(QStringLiteral("A2"), QStringLiteral("[Line#]")) +
+        cell(QStringLiteral("B2"), QStringLiteral("b2")) +
+        cell(QStringLiteral("C2"), QStringLiteral("under tall")) +
+        QStringLiteral("</TfrxTableRow><TfrxTableRow Name=\"R3\" Height=\"25\">") +
+        cell(
+            QStringLiteral("A3"), QStringLiteral("bold"),
+            QStringLiteral("ParentFont=\"False\" Font.Name=\"Arial\" Font.Height=\"-16\" Font.Style=\"1\"")) +
+        cell(QStringLiteral("B3"), QStringLiteral("b3")) + cell(QStringLiteral("C3"), QStringLiteral("c3")) +
+        QStringLiteral("</TfrxTableRow></TfrxTableObject>");
+    const PreparedReport r = build(
+        Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 100,
+                    QStringLiteral("Font.Name=\"Arial\" Font.Height=\"-12\" ParentFont=\"False\""), table)));
+    QCOMPARE(r.texts(0), (QStringList{"merged", "tall", "1", "b2", "bold", "b3", "c3"}));
+    const double x = MmToPx(10) + 20, y = kTop + 10;
+    const auto rectOf = [&](const char* name) { return r.findItem(0, QLatin1String(name))->rect; };
+    QCOMPARE(rectOf("A1"), QRectF(x, y, 160, 20));
+    QCOMPARE(rectOf("C1x"), QRectF(x + 160, y, 80, 50));
+    QCOMPARE(rectOf("A2"), QRectF(x, y + 20, 100, 30));
+    QCOMPARE(rectOf("B2"), QRectF(x + 100, y + 20, 60, 30));
+    QCOMPARE(rectOf("C3"), QRectF(x + 160, y + 50, 80, 25));
+    QVERIFY(!r.findItem(0, QStringLiteral("B1")));
+    QVERIFY(!r.findItem(0, QStringLiteral("C2")));
+    const DisplayItem* merged = r.findItem(0, QStringLiteral("A1"));
+    QCOMPARE(merged->frame.sides, int(kFrameAll));
+    QCOMPARE(merged->fillColor, qint64(255));
+    QCOMPARE(merged->hAlign, HAlign::Center);
+    QCOMPARE(merged->font.height, -12); // the band's font
+    const DisplayItem* bold = r.findItem(0, QStringLiteral("A3"));
+    QCOMPARE(bold->font.height, -16);
+    QCOMPARE(bold->font.style, int(kFontBold));
+    QCOMPARE(bold->bandName, QStringLiteral("T"));
+}
+
+QTEST_MAIN(TestBandLayout)
+#include "tst_bandlayout.moc"
