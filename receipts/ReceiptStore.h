@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
 namespace ReceiptStore {
 
@@ -101,7 +102,8 @@ SaveOutcome ChangeReceipt(const QString& loadedNO, const ReceiptInput& input, co
 // is, silently. True when the index is in place.
 bool EnsureUniqueReceiptNO();
 
-// Gathers the deletes of one action and runs them as one transaction: a receipt goes with its guests.
+// Gathers the deletes of one action and runs them as one transaction: a receipt goes with its guests, and
+// each delete writes its row of the audit trail in the same transaction.
 class ReceiptWriter {
 public:
     void DeleteReceipt(const QString& receiptNO);
@@ -114,6 +116,7 @@ public:
 
 private:
     QStringList m_statements;
+    QList<std::optional<QString>> m_deletes; // a receipt's number, or nothing for all of them
 };
 
 } // namespace ReceiptStore
