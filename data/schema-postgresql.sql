@@ -1,8 +1,8 @@
--- The same six tables, indexes and fixed rows as schema.sql, for a PostgreSQL server database, plus the
--- receipt counter that all desks share. Text columns use a case-insensitive ICU collation so that "=",
--- "order by" and the unique receipt number treat letter case as the embedded file does; date-time
--- columns are timestamps, which accept only real dates. Names stay unquoted (stored lowered) so the
--- statements find them in any letter case; "index" is a reserved word and stays quoted.
+-- The same six tables, audit trail, indexes and fixed rows as schema.sql, for a PostgreSQL server
+-- database, plus the receipt counter that all desks share. Text columns use a case-insensitive ICU
+-- collation so that "=", "order by" and the unique receipt number treat letter case as the embedded file
+-- does; date-time columns are timestamps, which accept only real dates. Names stay unquoted (stored
+-- lowered) so the statements find them in any letter case; "index" is a reserved word and stays quoted.
 BEGIN;
 
 CREATE COLLATION IF NOT EXISTS nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);

@@ -130,17 +130,27 @@ namespace {
 AuditTrail::Entry entryOf(const QString& action, const QString& file) {
     return {QString(), GlobalHelper::CurrentUserName, action, file, QString(), QString()};
 }
+
+bool backUpAndLog(const QString& folder, const QDateTime& when, bool recorded) {
+    const bool done = backUp(folder, when);
+    if (!done) {
+        qCWarning(lcBackup).noquote() << "备份失败：" << failureDetail;
+        return false;
+    }
+    // The backup is a copy, not a change of the database: its row follows it on its own.
+    if (recorded)
+        AuditTrail::Append(entryOf(AuditTrail::kBackup, BackupFileName(folder, when)));
+    qCInfo(lcBackup).noquote() << "备份完成：" << BackupFileName(folder, when);
+    return true;
+}
 } // namespace
 
 bool RunBackup(const QString& folder, const QDateTime& when) {
-    const bool done = backUp(folder, when);
-    if (done) {
-        // The backup is a copy, not a change of the database: its row follows it on its own.
-        AuditTrail::Append(entryOf(AuditTrail::kBackup, BackupFileName(folder, when)));
-        qCInfo(lcBackup).noquote() << "备份完成：" << BackupFileName(folder, when);
-    } else
-        qCWarning(lcBackup).noquote() << "备份失败：" << failureDetail;
-    return done;
+    return backUpAndLog(folder, when, true);
+}
+
+bool RunBackupBeforeUpgrade(const QString& folder, const QDateTime& when) {
+    return backUpAndLog(folder, when, false);
 }
 
 void RecordClosingFailure(const QString& reason) {

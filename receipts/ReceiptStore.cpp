@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace ReceiptStore {
 
@@ -327,12 +328,10 @@ bool EnsureUniqueReceiptNO() {
 }
 
 void ReceiptWriter::DeleteReceipt(const QString& receiptNO) {
-    m_statements << DeleteReceiptStatements(receiptNO);
     m_deletes << receiptNO;
 }
 
 void ReceiptWriter::DeleteAllReceipts() {
-    m_statements << DeleteAllReceiptsStatements();
     m_deletes << std::nullopt;
 }
 
@@ -364,9 +363,7 @@ void runDelete(ADOHelper::Transaction& transaction, const std::optional<QString>
 bool ReceiptWriter::Commit() {
     if (m_deletes.isEmpty())
         return true;
-    const QList<std::optional<QString>> deletes = m_deletes;
-    m_statements.clear();
-    m_deletes.clear();
+    const QList<std::optional<QString>> deletes = std::exchange(m_deletes, {});
     return ADOHelper::RunInTransaction(QStringLiteral("ExecTransaction"), ADOHelper::kAccess,
                                        [&](ADOHelper::Transaction& transaction) {
                                            for (const auto& receiptNO : deletes)

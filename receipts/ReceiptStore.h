@@ -112,10 +112,7 @@ public:
     // Runs everything gathered; on failure the database layer has shown its message and nothing changed.
     bool Commit();
 
-    const QStringList& statements() const { return m_statements; }
-
 private:
-    QStringList m_statements;
     QList<std::optional<QString>> m_deletes; // a receipt's number, or nothing for all of them
 };
 
