@@ -116,7 +116,8 @@ void insertRows(ADOHelper::Engine::Connection& server, const Table& table, int& 
 } // namespace
 
 CopyResult CopyEmbeddedToServer(const QString& databaseFile, const QString& serverConnString,
-                                const QString& runningNumber, const std::function<void(int, int)>& progress) {
+                                const QString& runningNumber, const std::function<void(int, int)>& progress,
+                                const QString& auditRow) {
     CopyResult result;
     try {
         QList<Table> tables;
@@ -157,6 +158,8 @@ CopyResult CopyEmbeddedToServer(const QString& databaseFile, const QString& serv
                             .arg(counted));
                 result.counts << qMakePair(table.name, counted);
             }
+            if (!auditRow.isEmpty())
+                server->run(auditRow, nullptr);
             server->commit();
         } catch (...) {
             server->rollback();

@@ -18,9 +18,11 @@ struct CopyResult {
 // Copies databaseFile into the server that serverConnString (ADOHelper::GetConnString of "postgresql")
 // reaches, and makes runningNumber the shared receipt counter. progress(done, total) follows the rows.
 // Reads no setting, so it may run on a thread of its own. Refused, with nothing changed, when the server
-// database holds more than its fixed rows.
+// database holds more than its fixed rows. auditRow, when given, is the copy's row of the server's audit
+// trail (AuditTrail::InsertStatement), written in the copy's transaction.
 CopyResult CopyEmbeddedToServer(const QString& databaseFile, const QString& serverConnString,
                                 const QString& runningNumber,
-                                const std::function<void(int, int)>& progress = {});
+                                const std::function<void(int, int)>& progress = {},
+                                const QString& auditRow = {});
 
 } // namespace ServerMigration

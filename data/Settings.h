@@ -66,6 +66,9 @@ inline const Key<QString> Lian1CaptionShown{kMain, QStringLiteral("Lian1"), QStr
 inline const Key<QString> Lian2CaptionShown{kMain, QStringLiteral("Lian2"), QStringLiteral("②客户联")};
 inline const Key<QString> Lian3CaptionShown{kMain, QStringLiteral("Lian3"), QStringLiteral("③财务联")};
 
+// How many years guests' phone, identity number, plate and address are kept on a receipt.
+inline const Key<int> GuestDataRetentionYears{kMain, QStringLiteral("GuestDataRetentionYears"), 3};
+
 // Both statistics windows share these.
 inline const Key<int> StatShowStyle{kMain, QStringLiteral("StatShowStyle"), 0};
 inline const Key<bool> StatReceiptDate{kMain, QStringLiteral("StatReceiptDate"), true};

@@ -1,11 +1,11 @@
--- The database behind the "access" kind: six tables and their fixed rows.
+-- The database behind the "access" kind: six tables and their fixed rows, and the audit trail.
 -- Text columns compare without regard to case, as the statements expect; date-time columns
 -- accept only real dates in 'yyyy-MM-dd HH:mm:ss' form (a NULL strftime result must not slip through,
 -- hence IS rather than =).
 PRAGMA journal_mode = DELETE;
 BEGIN;
 -- The schema version: the number of the last step under data/migrations/sqlite.
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 
 CREATE TABLE tb_User (
   ID       INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -76,6 +76,19 @@ CREATE TABLE tb_PrintSetting (
   ReceiptTitle TEXT COLLATE NOCASE,
   BottomRemark TEXT COLLATE NOCASE
 );
+
+-- Who changed what and when: one row per change, written in the change's own transaction. The program
+-- only ever adds rows; a restore keeps the current rows and never takes a backup's.
+CREATE TABLE tb_AuditLog (
+  ID        INTEGER PRIMARY KEY AUTOINCREMENT,
+  LogTime   DATETIME CHECK (LogTime IS strftime('%Y-%m-%d %H:%M:%S', julianday(LogTime))),
+  UserName  TEXT COLLATE NOCASE,
+  Operation TEXT COLLATE NOCASE,
+  Target    TEXT COLLATE NOCASE,
+  OldValue  TEXT,                -- compact JSON of the values before, empty for an addition
+  NewValue  TEXT                 -- compact JSON of the values after, empty for a deletion
+);
+CREATE INDEX ix_AuditLog_LogTime ON tb_AuditLog (LogTime);
 
 -- The shipped administrator: password empty (this is the Argon2id hash of the empty text).
 INSERT INTO tb_User (UserName, RealName, PWD, Power, Status)

@@ -6,6 +6,7 @@
 #include "core/Logging.h"
 #include "data/ADOHelper.h"
 #include "data/AppPaths.h"
+#include "data/AuditTrail.h"
 #include "data/Settings.h"
 #include "data/SqliteFile.h"
 #include "maintenance/RestoreCandidate.h"
@@ -125,13 +126,31 @@ bool backUp(const QString& folder, const QDateTime& when) {
 }
 } // namespace
 
-bool RunBackup(const QString& folder, const QDateTime& when) {
+namespace {
+AuditTrail::Entry entryOf(const QString& action, const QString& file) {
+    return {QString(), GlobalHelper::CurrentUserName, action, file, QString(), QString()};
+}
+
+bool backUpAndLog(const QString& folder, const QDateTime& when, bool recorded) {
     const bool done = backUp(folder, when);
-    if (done)
-        qCInfo(lcBackup).noquote() << "备份完成：" << BackupFileName(folder, when);
-    else
+    if (!done) {
         qCWarning(lcBackup).noquote() << "备份失败：" << failureDetail;
-    return done;
+        return false;
+    }
+    // The backup is a copy, not a change of the database: its row follows it on its own.
+    if (recorded)
+        AuditTrail::Append(entryOf(AuditTrail::kBackup, BackupFileName(folder, when)));
+    qCInfo(lcBackup).noquote() << "备份完成：" << BackupFileName(folder, when);
+    return true;
+}
+} // namespace
+
+bool RunBackup(const QString& folder, const QDateTime& when) {
+    return backUpAndLog(folder, when, true);
+}
+
+bool RunBackupBeforeUpgrade(const QString& folder, const QDateTime& when) {
+    return backUpAndLog(folder, when, false);
 }
 
 void RecordClosingFailure(const QString& reason) {
@@ -189,6 +208,13 @@ RestoreResult restoreFile(const QString& chosen, const QDateTime& when) {
         fail(QStringLiteral("无法先备份当前数据：") + failureDetail);
         return RestoreResult::Failed;
     }
+    // The trail is carried over only now, so that the backup's own row goes with it.
+    if (!RestoreCandidate::CarryTrail(candidate->fileName(), databaseFile,
+                                      AuditTrail::InsertStatement(entryOf(AuditTrail::kRestore, chosen)),
+                                      &reason)) {
+        fail(reason);
+        return RestoreResult::Failed;
+    }
     return swapIn(*candidate, databaseFile) ? RestoreResult::Restored : RestoreResult::Failed;
 }
 
@@ -205,7 +231,8 @@ RestoreResult restoreOnServer(const QString& chosen, const QDateTime& when) {
         fail(QStringLiteral("无法先备份当前数据：") + failureDetail);
         return RestoreResult::Failed;
     }
-    if (!ServerRestore::Replace(*rows, &reason)) {
+    if (!ServerRestore::Replace(*rows, AuditTrail::InsertStatement(entryOf(AuditTrail::kRestore, chosen)),
+                                &reason)) {
         fail(reason);
         return RestoreResult::Failed;
     }

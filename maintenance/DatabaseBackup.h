@@ -29,7 +29,10 @@ void ChooseBackupFolder(const QString& folder);
 
 // Copies the database file into BackupFileName(folder, when). The folder is created owner-only when
 // missing (one level only); a backup of that name already there makes it fail. The file is owner-only.
+// Each backup adds its row to the audit trail.
 bool RunBackup(const QString& folder, const QDateTime& when);
+// The same without the row: before a schema upgrade the database may not have the trail's table yet.
+bool RunBackupBeforeUpgrade(const QString& folder, const QDateTime& when);
 
 // After the backup at closing failed for reason: logs it and keeps the reason for the notice at the
 // next start.

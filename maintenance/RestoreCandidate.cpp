@@ -293,6 +293,35 @@ const QStringList& ReceiptTables() {
     return tables;
 }
 
+bool CarryTrail(const QString& candidateFile, const QString& databaseFile, const QString& restoreRow,
+                QString* reason) {
+    const SqliteFile fresh(candidateFile, SQLITE_OPEN_READWRITE);
+    auto refuse = [&] {
+        *reason = QStringLiteral("无法把操作日志写入还原的数据库：%1").arg(fresh.errorText());
+        return false;
+    };
+    QString copy;
+    if (QFileInfo::exists(databaseFile)) {
+        const Statement attach(fresh.handle(), QStringLiteral("ATTACH DATABASE ? AS current"));
+        if (!attach.get())
+            return refuse();
+        const QByteArray name = QFile::encodeName(databaseFile);
+        sqlite3_bind_text(attach.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(attach.get()) != SQLITE_DONE)
+            return refuse();
+        const QString columns =
+            QStringLiteral("ID, LogTime, UserName, Operation, Target, OldValue, NewValue");
+        copy = QStringLiteral(
+                   "INSERT INTO main.tb_AuditLog (%1) SELECT %1 FROM current.tb_AuditLog ORDER BY ID;")
+                   .arg(columns);
+    }
+    if (!fresh.exec(QStringLiteral("BEGIN;") + copy + restoreRow + QStringLiteral(";COMMIT;"))) {
+        fresh.exec(QStringLiteral("ROLLBACK"));
+        return refuse();
+    }
+    return true;
+}
+
 std::unique_ptr<QTemporaryFile> Build(const QString& chosenFile, const QString& databaseFile,
                                       QString* reason) {
     // Created owner-only before a byte of the guests' data goes in.

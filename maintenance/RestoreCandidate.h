@@ -2,7 +2,8 @@
 // A restore never adopts the chosen file: it is read through SQLite (its WAL included) with nothing of
 // its schema able to run, checked against the program's schema, and its six tables' rows are copied
 // column by column, through bound values, into a fresh database laid out from schema.sql in an
-// owner-only temporary file beside the database. Only that file is ever renamed over the database.
+// owner-only temporary file beside the database. Only that file is ever renamed over the database. The
+// audit trail is the one table a backup never brings back: the current trail goes into the copy instead.
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -31,5 +32,11 @@ std::optional<QString> StoredPassword(const QString& stored, const QString& user
 // who can log in is refused, as it would lock everyone out.
 std::unique_ptr<QTemporaryFile> Build(const QString& chosenFile, const QString& databaseFile,
                                       QString* reason);
+
+// Appends to the checked copy every row of the current database's audit trail, then restoreRow (an
+// insert of the restore's own row), in one transaction: a restore keeps the trail as it was and never
+// takes a backup's. A missing databaseFile has no trail to carry. False with reason set.
+bool CarryTrail(const QString& candidateFile, const QString& databaseFile, const QString& restoreRow,
+                QString* reason);
 
 } // namespace RestoreCandidate

@@ -4,6 +4,7 @@
 #include "core/Dialogs.h"
 #include "data/ADOHelper.h"
 #include "data/AppPaths.h"
+#include "data/AuditTrail.h"
 #include "data/ServerMigration.h"
 #include "data/Settings.h"
 
@@ -43,19 +44,24 @@ void CopyToServerCommand(QWidget* parent) {
     const QString file = AppPaths::DatabaseFile();
     const QString server = ADOHelper::GetConnString(ADOHelper::kPostgreSql);
     const QString runningNumber = Settings::Read(Settings::ReceiptNOBeginNum);
+    const QString auditRow = AuditTrail::InsertStatement(
+        {QString(), GlobalHelper::CurrentUserName, AuditTrail::kCopyToServer, file, QString(), QString()});
     QPointer<QProgressDialog> shown(&progress);
     std::thread worker([&] {
-        result = ServerMigration::CopyEmbeddedToServer(file, server, runningNumber, [&](int done, int total) {
-            QMetaObject::invokeMethod(
-                &progress,
-                [shown, done, total] {
-                    if (shown) {
-                        shown->setMaximum(total);
-                        shown->setValue(done);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+        result = ServerMigration::CopyEmbeddedToServer(
+            file, server, runningNumber,
+            [&](int done, int total) {
+                QMetaObject::invokeMethod(
+                    &progress,
+                    [shown, done, total] {
+                        if (shown) {
+                            shown->setMaximum(total);
+                            shown->setValue(done);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            },
+            auditRow);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();

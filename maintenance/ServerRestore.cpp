@@ -21,6 +21,8 @@ QStringList serverTables() {
 
 // The archive's schema version is read, never restored: the live database keeps its own.
 const QString kVersionTable = QStringLiteral("tb_schemaversion");
+// An archive's audit trail is allowed and left where it is: the live trail is never replaced.
+const QString kTrailTable = QStringLiteral("tb_auditlog");
 
 QString kindName(const QString& type) {
     if (type == QLatin1String("TRIGGER") || type == QLatin1String("EVENT TRIGGER"))
@@ -54,7 +56,7 @@ bool checkListing(const QString& listing, QString* reason) {
     QStringList tables;
     for (const QString& table : serverTables())
         tables << QStringLiteral("public ") + table.toLower();
-    tables << QStringLiteral("public ") + kVersionTable;
+    tables << QStringLiteral("public ") + kVersionTable << QStringLiteral("public ") + kTrailTable;
     for (const QString& line : listing.split(QLatin1Char('\n'))) {
         const auto item = entry.match(line.trimmed());
         if (!item.hasMatch())
@@ -219,7 +221,7 @@ bool fail(QString* reason, const QString& text) {
 
 // The archive's tables must be the program's and their columns the live tables', in any order.
 bool checkColumns(Session& session, const QString& table, const TableRows& rows, QString* reason) {
-    if (table == kVersionTable)
+    if (table == kVersionTable || table == kTrailTable)
         return true;
     if (!serverTables().contains(table, Qt::CaseInsensitive))
         return fail(reason, kNotOurs + QStringLiteral("多出数据表 %1").arg(table));
@@ -354,13 +356,14 @@ std::optional<ArchiveRows> Read(const QString& archive, QString* reason) {
     return rows;
 }
 
-bool Replace(const ArchiveRows& archive, QString* reason) {
+bool Replace(const ArchiveRows& archive, const QString& restoreRow, QString* reason) {
     Session session;
     if (!session.connected())
         return fail(reason, QStringLiteral("无法连接数据库服务器：%1").arg(session.errorText()));
     if (!session.run(QStringLiteral("begin")))
         return fail(reason, session.errorText());
-    if (!replaceIn(session, archive, reason)) {
+    if (!replaceIn(session, archive, reason) ||
+        (!session.run(restoreRow) && !fail(reason, session.errorText()))) {
         session.run(QStringLiteral("rollback"));
         return false;
     }

@@ -22,8 +22,10 @@ using ArchiveRows = QHash<QString, TableRows>; // by lowered table name
 // Reads and checks the archive; nullopt with reason set when it is refused.
 std::optional<ArchiveRows> Read(const QString& archive, QString* reason);
 
-// Replaces the live tables' rows with the archive's, all or nothing; false with reason set.
-bool Replace(const ArchiveRows& archive, QString* reason);
+// Replaces the live tables' rows with the archive's, all or nothing, and runs restoreRow (the restore's
+// row of the audit trail) in the same transaction; the live trail keeps its rows and the archive's are
+// never written. False with reason set.
+bool Replace(const ArchiveRows& archive, const QString& restoreRow, QString* reason);
 
 // Parses pg_restore's text output: the COPY blocks of public tables. nullopt with reason set for
 // anything else than settings, comments and COPY blocks.

@@ -10,9 +10,11 @@
 #include "data/LanguageHelper.h"
 #include "data/Settings.h"
 #include "maintenance/DatabaseBackup.h"
+#include "maintenance/GuestPurge.h"
 #include "maintenance/ServerCopy.h"
 #include "maintenance/Skins.h"
 #include "maintenance/TfrmDatabaseBackup.h"
+#include "maintenance/TfrmPurgeGuests.h"
 #include "receipts/ReceiptPanel.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "ui_TfrmMain.h"
@@ -20,6 +22,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDate>
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolButton>
@@ -120,6 +123,8 @@ void TfrmMain::EnableWindowItems() {
         {ui->mniStatDelivery, &SecondaryWindows::StatReceipt},
         {ui->mniStatSale, &SecondaryWindows::StatSale},
         {ui->mniHelp, &SecondaryWindows::Help},
+        {ui->mniAuditLog, &SecondaryWindows::AuditLog},
+        {ui->mniPurgeGuests, &SecondaryWindows::PurgeGuests},
     };
     for (const auto& entry : items)
         entry.item->setEnabled(m_windows.*entry.window != nullptr);
@@ -280,6 +285,16 @@ void TfrmMain::mniSystemClick(QAction* item) {
         break;
     case 6:
         ServerCopy::CopyToServerCommand(this);
+        break;
+    case 7:
+        if (GlobalHelper::IsAdministrator())
+            ShowSecondary(m_windows.AuditLog);
+        else
+            Dialogs::ShowTipMsg(QStringLiteral("只有管理员可以查看操作日志。"));
+        break;
+    case 8:
+        if (auto* choice = qobject_cast<TfrmPurgeGuests*>(m_windows.PurgeGuests))
+            GuestPurge::PurgeCommand(*choice, QDate::currentDate());
         break;
     default:
         break;

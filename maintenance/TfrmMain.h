@@ -29,6 +29,8 @@ struct SecondaryWindows {
     QWidget* Help = nullptr;
     QWidget* Translate = nullptr;
     QWidget* ReceiptNO = nullptr;
+    QWidget* AuditLog = nullptr;
+    QWidget* PurgeGuests = nullptr;
 };
 
 class TfrmMain : public QMainWindow {

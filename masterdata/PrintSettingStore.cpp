@@ -1,6 +1,8 @@
 #include "masterdata/PrintSettingStore.h"
 
+#include "app/GlobalHelper.h"
 #include "data/ADOHelper.h"
+#include "data/AuditTrail.h"
 #include "data/Settings.h"
 
 namespace PrintSettingStore {
@@ -25,13 +27,20 @@ std::optional<BaseSettings> ReadBaseSettings() {
 }
 
 bool SaveBaseSettings(const BaseSettings& settings) {
-    return ADOHelper::ExecSql(JoinLines({QStringLiteral(" update tb_PrintSetting set "),
-                                         QStringLiteral(" Logo =") + Quoted(settings.logo),
-                                         QStringLiteral(",QRCode =") + Quoted(settings.qrCode),
-                                         QStringLiteral(",ReceiptTitle =") + Quoted(settings.receiptTitle),
-                                         QStringLiteral(",BottomRemark =") + Quoted(settings.bottomRemark),
-                                         QStringLiteral(" where id = 1 ")}),
-                              kAccess);
+    return AuditTrail::ExecRecorded(
+        QStringLiteral("ExecSql"),
+        JoinLines({QStringLiteral(" update tb_PrintSetting set "),
+                   QStringLiteral(" Logo =") + Quoted(settings.logo),
+                   QStringLiteral(",QRCode =") + Quoted(settings.qrCode),
+                   QStringLiteral(",ReceiptTitle =") + Quoted(settings.receiptTitle),
+                   QStringLiteral(",BottomRemark =") + Quoted(settings.bottomRemark),
+                   QStringLiteral(" where id = 1 ")}),
+        {QStringLiteral("tb_PrintSetting"),
+         {QStringLiteral("Logo"), QStringLiteral("QRCode"), QStringLiteral("ReceiptTitle"),
+          QStringLiteral("BottomRemark")},
+         QStringLiteral("id = 1")},
+        {QString(), GlobalHelper::CurrentUserName, AuditTrail::kChangePrintSettings,
+         QStringLiteral("tb_PrintSetting"), QString(), QString()});
 }
 
 LianSettings ReadLianSettings() {
@@ -47,7 +56,21 @@ LianSettings ReadLianSettings() {
     return settings;
 }
 
+namespace {
+QString lianText(const LianSettings& settings) {
+    auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    return AuditTrail::Compact({{QStringLiteral("isOnePaperOneLian"), flag(settings.onePaperOneLian)},
+                                {QStringLiteral("PrintCopies"), settings.printCopies},
+                                {QStringLiteral("isLian2"), flag(settings.lian2)},
+                                {QStringLiteral("isLian3"), flag(settings.lian3)},
+                                {QStringLiteral("Lian1"), settings.captions[0]},
+                                {QStringLiteral("Lian2"), settings.captions[1]},
+                                {QStringLiteral("Lian3"), settings.captions[2]}});
+}
+} // namespace
+
 void SaveLianSettings(const LianSettings& settings) {
+    const QString before = lianText(ReadLianSettings());
     Settings::Write(Settings::OnePaperOneLian, settings.onePaperOneLian);
     Settings::Write(Settings::PrintCopiesText, settings.printCopies);
     Settings::Write(Settings::Lian2, settings.lian2);
@@ -56,6 +79,12 @@ void SaveLianSettings(const LianSettings& settings) {
     Settings::Write(Settings::Lian2CaptionShown, settings.captions[1]);
     Settings::Write(Settings::Lian3CaptionShown, settings.captions[2]);
     Settings::Write(Settings::MaskIDCardOnPrint, settings.maskIDCard);
+    // These keys live in Config.ini, which no database transaction covers: their row of the trail is
+    // written on its own, once the file has been saved, and only when a value really changed.
+    const QString after = lianText(ReadLianSettings());
+    if (after != before)
+        AuditTrail::Append({QString(), GlobalHelper::CurrentUserName, AuditTrail::kChangePrintSettings,
+                            QStringLiteral("Config.ini"), before, after});
 }
 
 } // namespace PrintSettingStore

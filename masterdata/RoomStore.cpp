@@ -1,7 +1,9 @@
 #include "masterdata/RoomStore.h"
 
+#include "app/GlobalHelper.h"
 #include "core/AppErrors.h"
 #include "data/ADOHelper.h"
+#include "data/AuditTrail.h"
 #include "data/MyHelper.h"
 #include "receipts/TextConversion.h"
 
@@ -19,27 +21,46 @@ void LoadRoomList(StringGrid* grid, QGroupBox* groupBox) {
         grid, groupBox);
 }
 
+namespace {
+AuditTrail::Rows roomSnapshot(const QString& where, bool added = false) {
+    return {
+        QStringLiteral("tb_Room"),
+        {QStringLiteral("ID"), QStringLiteral("RoomNo"), QStringLiteral("Charge"), QStringLiteral("Deposit")},
+        where,
+        added};
+}
+
+AuditTrail::Entry roomEntry(const QString& action, const QString& room) {
+    return {QString(), GlobalHelper::CurrentUserName, action, room, QString(), QString()};
+}
+} // namespace
+
 bool InsertRoom(const TRoom& room) {
-    return ADOHelper::ExecInsert(
+    return AuditTrail::ExecRecorded(
+        QStringLiteral("ExecSql"),
         JoinLines({QStringLiteral(" insert into tb_Room( "), QStringLiteral(" RoomNo,  "),
                    QStringLiteral(" Charge,  "), QStringLiteral(" Deposit  "), QStringLiteral(" )values( "),
                    Quoted(room.RoomNo) + QStringLiteral(", "), Quoted(room.Charge) + QStringLiteral(", "),
                    Quoted(room.Deposit) + QStringLiteral(")")}),
-        kAccess);
+        roomSnapshot(QStringLiteral("ID = (select max(ID) from tb_Room)"), true),
+        roomEntry(AuditTrail::kAddRoom, room.RoomNo));
 }
 
 bool UpdateRoom(const TRoom& room) {
-    return ADOHelper::ExecUpdate(JoinLines({QStringLiteral(" update tb_Room set "),
-                                            QStringLiteral(" RoomNo   =") + Quoted(room.RoomNo),
-                                            QStringLiteral(",Charge   =") + Quoted(room.Charge),
-                                            QStringLiteral(",Deposit  =") + Quoted(room.Deposit),
-                                            QStringLiteral(" where ID =") + room.ID}),
-                                 kAccess);
+    return AuditTrail::ExecRecorded(
+        QStringLiteral("ExecSql"),
+        JoinLines(
+            {QStringLiteral(" update tb_Room set "), QStringLiteral(" RoomNo   =") + Quoted(room.RoomNo),
+             QStringLiteral(",Charge   =") + Quoted(room.Charge),
+             QStringLiteral(",Deposit  =") + Quoted(room.Deposit), QStringLiteral(" where ID =") + room.ID}),
+        roomSnapshot(QStringLiteral("ID =") + room.ID), roomEntry(AuditTrail::kChangeRoom, room.RoomNo));
 }
 
 bool DeleteRoom(const QString& id) {
-    return ADOHelper::ExecDelete(
-        JoinLines({QStringLiteral(" delete from tb_Room "), QStringLiteral(" where  id=") + id}), kAccess);
+    return AuditTrail::ExecRecorded(
+        QStringLiteral("ExecSql"),
+        JoinLines({QStringLiteral(" delete from tb_Room "), QStringLiteral(" where  id=") + id}),
+        roomSnapshot(QStringLiteral("ID =") + id), roomEntry(AuditTrail::kDeleteRoom, id));
 }
 
 bool IsAmount(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "app/GlobalHelper.h"
 #include "data/ADOHelper.h"
+#include "data/AuditTrail.h"
 #include "data/MyHelper.h"
 #include "data/PasswordHash.h"
 
@@ -65,19 +66,34 @@ QString quotedHash(const QString& password) {
     const QString hash = PasswordHash::Hash(password);
     return hash.isEmpty() ? QString() : Quoted(hash);
 }
+
+// An account as the audit trail keeps it: never the password hash.
+AuditTrail::Rows userSnapshot(const QString& where, bool added = false) {
+    return {QStringLiteral("tb_User"),
+            {QStringLiteral("ID"), QStringLiteral("UserName"), QStringLiteral("RealName"),
+             QStringLiteral("Power"), QStringLiteral("Status")},
+            where,
+            added};
+}
+
+AuditTrail::Entry userEntry(const QString& action, const QString& userName) {
+    return {QString(), GlobalHelper::CurrentUserName, action, userName, QString(), QString()};
+}
 } // namespace
 
 bool InsertUser(const TUser& user) {
     const QString pwd = quotedHash(user.Password);
     if (pwd.isEmpty())
         return false;
-    return ADOHelper::ExecInsert(
+    return AuditTrail::ExecRecorded(
+        QStringLiteral("ExecSql"),
         JoinLines({QStringLiteral(" insert into tb_User(UserName,RealName,PWD,Power,Status) "),
                    QStringLiteral(" values(") + Quoted(user.UserName) + QStringLiteral(",") +
                        Quoted(user.RealName) + QStringLiteral(","),
                    pwd + QStringLiteral(",") + Quoted(user.Power) + QStringLiteral(",") +
                        Quoted(user.Status) + QStringLiteral(")")}),
-        kAccess);
+        userSnapshot(QStringLiteral("ID = (select max(ID) from tb_User)"), true),
+        userEntry(AuditTrail::kAddUser, user.UserName));
 }
 
 bool UpdateUser(const TUser& user, bool keepPassword) {
@@ -92,12 +108,16 @@ bool UpdateUser(const TUser& user, bool keepPassword) {
     }
     lines << QStringLiteral(" ,Power =") + Quoted(user.Power)
           << QStringLiteral(" ,Status =") + Quoted(user.Status) << QStringLiteral(" where ID =") + user.ID;
-    return ADOHelper::ExecUpdate(JoinLines(lines), kAccess);
+    return AuditTrail::ExecRecorded(
+        QStringLiteral("ExecSql"), JoinLines(lines), userSnapshot(QStringLiteral("ID =") + user.ID),
+        userEntry(keepPassword ? AuditTrail::kChangeUser : AuditTrail::kChangeUserPassword, user.UserName));
 }
 
 bool DeleteUser(const QString& id) {
-    return ADOHelper::ExecDelete(
-        JoinLines({QStringLiteral(" delete from tb_User "), QStringLiteral(" where ID =") + id}), kAccess);
+    return AuditTrail::ExecRecorded(
+        QStringLiteral("ExecSql"),
+        JoinLines({QStringLiteral(" delete from tb_User "), QStringLiteral(" where ID =") + id}),
+        userSnapshot(QStringLiteral("ID =") + id), userEntry(AuditTrail::kDeleteUser, id));
 }
 
 } // namespace UserStore

@@ -97,7 +97,8 @@ bool PrepareDataFolder(const QString& requested) {
 
 bool UpgradeDatabase() {
     const auto backup = [] {
-        return DatabaseBackup::RunBackup(DatabaseBackup::BackupFolder(), QDateTime::currentDateTime());
+        return DatabaseBackup::RunBackupBeforeUpgrade(DatabaseBackup::BackupFolder(),
+                                                      QDateTime::currentDateTime());
     };
     const bool onServer = ADOHelper::UsesServer();
     const SchemaUpgrade::Outcome outcome =

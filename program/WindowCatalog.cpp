@@ -1,8 +1,10 @@
 #include "program/WindowCatalog.h"
 
+#include "maintenance/TfrmAuditLog.h"
 #include "maintenance/TfrmDatabaseBackup.h"
 #include "maintenance/TfrmDatabaseRestore.h"
 #include "maintenance/TfrmHelp.h"
+#include "maintenance/TfrmPurgeGuests.h"
 #include "maintenance/TfrmTranslate.h"
 #include "masterdata/TfrmPrintSetting.h"
 #include "masterdata/TfrmRemark.h"
@@ -27,14 +29,17 @@ SecondaryWindows CreateSecondaryWindows(TfrmMain& mainWindow) {
     windows.Help = new TfrmHelp(&mainWindow);
     windows.Translate = new TfrmTranslate(&mainWindow);
     windows.ReceiptNO = new TfrmReceiptNO(&mainWindow);
+    windows.AuditLog = new TfrmAuditLog(&mainWindow);
+    windows.PurgeGuests = new TfrmPurgeGuests(&mainWindow);
     return windows;
 }
 
 QList<QWidget*> AllWindows(TfrmMain& mainWindow) {
     const SecondaryWindows& w = mainWindow.secondaryWindows();
     QList<QWidget*> all{&mainWindow};
-    for (QWidget* window : {w.Room, w.Remark, w.PrintSetting, w.User, w.StatSale, w.StatReceipt, w.Template,
-                            w.DatabaseBackup, w.DatabaseRestore, w.Help, w.ReceiptNO})
+    for (QWidget* window :
+         {w.Room, w.Remark, w.PrintSetting, w.User, w.StatSale, w.StatReceipt, w.Template, w.DatabaseBackup,
+          w.DatabaseRestore, w.Help, w.ReceiptNO, w.AuditLog, w.PurgeGuests})
         if (window)
             all << window;
     return all; // the custom texts window keeps its own texts

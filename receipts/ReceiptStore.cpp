@@ -1,14 +1,20 @@
 #include "receipts/ReceiptStore.h"
 
+#include "app/GlobalHelper.h"
 #include "core/AppErrors.h"
 #include "data/ADOHelper.h"
+#include "data/AuditTrail.h"
 #include "data/SystemFormats.h"
 #include "receipts/IdentityCard.h"
 #include "receipts/MoneyText.h"
 #include "receipts/ReceiptNumbering.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace ReceiptStore {
 
@@ -213,6 +219,36 @@ QString freeNumberFromCounter(ADOHelper::Transaction& transaction) {
     return number;
 }
 
+// The receipt as the audit trail keeps it: the header and the guests' names. Phone, identity and plate
+// numbers and addresses stay out, so that a purge of old guests' data leaves none of it in the trail.
+QString receiptSnapshot(ADOHelper::Transaction& transaction, const QString& receiptNO) {
+    const QString number = Quoted(receiptNO);
+    const QString header = AuditTrail::Snapshot(
+        transaction, {kMainTable,
+                      {QStringLiteral("ReceiptNO"), QStringLiteral("ReceiptDate"), QStringLiteral("RoomNo"),
+                       QStringLiteral("Deposit"), QStringLiteral("CheckIn"), QStringLiteral("CheckOut"),
+                       QStringLiteral("Payee"), QStringLiteral("Total"), QStringLiteral("TotalBig"),
+                       QStringLiteral("Remark")},
+                      QStringLiteral("ReceiptNO=") + number});
+    if (header.isEmpty())
+        return QString();
+    ResultSet names;
+    transaction.Query(names, QStringLiteral(" select Name from tb_ReceiptDetail where ReceiptNO=") + number +
+                                 QStringLiteral(" order by [index]"));
+    QJsonArray guests;
+    for (int r = 0; r < names.recordCount(); ++r)
+        guests.append(names.valueAt(r, 0));
+    QJsonObject object = QJsonDocument::fromJson(header.toUtf8()).object();
+    object.insert(QStringLiteral("Guests"), guests);
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+void recordChange(ADOHelper::Transaction& transaction, const QString& action, const QString& receiptNO,
+                  const QString& before, const QString& after) {
+    transaction.Exec(AuditTrail::InsertStatement(
+        {QString(), GlobalHelper::CurrentUserName, action, receiptNO, before, after}));
+}
+
 bool allTextsValid(const ReceiptInput& input) {
     for (const QString* text : {&input.receiptNO, &input.roomNo, &input.deposit, &input.checkInDate,
                                 &input.checkInTime, &input.checkOutDate, &input.checkOutTime, &input.payee,
@@ -280,6 +316,8 @@ SaveOutcome AddReceipt(const ReceiptInput& input, const QDateTime& now) {
             }
         }
         insertRows(transaction, receipt, CollectGuests(input.guests, receipt.ReceiptNO));
+        recordChange(transaction, AuditTrail::kAddReceipt, receipt.ReceiptNO, QString(),
+                     receiptSnapshot(transaction, receipt.ReceiptNO));
         ReceiptNumbering::AdvanceReceiptNO(&transaction);
         outcome.receiptNO = receipt.ReceiptNO;
         return true;
@@ -297,9 +335,12 @@ SaveOutcome ChangeReceipt(const QString& loadedNO, const ReceiptInput& input, co
                 QStringLiteral("收据编号“%1”已属于另一张收据，不能修改为此编号。").arg(receipt.ReceiptNO);
             return false;
         }
+        const QString before = receiptSnapshot(transaction, loadedNO);
         for (const QString& statement : DeleteReceiptStatements(loadedNO))
             transaction.Exec(statement);
         insertRows(transaction, receipt, CollectGuests(input.guests, receipt.ReceiptNO));
+        recordChange(transaction, AuditTrail::kChangeReceipt, receipt.ReceiptNO, before,
+                     receiptSnapshot(transaction, receipt.ReceiptNO));
         outcome.receiptNO = receipt.ReceiptNO;
         return true;
     });
@@ -310,19 +351,48 @@ bool EnsureUniqueReceiptNO() {
 }
 
 void ReceiptWriter::DeleteReceipt(const QString& receiptNO) {
-    m_statements << DeleteReceiptStatements(receiptNO);
+    m_deletes << receiptNO;
 }
 
 void ReceiptWriter::DeleteAllReceipts() {
-    m_statements << DeleteAllReceiptsStatements();
+    m_deletes << std::nullopt;
 }
 
+namespace {
+QString rowCount(ADOHelper::Transaction& transaction, const QString& table) {
+    ResultSet rows;
+    transaction.Query(rows, QStringLiteral(" select count(*) from ") + table);
+    return rows.recordCount() > 0 ? rows.valueAt(0, 0) : QStringLiteral("0");
+}
+
+// Deletes one receipt, or all of them, with the row of the trail that keeps what was deleted.
+void runDelete(ADOHelper::Transaction& transaction, const std::optional<QString>& receiptNO) {
+    if (receiptNO) {
+        const QString before = receiptSnapshot(transaction, *receiptNO);
+        for (const QString& statement : DeleteReceiptStatements(*receiptNO))
+            transaction.Exec(statement);
+        recordChange(transaction, AuditTrail::kDeleteReceipt, *receiptNO, before, QString());
+        return;
+    }
+    const QString before = AuditTrail::Compact(
+        {{QStringLiteral("Receipts"), rowCount(transaction, QStringLiteral("tb_ReceiptMain"))},
+         {QStringLiteral("Guests"), rowCount(transaction, QStringLiteral("tb_ReceiptDetail"))}});
+    for (const QString& statement : DeleteAllReceiptsStatements())
+        transaction.Exec(statement);
+    recordChange(transaction, AuditTrail::kDeleteAllReceipts, QStringLiteral("全部收据"), before, QString());
+}
+} // namespace
+
 bool ReceiptWriter::Commit() {
-    if (m_statements.isEmpty())
+    if (m_deletes.isEmpty())
         return true;
-    const bool stored = ADOHelper::ExecTransaction(m_statements, ADOHelper::kAccess);
-    m_statements.clear();
-    return stored;
+    const QList<std::optional<QString>> deletes = std::exchange(m_deletes, {});
+    return ADOHelper::RunInTransaction(QStringLiteral("ExecTransaction"), ADOHelper::kAccess,
+                                       [&](ADOHelper::Transaction& transaction) {
+                                           for (const auto& receiptNO : deletes)
+                                               runDelete(transaction, receiptNO);
+                                           return true;
+                                       });
 }
 
 } // namespace ReceiptStore

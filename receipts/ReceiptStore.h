@@ -115,7 +115,8 @@ QString LatestStayStatement(const QString& idCard);
 // Nothing for an empty number, an unknown one, or a failed query (the database layer has shown it).
 std::optional<GuestStay> LatestStay(const QString& idCard);
 
-// Gathers the deletes of one action and runs them as one transaction: a receipt goes with its guests.
+// Gathers the deletes of one action and runs them as one transaction: a receipt goes with its guests, and
+// each delete writes its row of the audit trail in the same transaction.
 class ReceiptWriter {
 public:
     void DeleteReceipt(const QString& receiptNO);
@@ -124,10 +125,8 @@ public:
     // Runs everything gathered; on failure the database layer has shown its message and nothing changed.
     bool Commit();
 
-    const QStringList& statements() const { return m_statements; }
-
 private:
-    QStringList m_statements;
+    QList<std::optional<QString>> m_deletes; // a receipt's number, or nothing for all of them
 };
 
 } // namespace ReceiptStore

@@ -128,8 +128,8 @@ private slots:
         QCOMPARE(TestFixture::ModeOf(folder + u"/Data.mdb"_s), 0600);
         QCOMPARE(TestFixture::ModeOf(folder + u"/Config.ini"_s), 0600);
         QCOMPARE(tablesOf(folder + u"/Data.mdb"_s),
-                 (QStringList{u"tb_PrintSetting"_s, u"tb_ReceiptDetail"_s, u"tb_ReceiptMain"_s,
-                              u"tb_Remark"_s, u"tb_Room"_s, u"tb_User"_s}));
+                 (QStringList{u"tb_AuditLog"_s, u"tb_PrintSetting"_s, u"tb_ReceiptDetail"_s,
+                              u"tb_ReceiptMain"_s, u"tb_Remark"_s, u"tb_Room"_s, u"tb_User"_s}));
         QCOMPARE(SchemaUpgrade::SqliteVersion(folder + u"/Data.mdb"_s), SchemaUpgrade::ProgramVersion());
         for (const QString& sub : {u"Language"_s, u"Template"_s}) {
             const QStringList shipped = QDir(shared + u'/' + sub).entryList(QDir::Files);

@@ -2,6 +2,7 @@
 // empty server database (scripts/with-postgres starts one; without it the tests skip): every row arrives,
 // the counts are checked, the file stays as it was, and a server that already holds data is refused.
 #include "data/ADOHelper.h"
+#include "data/AuditTrail.h"
 #include "data/ServerMigration.h"
 #include "data/Settings.h"
 #include "tests/support/DialogScript.h"
@@ -80,6 +81,19 @@ private slots:
         QCOMPARE(database->queryRaw(u"select id from tb_Room where RoomNo = '301'"_s), QStringList{u"3"_s});
     }
 
+    // The copy's row of the trail is written on the server with the rows, or not at all.
+    void copyWritesItsTrailRow() {
+        const QString row =
+            AuditTrail::InsertStatement({u"2026-03-07 09:00:00"_s, u"admin"_s, AuditTrail::kCopyToServer,
+                                         u"Data.mdb"_s, QString(), QString()});
+        QVERIFY(ServerMigration::CopyEmbeddedToServer(program->databaseFile(), serverConnString(), u"0042"_s,
+                                                      {}, row)
+                    .copied);
+        QCOMPARE(
+            database->queryRaw(u"select UserName || '|' || Operation || '|' || Target from tb_AuditLog"_s),
+            QStringList{u"admin|"_s + AuditTrail::kCopyToServer + u"|Data.mdb"_s});
+    }
+
     void refusesAServerThatHoldsData() {
         database->execRaw(u"insert into tb_Remark(Name) values('已有')"_s);
         const auto result =
@@ -92,10 +106,13 @@ private slots:
 
     void aFailedRowUndoesTheWholeCopy() {
         program->execRaw(u"insert into tb_ReceiptMain(ReceiptNO, Total) values('bad', 'not a number')"_s);
-        const auto result =
-            ServerMigration::CopyEmbeddedToServer(program->databaseFile(), serverConnString(), u"0042"_s);
+        const QString row = AuditTrail::InsertStatement(
+            {QString(), u"admin"_s, AuditTrail::kCopyToServer, u"Data.mdb"_s, QString(), QString()});
+        const auto result = ServerMigration::CopyEmbeddedToServer(program->databaseFile(), serverConnString(),
+                                                                  u"0042"_s, {}, row);
         QVERIFY(!result.copied);
         QVERIFY(!result.message.isEmpty());
+        QCOMPARE(database->queryRaw(u"select count(*) from tb_AuditLog"_s), QStringList{u"0"_s});
         QCOMPARE(database->queryRaw(u"select count(*) from tb_Room"_s), QStringList{u"0"_s});
         QCOMPARE(database->queryRaw(u"select UserName from tb_User"_s), QStringList{u"admin"_s});
     }

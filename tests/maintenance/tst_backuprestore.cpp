@@ -1,6 +1,7 @@
 // Backup and restore of the database file: the operations themselves and the two windows.
 #include "app/GlobalHelper.h"
 #include "data/ADOHelper.h"
+#include "data/AuditTrail.h"
 #include "data/IniHelper.h"
 #include "data/PasswordHash.h"
 #include "maintenance/DatabaseBackup.h"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
 using DatabaseBackup::RestoreResult;
 
 // Records the folders the desktop would open.
@@ -261,6 +263,37 @@ private slots:
                  QStringList{"Data.mdb"});
     }
 
+    // The current trail keeps every row, the backup's own rows never come back (a backup without the
+    // table restores too), and the backup taken before the restore and the restore itself are appended.
+    void restoreKeepsTheTrail_data() {
+        QTest::addColumn<QString>("sql"); // applied to the backup
+        QTest::newRow("backup with its trail") << QString();
+        QTest::newRow("backup with a forged trail")
+            << u"INSERT INTO tb_AuditLog (LogTime, Operation, Target) VALUES ('2026-01-01 00:00:00', '%1', 'forged');"_s
+                   .arg(AuditTrail::kDeleteAllReceipts);
+        QTest::newRow("backup from before the trail") << u"DROP TABLE tb_AuditLog;"_s;
+    }
+    void restoreKeepsTheTrail() {
+        QFETCH(QString, sql);
+        const QString row = u"INSERT INTO tb_AuditLog (LogTime, UserName, Operation, Target) VALUES "
+                            "('2026-03-01 09:00:00', 'admin', '%1', '%2')"_s;
+        fixture->execRaw(row.arg(AuditTrail::kAddRoom, u"before the backup"_s));
+        const QString chosen = sql.isEmpty() ? backupWith(u"SELECT 1;"_s) : backupWith(sql);
+        fixture->execRaw(row.arg(AuditTrail::kAddRoom, u"after the backup"_s));
+        QCOMPARE(int(DatabaseBackup::RunRestore(chosen, stamp)), int(RestoreResult::Restored));
+        QCOMPARE(
+            fixture->queryRaw(u"SELECT Operation || '|' || Target FROM tb_AuditLog ORDER BY ID"_s),
+            (QStringList{AuditTrail::kAddRoom + u"|before the backup"_s,
+                         AuditTrail::kAddRoom + u"|after the backup"_s,
+                         AuditTrail::kBackup + u"|"_s + DatabaseBackup::BackupFileName(backupFolder, stamp),
+                         AuditTrail::kRestore + u"|"_s + chosen}));
+        // New rows go on after the carried ones.
+        QVERIFY(AuditTrail::Append(
+            {QString(), u"admin"_s, AuditTrail::kAddRoom, u"later"_s, QString(), QString()}));
+        QCOMPARE(fixture->queryRaw(u"SELECT Target FROM tb_AuditLog ORDER BY ID DESC LIMIT 1"_s),
+                 QStringList{u"later"_s});
+    }
+
     void restoreFailsWhenTheCurrentDataCannotBeSaved() {
         const QString saved = fixture->programFolder() + "/saved.bak";
         QVERIFY(DatabaseBackup::BackupDatabaseFile(fixture->databaseFile(), saved));
@@ -279,8 +312,8 @@ private slots:
     void hostileBackupRefused_data() {
         QTest::addColumn<QString>("sql");    // applied to a real backup; "text:" writes bytes instead
         QTest::addColumn<QString>("reason"); // what the message line must say
-        for (const char* table :
-             {"tb_User", "tb_Room", "tb_Remark", "tb_ReceiptMain", "tb_ReceiptDetail", "tb_PrintSetting"})
+        for (const char* table : {"tb_User", "tb_Room", "tb_Remark", "tb_ReceiptMain", "tb_ReceiptDetail",
+                                  "tb_PrintSetting", "tb_AuditLog"})
             QTest::addRow("trigger on %s", table)
                 << QString("CREATE TRIGGER wipe AFTER INSERT ON %1 BEGIN DELETE FROM tb_ReceiptMain; "
                            "UPDATE tb_PrintSetting SET ReceiptTitle = 'x'; END;")

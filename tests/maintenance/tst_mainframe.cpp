@@ -82,9 +82,9 @@ private slots:
         QVERIFY(bar);
         QCOMPARE(captions(bar->actions()), (QStringList{"系统功能", "基础资料", "设计打印模板", "打印设置",
                                                         "销售统计", "界面样式", "切换语言", "帮助"}));
-        QCOMPARE(
-            captions(window.findChild<QMenu*>("mniSystem")->actions()),
-            (QStringList{"用户管理", "备份数据", "还原数据", "备份目录", "自定义文字", "复制数据到服务器"}));
+        QCOMPARE(captions(window.findChild<QMenu*>("mniSystem")->actions()),
+                 (QStringList{"用户管理", "备份数据", "还原数据", "备份目录", "自定义文字",
+                              "复制数据到服务器", "操作日志", "清理过期客人信息"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniBaseData")->actions()),
                  (QStringList{"收据编号", "房间信息", "备注"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniStat")->actions()),
@@ -96,7 +96,7 @@ private slots:
         for (const char* name :
              {"mniUserMgr", "mniBackupDatabase", "mniRestoreDatabase", "mniOpenBackupFolder", "mniTranslate",
               "mniCopyToServer", "mniReceiptNO", "mniCashieer", "mniRemark", "mniTemplate", "mniPrintSetting",
-              "mniStatDelivery", "mniStatSale", "mniActiveSkin", "mniHelp"})
+              "mniStatDelivery", "mniStatSale", "mniActiveSkin", "mniHelp", "mniAuditLog", "mniPurgeGuests"})
             QVERIFY2(window.findChild<QAction*>(name), name);
     }
 
@@ -116,26 +116,27 @@ private slots:
     void menuItemShowsItsWindow_data() {
         QTest::addColumn<QString>("item");
         QTest::addColumn<int>("slot"); // index into the windows below, in SecondaryWindows order
-        const char* items[] = {"mniCashieer", "mniRemark",         "mniPrintSetting",
-                               "mniUserMgr",  "mniStatSale",       "mniStatDelivery",
-                               "mniTemplate", "mniBackupDatabase", "mniRestoreDatabase",
-                               "mniHelp",     "mniTranslate",      "mniReceiptNO"};
-        for (int slot = 0; slot < 12; ++slot)
+        const char* items[] = {
+            "mniCashieer",     "mniRemark",    "mniPrintSetting",   "mniUserMgr",         "mniStatSale",
+            "mniStatDelivery", "mniTemplate",  "mniBackupDatabase", "mniRestoreDatabase", "mniHelp",
+            "mniTranslate",    "mniReceiptNO", "mniAuditLog"};
+        for (int slot = 0; slot < 13; ++slot)
             QTest::newRow(items[slot]) << items[slot] << slot;
     }
     void menuItemShowsItsWindow() {
         QFETCH(QString, item);
         QFETCH(int, slot);
-        QWidget windows[12];
-        SecondaryWindows all{&windows[0], &windows[1], &windows[2], &windows[3], &windows[4],  &windows[5],
-                             &windows[6], &windows[7], &windows[8], &windows[9], &windows[10], &windows[11]};
+        QWidget windows[13];
+        SecondaryWindows all{&windows[0],  &windows[1],  &windows[2], &windows[3], &windows[4],
+                             &windows[5],  &windows[6],  &windows[7], &windows[8], &windows[9],
+                             &windows[10], &windows[11], &windows[12]};
         TfrmMain window;
         window.setSecondaryWindows(all);
         window.show();
         QAction* action = window.findChild<QAction*>(item);
         QVERIFY(action->isEnabled());
         action->trigger();
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < 13; ++i)
             QCOMPARE(windows[i].isVisible(), i == slot);
 
         // Without its window the item is disabled, never silently dead; the receipt-number item builds
@@ -143,6 +144,19 @@ private slots:
         TfrmMain bare;
         bare.setSecondaryWindows(SecondaryWindows{});
         QCOMPARE(bare.findChild<QAction*>(item)->isEnabled(), item == "mniReceiptNO");
+    }
+
+    // The log is for administrators: anyone else is told so and sees no window.
+    void auditLogItemIsForAdministrators() {
+        QWidget log;
+        SecondaryWindows all;
+        all.AuditLog = &log;
+        GlobalHelper::CurrentPower = GlobalHelper::kPowerOrdinary;
+        TfrmMain window;
+        window.setSecondaryWindows(all);
+        window.findChild<QAction*>("mniAuditLog")->trigger();
+        QVERIFY(!log.isVisible());
+        QCOMPARE(script->texts(), QStringList{"只有管理员可以查看操作日志。"});
     }
 
     void backupFolderItem() {

@@ -3,6 +3,7 @@
 // backed up, refusals that change nothing, and the password kept off every command line and message.
 // Needs the throwaway server of scripts/with-postgres; skips without it.
 #include "app/GlobalHelper.h"
+#include "data/AuditTrail.h"
 #include "data/PasswordHash.h"
 #include "data/Settings.h"
 #include "maintenance/DatabaseBackup.h"
@@ -85,6 +86,24 @@ private slots:
         // The text comparison without regard to case survives the round trip.
         QCOMPARE(server->database.queryRaw(u"select ReceiptNO from tb_ReceiptMain where ReceiptNO = 'b9'"_s),
                  QStringList{u"B9"_s});
+    }
+
+    // The live trail keeps every row it had, the archive's own rows never come back, and the backup
+    // taken before the restore and the restore itself are appended.
+    void restoreKeepsTheTrail() {
+        const QString row = u"insert into tb_AuditLog (LogTime, UserName, Operation, Target) values "
+                            "('2016-08-28 09:00:00', 'admin', '%1', '%2')"_s;
+        server->database.execRaw(row.arg(AuditTrail::kAddRoom, u"before the backup"_s));
+        QVERIFY2(DatabaseBackup::RunBackup(backupFolder, first), qPrintable(DatabaseBackup::LastFailure()));
+        server->database.execRaw(row.arg(AuditTrail::kAddRoom, u"after the backup"_s));
+        const QString saved = DatabaseBackup::BackupFileName(backupFolder, first);
+        QCOMPARE(int(DatabaseBackup::RunRestore(saved, second)), int(RestoreResult::Restored));
+        QCOMPARE(
+            server->database.queryRaw(u"select Operation || '|' || Target from tb_AuditLog order by ID"_s),
+            (QStringList{AuditTrail::kAddRoom + u"|before the backup"_s, AuditTrail::kBackup + u"|"_s + saved,
+                         AuditTrail::kAddRoom + u"|after the backup"_s,
+                         AuditTrail::kBackup + u"|"_s + DatabaseBackup::BackupFileName(backupFolder, second),
+                         AuditTrail::kRestore + u"|"_s + saved}));
     }
 
     // A hotel's archive made under a server user this server does not have (another machine, a

@@ -3,6 +3,7 @@
 // package by scripts/check-package.)
 #include "data/AppPaths.h"
 #include "data/SchemaUpgrade.h"
+#include "maintenance/DatabaseBackup.h"
 #include "program/StartUp.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
@@ -89,6 +90,22 @@ private slots:
         QVERIFY(StartUp::PrepareDataFolder({}));
         QCOMPARE(AppPaths::DataFolder(), fixture.dataFolder());
         QVERIFY(script.messages.isEmpty());
+    }
+
+    // A database from before the audit trail is backed up and upgraded without a word: the backup taken
+    // before the upgrade writes no row into the table that is still to come.
+    void olderDatabaseIsUpgradedQuietly() {
+        TestFixture fixture;
+        DialogScript& script = DialogScript::Install();
+        const QString folder = fixture.homeFolder() + u"/before-upgrade"_s;
+        DatabaseBackup::ChooseBackupFolder(folder);
+        fixture.execRaw(
+            TestFixture::ForEngine(u"DROP TABLE tb_AuditLog; PRAGMA user_version = 1"_s,
+                                   u"drop table tb_AuditLog; update tb_SchemaVersion set Version = 1"_s));
+        QVERIFY(StartUp::UpgradeDatabase());
+        QVERIFY2(script.messages.isEmpty(), qPrintable(script.texts().join(u'\n')));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
+        QCOMPARE(fixture.queryRaw(u"select count(*) from tb_AuditLog"_s), QStringList{u"0"_s});
     }
 
     void newerDatabaseStopsTheStart() {
