@@ -52,9 +52,11 @@ void KeptConnection::giveBack() {
 }
 
 void CloseKeptFileConnections() {
+    // Taken before the lock: this thread's first touch of its slot registers it under the same lock.
+    const KeptConnection* own = &threadSlot.kept;
     const std::lock_guard lock(registryMutex);
     for (KeptConnection* kept : registry) {
-        if (kept == &threadSlot.kept && kept->m_lent)
+        if (kept == own && kept->m_lent)
             continue; // this thread's own call: it sees the new file by its identity
         const std::lock_guard use(kept->m_use);
         if (!kept->onServer)
