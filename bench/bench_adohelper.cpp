@@ -1,5 +1,7 @@
-// What one statement costs through the database layer (connection test, own connection, close)
-// beside the same work in raw SQLite on one open connection.
+// What one statement costs through the database layer (connection test, the thread's kept connection,
+// the result set filled) beside the same work in raw SQLite on one open connection: prepare, step, every
+// column's text copied out.
+#include "bench/BenchLoad.h"
 #include "data/ADOHelper.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
@@ -53,11 +55,9 @@ int main(int argc, char* argv[]) {
     // has been quiet for a second. Measure the steady state.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 
-    // Layer: every call tests the connection, opens its own and closes it. Raw: one open connection.
+    // Layer: every call tests the connection and runs on the kept one. Raw: one open connection.
     // Measured in alternating rounds, so that both sides meet the same load from other programs; the
-    // figures are the medians over the rounds. The raw connection is open only for its own rounds:
-    // another connection to the same file in the process makes every open and close dearer, and the
-    // program itself never keeps one.
+    // figures are the medians over the rounds.
     sqlite3* db = nullptr;
     const QByteArray file = fixture.databaseFile().toUtf8();
     const QByteArray selectUtf8 = select.toUtf8();
@@ -76,8 +76,14 @@ int main(int argc, char* argv[]) {
             sqlite3_stmt* stmt = nullptr;
             sqlite3_prepare_v2(db, selectUtf8.constData(), -1, &stmt, nullptr);
             int rows = 0;
-            while (sqlite3_step(stmt) == SQLITE_ROW)
+            QByteArray cells;
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
                 ++rows;
+                for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                    cells.append(text ? text : "", sqlite3_column_bytes(stmt, c));
+                }
+            }
             sqlite3_finalize(stmt);
             if (rows != 1)
                 std::abort();
@@ -90,12 +96,14 @@ int main(int argc, char* argv[]) {
         wallRatio << layer.wall / raw.wall;
         cpuRatio << layer.cpu / raw.cpu;
     }
-    std::printf("GetQuery of one row (connection test, open, run, close) beside raw SQLite on one open "
-                "connection, median of %d rounds (goal: within 8x)\n"
+    std::printf("load: %s\n", SystemLoad().constData());
+    std::printf("GetQuery of one row (connection test, kept connection, result set) beside raw SQLite on one "
+                "open connection reading every cell, median of %d rounds (goal: within 5x)\n"
+                "  connections the layer opened: %llu\n"
                 "  wall: %.3f ms per statement; raw %.3f ms; ratio %.1f\n"
                 "  CPU:  %.3f ms per statement; raw %.3f ms; ratio %.1f\n",
-                rounds, median(layerWall), median(rawWall), median(wallRatio), median(layerCpu),
-                median(rawCpu), median(cpuRatio));
+                rounds, static_cast<unsigned long long>(ADOHelper::ConnectionsOpened()), median(layerWall),
+                median(rawWall), median(wallRatio), median(layerCpu), median(rawCpu), median(cpuRatio));
     if (argc > 1 && qstrcmp(argv[1], "select") == 0) // the select alone, for a profiler
         return 0;
     sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);

@@ -1,7 +1,9 @@
 // The history list's fetch ("全部单据", 100 000 receipts) and the add flow (one receipt with six guests,
 // its duplicate test and counter included) through the database layer, on the embedded file and on a
-// PostgreSQL server over loopback, printed side by side with the server's time as a ratio of the file's.
+// PostgreSQL server over loopback, printed side by side with the server's time as a ratio of the file's,
+// with the connections the layer opened per add (the desk keeps one).
 // Run it through scripts/with-postgres, which starts a throwaway server and says where it listens.
+#include "bench/BenchLoad.h"
 #include "data/ADOHelper.h"
 #include "data/ResultSet.h"
 #include "data/Settings.h"
@@ -21,7 +23,7 @@
 
 namespace {
 
-constexpr int kReceipts = 100000, kRuns = 5, kAdds = 20;
+constexpr int kReceipts = 100000, kRounds = 5, kAdds = 20;
 
 // The same rows on both engines: numbers H000001…, one date a minute back from 2026-01-01.
 const char* const kFillFile =
@@ -49,44 +51,42 @@ double median(std::vector<double> values) {
 }
 
 struct Figures {
-    double historyMs = 0;
-    double addMs = 0;
+    std::vector<double> historyMs, addMs;
+    std::vector<double> opensPerAdd;
 };
 
-// Times the history fetch and the add flow on whatever database Config.ini points at.
-Figures measure() {
-    Figures figures;
-    std::vector<double> runs;
-    for (int r = 0; r < kRuns; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        ResultSet rows;
-        ADOHelper::GetQuery(rows, ReceiptLists::ReceiptListStatement(ReceiptLists::AllReceipts, QDate()),
-                            ADOHelper::kAccess);
-        runs.push_back(timer.nsecsElapsed() / 1e6);
-        if (rows.recordCount() != kReceipts) {
-            std::fprintf(stderr, "history: %d rows instead of %d\n", rows.recordCount(), kReceipts);
-            std::exit(1);
-        }
+// One round on whatever database Config.ini points at: the history fetch once, then kAdds adds after one
+// that is not counted (the first statement after the switch of engine opens the connection kept after).
+void measureRound(Figures& figures, const QString& numberPrefix) {
+    QElapsedTimer timer;
+    timer.start();
+    ResultSet rows;
+    ADOHelper::GetQuery(rows, ReceiptLists::ReceiptListStatement(ReceiptLists::AllReceipts, QDate()),
+                        ADOHelper::kAccess);
+    figures.historyMs.push_back(timer.nsecsElapsed() / 1e6);
+    if (rows.recordCount() < kReceipts) {
+        std::fprintf(stderr, "history: %d rows instead of %d or more\n", rows.recordCount(), kReceipts);
+        std::exit(1);
     }
-    figures.historyMs = median(runs);
-    runs.clear();
-    Settings::Write(Settings::ReceiptNOPreCustom, QStringLiteral("N"));
+    Settings::Write(Settings::ReceiptNOPreCustom, numberPrefix);
     Settings::Write(Settings::ReceiptNOPreDate, QStringLiteral("0"));
     Settings::Write(Settings::ReceiptNOBeginNum, QStringLiteral("000001"));
-    for (int a = 0; a < kAdds; ++a) {
-        QElapsedTimer timer;
-        timer.start();
+    const auto add = [] {
         const auto outcome =
             ReceiptStore::AddReceipt(input(ReceiptNumbering::GetReceiptNO()), QDateTime::currentDateTime());
-        runs.push_back(timer.nsecsElapsed() / 1e6);
         if (!outcome.stored) {
             std::fprintf(stderr, "add refused: %s\n", qPrintable(outcome.refusal));
             std::exit(1);
         }
+    };
+    add();
+    const quint64 opened = ADOHelper::ConnectionsOpened();
+    for (int a = 0; a < kAdds; ++a) {
+        timer.restart();
+        add();
+        figures.addMs.push_back(timer.nsecsElapsed() / 1e6);
     }
-    figures.addMs = median(runs);
-    return figures;
+    figures.opensPerAdd.push_back(double(ADOHelper::ConnectionsOpened() - opened) / kAdds);
 }
 
 } // namespace
@@ -102,17 +102,26 @@ int main(int argc, char** argv) {
     DialogScript::Install();
     TestFixture fixture;
     fixture.execRaw(QString::fromUtf8(kFillFile));
-    const Figures file = measure();
-
     PgTestDatabase database;
     database.execRaw(QString::fromUtf8(kFillServer));
-    database.selectInConfig();
-    const Figures server = measure();
 
-    std::printf("%-44s %12s %12s %8s\n", "figure (median)", "file ms", "server ms", "ratio");
-    std::printf("%-44s %12.1f %12.1f %8.2f\n", "history list, 100000 receipts", file.historyMs,
-                server.historyMs, server.historyMs / file.historyMs);
-    std::printf("%-44s %12.1f %12.1f %8.2f\n", "add flow, one receipt with six guests", file.addMs,
-                server.addMs, server.addMs / file.addMs);
+    // Rounds alternate between the engines, so that both meet the same load from other programs.
+    std::printf("load before: %s\n", SystemLoad().constData());
+    Figures file, server;
+    for (int round = 0; round < kRounds; ++round) {
+        Settings::Write(Settings::DatabaseEngine, QStringLiteral("access"));
+        measureRound(file, QStringLiteral("F%1-").arg(round));
+        database.selectInConfig();
+        measureRound(server, QStringLiteral("S%1-").arg(round));
+    }
+    std::printf("load after:  %s\n", SystemLoad().constData());
+
+    std::printf("%-48s %12s %12s %8s\n", "figure (median)", "file", "server", "ratio");
+    std::printf("%-48s %12.1f %12.1f %8.2f\n", "history list, 100000 receipts (ms)", median(file.historyMs),
+                median(server.historyMs), median(server.historyMs) / median(file.historyMs));
+    std::printf("%-48s %12.2f %12.2f %8.2f\n", "add flow, one receipt with six guests (ms)",
+                median(file.addMs), median(server.addMs), median(server.addMs) / median(file.addMs));
+    std::printf("%-48s %12.2f %12.2f\n", "connections opened per add", median(file.opensPerAdd),
+                median(server.opensPerAdd));
     return 0;
 }

@@ -140,6 +140,11 @@ int main(int argc, char** argv) {
     setUpGrid(grid);
     grid.setRows(source);
     QTemporaryDir dir;
+    // What an export still does on the window thread: copying the cells the file is written from.
+    t.restart();
+    const GridExport::Table table = GridExport::Snapshot(grid);
+    std::printf("%-44s          %8.1f ms (%d cells)\n", "export: cells copied on the window thread", ms(t),
+                int(table.cells.size()));
     const struct {
         const char* what;
         GridExport::Format format;

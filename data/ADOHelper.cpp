@@ -6,6 +6,7 @@
 #include "data/AppPaths.h"
 #include "data/EngineConnection.h"
 #include "data/JetSql.h"
+#include "data/KeptConnection.h"
 #include "data/Settings.h"
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -33,7 +35,7 @@ constexpr int kBusyTimeoutMs = 3000;
 constexpr qint64 kWriteRetryMs = 10000;
 constexpr int kFirstRetryPauseMs = 1;
 constexpr int kLongestRetryPauseMs = 50;
-// A connection lives inside one call on one thread, so it needs no locking of its own.
+// A connection is used by one call at a time on its thread, so it needs no locking of its own.
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 
 QString databasePassword() {
@@ -207,6 +209,9 @@ public:
     void beginWrite() override { exec("BEGIN IMMEDIATE"); }
     void commit() override { exec("COMMIT"); }
     bool mayRerunTransaction() const override { return false; }
+    bool usable() override { return sqlite3_get_autocommit(m_db) != 0; }
+    // The busy handler points at the call's deadline, which is gone with the call.
+    void endCall() override { sqlite3_busy_timeout(m_db, kBusyTimeoutMs); }
 
     void exec(const char* sql) {
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -265,26 +270,51 @@ constexpr int kServerConnectSeconds = 3;
 // The reason the last connection test on this thread failed, for the message of the statement after it.
 thread_local QString lastConnectFailure;
 
-// One call's connection test and the connection its statements run on. Where they go is read from the
-// settings once per call, not by the test and the open each; on the server the test is itself a
-// connection, which the call's first statement takes over instead of connecting a second time. Every
+std::atomic<quint64> connectionsOpened{0};
+
+// One call's connection test and the connection its statements run on: the thread's kept connection
+// when it still fits (same file, not replaced since; same server, link not seen broken), else a new one
+// that is kept for the calls after. Where they go is read from the settings once per call. Every
 // caller passes "access", which is the embedded file unless Config.ini selects the server.
 class CallConnection {
 public:
     explicit CallConnection(const QString& kind, const QString& testedKind = kAccess)
         : m_kind(kind), m_testedKind(testedKind), m_testsServer(isServerKind(testedKind)),
-          m_server(kind == testedKind ? m_testsServer : isServerKind(kind)) {}
+          m_server(kind == testedKind ? m_testsServer : isServerKind(kind)),
+          m_kept(Engine::KeptConnection::Borrow()) {}
+    ~CallConnection() {
+        Engine::KeptConnection& slot = this->slot();
+        if (slot.connection) {
+            slot.connection->endCall();
+            // The call's own writes changed the file's size and time: they are no replacement.
+            if (!slot.onServer)
+                slot.file = Engine::IdentifyFile(slot.target);
+        }
+        if (m_kept)
+            m_kept->giveBack();
+    }
+    CallConnection(const CallConnection&) = delete;
+    CallConnection& operator=(const CallConnection&) = delete;
 
     // The connection test (of the configured database, for the statements); on failure
     // lastConnectFailure says why when there is more to say than that the file is missing or no database.
-    bool test(int timeoutSeconds) {
+    // A kept connection that still fits passes it; fresh asks for a new connection regardless, as the
+    // test a clerk runs by hand does.
+    bool test(int timeoutSeconds, bool fresh = false) {
         lastConnectFailure.clear();
-        if (!m_testsServer) // of the other kinds only the Jet one has an engine here
-            return m_testedKind == kAccess && looksLikeDatabaseFile(AppPaths::DatabaseFile());
+        if (!m_testsServer) { // of the other kinds only the Jet one has an engine here
+            if (m_testedKind != kAccess)
+                return false;
+            const QString file = AppPaths::DatabaseFile();
+            return (!fresh && !m_server && fits(file)) || looksLikeDatabaseFile(file);
+        }
+        if (!fresh && m_server && fits(serverTarget()))
+            return true;
         try {
             auto connection = Engine::OpenPostgreSql(postgreSqlConnString(timeoutSeconds));
+            ++connectionsOpened;
             if (m_server)
-                m_tested = std::move(connection);
+                keep(std::move(connection), serverTarget());
             return true;
         } catch (const EAppError& e) {
             lastConnectFailure = e.message();
@@ -294,20 +324,78 @@ public:
 
     bool onServer() const { return m_server; }
 
-    std::unique_ptr<Engine::Connection> open() {
-        if (m_tested)
-            return std::move(m_tested);
+    Engine::Connection& open() {
+        const QString target = m_server ? serverTarget() : filePath();
+        m_reused = fits(target);
+        if (m_reused)
+            return *slot().connection;
+        slot().connection.reset(); // closed before its successor opens
+        std::unique_ptr<Engine::Connection> connection;
         if (m_server)
-            return Engine::OpenPostgreSql(postgreSqlConnString(kServerConnectSeconds));
-        return std::make_unique<SqliteConnection>(m_kind == kAccess ? AppPaths::DatabaseFile()
-                                                                    : databasePathOf(GetConnString(m_kind)));
+            connection = Engine::OpenPostgreSql(postgreSqlConnString(kServerConnectSeconds));
+        else
+            connection = std::make_unique<SqliteConnection>(target);
+        ++connectionsOpened;
+        keep(std::move(connection), target);
+        return *slot().connection;
     }
 
+    // Whether the last open() gave a connection kept from an earlier call.
+    bool reused() const { return m_reused; }
+    // The connection broke: the next open() makes a new one.
+    void drop() { slot().connection.reset(); }
+
 private:
+    Engine::KeptConnection& slot() { return m_kept ? *m_kept : m_own; }
+
+    QString filePath() const {
+        return m_kind == kAccess ? AppPaths::DatabaseFile() : databasePathOf(GetConnString(m_kind));
+    }
+    static QString serverTarget() { return postgreSqlConnString(kServerConnectSeconds); }
+
+    bool fits(const QString& target) {
+        Engine::KeptConnection& slot = this->slot();
+        if (!slot.connection || slot.onServer != m_server || slot.target != target)
+            return false;
+        // A file renamed or copied over the one the connection has open is opened anew.
+        if (!m_server) {
+            const auto file = Engine::IdentifyFile(target);
+            if (!file || file != slot.file)
+                return false;
+        }
+        return slot.connection->usable();
+    }
+
+    void keep(std::unique_ptr<Engine::Connection> connection, const QString& target) {
+        Engine::KeptConnection& slot = this->slot();
+        slot.connection = std::move(connection);
+        slot.target = target;
+        slot.onServer = m_server;
+        slot.file = m_server ? std::nullopt : Engine::IdentifyFile(target);
+    }
+
     QString m_kind, m_testedKind;
     bool m_testsServer, m_server;
-    std::unique_ptr<Engine::Connection> m_tested;
+    bool m_reused = false;
+    Engine::KeptConnection* m_kept;
+    Engine::KeptConnection m_own; // for a call made inside another call on the same thread
 };
+
+// Runs use on the call's connection. A kept connection whose link turns out broken as a statement is
+// sent (so nothing reached the server) is replaced by a new one, once; a statement that may have
+// reached the server is never sent again here.
+template <class F> auto onConnection(CallConnection& call, F&& use) {
+    for (bool again = true;; again = false) {
+        Engine::Connection& connection = call.open();
+        try {
+            return use(connection);
+        } catch (const Engine::ELinkBrokenBeforeSend&) {
+            if (!again || !call.reused())
+                throw;
+            call.drop();
+        }
+    }
+}
 
 // A duplicate key met while a transaction re-runs its own duplicate test is tried again this often.
 constexpr int kDuplicateReruns = 20;
@@ -328,7 +416,7 @@ void restartAfterStall(const CallConnection& call, const QElapsedTimer& attempt,
     }
 }
 
-// Runs one write on a connection of its own. While another desk holds the database the write waits,
+// Runs one write on the call's connection. While another desk holds the database the write waits,
 // and a write refused as busy (which then changed nothing) is tried again after a short, growing
 // pause, until kWriteRetryMs have passed; only then does the busy error reach the caller. With
 // rerunOnDuplicate a unique-index refusal is tried again too: the write's own test sees the row that a
@@ -339,17 +427,16 @@ bool writeRetryingWhileBusy(CallConnection& call, F&& write, bool rerunOnDuplica
     int pauseMs = kFirstRetryPauseMs;
     int duplicates = 0;
     int stalls = 0;
-    std::unique_ptr<Engine::Connection> connection;
     for (;;) {
         QElapsedTimer attempt;
         attempt.start();
         try {
-            // On the server a rerun keeps its connection (the failed transaction was rolled back):
+            // A rerun keeps the connection (the failed transaction was rolled back): on the server,
             // connecting again would put this desk behind the desk it just lost to, every time.
-            if (!connection || !call.onServer())
-                connection = call.open();
-            connection->waitForLocksUntil(&deadline);
-            return write(*connection);
+            return onConnection(call, [&](Engine::Connection& connection) {
+                connection.waitForLocksUntil(&deadline);
+                return write(connection);
+            });
         } catch (const EDatabaseBusy&) {
             restartAfterStall(call, attempt, deadline, stalls);
             // SQLite answers busy without waiting where waiting could deadlock; the server refuses a
@@ -372,8 +459,6 @@ bool writeRetryingWhileBusy(CallConnection& call, F&& write, bool rerunOnDuplica
             if (++duplicates > kDuplicateReruns)
                 throw EDatabaseError(kNumberClashMessage);
         }
-        if (!call.onServer())
-            connection.reset(); // the file's connection is not held open through the pause
         QThread::msleep(pauseMs);
         pauseMs = std::min(pauseMs * 2, kLongestRetryPauseMs);
     }
@@ -514,6 +599,14 @@ bool UsesServer() {
     return usesServer();
 }
 
+quint64 ConnectionsOpened() {
+    return connectionsOpened.load();
+}
+
+void CloseFileConnections() {
+    Engine::CloseKeptFileConnections();
+}
+
 ServerSettings ReadServerSettings() {
     const QString enciphered = Settings::Read(Settings::PgPassword);
     return {Settings::Read(Settings::PgHost).trimmed(), Settings::Read(Settings::PgPort).trimmed(),
@@ -524,7 +617,7 @@ ServerSettings ReadServerSettings() {
 bool TryConnect(int timeoutSeconds, const QString& kind) {
     // Opening a local file does not wait (a lock is waited for by the statement); the server gets the
     // time-out, so a desk whose server is gone reports instead of hanging.
-    return CallConnection(kind, kind).test(timeoutSeconds);
+    return CallConnection(kind, kind).test(timeoutSeconds, true);
 }
 
 namespace {
@@ -539,7 +632,7 @@ QString connectFailure(const QString& kind) {
 
 void runQuery(CallConnection& call, ResultSet& query, const QString& statement) {
     guarded(QStringLiteral("GetQuery"), false, [&] {
-        call.open()->run(statement, &query);
+        onConnection(call, [&](Engine::Connection& connection) { return connection.run(statement, &query); });
         return true;
     });
     if (!query.isOpen())
@@ -615,7 +708,7 @@ bool committedAfterAll(CallConnection& call, const Engine::ECommitUnknown& lost)
     for (;;) {
         std::optional<bool> stored;
         try {
-            stored = call.open()->transactionCommitted(lost.key());
+            stored = call.open().transactionCommitted(lost.key());
         } catch (const EAppError&) {
             // the server cannot be reached yet; asked again until the deadline
         }
@@ -684,7 +777,8 @@ bool ExecQuietly(const QString& statement) {
         CallConnection call(kAccess);
         if (!call.test(3))
             return false;
-        call.open()->run(statement, nullptr);
+        onConnection(call,
+                     [&](Engine::Connection& connection) { return connection.run(statement, nullptr); });
         return true;
     } catch (...) {
         return false;

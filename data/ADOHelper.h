@@ -1,7 +1,8 @@
 #pragma once
-// The only road to the database. Statements arrive as complete texts in the Jet dialect; every
-// statement opens its own connection after a connection test and closes it again (on the server the
-// test's connection is the statement's own).
+// The only road to the database. Statements arrive as complete texts in the Jet dialect. Each thread
+// keeps one connection between calls: reused while it fits (the same file, not replaced since; the same
+// server, its link not seen broken), else closed and a new one opened. The connection test before each
+// call passes on a kept connection that fits; TryConnect always opens a new one.
 // No function throws: errors are shown in the layer's three-line message and a failure result returned.
 #include "data/ResultSet.h"
 #include <QString>
@@ -58,6 +59,12 @@ public:
 // message; a throw rolls back and shows the layer's message naming functionName. True when committed.
 bool RunInTransaction(const QString& functionName, const QString& kind,
                       const std::function<bool(Transaction&)>& body);
+
+// How many connections the layer has opened in this process.
+quint64 ConnectionsOpened();
+// Closes every thread's kept connection to the embedded file (waiting for a call in progress to end),
+// for a restore that is about to rename another file over it; the next call opens the new file.
+void CloseFileConnections();
 
 // Whether Config.ini points the program at the PostgreSQL server instead of the embedded file.
 bool UsesServer();

@@ -37,6 +37,13 @@ private:
     QString m_key;
 };
 
+// The link was found broken when a statement was to be sent: nothing of it reached the server, so it
+// may be sent again on a new connection.
+class ELinkBrokenBeforeSend : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // Both engines take UTF-8, in which half a surrogate pair would silently become '?': a statement
 // holding one is refused before it reaches the engine.
 inline void RequireWellFormedText(const QString& statement) {
@@ -63,6 +70,11 @@ public:
     virtual bool mayRerunTransaction() const = 0;
     // How long a write waits for another writer's lock before it is refused as busy.
     virtual void waitForLocksUntil(QDeadlineTimer*) {}
+    // Whether a kept connection can take the next call without a round trip: no transaction left open
+    // and, on the server, no sign that the link broke while it sat idle.
+    virtual bool usable() = 0;
+    // The call that used the connection is over: nothing of the call's may stay attached to it.
+    virtual void endCall() {}
     // Whether the transaction named by an ECommitUnknown's key was stored: true or false, or nothing
     // while the server cannot tell yet (the old session is still finishing it) or at all.
     virtual std::optional<bool> transactionCommitted(const QString&) { return std::nullopt; }

@@ -101,10 +101,32 @@ public:
         }
     }
     void rollback() noexcept override {
-        if (!m_stalled && PQstatus(m_conn) == CONNECTION_OK)
+        if (m_stalled || PQstatus(m_conn) != CONNECTION_OK)
+            return;
+        try {
             PQclear(execute("ROLLBACK", false));
+        } catch (const EAppError&) {
+            // the link broke: the server rolls the transaction back with the session
+        }
     }
     bool mayRerunTransaction() const override { return true; }
+
+    // A server that restarted or ended this session (pg_terminate_backend) said so and closed the link
+    // while the connection sat idle: that is waiting on the socket, seen without a round trip.
+    bool usable() override {
+        if (m_stalled || PQstatus(m_conn) != CONNECTION_OK || PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            return false;
+        pollfd socket{PQsocket(m_conn), POLLIN, 0};
+        if (socket.fd < 0)
+            return false;
+        if (::poll(&socket, 1, 0) > 0) {
+            if (!PQconsumeInput(m_conn))
+                return false;
+            while (PGnotify* note = PQnotifies(m_conn))
+                PQfreemem(note);
+        }
+        return PQstatus(m_conn) == CONNECTION_OK;
+    }
 
     std::optional<bool> transactionCommitted(const QString& key) override {
         bool number = false;
@@ -131,14 +153,16 @@ private:
 
     // Sends one statement (through the extended protocol when extended, which refuses a second statement
     // in the text) and waits for its answer, at most kAnswerWaitMs; the wait takes no input of the
-    // window's. Returns the error result when there is one, else the last; nullptr on a broken link.
+    // window's. Returns the error result when there is one, else the last; nullptr on a link that broke
+    // after the statement was sent.
     PGresult* execute(const char* sql, bool extended) {
         if (m_stalled)
             throw EDatabaseError(stalledMessage());
         const int sent = extended ? PQsendQueryParams(m_conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0)
                                   : PQsendQuery(m_conn, sql);
         if (!sent)
-            return nullptr;
+            throw ELinkBrokenBeforeSend(QStringLiteral("与数据库服务器的连接中断：%1")
+                                            .arg(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed()));
         const QDeadlineTimer deadline(kAnswerWaitMs);
         PGresult* kept = nullptr;
         for (;;) {

@@ -184,6 +184,8 @@ namespace {
 // The checked copy is renamed over the database: the database file is either the old one or the whole
 // new one. A journal or WAL left beside the old file belongs to it and must not be played into the new.
 bool swapIn(QTemporaryFile& candidate, const QString& databaseFile) {
+    // No connection of this program stays on the old file: the next statement opens the new one.
+    ADOHelper::CloseFileConnections();
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(candidate.fileName()).toStdString(),
                             QFile::encodeName(databaseFile).toStdString(), error);

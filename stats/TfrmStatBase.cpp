@@ -4,6 +4,7 @@
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "stats/StatConditionsPanel.h"
+#include "widgets/OffWindowThread.h"
 #include "widgets/StringGrid.h"
 
 #include <QChart>
@@ -135,9 +136,21 @@ void TfrmStatBase::ExportResult(GridExport::Format format) {
         return;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QLatin1Char('.') + extension;
-    QString error;
-    if (!GridExport::Save(*m_parts.grid, fileName, format, &error,
-                          [this](int col, int row) { return IsNumberCell(col, row); })) {
+    // The cells are copied here, on the window thread; a grid of 100 000 rows is written elsewhere
+    // while the window repaints, and a stopped export leaves no file.
+    GridExport::NumberCells numbers;
+    if (format == GridExport::Format::Xlsx)
+        numbers = [this](int col, int row) { return IsNumberCell(col, row); };
+    const GridExport::Table table = GridExport::Snapshot(*m_parts.grid, numbers);
+    const auto [written, stopped, error] = RunStoppableOffWindowThread(
+        this, QStringLiteral("正在导出…"), [&table, &fileName, format](WorkProgress& progress) {
+            QString failure;
+            const bool ok = GridExport::Write(table, fileName, format, &failure, &progress);
+            return std::tuple(ok, !ok && progress.stopRequested(), failure);
+        });
+    if (stopped)
+        return;
+    if (!written) {
         Dialogs::ShowErrorMsg(error);
         return;
     }

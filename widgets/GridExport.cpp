@@ -32,15 +32,15 @@ QString cannotWrite(const QString& fileName, const QString& reason) {
     return QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(fileName), reason);
 }
 
-QList<int> visibleColumns(const StringGrid& grid) {
-    QList<int> cols;
-    for (int c = 0; c < grid.ColCount(); ++c)
-        if (!grid.isColHidden(c))
-            cols.append(c);
-    return cols;
-}
+const char* const kStopped = "导出已取消";
 
-enum class HAlign { Left, Center, Right };
+// Counts a row as written and tells whether the clerk asked to stop.
+bool stopAt(WorkProgress* progress, int row) {
+    if (!progress)
+        return false;
+    progress->setDone(row);
+    return progress->stopRequested();
+}
 
 HAlign horizontal(const StringGrid& grid, int col, int row) {
     const Qt::Alignment a = grid.cellAlignment(col, row);
@@ -115,7 +115,12 @@ QString escapeXml(const QString& s, QStringView lineBreak, QStringView tab) {
 
 // Writes `data` over fileName through a temporary file beside it, so a failed export leaves an
 // existing file as it was.
-bool writeFileSafely(const QString& fileName, const QByteArray& data, QString* error) {
+bool writeFileSafely(const QString& fileName, const QByteArray& data, QString* error,
+                     WorkProgress* progress) {
+    if (progress && progress->stopRequested()) {
+        setError(error, QString::fromUtf8(kStopped));
+        return false;
+    }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         setError(error, cannotWrite(fileName, file.errorString()));
@@ -128,25 +133,15 @@ bool writeFileSafely(const QString& fileName, const QByteArray& data, QString* e
     return true;
 }
 
-} // namespace
-
-bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error,
-                const QList<int>& numberColumns) {
-    return SaveToXlsx(grid, fileName, error,
-                      [&numberColumns](int col, int) { return numberColumns.contains(col); });
-}
-
-bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error,
-                const NumberCells& numberCells) {
+bool writeXlsx(const Table& table, const QString& fileName, QString* error, WorkProgress* progress) {
 #ifndef LANTING_HAVE_XLSXWRITER
-    Q_UNUSED(grid);
-    Q_UNUSED(numberCells);
+    Q_UNUSED(table);
+    Q_UNUSED(progress);
     setError(error, cannotWrite(fileName, QStringLiteral("本程序编译时未包含 Excel 导出功能")));
     return false;
 #else
     constexpr int kMaxCellChars = 32767; // the workbook format's limit per cell
-    const QList<int> cols = visibleColumns(grid);
-    if (grid.RowCount() > LXW_ROW_MAX || cols.size() > LXW_COL_MAX) {
+    if (table.rowCount() > LXW_ROW_MAX || table.colCount() > LXW_COL_MAX) {
         setError(error, cannotWrite(fileName, QStringLiteral("表格超出 Excel 工作表的行数或列数上限")));
         return false;
     }
@@ -189,38 +184,42 @@ bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error,
         numberFormats[0][h] = makeFormat(h, false, "0");
         numberFormats[1][h] = makeFormat(h, false, "0.00");
     }
-    for (int x = 0; x < cols.size(); ++x) {
+    for (int x = 0; x < table.colCount(); ++x) {
         // Excel widths are in characters of about 7 pixels plus 5 pixels of padding.
-        const double chars = std::max(1.0, (grid.ColWidth(cols[x]) - 5) / 7.0);
+        const double chars = std::max(1.0, (table.widths[x] - 5) / 7.0);
         worksheet_set_column(sheet, lxw_col_t(x), lxw_col_t(x), chars, nullptr);
     }
     worksheet_freeze_panes(sheet, 1, 0);
 
-    for (int r = 0; r < grid.RowCount(); ++r) {
-        for (int x = 0; x < cols.size(); ++x) {
-            const QString text = grid.Cells(cols[x], r);
+    for (int r = 0; r < table.rowCount(); ++r) {
+        if (stopAt(progress, r)) {
+            lxw_workbook_free(workbook);
+            setError(error, QString::fromUtf8(kStopped));
+            return false;
+        }
+        for (int x = 0; x < table.colCount(); ++x) {
+            const Table::Cell& cell = table.at(x, r);
+            const QString& text = cell.text;
             if (text.isEmpty())
                 continue;
             if (text.size() > kMaxCellChars && text.toUcs4().size() > kMaxCellChars) {
                 lxw_workbook_free(workbook);
                 setError(error, cannotWrite(fileName, QStringLiteral("第 %1 行第 %2 列的内容超过 %3 个字符")
                                                           .arg(r)
-                                                          .arg(cols[x])
+                                                          .arg(x)
                                                           .arg(kMaxCellChars)));
                 return false;
             }
             bool isNumber = false;
-            const double number =
-                r > 0 && numberCells && numberCells(cols[x], r) ? text.toDouble(&isNumber) : 0.0;
+            const double number = r > 0 && cell.number ? text.toDouble(&isNumber) : 0.0;
             lxw_error rc;
             if (isNumber && std::isfinite(number)) {
-                rc = worksheet_write_number(
-                    sheet, lxw_row_t(r), lxw_col_t(x), number,
-                    numberFormats[text.contains(u'.') ? 1 : 0][int(horizontal(grid, cols[x], r))]);
+                rc = worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(x), number,
+                                            numberFormats[text.contains(u'.') ? 1 : 0][int(cell.align)]);
             } else {
                 const QByteArray utf8 = text.toUtf8();
                 rc = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(x), utf8.constData(),
-                                            formats[r == 0 ? 1 : 0][int(horizontal(grid, cols[x], r))]);
+                                            formats[r == 0 ? 1 : 0][int(cell.align)]);
             }
             if (rc != LXW_NO_ERROR) {
                 lxw_workbook_free(workbook);
@@ -230,6 +229,7 @@ bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error,
         }
     }
 
+    // Compressing the workbook cannot be stopped halfway; a stop asked meanwhile is heard after it.
     const lxw_error rc = workbook_close(workbook);
     if (rc != LXW_NO_ERROR) {
         setError(error, cannotWrite(fileName, QString::fromUtf8(lxw_strerror(rc))));
@@ -240,11 +240,9 @@ bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error,
         setError(error, cannotWrite(fileName, made.errorString()));
         return false;
     }
-    return writeFileSafely(fileName, made.readAll(), error);
+    return writeFileSafely(fileName, made.readAll(), error, progress);
 #endif
 }
-
-namespace {
 
 QByteArray contentTypesXml() {
     return QByteArrayLiteral(
@@ -280,15 +278,15 @@ const char* jcValue(HAlign a) {
     return "left";
 }
 
-QByteArray documentXml(const StringGrid& grid) {
+// Nothing when the clerk asked to stop.
+std::optional<QByteArray> documentXml(const Table& table, WorkProgress* progress) {
     // A4 with 2 cm margins, in twentieths of a point; a grid wider than the portrait page turns the
     // page, and one wider still has its columns scaled down to the page.
     constexpr int kA4Short = 11906, kA4Long = 16838, kMargin = 1134, kTwipsPerPixel = 15;
-    const QList<int> cols = visibleColumns(grid);
     QList<int> widths;
     long total = 0;
-    for (int c : cols) {
-        widths.append(std::max(1, grid.ColWidth(c)) * kTwipsPerPixel);
+    for (int w : table.widths) {
+        widths.append(std::max(1, w) * kTwipsPerPixel);
         total += widths.last();
     }
     const bool landscape = total > kA4Short - 2 * kMargin;
@@ -299,10 +297,10 @@ QByteArray documentXml(const StringGrid& grid) {
             w = std::max(1, int(w * double(usable) / total));
 
     QByteArray xml;
-    xml.reserve(1024 + qsizetype(grid.RowCount()) * cols.size() * 96);
+    xml.reserve(1024 + qsizetype(table.rowCount()) * table.colCount() * 96);
     xml += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
-    if (!cols.isEmpty()) {
+    if (table.colCount() > 0) {
         xml += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>";
         for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
             xml +=
@@ -313,19 +311,22 @@ QByteArray documentXml(const StringGrid& grid) {
         xml += "</w:tblGrid>";
         const QString br = QStringLiteral("</w:t><w:br/><w:t xml:space=\"preserve\">");
         const QString tab = QStringLiteral("</w:t><w:tab/><w:t xml:space=\"preserve\">");
-        for (int r = 0; r < grid.RowCount(); ++r) {
+        for (int r = 0; r < table.rowCount(); ++r) {
+            if (stopAt(progress, r))
+                return std::nullopt;
             // The header row repeats on every page.
             xml += r == 0 ? "<w:tr><w:trPr><w:tblHeader/></w:trPr>" : "<w:tr>";
-            for (int x = 0; x < cols.size(); ++x) {
+            for (int x = 0; x < table.colCount(); ++x) {
+                const Table::Cell& cell = table.at(x, r);
                 xml += "<w:tc>";
                 if (r == 0)
                     xml += "<w:tcPr><w:tcW w:w=\"" + QByteArray::number(widths[x]) +
                            "\" w:type=\"dxa\"/><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"E7E6E6\"/>"
                            "<w:vAlign w:val=\"center\"/></w:tcPr>";
                 xml += "<w:p><w:pPr><w:jc w:val=\"";
-                xml += jcValue(horizontal(grid, cols[x], r));
+                xml += jcValue(cell.align);
                 xml += "\"/></w:pPr>";
-                const QString text = grid.Cells(cols[x], r);
+                const QString& text = cell.text;
                 if (!text.isEmpty()) {
                     xml += r == 0 ? "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">"
                                   : "<w:r><w:t xml:space=\"preserve\">";
@@ -346,18 +347,28 @@ QByteArray documentXml(const StringGrid& grid) {
     return xml;
 }
 
-} // namespace
+#ifdef LANTING_HAVE_LIBZIP
+int zipStopRequested(zip_t*, void* progress) {
+    return static_cast<WorkProgress*>(progress)->stopRequested() ? 1 : 0;
+}
+#endif
 
-bool SaveToDocx(const StringGrid& grid, const QString& fileName, QString* error) {
+bool writeDocx(const Table& table, const QString& fileName, QString* error, WorkProgress* progress) {
 #ifndef LANTING_HAVE_LIBZIP
-    Q_UNUSED(grid);
+    Q_UNUSED(table);
+    Q_UNUSED(progress);
     setError(error, cannotWrite(fileName, QStringLiteral("本程序编译时未包含 Word 导出功能")));
     return false;
 #else
+    const std::optional<QByteArray> document = documentXml(table, progress);
+    if (!document) {
+        setError(error, QString::fromUtf8(kStopped));
+        return false;
+    }
     // The parts must outlive zip_close, which is when libzip reads them.
     const QByteArray parts[][2] = {{"[Content_Types].xml", contentTypesXml()},
                                    {"_rels/.rels", packageRelsXml()},
-                                   {"word/document.xml", documentXml(grid)}};
+                                   {"word/document.xml", *document}};
 
     int code = 0;
     // libzip writes into a temporary file beside the target and renames it at zip_close.
@@ -369,6 +380,8 @@ bool SaveToDocx(const StringGrid& grid, const QString& fileName, QString* error)
         zip_error_fini(&ze);
         return false;
     }
+    if (progress)
+        zip_register_cancel_callback_with_state(archive, zipStopRequested, nullptr, progress);
     for (const auto& part : parts) {
         zip_source_t* source =
             zip_source_buffer(archive, part[1].constData(), zip_uint64_t(part[1].size()), 0);
@@ -382,22 +395,24 @@ bool SaveToDocx(const StringGrid& grid, const QString& fileName, QString* error)
         }
     }
     if (zip_close(archive) < 0) {
-        const QString reason = QString::fromLocal8Bit(zip_strerror(archive));
+        const QString reason = progress && progress->stopRequested()
+                                   ? QString::fromUtf8(kStopped)
+                                   : cannotWrite(fileName, QString::fromLocal8Bit(zip_strerror(archive)));
         zip_discard(archive);
-        setError(error, cannotWrite(fileName, reason));
+        setError(error, reason);
         return false;
     }
     return true;
 #endif
 }
 
-bool SaveToHtml(const StringGrid& grid, const QString& fileName, QString* error, const QString& title) {
-    const QList<int> cols = visibleColumns(grid);
+bool writeHtml(const Table& table, const QString& fileName, QString* error, WorkProgress* progress,
+               const QString& title) {
     const QString pageTitle = title.isEmpty() ? QFileInfo(fileName).completeBaseName() : title;
     static const char* const kAlignClass[] = {"l", "c", "r"}; // classes, not styles: 100 000 rows stay small
 
     QString html;
-    html.reserve(512 + qsizetype(grid.RowCount()) * cols.size() * 48);
+    html.reserve(512 + qsizetype(table.rowCount()) * table.colCount() * 48);
     html += u"<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
     html += escapeXml(pageTitle, u" ", u" ");
     html += u"</title>\n<style>\n"
@@ -406,20 +421,25 @@ bool SaveToHtml(const StringGrid& grid, const QString& fileName, QString* error,
             "th { background: #e7e6e6; }\n"
             ".l { text-align: left; }\n.c { text-align: center; }\n.r { text-align: right; }\n"
             "</style>\n</head>\n<body>\n<table>\n<colgroup>";
-    for (int c : cols)
-        html += QStringLiteral("<col style=\"width: %1px\">").arg(grid.ColWidth(c));
+    for (int w : table.widths)
+        html += QStringLiteral("<col style=\"width: %1px\">").arg(w);
     html += u"</colgroup>\n";
-    for (int r = 0; r < grid.RowCount(); ++r) {
+    for (int r = 0; r < table.rowCount(); ++r) {
+        if (stopAt(progress, r)) {
+            setError(error, QString::fromUtf8(kStopped));
+            return false;
+        }
         if (r == 0)
             html += u"<thead>\n";
         else if (r == 1)
             html += u"<tbody>\n";
         html += u"<tr>";
         const QLatin1StringView tag(r == 0 ? "th" : "td");
-        for (int c : cols) {
-            html += QStringLiteral("<%1 class=\"%2\">")
-                        .arg(tag, QLatin1StringView(kAlignClass[int(horizontal(grid, c, r))]));
-            html += escapeXml(grid.Cells(c, r), u"<br>", u"\t");
+        for (int x = 0; x < table.colCount(); ++x) {
+            const Table::Cell& cell = table.at(x, r);
+            html +=
+                QStringLiteral("<%1 class=\"%2\">").arg(tag, QLatin1StringView(kAlignClass[int(cell.align)]));
+            html += escapeXml(cell.text, u"<br>", u"\t");
             html += u"</";
             html += tag;
             html += u'>';
@@ -428,10 +448,63 @@ bool SaveToHtml(const StringGrid& grid, const QString& fileName, QString* error,
         if (r == 0)
             html += u"</thead>\n";
     }
-    if (grid.RowCount() > 1)
+    if (table.rowCount() > 1)
         html += u"</tbody>\n";
     html += u"</table>\n</body>\n</html>\n";
-    return writeFileSafely(fileName, html.toUtf8(), error);
+    return writeFileSafely(fileName, html.toUtf8(), error, progress);
+}
+
+} // namespace
+
+Table Snapshot(const StringGrid& grid, const NumberCells& numberCells) {
+    QList<int> cols;
+    Table table;
+    for (int c = 0; c < grid.ColCount(); ++c) {
+        if (!grid.isColHidden(c)) {
+            cols.append(c);
+            table.widths.append(grid.ColWidth(c));
+        }
+    }
+    table.cells.reserve(qsizetype(grid.RowCount()) * cols.size());
+    for (int r = 0; r < grid.RowCount(); ++r)
+        for (int c : cols)
+            table.cells.append(
+                {grid.Cells(c, r), horizontal(grid, c, r), r > 0 && numberCells && numberCells(c, r)});
+    return table;
+}
+
+bool Write(const Table& table, const QString& fileName, Format format, QString* error,
+           WorkProgress* progress) {
+    if (progress)
+        progress->setTotal(table.rowCount());
+    switch (format) {
+    case Format::Xlsx:
+        return writeXlsx(table, fileName, error, progress);
+    case Format::Docx:
+        return writeDocx(table, fileName, error, progress);
+    case Format::Html:
+        break;
+    }
+    return writeHtml(table, fileName, error, progress, QString());
+}
+
+bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error,
+                const QList<int>& numberColumns) {
+    return SaveToXlsx(grid, fileName, error,
+                      [&numberColumns](int col, int) { return numberColumns.contains(col); });
+}
+
+bool SaveToXlsx(const StringGrid& grid, const QString& fileName, QString* error,
+                const NumberCells& numberCells) {
+    return writeXlsx(Snapshot(grid, numberCells), fileName, error, nullptr);
+}
+
+bool SaveToDocx(const StringGrid& grid, const QString& fileName, QString* error) {
+    return writeDocx(Snapshot(grid), fileName, error, nullptr);
+}
+
+bool SaveToHtml(const StringGrid& grid, const QString& fileName, QString* error, const QString& title) {
+    return writeHtml(Snapshot(grid), fileName, error, nullptr, title);
 }
 
 bool Save(const StringGrid& grid, const QString& fileName, Format format, QString* error,
@@ -442,15 +515,8 @@ bool Save(const StringGrid& grid, const QString& fileName, Format format, QStrin
 
 bool Save(const StringGrid& grid, const QString& fileName, Format format, QString* error,
           const NumberCells& numberCells) {
-    switch (format) {
-    case Format::Xlsx:
-        return SaveToXlsx(grid, fileName, error, numberCells);
-    case Format::Docx:
-        return SaveToDocx(grid, fileName, error);
-    case Format::Html:
-        break;
-    }
-    return SaveToHtml(grid, fileName, error);
+    return Write(Snapshot(grid, format == Format::Xlsx ? numberCells : NumberCells()), fileName, format,
+                 error);
 }
 
 std::optional<Format> FormatForFile(const QString& fileName) {

@@ -1,8 +1,13 @@
 #pragma once
 // Writes a StringGrid's content, header row included and hidden columns left out, to an Office Open
 // XML workbook (.xlsx), an Office Open XML document with the grid as a table (.docx) or a UTF-8 HTML
-// page (.html). Each call reports failure with a readable text instead of throwing; a failed export
-// leaves an existing file at that path as it was.
+// page (.html). Each call reports failure with a readable text instead of throwing; a failed or stopped
+// export leaves an existing file at that path as it was, and no file where there was none.
+//
+// A window exports in two steps: Snapshot copies the cells on the window thread, Write makes the file
+// from the copy on any thread while the grid goes on changing.
+#include "widgets/WorkProgress.h"
+
 #include <QList>
 #include <QString>
 
@@ -17,6 +22,31 @@ enum class Format { Xlsx, Docx, Html };
 
 // Whether the data cell at (column, row) is written as a number when its text is a number in full.
 using NumberCells = std::function<bool(int col, int row)>;
+
+enum class HAlign : unsigned char { Left, Center, Right };
+
+// The visible cells of a grid, header row first, each with what the file needs of it.
+struct Table {
+    struct Cell {
+        QString text;
+        HAlign align = HAlign::Left;
+        bool number = false; // written to a workbook as a number when the text is one in full
+    };
+    QList<int> widths; // of the visible columns, in pixels
+    QList<Cell> cells; // row after row
+
+    int colCount() const { return int(widths.size()); }
+    int rowCount() const { return widths.isEmpty() ? 0 : int(cells.size() / widths.size()); }
+    const Cell& at(int x, int row) const { return cells[qsizetype(row) * widths.size() + x]; }
+};
+
+// numberCells: which data cells are marked as numbers; none when empty.
+Table Snapshot(const StringGrid& grid, const NumberCells& numberCells = {});
+
+// progress, when given, counts the rows written and is asked after each whether to stop; a stopped
+// export returns false and writes no file.
+bool Write(const Table& table, const QString& fileName, Format format, QString* error,
+           WorkProgress* progress = nullptr);
 
 // numberColumns: data cells of these columns that hold a number in full are written as numbers (two
 // decimals kept when shown), so that a spreadsheet can sum them; other cells stay texts.

@@ -13,10 +13,12 @@
 #include <QFile>
 #include <QtTest>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <sqlite3.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace ADOHelper;
 
@@ -425,6 +427,68 @@ private slots:
         ResultSet rs;
         GetQuery(rs, " select * from tb_User", kAccess);
         QVERIFY(!rs.isOpen());
+    }
+
+    // One connection serves every call of a thread: reads, writes, tests and transactions.
+    void keptConnectionIsReused() {
+        const quint64 before = ConnectionsOpened();
+        for (int i = 0; i < 20; ++i) {
+            ResultSet rs;
+            GetQuery(rs, " select * from tb_User", kAccess);
+            QVERIFY(rs.isOpen());
+            QVERIFY(ExecInsert(QStringLiteral(" insert into tb_Remark(Name) values('r%1')").arg(i), kAccess));
+            QVERIFY(Exists("tb_Remark", "Name", QStringLiteral("'r%1'").arg(i), false));
+            QVERIFY(ExecTransaction(
+                {" update tb_Remark set Name = Name", " delete from tb_Remark where 1 = 0"}, kAccess));
+        }
+        QCOMPARE(ConnectionsOpened() - before, quint64(1));
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    // A file renamed or copied over the database under a kept connection: the next statement reads the
+    // new file, not the old one's pages.
+    void replacedFileIsSeen_data() {
+        QTest::addColumn<bool>("renamed");
+        QTest::addColumn<bool>("closedFirst");
+        QTest::newRow("renamed over by another program") << true << false;
+        QTest::newRow("renamed over by a restore") << true << true;
+        QTest::newRow("copied over in place") << false << false;
+    }
+    void replacedFileIsSeen() {
+        QFETCH(bool, renamed);
+        QFETCH(bool, closedFirst);
+        QVERIFY(ExecInsert(" insert into tb_Remark(Name) values('old')", kAccess));
+        const auto remarks = [] {
+            ResultSet rs;
+            GetQuery(rs, " select Name from tb_Remark order by Name", kAccess);
+            QStringList names;
+            for (rs.first(); !rs.eof(); rs.next())
+                names << rs.fieldAsString("Name");
+            return names;
+        };
+        QCOMPARE(remarks(), QStringList{"old"});
+        const QString other = fixture->databaseFile() + ".other";
+        QVERIFY(QFile::copy(fixture->databaseFile(), other));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(other.toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "update tb_Remark set Name = 'new'", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const quint64 before = ConnectionsOpened();
+        if (closedFirst)
+            CloseFileConnections();
+        if (renamed) {
+            QVERIFY(::rename(QFile::encodeName(other).constData(),
+                             QFile::encodeName(fixture->databaseFile()).constData()) == 0);
+        } else {
+            QFile source(other), target(fixture->databaseFile());
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            QVERIFY(target.open(QIODevice::ReadWrite)); // the same inode, its bytes overwritten
+            QVERIFY(target.write(source.readAll()) > 0);
+        }
+        QCOMPARE(remarks(), QStringList{"new"});
+        QCOMPARE(ConnectionsOpened() - before, quint64(1));
+        QVERIFY(ExecInsert(" insert into tb_Remark(Name) values('after')", kAccess));
+        QCOMPARE(fixture->queryRaw("select count(*) from tb_Remark"), QStringList{"2"});
     }
 
     void lockedDatabaseWaitsThenReports() {

@@ -1,7 +1,8 @@
 // The receipt store, numbering and history on a PostgreSQL server (scripts/with-postgres starts one; without
 // it every test here skips): the add flow's duplicate test and the counter kept in the database, the change
-// flow, the history statements, clear messages when the server cannot be reached, and two desks saving at
-// full speed. Run with "--add-receipts <database> <desk> <count>" the executable is one such desk.
+// flow, the history statements, clear messages when the server cannot be reached, the desk's kept
+// connection, and two desks saving at full speed. Run with "--add-receipts <database> <desk> <count>" the
+// executable is one such desk.
 #include "app/Login.h"
 #include "core/AppErrors.h"
 #include "data/ADOHelper.h"
@@ -228,6 +229,66 @@ private slots:
         writer.DeleteReceipt(u"a2"_s);
         QVERIFY(writer.Commit());
         QCOMPARE(database->queryRaw(u"select count(*) from tb_ReceiptDetail"_s), QStringList{u"1"_s});
+    }
+
+    // The desk keeps one connection: a save and the lookups of a check-in (room box, history) open none.
+    void keptConnectionServesEverySave() {
+        setNumbering(u"0001"_s);
+        const QDateTime now = QDateTime::currentDateTime();
+        QVERIFY(AddReceipt(receiptInput(u"K0"_s), now).stored);
+        const quint64 before = ADOHelper::ConnectionsOpened();
+        for (int i = 1; i <= 10; ++i) {
+            LayerColumn(ReceiptLists::RoomLookupStatement(QString::number(i)), u"RoomNo"_s);
+            QVERIFY(AddReceipt(receiptInput(u"K%1"_s.arg(i)), now).stored);
+            QCOMPARE(LayerColumn(ReceiptLists::ReceiptListStatement(ReceiptLists::AllReceipts, now.date()),
+                                 u"ReceiptNO"_s)
+                         .size(),
+                     i + 1);
+        }
+        QCOMPARE(ADOHelper::ConnectionsOpened(), before);
+        QCOMPARE(database->queryRaw(u"select count(*) from pg_stat_activity where application_name = "
+                                    "'lanting-receipt' and datname = current_database()"_s),
+                 QStringList{u"1"_s});
+    }
+
+    // The server ended the desk's session (as a restart does): the next statement finds the link closed
+    // before sending anything, opens a new connection and runs without a message.
+    void keptConnectionReopenedAfterTheServerEndsIt() {
+        setNumbering(u"0001"_s);
+        const QDateTime now = QDateTime::currentDateTime();
+        QVERIFY(AddReceipt(receiptInput(u"T1"_s), now).stored);
+        const auto sessions = [this] {
+            return database->queryRaw(u"select count(*) from pg_stat_activity where application_name = "
+                                      "'lanting-receipt' and datname = current_database()"_s);
+        };
+        QCOMPARE(sessions(), QStringList{u"1"_s});
+        database->execRaw(u"select pg_terminate_backend(pid) from pg_stat_activity where application_name = "
+                          "'lanting-receipt' and datname = current_database()"_s);
+        QTRY_COMPARE(sessions(), QStringList{u"0"_s});
+        const quint64 before = ADOHelper::ConnectionsOpened();
+        QCOMPARE(LayerColumn(u"select ReceiptNO from tb_ReceiptMain"_s, u"ReceiptNO"_s),
+                 QStringList{u"T1"_s});
+        QVERIFY(AddReceipt(receiptInput(u"T2"_s), now).stored);
+        QCOMPARE(ADOHelper::ConnectionsOpened() - before, quint64(1));
+        QCOMPARE(sessions(), QStringList{u"1"_s});
+    }
+
+    // A server gone under a kept connection is reported by the connection test and by the next
+    // statement, as when no connection was kept.
+    void goneServerIsReportedDespiteAKeptConnection() {
+        auto proxy = proxyTo(*database);
+        QVERIFY(ADOHelper::TryConnect(3, ADOHelper::kAccess));
+        QCOMPARE(LayerColumn(u"select 1 as v"_s, u"v"_s), QStringList{u"1"_s});
+        proxy.reset(); // the links through it close and nothing listens on its port any more
+        QVERIFY(!ADOHelper::TryConnect(3, ADOHelper::kAccess));
+        ResultSet rows;
+        ADOHelper::GetQuery(rows, u"select 1 as v"_s, ADOHelper::kAccess);
+        QVERIFY(!rows.isOpen());
+        QVERIFY(!AddReceipt(receiptInput(u"G1"_s), QDateTime::currentDateTime()).stored);
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY2(script->messages[0].text.contains(u"无法连接数据库服务器"_s),
+                 qPrintable(script->messages[0].text));
+        script->clear();
     }
 
     void unreachableServerGivesClearMessages_data() {

@@ -1,6 +1,6 @@
 // The two statistics windows, offscreen: the switches and the show style they share through the
 // configuration, the export buttons and the chart per show style, the guests of a clicked receipt,
-// and exports written, read back and refused.
+// and exports written, read back, refused and stopped.
 #include "tests/stats/StatFixture.h"
 #include "tests/support/DialogScript.h"
 
@@ -13,6 +13,7 @@
 
 #include <QAbstractBarSeries>
 #include <QAction>
+#include <QApplication>
 #include <QAreaSeries>
 #include <QBarSet>
 #include <QChart>
@@ -28,6 +29,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QXYSeries>
 #include <QXmlStreamReader>
 
@@ -137,6 +139,17 @@ QVector<QStringList> gridRows(const StringGrid* grid, int from = 0) {
     for (int r = from; r < grid->RowCount(); ++r)
         rows << grid->rowTexts(r);
     return rows;
+}
+
+// rows data rows of made-up sales under the grid's header.
+void fillLargeGrid(StringGrid* grid, int rows) {
+    QVector<QStringList> data;
+    data.reserve(rows);
+    for (int r = 1; r <= rows; ++r)
+        data.append({QString::number(r), QStringLiteral("房%1").arg(r),
+                     QString::number(r % 997 + 0.5, 'f', 2), QStringLiteral("100"), QString::number(r % 7),
+                     QStringLiteral("12.25")});
+    grid->setRows(std::move(data));
 }
 
 } // namespace
@@ -434,6 +447,86 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&sales, "btnExportDoc"), Qt::LeftButton);
         QCOMPARE(m_script->proposedNames.size(), 1);
         QVERIFY(m_script->messages.isEmpty());
+    }
+
+    // A grid of 100 000 rows is written off the window thread: a timer keeps firing meanwhile, a click
+    // on the window reaches no handler, and the file holds every row.
+    void largeExportKeepsTheWindowGoing_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << "btnExportExcel"
+                              << "large.xlsx";
+        QTest::newRow("docx") << "btnExportDoc"
+                              << "large.docx";
+        QTest::newRow("html") << "btnExportHtml"
+                              << "large.html";
+    }
+    void largeExportKeepsTheWindowGoing() {
+        QFETCH(QString, button);
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        TfrmStatSale sales;
+        showWindow(&sales);
+        constexpr int kRows = 100000;
+        fillLargeGrid(sales.sg1(), kRows);
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] {
+            if (++ticks == 2) // would replace the grid's rows with the fixture's few
+                QTest::mouseClick(child<QPushButton>(&sales, "btnStat"), Qt::LeftButton);
+        });
+        timer.start(5);
+        const QString path = dir.filePath(file);
+        m_script->fileAnswers.enqueue(path);
+        QTest::mouseClick(child<QPushButton>(&sales, qPrintable(button)), Qt::LeftButton);
+        timer.stop();
+        QCOMPARE(m_script->texts(), QStringList{"导出成功！"});
+        QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
+        QCOMPARE(sales.sg1()->RowCount(), kRows + 1);
+        const QString last = QString::number(kRows);
+        if (file.endsWith("xlsx")) {
+            const auto cells = sheetCells(path);
+            QCOMPARE(cells.value(QString("A%1").arg(kRows + 1)).value, last);
+            QCOMPARE(cells.value(QString("B%1").arg(kRows + 1)).value, QString("房%1").arg(last));
+        } else if (file.endsWith("docx")) {
+            const QByteArray document = zipEntry(path, "word/document.xml");
+            QCOMPARE(document.count("<w:tr>"), qsizetype(kRows + 1)); // the header's row has <w:trPr> inside
+            QVERIFY(document.contains(QString("房%1</w:t>").arg(last).toUtf8()));
+        } else {
+            const QVector<QStringList> rows = htmlRows(path);
+            QCOMPARE(rows.size(), kRows + 1);
+            QCOMPARE(rows.last(), sales.sg1()->rowTexts(kRows));
+        }
+    }
+
+    // Cancel in the busy dialog stops the export: no file, nothing left beside it, no message.
+    void stoppedExportLeavesNoFile_data() { largeExportKeepsTheWindowGoing_data(); }
+    void stoppedExportLeavesNoFile() {
+        QFETCH(QString, button);
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        TfrmStatSale sales;
+        showWindow(&sales);
+        fillLargeGrid(sales.sg1(), 100000);
+        // Cancel at once, before the dialog shows: the writing has begun and must leave nothing.
+        bool clicked = false;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == u"dlgBusy" && !clicked) {
+                    child<QPushButton>(top, "btnBusyCancel")->click();
+                    clicked = true;
+                }
+            }
+        });
+        timer.start(1);
+        m_script->fileAnswers.enqueue(dir.filePath(file));
+        QTest::mouseClick(child<QPushButton>(&sales, qPrintable(button)), Qt::LeftButton);
+        timer.stop();
+        QVERIFY(clicked);
+        QVERIFY2(m_script->messages.isEmpty(), qPrintable(m_script->texts().join('|')));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void unwritableTargetReportsError_data() {

@@ -1,10 +1,14 @@
 // Long work off the window thread: the work runs elsewhere, the window thread keeps handling its
-// events (a timer fires, so painting goes on), and the result comes back.
+// events (a timer fires, so painting goes on), and the result comes back; work that can be stopped
+// hears the busy dialog's Cancel button.
 #include "widgets/OffWindowThread.h"
 
 #include "tests/support/DialogScript.h"
 
+#include <QApplication>
 #include <QAtomicInt>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -30,6 +34,49 @@ private slots:
         });
         QCOMPARE(result, QStringLiteral("done elsewhere"));
         QVERIFY2(ticksSeenByWork > 5, qPrintable(QString::number(ticksSeenByWork))); // the timer kept firing
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // Stoppable work: the bar follows its progress, the Cancel button reaches it through the busy dialog
+    // while a click on the window behind reaches nothing.
+    void cancelButtonStopsTheWork() {
+        QWidget window;
+        auto* behind = new QPushButton(QStringLiteral("统计"), &window);
+        int behindClicks = 0;
+        connect(behind, &QPushButton::clicked, [&] { ++behindClicks; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int barValue = -1;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] {
+            QTest::mouseClick(behind, Qt::LeftButton);
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() != u"dlgBusy" || !top->isVisible())
+                    continue;
+                barValue = top->findChild<QProgressBar*>(QStringLiteral("barBusy"))->value();
+                auto* cancel = top->findChild<QPushButton*>(QStringLiteral("btnBusyCancel"));
+                if (cancel->isEnabled())
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+        });
+        timer.start(20);
+        const int stoppedAt =
+            RunStoppableOffWindowThread(&window, QStringLiteral("正在导出…"), [](WorkProgress& p) {
+                p.setTotal(1000);
+                for (int i = 0; i < 1000; ++i) { // about 10 s unless stopped
+                    if (p.stopRequested())
+                        return i;
+                    p.setDone(i);
+                    QThread::msleep(10);
+                }
+                return 1000;
+            });
+        timer.stop();
+        QVERIFY2(stoppedAt > 40 && stoppedAt < 1000, qPrintable(QString::number(stoppedAt)));
+        QVERIFY2(barValue > 0 && barValue <= stoppedAt, qPrintable(QString::number(barValue)));
+        QCOMPARE(behindClicks, 0);
+        QTest::mouseClick(behind, Qt::LeftButton); // and input flows again afterwards
+        QCOMPARE(behindClicks, 1);
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
