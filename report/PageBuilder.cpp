@@ -1,5 +1,6 @@
 #include "report/PageBuilder.h"
 
+#include "report/Expression.h"
 #include "report/ReportError.h"
 #include "report/ReportFonts.h"
 
@@ -220,10 +221,13 @@ public:
         *last = it->last;
         return true;
     }
+    QString aggregateFilter(const QString& band) const override {
+        return m_ranges.value(band.isEmpty() ? footerBand : band.toLower()).filter;
+    }
     // The rows a data band printed, for the aggregates of the footers printed next.
     void setRange(const Band& band, const DataSource* source, int first, int last) {
         if (source)
-            m_ranges.insert(band.name.toLower(), Range{source, first, last});
+            m_ranges.insert(band.name.toLower(), Range{source, first, last, band.filter()});
     }
 
     void setRow(const DataSource* source, int row) {
@@ -240,8 +244,9 @@ public:
 
 private:
     struct Range {
-        const DataSource* source;
-        int first, last;
+        const DataSource* source = nullptr;
+        int first = 0, last = -1;
+        QString filter;
     };
     const DataSources& m_data;
     QDateTime m_now;
@@ -642,22 +647,26 @@ private:
         }
         QStringList groupValues;
         QList<int> groupStarts(node.groupHeaders.size(), 0); // first row of each open group
+        const QString filter = band.filter();
+        int printed = 0, previous = -1; // rows printed, and the last of them
         for (int row = 0; row < rows; ++row) {
             m_context.setRow(source, row);
-            m_context.line = row + 1;
+            if (!filter.isEmpty() && !EvaluateCondition(filter, m_context))
+                continue;
+            m_context.line = ++printed;
             if (!node.groupHeaders.isEmpty()) {
                 QStringList values;
                 for (const Band* g : node.groupHeaders)
                     values.append(evaluateCondition(g));
-                int changed = row == 0 ? 0 : int(values.size());
-                for (int i = 0; row > 0 && i < values.size(); ++i)
+                int changed = previous < 0 ? 0 : int(values.size());
+                for (int i = 0; previous >= 0 && i < values.size(); ++i)
                     if (values[i] != groupValues[i]) {
                         changed = i;
                         break;
                     }
-                if (row > 0 && changed < values.size()) {
-                    m_context.setRow(source, row - 1);
-                    closeGroups(node, source, int(node.groupHeaders.size()) - changed, groupStarts, row - 1);
+                if (previous >= 0 && changed < values.size()) {
+                    m_context.setRow(source, previous);
+                    closeGroups(node, source, int(node.groupHeaders.size()) - changed, groupStarts, previous);
                     m_context.setRow(source, row);
                 }
                 for (int i = changed; i < values.size(); ++i) {
@@ -667,20 +676,21 @@ private:
                 groupValues = values;
             }
             if (band.columns > 1)
-                printInColumn(band, row);
+                printInColumn(band, printed - 1);
             else
                 printBand(&band);
             for (auto& detail : node.details) {
                 runNode(*detail);
-                m_context.line = row + 1;
+                m_context.line = printed;
             }
+            previous = row;
         }
         m_columnTop = -1;
         if (node.padChild)
-            pad(node, rows);
-        if (rows > 0 && !node.groupHeaders.isEmpty()) {
-            m_context.setRow(source, rows - 1);
-            closeGroups(node, source, int(node.groupHeaders.size()), groupStarts, rows - 1);
+            pad(node, printed);
+        if (previous >= 0 && !node.groupHeaders.isEmpty()) {
+            m_context.setRow(source, previous);
+            closeGroups(node, source, int(node.groupHeaders.size()), groupStarts, previous);
         }
         m_context.setRange(band, source, 0, rows - 1);
         if (node.footer) {
@@ -775,7 +785,20 @@ private:
         FontSpec font;                  // a shrunk text's font differs from its object's
         QList<QList<TextRun>> lineRuns; // styled stretches of each line of an HTML text
         QString barcodeData;            // what a barcode encodes
+        qint64 fillColor = kColorNone;  // a highlight's fill replaces the object's
     };
+
+    // Each highlight whose condition holds for the printed text sets its colours, later ones last.
+    void highlight(const ReportObject& o, const QString& text, Placed& p) {
+        for (const Highlight& h : o.highlights()) {
+            if (!EvaluateCondition(h.condition, m_context, &text))
+                continue;
+            if (h.fontColor)
+                p.font.color = *h.fontColor;
+            if (h.fillColor)
+                p.fillColor = *h.fillColor;
+        }
+    }
 
     BandLayout layoutObjects(const QList<ReportObject>& objects, const Band* band, bool stretched,
                              double designHeight) {
@@ -785,7 +808,7 @@ private:
             tick();
             if (!o.visible)
                 continue;
-            Placed p{&o, o.top, o.height, {}, o.font, {}, {}};
+            Placed p{&o, o.top, o.height, {}, o.font, {}, {}, o.fillColor};
             if (o.kind == ObjectKind::Barcode)
                 p.barcodeData = barcodeData(o, band);
             if (o.kind == ObjectKind::Memo) {
@@ -812,6 +835,7 @@ private:
                     p.lineRuns = runsPerLine(text, p.text.lines, runs);
                 if (grows && !fitsBox)
                     p.height = std::max(o.height, p.text.blockHeight() + 2 * o.gapY);
+                highlight(o, text, p);
             }
             placed.append(p);
         }
@@ -916,7 +940,7 @@ private:
         DisplayItem item;
         item.objectName = o.name;
         item.frame = o.frame;
-        item.fillColor = o.fillColor;
+        item.fillColor = p.fillColor;
         item.rect = QRectF(o.left, p.top, o.width, p.height).normalized();
         switch (o.kind) {
         case ObjectKind::Memo: {
