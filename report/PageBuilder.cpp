@@ -454,8 +454,7 @@ private:
             m_context.page = 1;
             printTitles();
         } else {
-            if (page.resetPageNumbers)
-                m_pageNumber = 0;
+            m_restartNumbers = page.resetPageNumbers;
             m_templatePageStart = int(m_out.pages.size());
             startPage(true);
         }
@@ -489,6 +488,11 @@ private:
         m_y = 0;
         m_pageGrowth = 0;
         m_bodyOnPage = false;
+        if (m_restartNumbers) {
+            m_pageNumber = 0;
+            m_numberingStarts.append(m_pageIndex);
+            m_restartNumbers = false;
+        }
         m_context.page = ++m_pageNumber;
 
         if (!m_tpage->objects.isEmpty())
@@ -589,8 +593,10 @@ private:
         if (!band->visible)
             return;
         countPrint();
-        if (band->startNewPage && m_bodyOnPage)
+        if (band->startNewPage && m_bodyOnPage) {
+            m_restartNumbers = band->kind == BandKind::GroupHeader && band->resetsPageNumbers();
             newPage();
+        }
         BandLayout layout = layoutBand(*band);
         breakIfFull(layout.height, band->height);
         place(layout, m_y, band->name);
@@ -1016,16 +1022,25 @@ private:
         }
     }
 
+    // [TotalPages#] counts the pages numbered together: the run's, or those from one restart of the
+    // page numbers (a template page or a group header with ResetPageNumbers) to the next.
     void fillTotalPages() {
         const QString marker = QString(QChar(kTotalPagesMarker));
         const int first =
             m_runFirstPage > 0 && m_continued == m_runFirstPage - 1 ? m_continued : m_runFirstPage;
-        const QString total = QString::number(int(m_out.pages.size()) - first);
-        for (int i = first; i < m_out.pages.size(); ++i)
-            for (DisplayItem& item : m_out.pages[i].items)
-                for (QString& line : item.lines)
-                    if (line.contains(marker))
-                        line.replace(marker, total);
+        QList<int> starts{first};
+        for (int start : std::as_const(m_numberingStarts))
+            if (start > starts.last())
+                starts.append(start);
+        starts.append(int(m_out.pages.size()));
+        for (int s = 0; s + 1 < starts.size(); ++s) {
+            const QString total = QString::number(starts[s + 1] - starts[s]);
+            for (int i = starts[s]; i < starts[s + 1]; ++i)
+                for (DisplayItem& item : m_out.pages[i].items)
+                    for (QString& line : item.lines)
+                        if (line.contains(marker))
+                            line.replace(marker, total);
+        }
     }
 
     const Report& m_report;
@@ -1046,8 +1061,10 @@ private:
     int m_runFirstPage = 0;
     int m_pageIndex = -1;
     int m_pageInRun = -1;
-    int m_templatePageStart = 0; // the first prepared page of the template page being run
-    int m_pageNumber = 0;        // [Page#]: counts on over the template's pages unless one resets it
+    int m_templatePageStart = 0;   // the first prepared page of the template page being run
+    int m_pageNumber = 0;          // [Page#]: counts on over the template's pages unless one resets it
+    bool m_restartNumbers = false; // the next page starts its numbering at 1
+    QList<int> m_numberingStarts;  // pages where the numbering started again
     int m_continued = -1;
     double m_x0 = 0, m_y0 = 0, m_contentHeight = 0, m_bottomLimit = 0, m_y = 0;
     bool m_bodyOnPage = false;

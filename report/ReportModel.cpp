@@ -452,6 +452,11 @@ QString Band::filter() const {
     return attribute(extraAttributes, QStringLiteral("Filter")).trimmed();
 }
 
+bool Band::resetsPageNumbers() const {
+    return attribute(extraAttributes, QStringLiteral("ResetPageNumbers"))
+               .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
 QList<Highlight> ReportObject::highlights() const {
     QList<Highlight> result;
     const Highlight own = highlightFrom(extraAttributes, QStringLiteral("Highlight."));

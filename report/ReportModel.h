@@ -254,6 +254,9 @@ struct Band {
     // A data band's Filter: the condition a row must meet to be printed (empty: every row). Kept
     // with the attributes as read.
     QString filter() const;
+    // A group header's ResetPageNumbers: the group starting on a new page numbers its pages from 1
+    // and [TotalPages#] counts its pages only. Kept with the attributes as read.
+    bool resetsPageNumbers() const;
 
     double bottom() const { return top + height; }
     int indexOfObject(const QString& objectName) const;

@@ -66,6 +66,7 @@ private slots:
     void barcodes();
     void pageNumbersAcrossTemplatePages_data();
     void pageNumbersAcrossTemplatePages();
+    void pageNumbersRestartPerGroup();
     void columns();
     void fontSubstitution_data();
     void fontSubstitution();
@@ -238,7 +239,7 @@ void TestPageFidelity::pageNumbersAcrossTemplatePages_data() {
                                                QStringLiteral("3/3")};
     QTest::newRow("restarted where asked")
         << QStringLiteral("ResetPageNumbers=\"True\"")
-        << QStringList{QStringLiteral("1/3"), QStringLiteral("1/3"), QStringLiteral("2/3")};
+        << QStringList{QStringLiteral("1/1"), QStringLiteral("1/2"), QStringLiteral("2/2")};
 }
 
 void TestPageFidelity::pageNumbersAcrossTemplatePages() {
@@ -270,6 +271,39 @@ void TestPageFidelity::pageNumbersAcrossTemplatePages() {
             if (item.objectName.startsWith(QLatin1String("pn")))
                 numbers.append(item.text());
     QCOMPARE(numbers, expected);
+}
+
+// Two groups, each starting a new page and numbering its pages from 1: the totals count each
+// group's pages, in the page header as in the footer.
+void TestPageFidelity::pageNumbersRestartPerGroup() {
+    auto rooms = std::make_shared<TableDataSource>(
+        QStringLiteral("Detail"), QStringList{QStringLiteral("Room"), QStringLiteral("Name")});
+    for (int i = 0; i < 7; ++i)
+        rooms->addRow(
+            {i < 5 ? QStringLiteral("8201") : QStringLiteral("8202"), QStringLiteral("客人%1").arg(i)});
+    DataSources sources;
+    sources.add(rooms);
+    const QString number = QStringLiteral("[Page#]/[TotalPages#]");
+    const PreparedReport r = build(
+        Fr3(QStringLiteral(
+                "<TfrxPageHeader Name=\"PH\" Height=\"20\" Width=\"718\">%1</TfrxPageHeader>"
+                "<TfrxGroupHeader Name=\"GH\" Top=\"30\" Height=\"20\" Width=\"718\" "
+                "StartNewPage=\"True\" ResetPageNumbers=\"True\" Condition=\"Detail.&#34;Room&#34;\"/>"
+                "<TfrxMasterData Name=\"D\" Top=\"60\" Height=\"60\" Width=\"718\" "
+                "DataSetName=\"Detail\"/>"
+                "<TfrxPageFooter Name=\"PF\" Top=\"200\" Height=\"20\" Width=\"718\">%2</TfrxPageFooter>")
+                .arg(memo(QStringLiteral("ph"), number, 200, 18),
+                     memo(QStringLiteral("pf"), number, 200, 18)),
+            QStringLiteral("PaperWidth=\"210\" PaperHeight=\"100\" LeftMargin=\"10\" RightMargin=\"10\" "
+                           "TopMargin=\"10\" BottomMargin=\"10\"")),
+        sources);
+    QStringList numbers;
+    for (int p = 0; p < r.pageCount(); ++p)
+        numbers.append(r.findItem(p, QStringLiteral("ph"))->text() + QLatin1Char(' ') +
+                       r.findItem(p, QStringLiteral("pf"))->text());
+    // A page's body holds the group header and four rows of 60 px: the first group's five rows take
+    // two pages, the second group's two rows one.
+    QCOMPARE(numbers, (QStringList{"1/2 1/2", "2/2 2/2", "1/1 1/1"}));
 }
 
 void TestPageFidelity::columns() {
