@@ -1,5 +1,6 @@
 #include "report/PageBuilder.h"
 
+#include "report/Barcode.h"
 #include "report/Expression.h"
 #include "report/ReportError.h"
 #include "report/ReportFonts.h"
@@ -777,11 +778,18 @@ private:
         return text;
     }
 
+    // Expression first, then HexData, then the text; a retail code's check digit is put right, so
+    // the digits under the bars are the ones encoded.
     QString barcodeData(const ReportObject& o, const Band* band) {
         const QString expression = o.expression.trimmed();
+        QString data;
         if (!expression.isEmpty())
-            return ExpandText(QLatin1Char('[') + expression + QLatin1Char(']'), m_context);
-        return memoText(o, band);
+            data = ExpandText(QLatin1Char('[') + expression + QLatin1Char(']'), m_context);
+        else if (const QString hex = o.hexData(); !hex.isEmpty())
+            data = hex;
+        else
+            data = memoText(o, band);
+        return WithCheckDigit(o.barType, data);
     }
 
     struct Placed {

@@ -457,6 +457,11 @@ bool Band::resetsPageNumbers() const {
                .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
 
+QString ReportObject::hexData() const {
+    const QByteArray hex = attribute(extraAttributes, QStringLiteral("HexData")).trimmed().toLatin1();
+    return QString::fromUtf8(QByteArray::fromHex(hex));
+}
+
 QList<Highlight> ReportObject::highlights() const {
     QList<Highlight> result;
     const Highlight own = highlightFrom(extraAttributes, QStringLiteral("Highlight."));

@@ -185,6 +185,8 @@ struct ReportObject {
     // The highlights the file gives, as Highlight.* attributes or TfrxHighlight elements, read from
     // the kept attributes and elements so that saving writes them back unchanged.
     QList<Highlight> highlights() const;
+    // A barcode's HexData (its data as hex-encoded UTF-8 bytes), decoded; empty when it has none.
+    QString hexData() const;
 
     double right() const { return left + width; }
     double bottom() const { return top + height; }

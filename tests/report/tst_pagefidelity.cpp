@@ -191,7 +191,26 @@ void TestPageFidelity::barcodes_data() {
         << QStringLiteral("ABC-123") << true << false;
     QTest::newRow("ean-13") << QStringLiteral("TfrxBarCodeView")
                             << QStringLiteral("BarType=\"bcCodeEAN13\" Text=\"690123456789\"")
-                            << QStringLiteral("690123456789") << true << false;
+                            << QStringLiteral("6901234567892") << true << false;
+    QTest::newRow("ean-13 with a wrong check digit")
+        << QStringLiteral("TfrxBarCodeView")
+        << QStringLiteral("BarType=\"bcCodeEAN13\" Text=\"6901234567890\"") << QStringLiteral("6901234567892")
+        << true << false;
+    QTest::newRow("ean-8 with a wrong check digit")
+        << QStringLiteral("TfrxBarCodeView") << QStringLiteral("BarType=\"bcCodeEAN8\" Text=\"96385071\"")
+        << QStringLiteral("96385074") << true << false;
+    QTest::newRow("upc-a with a wrong check digit")
+        << QStringLiteral("TfrxBarCodeView")
+        << QStringLiteral("BarType=\"bcCodeUPC_A\" Text=\"036000291459\"") << QStringLiteral("036000291452")
+        << true << false;
+    QTest::newRow("qr code from HexData")
+        << QStringLiteral("TfrxBarcode2DView")
+        << QStringLiteral("BarType=\"bcCodeQR\" HexData=\"E6BE9CE6B1804E4F32343035\"")
+        << QStringLiteral("澜汀NO2405") << true << true;
+    QTest::newRow("expression before HexData")
+        << QStringLiteral("TfrxBarcode2DView")
+        << QStringLiteral("BarType=\"bcCodeQR\" HexData=\"414243\" Expression=\"Main.&#34;ReceiptNO&#34;\"")
+        << QStringLiteral("NO2405010001") << true << true;
     QTest::newRow("ean-13 with letters is refused")
         << QStringLiteral("TfrxBarCodeView") << QStringLiteral("BarType=\"bcCodeEAN13\" Text=\"ABC\"")
         << QStringLiteral("ABC") << false << false;
