@@ -370,6 +370,15 @@ void TestPageFidelity::fontSubstitution_data() {
     QTest::newRow("黑体") << QStringLiteral("黑体") << kSansFamily;
     QTest::newRow("Microsoft YaHei") << QStringLiteral("Microsoft YaHei") << kSansFamily;
     QTest::newRow("unknown chinese name") << QStringLiteral("方正舒体") << kSansFamily;
+    QTest::newRow("Arial Narrow") << QStringLiteral("Arial Narrow")
+                                  << QStringLiteral("Liberation Sans Narrow");
+    QTest::newRow("Calibri") << QStringLiteral("Calibri") << QStringLiteral("Carlito");
+    QTest::newRow("Cambria") << QStringLiteral("Cambria") << QStringLiteral("Caladea");
+    QTest::newRow("Verdana") << QStringLiteral("Verdana") << QStringLiteral("DejaVu Sans");
+    QTest::newRow("Tahoma") << QStringLiteral("Tahoma") << QStringLiteral("DejaVu Sans Condensed");
+    QTest::newRow("Segoe UI") << QStringLiteral("Segoe UI") << QStringLiteral("DejaVu Sans Condensed");
+    QTest::newRow("楷体") << QStringLiteral("楷体") << QStringLiteral("AR PL UKai CN");
+    QTest::newRow("仿宋_GB2312") << QStringLiteral("仿宋_GB2312") << QStringLiteral("AR PL UMing CN");
 }
 
 void TestPageFidelity::fontSubstitution() {
