@@ -487,7 +487,7 @@ public:
         case Op::Div: {
             const double a = number(*n.args[0]), b = number(*n.args[1]);
             if (b == 0)
-                throw Unknown{}; // a division by zero prints as written rather than as "inf"
+                throw Unknown{}; // a division by zero prints nothing rather than "inf"
             return Value::num(a / b);
         }
         case Op::IntDiv:
