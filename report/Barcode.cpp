@@ -55,7 +55,29 @@ bool IsKnownBarcodeType(const QString& name) {
     return false;
 }
 
-BarcodeSymbol EncodeBarcode(const QString& name, const QString& data) {
+QString WithCheckDigit(const QString& name, const QString& data) {
+    int length = 0; // with the check digit
+    if (name.compare(QLatin1String("bcCodeEAN13"), Qt::CaseInsensitive) == 0)
+        length = 13;
+    else if (name.compare(QLatin1String("bcCodeEAN8"), Qt::CaseInsensitive) == 0)
+        length = 8;
+    else if (name.compare(QLatin1String("bcCodeUPC_A"), Qt::CaseInsensitive) == 0)
+        length = 12;
+    if (length == 0 || (data.size() != length && data.size() != length - 1))
+        return data;
+    for (QChar c : data)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return data;
+    // Weights 3 and 1 alternate from the digit next to the check digit leftwards.
+    const QString digits = data.left(length - 1);
+    int sum = 0;
+    for (qsizetype i = 0; i < digits.size(); ++i)
+        sum += (digits[digits.size() - 1 - i].unicode() - '0') * (i % 2 == 0 ? 3 : 1);
+    return digits + QChar(u'0' + (10 - sum % 10) % 10);
+}
+
+BarcodeSymbol EncodeBarcode(const QString& name, const QString& given) {
+    const QString data = WithCheckDigit(name, given);
     BarcodeSymbol result;
     const BarType& type = barType(name);
     result.twoDimensional = type.twoDimensional;

@@ -20,7 +20,12 @@ struct BarcodeSymbol {
 // The bar types templates name ("bcCode128", "bcCodeQR", …); the first of each is what new objects get.
 QStringList BarcodeTypes();
 bool IsKnownBarcodeType(const QString& barType);
-// Encodes `data` as the given bar type (unknown types are encoded as Code 128).
+// EAN-13, EAN-8 and UPC-A data with its check digit put right: a full-length code whose last
+// digit is wrong gets the right one, a code one digit short gets it appended (printed under the
+// bars as on any retail label). Other types and data that are not digits come back unchanged.
+QString WithCheckDigit(const QString& barType, const QString& data);
+// Encodes `data` as the given bar type (unknown types are encoded as Code 128), its check digit
+// put right first.
 BarcodeSymbol EncodeBarcode(const QString& barType, const QString& data);
 
 } // namespace report

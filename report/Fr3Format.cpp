@@ -1,5 +1,7 @@
 #include "report/Fr3Format.h"
 
+#include "report/Expression.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -54,17 +56,6 @@ QString numberText(double v) {
         return QStringLiteral("0");
     return QString::number(v, 'f', QLocale::FloatingPointShortest);
 }
-
-// Delphi colour names that templates written by hand sometimes carry.
-struct NamedColor {
-    const char* name;
-    qint64 value;
-};
-constexpr NamedColor kNamedColors[] = {
-    {"clBlack", 0x000000},  {"clWhite", 0xFFFFFF}, {"clRed", 0x0000FF},    {"clGreen", 0x008000},
-    {"clBlue", 0xFF0000},   {"clGray", 0x808080},  {"clSilver", 0xC0C0C0}, {"clNone", kColorNone},
-    {"clYellow", 0x00FFFF}, {"clNavy", 0x800000},  {"clMaroon", 0x000080}, {"clWindow", -16777211},
-};
 
 // ---------------------------------------------------------------------------------------------
 // XML names
@@ -292,16 +283,9 @@ private:
     }
 
     qint64 color(const QString& owner, const QString& attr, const QString& value) {
-        const QString t = value.trimmed();
-        for (const NamedColor& c : kNamedColors)
-            if (t.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
-                return c.value;
-        bool ok = false;
-        qint64 v = t.startsWith(QLatin1Char('$')) ? t.mid(1).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
-        if (!ok)
-            badValue(owner, attr, value, QStringLiteral("不是颜色"));
-        if (v < -0x80000000LL || v > 0xFFFFFFFFLL)
-            badValue(owner, attr, value, QStringLiteral("超出颜色范围"));
+        qint64 v = 0;
+        if (!ColorFromText(value, &v))
+            badValue(owner, attr, value, QStringLiteral("不是颜色或超出颜色范围"));
         return v;
     }
 
@@ -1198,7 +1182,10 @@ QImage decodeAt(const QByteArray& data, qsizetype offset, const char* format, QS
 } // namespace
 
 Report ReadFr3(const QByteArray& xml, QStringList* warnings, ReadWork* work) {
-    return Reader(xml, warnings, work).read();
+    Report report = Reader(xml, warnings, work).read();
+    if (warnings)
+        warnings->append(ExpressionWarnings(report));
+    return report;
 }
 
 namespace {

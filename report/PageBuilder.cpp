@@ -1,5 +1,7 @@
 #include "report/PageBuilder.h"
 
+#include "report/Barcode.h"
+#include "report/Expression.h"
 #include "report/Fr3Format.h"
 #include "report/ReportError.h"
 #include "report/ReportFonts.h"
@@ -304,10 +306,13 @@ public:
         *last = it->last;
         return true;
     }
+    QString aggregateFilter(const QString& band) const override {
+        return m_ranges.value(band.isEmpty() ? footerBand : band.toLower()).filter;
+    }
     // The rows a data band printed, for the aggregates of the footers printed next.
     void setRange(const Band& band, const DataSource* source, int first, int last) {
         if (source)
-            m_ranges.insert(band.name.toLower(), Range{source, first, last});
+            m_ranges.insert(band.name.toLower(), Range{source, first, last, band.filter()});
     }
 
     void setRow(const DataSource* source, int row) {
@@ -324,8 +329,9 @@ public:
 
 private:
     struct Range {
-        const DataSource* source;
-        int first, last;
+        const DataSource* source = nullptr;
+        int first = 0, last = -1;
+        QString filter;
     };
     const DataSources& m_data;
     QDateTime m_now;
@@ -540,8 +546,7 @@ private:
             m_context.page = 1;
             printTitles();
         } else {
-            if (page.resetPageNumbers)
-                m_pageNumber = 0;
+            m_restartNumbers = page.resetPageNumbers;
             m_templatePageStart = int(m_out.pages.size());
             startPage(true);
         }
@@ -576,6 +581,11 @@ private:
         m_y = 0;
         m_pageGrowth = 0;
         m_bodyOnPage = false;
+        if (m_restartNumbers) {
+            m_pageNumber = 0;
+            m_numberingStarts.append(m_pageIndex);
+            m_restartNumbers = false;
+        }
         m_context.page = ++m_pageNumber;
 
         if (!m_tpage->objects.isEmpty())
@@ -692,8 +702,10 @@ private:
 
     void printOne(const Band* band) {
         countPrint();
-        if (band->startNewPage && m_bodyOnPage)
+        if (band->startNewPage && m_bodyOnPage) {
+            m_restartNumbers = band->kind == BandKind::GroupHeader && band->resetsPageNumbers();
             newPage();
+        }
         BandLayout layout = layoutBand(*band);
         breakIfFull(layout.height, band->height);
         place(layout, m_y, band->name);
@@ -833,11 +845,25 @@ private:
                           m_context);
     }
 
-    // The group values of the row printed last and the first row of each open group.
+    // The group values of the row printed last, the first row of each open group, and that last row.
     struct Groups {
         QStringList values;
         QList<int> starts;
+        int previous = -1;
     };
+
+    // The rows the band's Filter lets through, in their order.
+    QList<int> shownRows(const Band& band, const DataSource* source, int rows) {
+        const QString filter = band.filter();
+        QList<int> shown;
+        shown.reserve(rows);
+        for (int row = 0; row < rows; ++row) {
+            m_context.setRow(source, row);
+            if (filter.isEmpty() || EvaluateCondition(filter, m_context))
+                shown.append(row);
+        }
+        return shown;
+    }
 
     void runNode(DataNode& node) {
         const Band& band = *node.band;
@@ -851,14 +877,16 @@ private:
             if (node.header->reprintOnNewPage)
                 m_reprint.append(node.header);
         }
+        const QList<int> shown = shownRows(band, source, rows);
+        const int count = int(shown.size());
         Groups groups{{}, QList<int>(node.groupHeaders.size(), 0)};
         const auto finish = [&] {
             m_columnTop = -1;
             if (node.padChild)
-                pad(node, rows);
-            if (rows > 0 && !node.groupHeaders.isEmpty()) {
-                m_context.setRow(source, rows - 1);
-                closeGroups(node, source, int(node.groupHeaders.size()), groups.starts, rows - 1);
+                pad(node, count);
+            if (groups.previous >= 0 && !node.groupHeaders.isEmpty()) {
+                m_context.setRow(source, groups.previous);
+                closeGroups(node, source, int(node.groupHeaders.size()), groups.starts, groups.previous);
             }
             m_context.setRange(band, source, 0, rows - 1);
             if (node.footer) {
@@ -866,14 +894,14 @@ private:
                 printBand(node.footer);
             }
         };
-        const bool keepFooter = FlagAttribute(band, "KeepFooter") && node.footer && rows > 0;
-        for (int row = 0; row < (keepFooter ? rows - 1 : rows); ++row)
-            printRow(node, source, row, groups);
+        const bool keepFooter = FlagAttribute(band, "KeepFooter") && node.footer && count > 0;
+        for (int i = 0; i < (keepFooter ? count - 1 : count); ++i)
+            printRow(node, source, shown[i], i + 1, groups);
         if (keepFooter) {
             const Groups before = groups;
             keepOnOnePage([&] {
                 groups = before;
-                printRow(node, source, rows - 1, groups);
+                printRow(node, source, shown[count - 1], count, groups);
                 finish();
             });
         } else {
@@ -885,24 +913,26 @@ private:
         m_context.line = savedLine;
     }
 
-    // One row of a data band: the group bands its values open and close, the band, its details.
-    void printRow(DataNode& node, const DataSource* source, int row, Groups& groups) {
+    // One printed row of a data band (line counts the printed rows): the group bands its values open and
+    // close, the band, its details.
+    void printRow(DataNode& node, const DataSource* source, int row, int line, Groups& groups) {
         const Band& band = *node.band;
         m_context.setRow(source, row);
-        m_context.line = row + 1;
+        m_context.line = line;
         if (!node.groupHeaders.isEmpty()) {
             QStringList values;
             for (const Band* g : node.groupHeaders)
                 values.append(evaluateCondition(g));
-            int changed = row == 0 ? 0 : int(values.size());
-            for (int i = 0; row > 0 && i < values.size(); ++i)
+            const int previous = groups.previous;
+            int changed = previous < 0 ? 0 : int(values.size());
+            for (int i = 0; previous >= 0 && i < values.size(); ++i)
                 if (values[i] != groups.values[i]) {
                     changed = i;
                     break;
                 }
-            if (row > 0 && changed < values.size()) {
-                m_context.setRow(source, row - 1);
-                closeGroups(node, source, int(node.groupHeaders.size()) - changed, groups.starts, row - 1);
+            if (previous >= 0 && changed < values.size()) {
+                m_context.setRow(source, previous);
+                closeGroups(node, source, int(node.groupHeaders.size()) - changed, groups.starts, previous);
                 m_context.setRow(source, row);
             }
             for (int i = changed; i < values.size(); ++i) {
@@ -913,18 +943,19 @@ private:
         }
         const auto print = [&] {
             if (band.columns > 1)
-                printInColumn(band, row);
+                printInColumn(band, line - 1);
             else
                 printBand(&band);
             for (auto& detail : node.details) {
                 runNode(*detail);
-                m_context.line = row + 1;
+                m_context.line = line;
             }
         };
         if (FlagAttribute(band, "KeepTogether"))
             keepOnOnePage(print);
         else
             print();
+        groups.previous = row;
     }
 
     // Prints the footers of the innermost `count` groups, whose rows end at `lastRow`.
@@ -1009,11 +1040,18 @@ private:
         return text;
     }
 
+    // Expression first, then HexData, then the text; a retail code's check digit is put right, so
+    // the digits under the bars are the ones encoded.
     QString barcodeData(const ReportObject& o, const Band* band) {
         const QString expression = o.expression.trimmed();
+        QString data;
         if (!expression.isEmpty())
-            return ExpandText(QLatin1Char('[') + expression + QLatin1Char(']'), m_context);
-        return memoText(o, band);
+            data = ExpandText(QLatin1Char('[') + expression + QLatin1Char(']'), m_context);
+        else if (const QString hex = o.hexData(); !hex.isEmpty())
+            data = hex;
+        else
+            data = memoText(o, band);
+        return WithCheckDigit(o.barType, data);
     }
 
     struct Placed {
@@ -1023,7 +1061,20 @@ private:
         FontSpec font;                  // a shrunk text's font differs from its object's
         QList<QList<TextRun>> lineRuns; // styled stretches of each line of an HTML text
         QString barcodeData;            // what a barcode encodes
+        qint64 fillColor = kColorNone;  // a highlight's fill replaces the object's
     };
+
+    // Each highlight whose condition holds for the printed text sets its colours, later ones last.
+    void highlight(const ReportObject& o, const QString& text, Placed& p) {
+        for (const Highlight& h : o.highlights()) {
+            if (!EvaluateCondition(h.condition, m_context, &text))
+                continue;
+            if (h.fontColor)
+                p.font.color = *h.fontColor;
+            if (h.fillColor)
+                p.fillColor = *h.fillColor;
+        }
+    }
 
     BandLayout layoutObjects(const QList<ReportObject>& objects, const Band* band, bool stretched,
                              double designHeight) {
@@ -1033,7 +1084,7 @@ private:
             tick();
             if (!o.visible)
                 continue;
-            Placed p{&o, o.top, o.height, {}, o.font, {}, {}};
+            Placed p{&o, o.top, o.height, {}, o.font, {}, {}, o.fillColor};
             if (o.kind == ObjectKind::Barcode)
                 p.barcodeData = barcodeData(o, band);
             if (o.kind == ObjectKind::Memo) {
@@ -1060,6 +1111,7 @@ private:
                     p.lineRuns = runsPerLine(text, p.text.lines, runs);
                 if (grows && !fitsBox)
                     p.height = std::max(o.height, p.text.blockHeight() + 2 * o.gapY);
+                highlight(o, text, p);
             }
             placed.append(p);
         }
@@ -1176,7 +1228,7 @@ private:
         DisplayItem item;
         item.objectName = o.name;
         item.frame = o.frame;
-        item.fillColor = o.fillColor;
+        item.fillColor = p.fillColor;
         item.rect = QRectF(o.left, p.top, o.width, p.height).normalized();
         switch (o.kind) {
         case ObjectKind::Memo: {
@@ -1252,16 +1304,25 @@ private:
         }
     }
 
+    // [TotalPages#] counts the pages numbered together: the run's, or those from one restart of the
+    // page numbers (a template page or a group header with ResetPageNumbers) to the next.
     void fillTotalPages() {
         const QString marker = QString(QChar(kTotalPagesMarker));
         const int first =
             m_runFirstPage > 0 && m_continued == m_runFirstPage - 1 ? m_continued : m_runFirstPage;
-        const QString total = QString::number(int(m_out.pages.size()) - first);
-        for (int i = first; i < m_out.pages.size(); ++i)
-            for (DisplayItem& item : m_out.pages[i].items)
-                for (QString& line : item.lines)
-                    if (line.contains(marker))
-                        line.replace(marker, total);
+        QList<int> starts{first};
+        for (int start : std::as_const(m_numberingStarts))
+            if (start > starts.last())
+                starts.append(start);
+        starts.append(int(m_out.pages.size()));
+        for (int s = 0; s + 1 < starts.size(); ++s) {
+            const QString total = QString::number(starts[s + 1] - starts[s]);
+            for (int i = starts[s]; i < starts[s + 1]; ++i)
+                for (DisplayItem& item : m_out.pages[i].items)
+                    for (QString& line : item.lines)
+                        if (line.contains(marker))
+                            line.replace(marker, total);
+        }
     }
 
     const Report& m_report;
@@ -1284,8 +1345,10 @@ private:
     int m_runFirstPage = 0;
     int m_pageIndex = -1;
     int m_pageInRun = -1;
-    int m_templatePageStart = 0; // the first prepared page of the template page being run
-    int m_pageNumber = 0;        // [Page#]: counts on over the template's pages unless one resets it
+    int m_templatePageStart = 0;   // the first prepared page of the template page being run
+    int m_pageNumber = 0;          // [Page#]: counts on over the template's pages unless one resets it
+    bool m_restartNumbers = false; // the next page starts its numbering at 1
+    QList<int> m_numberingStarts;  // pages where the numbering started again
     int m_continued = -1;
     double m_x0 = 0, m_y0 = 0, m_contentHeight = 0, m_bottomLimit = 0, m_y = 0;
     bool m_bodyOnPage = false;

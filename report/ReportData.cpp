@@ -271,7 +271,9 @@ QString qtDateFormat(const QString& delphi) {
     return out;
 }
 
-QDateTime parseDateTime(const QString& value) {
+} // namespace
+
+QDateTime ParseDateTimeValue(const QString& value) {
     const QString v = value.trimmed();
     for (const char* pattern :
          {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss", "yyyy/MM/dd HH:mm:ss"}) {
@@ -286,8 +288,6 @@ QDateTime parseDateTime(const QString& value) {
     }
     return {};
 }
-
-} // namespace
 
 QString FormatValue(const QString& value, const DisplayFormat& format) {
     if (format.formatStr.isEmpty() || value.isEmpty())
@@ -304,7 +304,7 @@ QString FormatValue(const QString& value, const DisplayFormat& format) {
         return text.isEmpty() ? value : text;
     }
     case DisplayKind::DateTime: {
-        const QDateTime dt = parseDateTime(value);
+        const QDateTime dt = ParseDateTimeValue(value);
         return dt.isValid() ? dt.toString(qtDateFormat(format.formatStr)) : value;
     }
     case DisplayKind::Boolean: {
@@ -343,28 +343,34 @@ QString ExpandText(const QString& text, const ExpressionContext& context, const 
         QString value;
         if (evaluate(expression, context, format, &value))
             out += value;
-        else
-            out += QStringView(text).mid(open, close - open + 1);
         i = close + 1;
     }
     return out;
 }
 
+QStringList BracketExpressions(const QString& text) {
+    QStringList result;
+    qsizetype i = 0;
+    while ((i = text.indexOf(QLatin1Char('['), i)) >= 0) {
+        const qsizetype close = closingBracket(text, i);
+        if (close < 0)
+            break;
+        result.append(text.mid(i + 1, close - i - 1));
+        i = close + 1;
+    }
+    return result;
+}
+
 QStringList FieldReferences(const Report& report) {
     QStringList result;
     auto scan = [&result](const QString& text) {
-        qsizetype i = 0;
-        while ((i = text.indexOf(QLatin1Char('['), i)) >= 0) {
-            const qsizetype close = closingBracket(text, i);
-            if (close < 0)
-                break;
+        for (const QString& expression : BracketExpressions(text)) {
             QString dataSet, field;
-            if (ParseFieldReference(text.mid(i + 1, close - i - 1), &dataSet, &field)) {
+            if (ParseFieldReference(expression, &dataSet, &field)) {
                 const QString ref = dataSet + QLatin1Char('.') + field;
                 if (!result.contains(ref))
                     result.append(ref);
             }
-            i = close + 1;
         }
     };
     for (const Page& page : report.pages) {

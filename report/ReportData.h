@@ -3,9 +3,9 @@
 // A text holds expressions in square brackets: [Orders."Total"], [<Orders."Total">], [Page#],
 // [TotalPages#], [Line#], [Date], [Time], and the expressions report/Expression.h evaluates. A
 // field reference gives the current row's value, or an empty text when the data source, its
-// current row or the field is missing. Any other bracket (script calls) is left in the text as
-// written, so a template's mistake stays visible on paper instead of silently vanishing. Nothing
-// is ever run as a script.
+// current row or the field is missing. A bracket the evaluator cannot work out (a script call,
+// an unknown name, a division by zero) prints nothing rather than code on a receipt; the reader
+// names such expressions in its load warnings. Nothing is ever run as a script.
 #include "report/ReportModel.h"
 
 #include <QDateTime>
@@ -96,6 +96,11 @@ public:
         Q_UNUSED(last);
         return false;
     }
+    // The Filter of the data band whose rows aggregateRows gives; empty when it has none.
+    virtual QString aggregateFilter(const QString& band) const {
+        Q_UNUSED(band);
+        return {};
+    }
 };
 
 // Stands for [TotalPages#] until the page count is known (a private-use character).
@@ -108,8 +113,15 @@ QString ExpandText(const QString& text, const ExpressionContext& context, const 
 // Booleans ("否,是"). A value that does not fit the kind is returned unchanged.
 QString FormatValue(const QString& value, const DisplayFormat& format);
 
+// A date or date and time as data fields hold them ("2024-05-01", "2024-05-01 14:32:10",
+// "2024/05/01"); invalid when the text is none.
+QDateTime ParseDateTimeValue(const QString& value);
+
 // Splits "Orders."Total"" or "<Orders."Total">" into data source and field; false otherwise.
 bool ParseFieldReference(const QString& expression, QString* dataSet, QString* field);
+
+// The expressions of a text: what stands between each "[" and its closing "]".
+QStringList BracketExpressions(const QString& text);
 
 // Every field reference used in the texts of a report, as "DataSet.Field" (for a field picker
 // or a check of a template against the data it will get).

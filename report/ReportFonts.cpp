@@ -4,66 +4,78 @@
 #include <QHash>
 #include <QImage>
 #include <QTextLayout>
-#include <cstddef>
 
 namespace report {
 
 namespace {
 
-// Template font names (lower case) and the installed family drawn in their place. The Windows
-// Latin fonts get their metric-compatible Liberation twins, so a line measured for Arial in the
-// designer of another program still fits its box here.
+// Template font names (lower case) and the Debian families drawn in their place, the first one
+// installed. The Windows Latin fonts get their metric-compatible twins (Liberation for Arial, Times
+// and Courier and for Arial Narrow, Carlito for Calibri, Caladea for Cambria), so a line measured
+// in the designer of another program still fits its box here; Verdana gets DejaVu Sans, drawn from
+// the same design, and its narrower siblings Tahoma and Segoe UI the condensed cut. The brush faces
+// take an AR PL font when one is installed, else the CJK serif.
 struct FontAlias {
     const char* name;
-    const char* family;
+    const char* families[3]; // candidates in order; unused ones are null
 };
 const FontAlias kAliases[] = {
-    {"arial", "Liberation Sans"},
-    {"helvetica", "Liberation Sans"},
-    {"times new roman", "Liberation Serif"},
-    {"times", "Liberation Serif"},
-    {"courier new", "Liberation Mono"},
-    {"courier", "Liberation Mono"},
-    {"宋体", "Noto Serif CJK SC"},
-    {"新宋体", "Noto Serif CJK SC"},
-    {"simsun", "Noto Serif CJK SC"},
-    {"nsimsun", "Noto Serif CJK SC"},
-    {"宋体-18030", "Noto Serif CJK SC"},
-    {"stsong", "Noto Serif CJK SC"},
-    {"华文宋体", "Noto Serif CJK SC"},
-    {"黑体", "Noto Sans CJK SC"},
-    {"simhei", "Noto Sans CJK SC"},
-    {"微软雅黑", "Noto Sans CJK SC"},
-    {"microsoft yahei", "Noto Sans CJK SC"},
-    {"等线", "Noto Sans CJK SC"},
-    {"dengxian", "Noto Sans CJK SC"},
-    {"幼圆", "Noto Sans CJK SC"},
-    {"youyuan", "Noto Sans CJK SC"},
-    {"华文细黑", "Noto Sans CJK SC"},
-    {"stxihei", "Noto Sans CJK SC"},
-    {"苹方", "Noto Sans CJK SC"},
-    {"pingfang sc", "Noto Sans CJK SC"},
+    {"arial", {"Liberation Sans"}},
+    {"helvetica", {"Liberation Sans"}},
+    {"arial narrow", {"Liberation Sans Narrow", "Nimbus Sans Narrow", "Liberation Sans"}},
+    {"times new roman", {"Liberation Serif"}},
+    {"times", {"Liberation Serif"}},
+    {"courier new", {"Liberation Mono"}},
+    {"courier", {"Liberation Mono"}},
+    {"calibri", {"Carlito", "Liberation Sans"}},
+    {"cambria", {"Caladea", "Liberation Serif"}},
+    {"verdana", {"DejaVu Sans", "Liberation Sans"}},
+    {"tahoma", {"DejaVu Sans Condensed", "DejaVu Sans", "Liberation Sans"}},
+    {"segoe ui", {"DejaVu Sans Condensed", "DejaVu Sans", "Liberation Sans"}},
+    {"宋体", {"Noto Serif CJK SC"}},
+    {"新宋体", {"Noto Serif CJK SC"}},
+    {"simsun", {"Noto Serif CJK SC"}},
+    {"nsimsun", {"Noto Serif CJK SC"}},
+    {"宋体-18030", {"Noto Serif CJK SC"}},
+    {"stsong", {"Noto Serif CJK SC"}},
+    {"华文宋体", {"Noto Serif CJK SC"}},
+    {"黑体", {"Noto Sans CJK SC"}},
+    {"simhei", {"Noto Sans CJK SC"}},
+    {"微软雅黑", {"Noto Sans CJK SC"}},
+    {"microsoft yahei", {"Noto Sans CJK SC"}},
+    {"等线", {"Noto Sans CJK SC"}},
+    {"dengxian", {"Noto Sans CJK SC"}},
+    {"幼圆", {"Noto Sans CJK SC"}},
+    {"youyuan", {"Noto Sans CJK SC"}},
+    {"华文细黑", {"Noto Sans CJK SC"}},
+    {"stxihei", {"Noto Sans CJK SC"}},
+    {"苹方", {"Noto Sans CJK SC"}},
+    {"pingfang sc", {"Noto Sans CJK SC"}},
+    {"楷体", {"AR PL UKai CN", "AR PL KaitiM GB", "Noto Serif CJK SC"}},
+    {"楷体_gb2312", {"AR PL UKai CN", "AR PL KaitiM GB", "Noto Serif CJK SC"}},
+    {"kaiti", {"AR PL UKai CN", "AR PL KaitiM GB", "Noto Serif CJK SC"}},
+    {"kaiti_gb2312", {"AR PL UKai CN", "AR PL KaitiM GB", "Noto Serif CJK SC"}},
+    {"华文楷体", {"AR PL UKai CN", "AR PL KaitiM GB", "Noto Serif CJK SC"}},
+    {"stkaiti", {"AR PL UKai CN", "AR PL KaitiM GB", "Noto Serif CJK SC"}},
+    {"仿宋", {"AR PL UMing CN", "Noto Serif CJK SC"}},
+    {"仿宋_gb2312", {"AR PL UMing CN", "Noto Serif CJK SC"}},
+    {"fangsong", {"AR PL UMing CN", "Noto Serif CJK SC"}},
+    {"fangsong_gb2312", {"AR PL UMing CN", "Noto Serif CJK SC"}},
+    {"华文仿宋", {"AR PL UMing CN", "Noto Serif CJK SC"}},
+    {"stfangsong", {"AR PL UMing CN", "Noto Serif CJK SC"}},
 };
 
-// Brush-style faces: a Debian font of the style when one is installed, else the CJK serif.
-const char* const kKaiNames[] = {"楷体", "楷体_gb2312", "kaiti", "kaiti_gb2312", "华文楷体", "stkaiti"};
-const char* const kFangNames[] = {"仿宋",     "仿宋_gb2312", "fangsong", "fangsong_gb2312",
-                                  "华文仿宋", "stfangsong"};
-const char* const kKaiFamilies[] = {"AR PL UKai CN", "AR PL KaitiM GB"};
-const char* const kFangFamilies[] = {"AR PL UMing CN"};
-
-template <std::size_t N> bool listed(const char* const (&names)[N], const QString& key) {
-    for (const char* n : names)
-        if (key == QString::fromUtf8(n))
-            return true;
-    return false;
-}
-
-template <std::size_t N> QString firstInstalled(const char* const (&families)[N]) {
-    for (const char* f : families)
-        if (QFontDatabase::hasFamily(QString::fromUtf8(f)))
-            return QString::fromUtf8(f);
-    return kSerifFamily;
+// The first candidate installed; the last one when none is, so that the choice stays the table's.
+QString firstInstalled(const FontAlias& alias) {
+    QString family;
+    for (const char* candidate : alias.families) {
+        if (!candidate)
+            break;
+        family = QString::fromUtf8(candidate);
+        if (QFontDatabase::hasFamily(family))
+            break;
+    }
+    return family;
 }
 
 } // namespace
@@ -78,16 +90,10 @@ QString ResolveFontFamily(const QString& name) {
     bool mapped = false;
     for (const FontAlias& alias : kAliases)
         if (key == QString::fromUtf8(alias.name)) {
-            family = QString::fromUtf8(alias.family);
+            family = firstInstalled(alias);
             mapped = true;
+            break;
         }
-    if (listed(kKaiNames, key)) {
-        family = firstInstalled(kKaiFamilies);
-        mapped = true;
-    } else if (listed(kFangNames, key)) {
-        family = firstInstalled(kFangFamilies);
-        mapped = true;
-    }
     if (!mapped && (family.isEmpty() || !QFontDatabase::hasFamily(family))) {
         // Other Latin names are left to fontconfig's aliases; anything it cannot place, and every
         // CJK name we do not know, gets the CJK sans.

@@ -1,6 +1,7 @@
 #pragma once
 // Fonts of the report engine: template font names mapped to installed families (the Windows Latin
-// fonts become their metric twins from Liberation, the Chinese ones Noto CJK), and the one
+// fonts become their metric twins from Liberation, Carlito and Caladea, the Chinese ones Noto CJK
+// or AR PL), and the one
 // measuring device at 96 dpi that the page builder lays text out on, so that layout does not
 // depend on the screen.
 #include "report/ReportModel.h"

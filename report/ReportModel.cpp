@@ -383,6 +383,100 @@ Report Report::newBlank() {
     return report;
 }
 
+// Delphi colour names that templates written by hand sometimes carry.
+namespace {
+
+struct NamedColor {
+    const char* name;
+    qint64 value;
+};
+constexpr NamedColor kNamedColors[] = {
+    {"clBlack", 0x000000},  {"clWhite", 0xFFFFFF}, {"clRed", 0x0000FF},    {"clGreen", 0x008000},
+    {"clBlue", 0xFF0000},   {"clGray", 0x808080},  {"clSilver", 0xC0C0C0}, {"clNone", kColorNone},
+    {"clYellow", 0x00FFFF}, {"clNavy", 0x800000},  {"clMaroon", 0x000080}, {"clWindow", -16777211},
+};
+
+QString attribute(const Attributes& attributes, const QString& name) {
+    for (const auto& [key, value] : attributes)
+        if (key == name)
+            return value;
+    return {};
+}
+
+// Reads one highlight from attributes named prefix + "Condition", prefix + "Font.Color", ….
+Highlight highlightFrom(const Attributes& attributes, const QString& prefix) {
+    Highlight h;
+    bool applyFont = true, applyFill = true;
+    for (const auto& [key, value] : attributes) {
+        if (!key.startsWith(prefix))
+            continue;
+        const QStringView name = QStringView(key).mid(prefix.size());
+        qint64 color = 0;
+        if (name == QLatin1String("Condition"))
+            h.condition = value;
+        else if (name == QLatin1String("Font.Color") && ColorFromText(value, &color))
+            h.fontColor = color;
+        else if ((name == QLatin1String("Color") || name == QLatin1String("Fill.BackColor")) &&
+                 ColorFromText(value, &color) && color != kColorNone)
+            h.fillColor = color;
+        else if (name == QLatin1String("ApplyFont"))
+            applyFont = value.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+        else if (name == QLatin1String("ApplyFill"))
+            applyFill = value.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+    }
+    if (!applyFont)
+        h.fontColor.reset();
+    if (!applyFill)
+        h.fillColor.reset();
+    return h;
+}
+
+} // namespace
+
+bool ColorFromText(const QString& text, qint64* color) {
+    const QString t = text.trimmed();
+    for (const NamedColor& c : kNamedColors)
+        if (t.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) {
+            *color = c.value;
+            return true;
+        }
+    bool ok = false;
+    const qint64 v = t.startsWith(QLatin1Char('$')) ? t.mid(1).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
+    if (!ok || v < -0x80000000LL || v > 0xFFFFFFFFLL)
+        return false;
+    *color = v;
+    return true;
+}
+
+QString Band::filter() const {
+    return attribute(extraAttributes, QStringLiteral("Filter")).trimmed();
+}
+
+bool Band::resetsPageNumbers() const {
+    return attribute(extraAttributes, QStringLiteral("ResetPageNumbers"))
+               .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+QString ReportObject::hexData() const {
+    const QByteArray hex = attribute(extraAttributes, QStringLiteral("HexData")).trimmed().toLatin1();
+    return QString::fromUtf8(QByteArray::fromHex(hex));
+}
+
+QList<Highlight> ReportObject::highlights() const {
+    QList<Highlight> result;
+    const Highlight own = highlightFrom(extraAttributes, QStringLiteral("Highlight."));
+    if (!own.condition.trimmed().isEmpty())
+        result.append(own);
+    for (const XmlElement& element : extraElements) {
+        if (element.name != QLatin1String("TfrxHighlight"))
+            continue;
+        const Highlight h = highlightFrom(element.attributes, QString());
+        if (!h.condition.trimmed().isEmpty())
+            result.append(h);
+    }
+    return result;
+}
+
 QList<QPair<QString, QString>> Report::variables() const {
     QList<QPair<QString, QString>> result;
     for (const XmlElement& element : extraElements) {

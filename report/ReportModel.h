@@ -43,6 +43,8 @@ struct XmlElement {
 inline constexpr qint64 kColorNone = 0x1FFFFFFF; // "no colour" (transparent)
 inline constexpr qint64 kColorBlack = 0;
 inline constexpr qint64 kColorWhite = 0xFFFFFF;
+// A colour as a file writes it: decimal, $hex or a Delphi name (clRed); false when it is none.
+bool ColorFromText(const QString& text, qint64* color);
 
 enum FontStyle { kFontBold = 1, kFontItalic = 2, kFontUnderline = 4, kFontStrikeOut = 8 };
 
@@ -121,6 +123,14 @@ struct PictureData {
 
 enum class ObjectKind { Memo, Picture, Line, Shape, Barcode };
 
+// A memo's conditional look: when `condition` holds (<Value> stands for the memo's printed text),
+// the text takes the font colour and the box the fill given here.
+struct Highlight {
+    QString condition;
+    std::optional<qint64> fontColor;
+    std::optional<qint64> fillColor;
+};
+
 // One drawable object of a band (or of the page itself).
 struct ReportObject {
     ObjectKind kind = ObjectKind::Memo;
@@ -171,6 +181,12 @@ struct ReportObject {
 
     Attributes extraAttributes;
     QList<XmlElement> extraElements;
+
+    // The highlights the file gives, as Highlight.* attributes or TfrxHighlight elements, read from
+    // the kept attributes and elements so that saving writes them back unchanged.
+    QList<Highlight> highlights() const;
+    // A barcode's HexData (its data as hex-encoded UTF-8 bytes), decoded; empty when it has none.
+    QString hexData() const;
 
     double right() const { return left + width; }
     double bottom() const { return top + height; }
@@ -236,6 +252,13 @@ struct Band {
     QList<ReportObject> objects;
     Attributes extraAttributes;
     QList<XmlElement> extraElements;
+
+    // A data band's Filter: the condition a row must meet to be printed (empty: every row). Kept
+    // with the attributes as read.
+    QString filter() const;
+    // A group header's ResetPageNumbers: the group starting on a new page numbers its pages from 1
+    // and [TotalPages#] counts its pages only. Kept with the attributes as read.
+    bool resetsPageNumbers() const;
 
     double bottom() const { return top + height; }
     int indexOfObject(const QString& objectName) const;

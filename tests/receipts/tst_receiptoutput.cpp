@@ -353,6 +353,11 @@ void TestReceiptOutput::previewStatusNamesWhatDoesNotPrint_data() {
     QTest::newRow("a chart")
         << memo + QStringLiteral("<TfrxChartView Name=\"Chart1\" Width=\"200\" Height=\"90\"/>")
         << QStringLiteral("模板有 1 处内容不会按原样打印：不支持的对象类型 TfrxChartView");
+    QTest::newRow("a script call")
+        << QStringLiteral(
+               "<TfrxMemoView Name=\"m\" Width=\"200\" Height=\"20\" Text=\"[ShowMessage('x')]\"/>")
+        << QStringLiteral(
+               "模板有 1 处内容不会按原样打印：m 的表达式 [ShowMessage('x')] 用到不支持的函数 ShowMessage");
 }
 
 // Printing a template that holds something the engine does not draw says so under the pages.

@@ -81,6 +81,8 @@ private slots:
     void malformed_data();
     void malformed();
     void skippedContent();
+    void expressionWarnings_data();
+    void expressionWarnings();
     void missingFiles();
 };
 
@@ -526,6 +528,47 @@ void TestFr3Format::missingFiles() {
     const QString saved = dir.filePath(QStringLiteral("saved.fr3"));
     SaveFr3File(Report::newBlank(), saved);
     QVERIFY(LoadFr3File(saved) == Report::newBlank());
+}
+
+void TestFr3Format::expressionWarnings_data() {
+    QTest::addColumn<QString>("text");    // a memo's text
+    QTest::addColumn<QString>("warning"); // what the load warning names; empty: none
+    QTest::newRow("fields, functions and page numbers")
+        << "[IIF(<D.\"A\"> > 0, IntToStr(Round(<D.\"A\">)), '-')] [Format('%d', [<Page#>])] [<TotalPages>]"
+        << "";
+    QTest::newRow("variable and aggregate over a band") << "[Arrival] [SUM(<D.\"A\">, MasterData1)]"
+                                                        << "";
+    QTest::newRow("script call") << "合计 [ShowMessage('x')]"
+                                 << "ShowMessage";
+    QTest::newRow("unknown name") << "[Amount * 2]"
+                                  << "Amount";
+    QTest::newRow("wrong argument count") << "[Copy('abc', 1)]"
+                                          << "Copy";
+    QTest::newRow("broken syntax") << "[1 +]"
+                                   << "无法识别";
+}
+
+// What the evaluator cannot work out is named when the template loads, since it prints nothing.
+void TestFr3Format::expressionWarnings() {
+    QFETCH(QString, text);
+    QFETCH(QString, warning);
+    const QByteArray xml =
+        (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport><Variables>"
+                        "<item Name=\"Arrival\" Value=\"EncodeDate(2019,06,12)\"/></Variables>"
+                        "<TfrxReportPage Name=\"Page1\"><TfrxMasterData Name=\"MasterData1\" Height=\"20\" "
+                        "Width=\"700\"><TfrxMemoView Name=\"Memo1\" Width=\"100\" Height=\"20\" Text=\"%1\"/>"
+                        "</TfrxMasterData></TfrxReportPage></TfrxReport>")
+             .arg(text.toHtmlEscaped()))
+            .toUtf8();
+    QStringList warnings;
+    ReadFr3(xml, &warnings);
+    if (warning.isEmpty()) {
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains(QLatin1String("Memo1")) && warnings[0].contains(warning),
+                 qPrintable(warnings[0]));
+    }
 }
 
 QTEST_MAIN(TestFr3Format)

@@ -47,6 +47,9 @@ private slots:
     void padding();
     void rowCountWithoutDataSet();
     void groupsBreakOnCondition();
+    void filterKeepsMatchingRows();
+    void highlight_data();
+    void highlight();
     void stretchedTextPushesWhatFollows();
     void growingShrinkText_data();
     void growingShrinkText();
@@ -179,6 +182,82 @@ void TestPageBuilder::groupsBreakOnCondition() {
               data);
     QCOMPARE(r.texts(0), (QStringList{"房间 8201", "客人1", "客人2", "止 8201", "房间 8202", "客人3",
                                       "止 8202", "房间 8203", "客人4", "客人5", "止 8203"}));
+}
+
+// A list of countries where only Canada's cities print: the line numbers, the group breaks and the
+// footer's aggregates count the printed rows only.
+void TestPageBuilder::filterKeepsMatchingRows() {
+    DataSources data;
+    const QStringList rows[] = {{"Canada", "Toronto", "5"}, {"France", "Paris", "7"},
+                                {"Canada", "Ottawa", "1"},  {"Canada", "Quebec", "2"},
+                                {"Japan", "Osaka", "9"},    {"Peru", "Lima", "4"},
+                                {"Canada", "Halifax", "3"}};
+    data.add(table(QStringLiteral("City"),
+                   {QStringLiteral("Country"), QStringLiteral("Name"), QStringLiteral("People")}, 7,
+                   [&](int i) { return rows[i]; }));
+    const PreparedReport r = build(
+        Fr3(bandXml(
+                QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 40, 20,
+                QStringLiteral("DataSetName=\"City\" Filter=\"&#60;City.&#34;Country&#34;&#62; = 'Canada'\""),
+                memo(QStringLiteral("mD"), QStringLiteral("[Line#]. [City.\"Name\"]"))) +
+            bandXml(QStringLiteral("TfrxFooter"), QStringLiteral("F"), 80, 20, {},
+                    memo(QStringLiteral("mF"),
+                         QStringLiteral(
+                             "[COUNT(D)] 城 [SUM(<City.\"People\">, D)] 人 最多 [MAX(<City.\"People\">)]")))),
+        data);
+    QCOMPARE(r.texts(0),
+             (QStringList{"1. Toronto", "2. Ottawa", "3. Quebec", "4. Halifax", "4 城 11 人 最多 5"}));
+}
+
+void TestPageBuilder::highlight_data() {
+    QTest::addColumn<QString>("highlight"); // attributes or elements of the memo
+    QTest::addColumn<QStringList>("fonts"); // font colour of each printed amount, decimal BGR
+    QTest::addColumn<QStringList>("fills");
+    const QString none = QString::number(kColorNone);
+    QTest::newRow("attributes, on the printed value")
+        << "Highlight.Font.Color=\"255\" Highlight.Color=\"65535\" Highlight.Condition=\"&#60;Value&#62; "
+           "&#62; 100\""
+        << QStringList{"0", "255", "0"} << QStringList{none, "65535", none};
+    QTest::newRow("element, on a field")
+        << ">\n<TfrxHighlight Font.Color=\"16711680\" Fill.BackColor=\"12632256\" "
+           "Condition=\"&#60;Bill.&#34;Item&#34;&#62; = 'Minibar'\"/"
+        << QStringList{"0", "0", "16711680"} << QStringList{none, none, "12632256"};
+    QTest::newRow("element applying only its fill")
+        << ">\n<TfrxHighlight ApplyFont=\"False\" Font.Color=\"255\" Fill.BackColor=\"clRed\" "
+           "Condition=\"Length(&#60;Bill.&#34;Item&#34;&#62;) &#60; 5\"/"
+        << QStringList{"0", "0", "0"} << QStringList{"255", none, none};
+    QTest::newRow("condition not evaluable") << "Highlight.Font.Color=\"255\" Highlight.Condition=\"Foo(1)\""
+                                             << QStringList{"0", "0", "0"} << QStringList{none, none, none};
+}
+
+void TestPageBuilder::highlight() {
+    QFETCH(QString, highlight);
+    QFETCH(QStringList, fonts);
+    QFETCH(QStringList, fills);
+    DataSources data;
+    const QStringList rows[] = {{"Room", "80"}, {"Dinner", "120"}, {"Minibar", "35"}};
+    data.add(table(QStringLiteral("Bill"), {QStringLiteral("Item"), QStringLiteral("Amount")}, 3,
+                   [&](int i) { return rows[i]; }));
+    // The element form closes the memo's start tag itself and leaves the end tag to the fixture.
+    const QString amount =
+        highlight.startsWith(QLatin1Char('>'))
+            ? QStringLiteral(
+                  "<TfrxMemoView Name=\"mA\" Width=\"100\" Height=\"20\" Text=\"[Bill.&#34;Amount&#34;]\"%1>"
+                  "</TfrxMemoView>")
+                  .arg(highlight)
+            : QStringLiteral("<TfrxMemoView Name=\"mA\" Width=\"100\" Height=\"20\" "
+                             "Text=\"[Bill.&#34;Amount&#34;]\" %1/>")
+                  .arg(highlight);
+    const PreparedReport r = build(Fr3(bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 0, 20,
+                                               QStringLiteral("DataSetName=\"Bill\""), amount)),
+                                   data);
+    QStringList fontColors, fillColors;
+    for (const DisplayItem* item : r.itemsOf(0, QStringLiteral("mA"))) {
+        fontColors.append(QString::number(item->font.color));
+        fillColors.append(QString::number(item->fillColor));
+    }
+    QCOMPARE(fontColors, fonts);
+    QCOMPARE(fillColors, fills);
 }
 
 void TestPageBuilder::stretchedTextPushesWhatFollows() {
@@ -438,10 +517,10 @@ void TestPageBuilder::expressions_data() {
                                   << "1/1";
     QTest::newRow("date and time") << "[Date] [Time]"
                                    << "2024-05-01 14:32:10";
-    QTest::newRow("aggregate outside a footer left visible") << "合计 [SUM(<Detail.\"Total\">,MasterData1)]"
-                                                             << "合计 [SUM(<Detail.\"Total\">,MasterData1)]";
-    QTest::newRow("script call left visible") << "[ShowMessage('x')]"
-                                              << "[ShowMessage('x')]";
+    QTest::newRow("aggregate outside a footer prints nothing") << "合计 [SUM(<Detail.\"Total\">,MasterData1)]"
+                                                               << "合计 ";
+    QTest::newRow("script call prints nothing") << "<[ShowMessage('x')]>"
+                                                << "<>";
     QTest::newRow("unclosed bracket") << "[Main.\"RoomNo\""
                                       << "[Main.\"RoomNo\"";
     QTest::newRow("bracket in a field name") << "[Main.\"a]b\"]"
@@ -476,16 +555,118 @@ void TestPageBuilder::expressions_data() {
                                     << "2024年05月01日";
     QTest::newRow("page number in a sum") << "[<Page#> + 1]"
                                           << "2";
-    QTest::newRow("division by zero left visible") << "[1 / 0]"
-                                                   << "[1 / 0]";
-    QTest::newRow("unknown function left visible") << "[Copy('abc', 1, 1)]"
-                                                   << "[Copy('abc', 1, 1)]";
-    QTest::newRow("unknown name left visible") << "[Amount * 2]"
-                                               << "[Amount * 2]";
-    QTest::newRow("incomplete left visible") << "[1 +]"
-                                             << "[1 +]";
-    QTest::newRow("text times number left visible") << "['a' * 2]"
-                                                    << "['a' * 2]";
+    QTest::newRow("division by zero prints nothing") << "<[1 / 0]>"
+                                                     << "<>";
+    QTest::newRow("unknown function prints nothing") << "<[CopyText('abc', 1, 1)]>"
+                                                     << "<>";
+    QTest::newRow("wrong argument count prints nothing") << "<[Copy('abc', 1)]>"
+                                                         << "<>";
+    QTest::newRow("unknown name prints nothing") << "<[Amount * 2]>"
+                                                 << "<>";
+    QTest::newRow("incomplete prints nothing") << "<[1 +]>"
+                                               << "<>";
+    QTest::newRow("text times number prints nothing") << "<['a' * 2]>"
+                                                      << "<>";
+    // Texts, 1-based as in Delphi.
+    QTest::newRow("Copy") << "[Copy('澜汀酒店', 3, 2)]"
+                          << "酒店";
+    QTest::newRow("Copy past the end") << "[Copy(<Main.\"RoomNo\">, 3, 10)]"
+                                       << "08";
+    QTest::newRow("Copy from before the start") << "[Copy('abc', 0, 2)]"
+                                                << "ab";
+    QTest::newRow("Copy beyond the text") << "<[Copy('abc', 4, 1)]>"
+                                          << "<>";
+    QTest::newRow("Pos") << "[Pos('Neil', <Main.\"Payee\">)]"
+                         << "3";
+    QTest::newRow("Pos absent") << "[Pos('x', 'abc')]"
+                                << "0";
+    QTest::newRow("Length") << "[Length(<Main.\"Payee\">)]"
+                            << "11";
+    QTest::newRow("Trim") << "<[Trim('  a b  ')]>"
+                          << "<a b>";
+    QTest::newRow("UpperCase only ASCII") << "[UpperCase('abc ä 房')]"
+                                          << "ABC ä 房";
+    QTest::newRow("LowerCase") << "[LowerCase('ABC')]"
+                               << "abc";
+    QTest::newRow("IntToStr with div and mod") << "[IntToStr(<Main.\"Deposit\"> div 3)] [17 mod 5]"
+                                               << "166 2";
+    QTest::newRow("IntToStr of a sum") << "[IntToStr(<Main.\"Deposit\"> + 8)] 元"
+                                       << "508 元";
+    QTest::newRow("FloatToStr") << "[FloatToStr(0.1 + 0.2)]"
+                                << "0.3";
+    QTest::newRow("StrToInt") << "[StrToInt('42') + 1]"
+                              << "43";
+    QTest::newRow("StrToInt of no number") << "<[StrToInt('4x')]>"
+                                           << "<>";
+    QTest::newRow("StrToFloat") << "[StrToFloat('2.5') * 2]"
+                                << "5";
+    QTest::newRow("Format") << "[Format('%s号房 %d晚 %.1f元 %n', ['8208', 3, 2.25, 12345.5])]"
+                            << "8208号房 3晚 2.3元 12,345.50";
+    QTest::newRow("Format widths") << "[Format('[%-4s|%4d|%.3d|%%]', ['ab', 7, 7])]"
+                                   << "[ab  |   7|007|%]";
+    QTest::newRow("Format %d of a fraction") << "<[Format('%d', [2.5])]>"
+                                             << "<>";
+    QTest::newRow("Format short of arguments") << "<[Format('%s %s', ['a'])]>"
+                                               << "<>";
+    // Numbers: Round takes halves to the even neighbour, as Delphi's Round does.
+    QTest::newRow("Round half down to even") << "[Round(2.5)]"
+                                             << "2";
+    QTest::newRow("Round half up to even") << "[Round(3.5)]"
+                                           << "4";
+    QTest::newRow("Round negative") << "[Round(-2.5)] [Round(-2.6)]"
+                                    << "-2 -3";
+    QTest::newRow("Trunc") << "[Trunc(-7.9)] [Trunc(7.9)]"
+                           << "-7 7";
+    QTest::newRow("Int") << "[Int(12.75)]"
+                         << "12";
+    QTest::newRow("Frac") << "[Frac(12.75)]"
+                          << "0.75";
+    QTest::newRow("Abs") << "[Abs(-3)]"
+                         << "3";
+    QTest::newRow("Max and Min") << "[Max(<Main.\"Deposit\">, 600)] [Min(<Main.\"Deposit\">, 600)]"
+                                 << "600 500";
+    QTest::newRow("Sqrt") << "[Sqrt(2.25)]"
+                          << "1.5";
+    QTest::newRow("Sqrt of a negative") << "<[Sqrt(-1)]>"
+                                        << "<>";
+    // Dates.
+    QTest::newRow("Date, Time and Now") << "[Date] [Time()] [Now()]"
+                                        << "2024-05-01 14:32:10 2024-05-01 14:32:10";
+    QTest::newRow("EncodeDate") << "[EncodeDate(2019, 06, 12)]"
+                                << "2019-06-12";
+    QTest::newRow("EncodeDate of no day") << "<[EncodeDate(2019, 2, 30)]>"
+                                          << "<>";
+    QTest::newRow("date parts") << "[YearOf(<Main.\"Arrive\">)]/[MonthOf(<Main.\"Arrive\">)]/"
+                                   "[DayOf(<Main.\"Arrive\">)]"
+                                << "2024/2/29";
+    QTest::newRow("parts of today") << "[DayOf(Date)].[MonthOf(Now)].[YearOf(Date)]"
+                                    << "1.5.2024";
+    QTest::newRow("IncDay") << "[IncDay(<Main.\"Arrive\">, 2)]"
+                            << "2024-03-02 12:00:00";
+    QTest::newRow("IncDay by one") << "[IncDay(EncodeDate(2024, 12, 31))]"
+                                   << "2025-01-01";
+    QTest::newRow("IncMonth to a shorter month") << "[IncMonth(EncodeDate(2024, 1, 31))]"
+                                                 << "2024-02-29";
+    QTest::newRow("days between dates") << "[EncodeDate(2024, 5, 3) - EncodeDate(2024, 4, 28)]"
+                                        << "5";
+    QTest::newRow("date plus days") << "[EncodeDate(2024, 4, 28) + 3]"
+                                    << "2024-05-01";
+    QTest::newRow("FormatDateTime of a date") << "[FormatDateTime('yyyy年m月d日', EncodeDate(2019, 6, 12))]"
+                                              << "2019年6月12日";
+    QTest::newRow("FormatDateTime of a time") << "[FormatDateTime('hh:nn', Time)]"
+                                              << "14:32";
+    QTest::newRow("date part of no date") << "<[DayOf('abc')]>"
+                                          << "<>";
+    // Logic.
+    QTest::newRow("nested IIF")
+        << "[IIF(<Main.\"Deposit\"> > 1000, '高', IIF(<Main.\"Deposit\"> > 100, '中', '低'))]"
+        << "中";
+    QTest::newRow("IIF with functions") << "[IIF(Length(<Main.\"Payee\">) > 0, IntToStr(Round(2.5)), '无')]"
+                                        << "2";
+    QTest::newRow("comparisons") << "[IIF((2 <= 2) and (3 >= 4) or (1 <> 1), 'y', 'n')]"
+                                 << "n";
+    QTest::newRow("Line, Page and TotalPages in angle brackets") << "[<Line#>] [<Page>]/[<TotalPages>]"
+                                                                 << "1 1/1";
 }
 
 void TestPageBuilder::expressions() {
@@ -493,9 +674,10 @@ void TestPageBuilder::expressions() {
     QFETCH(QString, expected);
     DataSources data;
     data.add(table(QStringLiteral("Main"),
-                   {QStringLiteral("RoomNo"), QStringLiteral("Deposit"), QStringLiteral("Payee")}, 1,
-                   [](int) {
-                       return QStringList{"8208", "500", "O'Neil \"Jr\""};
+                   {QStringLiteral("RoomNo"), QStringLiteral("Deposit"), QStringLiteral("Payee"),
+                    QStringLiteral("Arrive")},
+                   1, [](int) {
+                       return QStringList{"8208", "500", "O'Neil \"Jr\"", "2024-02-29 12:00:00"};
                    }));
     data.add(table(QStringLiteral("Empty"), {QStringLiteral("X")}, 0, [](int) { return QStringList(); }));
     const PreparedReport r =
@@ -539,10 +721,14 @@ void TestPageBuilder::variables_data() {
                                             << "500";
     QTest::newRow("empty variable") << "<[Blank]>"
                                     << "<>";
-    QTest::newRow("category heading is no variable") << "[类别]"
-                                                     << "[类别]";
-    QTest::newRow("variable naming itself left visible") << "[Loop]"
-                                                         << "[Loop]";
+    QTest::newRow("category heading is no variable") << "<[类别]>"
+                                                     << "<>";
+    QTest::newRow("variable naming itself prints nothing") << "<[Loop]>"
+                                                           << "<>";
+    QTest::newRow("variable defined by a function") << "[Arrival]"
+                                                    << "2019-06-12";
+    QTest::newRow("function of a variable") << "[DayOf(Arrival) + Round(Tax * 100)]"
+                                            << "18";
 }
 
 void TestPageBuilder::variables() {
@@ -553,7 +739,8 @@ void TestPageBuilder::variables() {
                         "<item Name=\" 类别\"/><item Name=\"Tax\" Value=\"0.06\"/>"
                         "<item Name=\"Hotel\" Value=\"'澜汀酒店'\"/>"
                         "<item Name=\"Total\" Value=\"&#60;Main.&#34;Deposit&#34;&#62; * (1 + Tax)\"/>"
-                        "<item Name=\"Blank\" Value=\"\"/><item Name=\"Loop\" Value=\"Loop + 1\"/>"
+                        "<item Name=\"Arrival\" Value=\"EncodeDate(2019,06,12)\"/><item Name=\"Blank\" "
+                        "Value=\"\"/><item Name=\"Loop\" Value=\"Loop + 1\"/>"
                         "</Variables><TfrxReportPage Name=\"Page1\">") +
          bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20, {},
                  memo(QStringLiteral("m"), text, 0, 20, QStringLiteral("WordWrap=\"False\""), 600)) +
@@ -593,8 +780,8 @@ void TestPageBuilder::aggregates_data() {
                                     << "%2.2f"
                                     << QStringList{"合计 150.50", "合计 200.00", "合计 30.00", "合计 380.50",
                                                    "合计 380.50"};
-    QTest::newRow("unknown band left visible") << "[SUM(<Detail.\"Amount\">, NoBand)]" << QString()
-                                               << QStringList(5, "[SUM(<Detail.\"Amount\">, NoBand)]");
+    QTest::newRow("unknown band prints nothing")
+        << "<[SUM(<Detail.\"Amount\">, NoBand)]>" << QString() << QStringList(5, "<>");
 }
 
 void TestPageBuilder::aggregates() {

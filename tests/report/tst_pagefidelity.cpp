@@ -66,6 +66,7 @@ private slots:
     void barcodes();
     void pageNumbersAcrossTemplatePages_data();
     void pageNumbersAcrossTemplatePages();
+    void pageNumbersRestartPerGroup();
     void columns();
     void fontSubstitution_data();
     void fontSubstitution();
@@ -190,7 +191,26 @@ void TestPageFidelity::barcodes_data() {
         << QStringLiteral("ABC-123") << true << false;
     QTest::newRow("ean-13") << QStringLiteral("TfrxBarCodeView")
                             << QStringLiteral("BarType=\"bcCodeEAN13\" Text=\"690123456789\"")
-                            << QStringLiteral("690123456789") << true << false;
+                            << QStringLiteral("6901234567892") << true << false;
+    QTest::newRow("ean-13 with a wrong check digit")
+        << QStringLiteral("TfrxBarCodeView")
+        << QStringLiteral("BarType=\"bcCodeEAN13\" Text=\"6901234567890\"") << QStringLiteral("6901234567892")
+        << true << false;
+    QTest::newRow("ean-8 with a wrong check digit")
+        << QStringLiteral("TfrxBarCodeView") << QStringLiteral("BarType=\"bcCodeEAN8\" Text=\"96385071\"")
+        << QStringLiteral("96385074") << true << false;
+    QTest::newRow("upc-a with a wrong check digit")
+        << QStringLiteral("TfrxBarCodeView")
+        << QStringLiteral("BarType=\"bcCodeUPC_A\" Text=\"036000291459\"") << QStringLiteral("036000291452")
+        << true << false;
+    QTest::newRow("qr code from HexData")
+        << QStringLiteral("TfrxBarcode2DView")
+        << QStringLiteral("BarType=\"bcCodeQR\" HexData=\"E6BE9CE6B1804E4F32343035\"")
+        << QStringLiteral("澜汀NO2405") << true << true;
+    QTest::newRow("expression before HexData")
+        << QStringLiteral("TfrxBarcode2DView")
+        << QStringLiteral("BarType=\"bcCodeQR\" HexData=\"414243\" Expression=\"Main.&#34;ReceiptNO&#34;\"")
+        << QStringLiteral("NO2405010001") << true << true;
     QTest::newRow("ean-13 with letters is refused")
         << QStringLiteral("TfrxBarCodeView") << QStringLiteral("BarType=\"bcCodeEAN13\" Text=\"ABC\"")
         << QStringLiteral("ABC") << false << false;
@@ -238,7 +258,7 @@ void TestPageFidelity::pageNumbersAcrossTemplatePages_data() {
                                                QStringLiteral("3/3")};
     QTest::newRow("restarted where asked")
         << QStringLiteral("ResetPageNumbers=\"True\"")
-        << QStringList{QStringLiteral("1/3"), QStringLiteral("1/3"), QStringLiteral("2/3")};
+        << QStringList{QStringLiteral("1/1"), QStringLiteral("1/2"), QStringLiteral("2/2")};
 }
 
 void TestPageFidelity::pageNumbersAcrossTemplatePages() {
@@ -270,6 +290,39 @@ void TestPageFidelity::pageNumbersAcrossTemplatePages() {
             if (item.objectName.startsWith(QLatin1String("pn")))
                 numbers.append(item.text());
     QCOMPARE(numbers, expected);
+}
+
+// Two groups, each starting a new page and numbering its pages from 1: the totals count each
+// group's pages, in the page header as in the footer.
+void TestPageFidelity::pageNumbersRestartPerGroup() {
+    auto rooms = std::make_shared<TableDataSource>(
+        QStringLiteral("Detail"), QStringList{QStringLiteral("Room"), QStringLiteral("Name")});
+    for (int i = 0; i < 7; ++i)
+        rooms->addRow(
+            {i < 5 ? QStringLiteral("8201") : QStringLiteral("8202"), QStringLiteral("客人%1").arg(i)});
+    DataSources sources;
+    sources.add(rooms);
+    const QString number = QStringLiteral("[Page#]/[TotalPages#]");
+    const PreparedReport r = build(
+        Fr3(QStringLiteral(
+                "<TfrxPageHeader Name=\"PH\" Height=\"20\" Width=\"718\">%1</TfrxPageHeader>"
+                "<TfrxGroupHeader Name=\"GH\" Top=\"30\" Height=\"20\" Width=\"718\" "
+                "StartNewPage=\"True\" ResetPageNumbers=\"True\" Condition=\"Detail.&#34;Room&#34;\"/>"
+                "<TfrxMasterData Name=\"D\" Top=\"60\" Height=\"60\" Width=\"718\" "
+                "DataSetName=\"Detail\"/>"
+                "<TfrxPageFooter Name=\"PF\" Top=\"200\" Height=\"20\" Width=\"718\">%2</TfrxPageFooter>")
+                .arg(memo(QStringLiteral("ph"), number, 200, 18),
+                     memo(QStringLiteral("pf"), number, 200, 18)),
+            QStringLiteral("PaperWidth=\"210\" PaperHeight=\"100\" LeftMargin=\"10\" RightMargin=\"10\" "
+                           "TopMargin=\"10\" BottomMargin=\"10\"")),
+        sources);
+    QStringList numbers;
+    for (int p = 0; p < r.pageCount(); ++p)
+        numbers.append(r.findItem(p, QStringLiteral("ph"))->text() + QLatin1Char(' ') +
+                       r.findItem(p, QStringLiteral("pf"))->text());
+    // A page's body holds the group header and four rows of 60 px: the first group's five rows take
+    // two pages, the second group's two rows one.
+    QCOMPARE(numbers, (QStringList{"1/2 1/2", "2/2 2/2", "1/1 1/1"}));
 }
 
 void TestPageFidelity::columns() {
@@ -317,6 +370,15 @@ void TestPageFidelity::fontSubstitution_data() {
     QTest::newRow("黑体") << QStringLiteral("黑体") << kSansFamily;
     QTest::newRow("Microsoft YaHei") << QStringLiteral("Microsoft YaHei") << kSansFamily;
     QTest::newRow("unknown chinese name") << QStringLiteral("方正舒体") << kSansFamily;
+    QTest::newRow("Arial Narrow") << QStringLiteral("Arial Narrow")
+                                  << QStringLiteral("Liberation Sans Narrow");
+    QTest::newRow("Calibri") << QStringLiteral("Calibri") << QStringLiteral("Carlito");
+    QTest::newRow("Cambria") << QStringLiteral("Cambria") << QStringLiteral("Caladea");
+    QTest::newRow("Verdana") << QStringLiteral("Verdana") << QStringLiteral("DejaVu Sans");
+    QTest::newRow("Tahoma") << QStringLiteral("Tahoma") << QStringLiteral("DejaVu Sans Condensed");
+    QTest::newRow("Segoe UI") << QStringLiteral("Segoe UI") << QStringLiteral("DejaVu Sans Condensed");
+    QTest::newRow("楷体") << QStringLiteral("楷体") << QStringLiteral("AR PL UKai CN");
+    QTest::newRow("仿宋_GB2312") << QStringLiteral("仿宋_GB2312") << QStringLiteral("AR PL UMing CN");
 }
 
 void TestPageFidelity::fontSubstitution() {
