@@ -137,9 +137,11 @@ bool backUpAndLog(const QString& folder, const QDateTime& when, bool recorded) {
         qCWarning(lcBackup).noquote() << "备份失败：" << failureDetail;
         return false;
     }
-    // The backup is a copy, not a change of the database: its row follows it on its own.
-    if (recorded)
-        AuditTrail::Append(entryOf(AuditTrail::kBackup, BackupFileName(folder, when)));
+    // The backup is a copy, not a change of the database: its row follows it on its own, and quietly,
+    // because the backup at closing must show nothing and a missing row does not undo a good backup.
+    if (recorded && !ADOHelper::ExecQuietly(AuditTrail::InsertStatement(
+                        entryOf(AuditTrail::kBackup, BackupFileName(folder, when)))))
+        qCWarning(lcBackup).noquote() << "备份完成，但操作日志未能记下这次备份";
     qCInfo(lcBackup).noquote() << "备份完成：" << BackupFileName(folder, when);
     return true;
 }
