@@ -884,7 +884,8 @@ Value Evaluator::format(const Node& n) {
             args.push_back(a.get());
     else
         args.push_back(n.args[1].get());
-    static const QRegularExpression spec(QStringLiteral("\\G%(-)?(\\d+)?(?:\\.(\\d+))?([dusfnxDUSFNX%])"));
+    static const QRegularExpression conversion(
+        QStringLiteral("\\G%(-)?(\\d+)?(?:\\.(\\d+))?([dusfnxDUSFNX%])"));
     QString out;
     size_t next = 0;
     qsizetype i = 0;
@@ -893,7 +894,7 @@ Value Evaluator::format(const Node& n) {
             out += pattern[i++];
             continue;
         }
-        const QRegularExpressionMatch m = spec.match(pattern, i);
+        const QRegularExpressionMatch m = conversion.match(pattern, i);
         if (!m.hasMatch())
             throw Unknown{};
         i = m.capturedEnd();
@@ -914,8 +915,8 @@ Value Evaluator::format(const Node& n) {
             if (hasPrecision)
                 piece.truncate(precision);
         } else if (kind == QLatin1Char('f') || kind == QLatin1Char('n')) {
-            const QString spec = QStringLiteral("%.%1%2").arg(hasPrecision ? precision : 2).arg(kind);
-            piece = FormatValue(Value::NumberText(number(a)), DisplayFormat{DisplayKind::Numeric, spec});
+            const QString numeric = QStringLiteral("%.%1%2").arg(hasPrecision ? precision : 2).arg(kind);
+            piece = FormatValue(Value::NumberText(number(a)), DisplayFormat{DisplayKind::Numeric, numeric});
         } else {
             const double v = number(a);
             if (v != std::trunc(v) || std::fabs(v) > 9e15)
