@@ -65,7 +65,8 @@ QString lianText(const LianSettings& settings) {
                                 {QStringLiteral("isLian3"), flag(settings.lian3)},
                                 {QStringLiteral("Lian1"), settings.captions[0]},
                                 {QStringLiteral("Lian2"), settings.captions[1]},
-                                {QStringLiteral("Lian3"), settings.captions[2]}});
+                                {QStringLiteral("Lian3"), settings.captions[2]},
+                                {QStringLiteral("isMaskIDCardOnPrint"), flag(settings.maskIDCard)}});
 }
 } // namespace
 

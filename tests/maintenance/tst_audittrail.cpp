@@ -44,6 +44,7 @@ enum class Change {
     DeleteRoom,
     PrintTexts,
     PrintCopies,
+    MaskIDCard,
     Backup,
 };
 
@@ -156,6 +157,12 @@ class TestAuditTrail : public QObject {
             PrintSettingStore::SaveLianSettings(settings);
             return true;
         }
+        case Change::MaskIDCard: {
+            PrintSettingStore::LianSettings settings = PrintSettingStore::ReadLianSettings();
+            settings.maskIDCard = true;
+            PrintSettingStore::SaveLianSettings(settings);
+            return true;
+        }
         case Change::Backup:
             return DatabaseBackup::RunBackup(backupFolder(), now);
         }
@@ -211,6 +218,9 @@ private slots:
         QTest::newRow("print copies")
             << Change::PrintCopies << AuditTrail::kChangePrintSettings << u"Config.ini"_s
             << u"\"PrintCopies\":\"1\""_s << u"\"PrintCopies\":\"2\""_s;
+        QTest::newRow("masking on print")
+            << Change::MaskIDCard << AuditTrail::kChangePrintSettings << u"Config.ini"_s
+            << u"\"isMaskIDCardOnPrint\":\"0\""_s << u"\"isMaskIDCardOnPrint\":\"1\""_s;
         QTest::newRow("backup") << Change::Backup << AuditTrail::kBackup
                                 << DatabaseBackup::BackupFileName(u"@"_s, now).mid(1) << u""_s << u""_s;
     }
