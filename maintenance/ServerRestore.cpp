@@ -362,8 +362,9 @@ bool Replace(const ArchiveRows& archive, const QString& restoreRow, QString* rea
         return fail(reason, QStringLiteral("无法连接数据库服务器：%1").arg(session.errorText()));
     if (!session.run(QStringLiteral("begin")))
         return fail(reason, session.errorText());
-    if (!replaceIn(session, archive, reason) ||
-        (!session.run(restoreRow) && !fail(reason, session.errorText()))) {
+    const bool replaced =
+        replaceIn(session, archive, reason) && (session.run(restoreRow) || fail(reason, session.errorText()));
+    if (!replaced) {
         session.run(QStringLiteral("rollback"));
         return false;
     }

@@ -140,9 +140,12 @@ void TfrmAuditLog::btnExportClick() {
         Dialogs::ShowTipMsg(QStringLiteral("请选择 xlsx、docx 或 html 文件。"));
         return;
     }
-    QString error;
-    if (!GridExport::Save(*ui->grdLog, fileName, *format, &error)) {
-        Dialogs::ShowErrorMsg(error);
+    const GridExport::Outcome outcome =
+        GridExport::WriteOffWindowThread(this, *ui->grdLog, fileName, *format);
+    if (outcome.stopped)
+        return;
+    if (!outcome.written) {
+        Dialogs::ShowErrorMsg(outcome.error);
         return;
     }
     Dialogs::ShowDoneMsg(QStringLiteral("导出成功！"));

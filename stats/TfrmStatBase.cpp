@@ -4,7 +4,6 @@
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "stats/StatConditionsPanel.h"
-#include "widgets/OffWindowThread.h"
 #include "widgets/StringGrid.h"
 
 #include <QChart>
@@ -136,22 +135,15 @@ void TfrmStatBase::ExportResult(GridExport::Format format) {
         return;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QLatin1Char('.') + extension;
-    // The cells are copied here, on the window thread; a grid of 100 000 rows is written elsewhere
-    // while the window repaints, and a stopped export leaves no file.
     GridExport::NumberCells numbers;
     if (format == GridExport::Format::Xlsx)
         numbers = [this](int col, int row) { return IsNumberCell(col, row); };
-    const GridExport::Table table = GridExport::Snapshot(*m_parts.grid, numbers);
-    const auto [written, stopped, error] = RunStoppableOffWindowThread(
-        this, QStringLiteral("正在导出…"), [&table, &fileName, format](WorkProgress& progress) {
-            QString failure;
-            const bool ok = GridExport::Write(table, fileName, format, &failure, &progress);
-            return std::tuple(ok, !ok && progress.stopRequested(), failure);
-        });
-    if (stopped)
+    const GridExport::Outcome outcome =
+        GridExport::WriteOffWindowThread(this, *m_parts.grid, fileName, format, numbers);
+    if (outcome.stopped)
         return;
-    if (!written) {
-        Dialogs::ShowErrorMsg(error);
+    if (!outcome.written) {
+        Dialogs::ShowErrorMsg(outcome.error);
         return;
     }
     Dialogs::ShowDoneMsg(QStringLiteral("导出成功！"));

@@ -1,5 +1,6 @@
 #include "widgets/GridExport.h"
 
+#include "widgets/OffWindowThread.h"
 #include "widgets/StringGrid.h"
 
 #include <QDir>
@@ -517,6 +518,17 @@ bool Save(const StringGrid& grid, const QString& fileName, Format format, QStrin
           const NumberCells& numberCells) {
     return Write(Snapshot(grid, format == Format::Xlsx ? numberCells : NumberCells()), fileName, format,
                  error);
+}
+
+Outcome WriteOffWindowThread(QWidget* parent, const StringGrid& grid, const QString& fileName, Format format,
+                             const NumberCells& numberCells) {
+    const Table table = Snapshot(grid, numberCells);
+    return RunStoppableOffWindowThread(parent, QStringLiteral("正在导出…"), [&](WorkProgress& progress) {
+        Outcome outcome;
+        outcome.written = Write(table, fileName, format, &outcome.error, &progress);
+        outcome.stopped = !outcome.written && progress.stopRequested();
+        return outcome;
+    });
 }
 
 std::optional<Format> FormatForFile(const QString& fileName) {

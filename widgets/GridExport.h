@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
 class StringGrid;
 
 namespace GridExport {
@@ -47,6 +48,17 @@ Table Snapshot(const StringGrid& grid, const NumberCells& numberCells = {});
 // export returns false and writes no file.
 bool Write(const Table& table, const QString& fileName, Format format, QString* error,
            WorkProgress* progress = nullptr);
+
+struct Outcome {
+    bool written = false;
+    bool stopped = false; // the clerk cancelled: nothing to report
+    QString error;
+};
+// What a window's export does: the cells are copied here, on the window thread, and written on a
+// thread of its own behind a busy dialog with Cancel, so that a grid of 100 000 rows never freezes the
+// window.
+Outcome WriteOffWindowThread(QWidget* parent, const StringGrid& grid, const QString& fileName, Format format,
+                             const NumberCells& numberCells = {});
 
 // numberColumns: data cells of these columns that hold a number in full are written as numbers (two
 // decimals kept when shown), so that a spreadsheet can sum them; other cells stay texts.
