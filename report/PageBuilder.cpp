@@ -580,6 +580,7 @@ private:
         m_pageIndex = int(m_out.pages.size()) - 1;
         m_y = 0;
         m_pageGrowth = 0;
+        m_columnTop = -1; // a line of columns never goes on across a page break
         m_bodyOnPage = false;
         if (m_restartNumbers) {
             m_pageNumber = 0;
@@ -717,8 +718,9 @@ private:
         int pageIndex, pages;
         qsizetype pageItems, items;
         double y, pageGrowth, columnTop;
-        bool bodyOnPage;
+        bool bodyOnPage, growthBreak;
         int pageNumber, pageInRun, bandPrints;
+        qsizetype numberingStarts;
         QList<const Band*> reprint;
     };
     Mark mark() const {
@@ -730,9 +732,11 @@ private:
                 m_pageGrowth,
                 m_columnTop,
                 m_bodyOnPage,
+                m_growthBreak,
                 m_pageNumber,
                 m_pageInRun,
                 m_bandPrints,
+                m_numberingStarts.size(),
                 m_reprint};
     }
     void rewind(const Mark& at) {
@@ -744,6 +748,8 @@ private:
         m_pageGrowth = at.pageGrowth;
         m_columnTop = at.columnTop;
         m_bodyOnPage = at.bodyOnPage;
+        m_growthBreak = at.growthBreak;
+        m_numberingStarts.resize(at.numberingStarts);
         m_pageNumber = at.pageNumber;
         m_context.page = at.pageNumber;
         m_pageInRun = at.pageInRun;
@@ -804,9 +810,10 @@ private:
                              : source                      ? source->rowCount()
                              : band->dataSetName.isEmpty() ? band->rowCount
                                                            : 0;
-            for (int row = 0; row < rows; ++row) {
-                m_context.setRow(source, row);
-                m_context.line = row + 1;
+            const QList<int> shown = shownRows(*band, source, rows);
+            for (int i = 0; i < shown.size(); ++i) {
+                m_context.setRow(source, shown[i]);
+                m_context.line = i + 1;
                 printAcross(*band, &x, &height);
             }
             m_context.setRange(*band, source, 0, rows - 1);
@@ -824,8 +831,6 @@ private:
             newPage();
             *x = 0;
         }
-        for (DisplayItem& item : layout.items)
-            item.bandName = band.name;
         m_xShift = *x;
         place(layout, m_y, band.name);
         m_xShift = 0;

@@ -54,6 +54,7 @@ private slots:
     void keptOnOnePage();
     void keptGroupLongerThanAPageStillBreaks();
     void verticalBandsPrintAcross();
+    void verticalBandKeepsToItsFilter();
     void tableCellsOnTheirGrid();
 };
 
@@ -237,6 +238,17 @@ void TestBandLayout::verticalBandsPrintAcross() {
     for (int i = 0; i < 4; ++i)
         QCOMPARE(r.findItem(1, QStringLiteral("mName"), i)->rect.topLeft(),
                  QPointF(left + 100 * i, kTop + 10));
+}
+
+void TestBandLayout::verticalBandKeepsToItsFilter() {
+    DataSources data;
+    data.add(numbered(QStringLiteral("Staff"), 6));
+    const QByteArray xml = Fr3(
+        QStringLiteral("<TfrxMasterData Name=\"VD\" Height=\"100\" DataSetName=\"Staff\" "
+                       "Vertical=\"True\" Width=\"100\" Filter=\"&#60;Staff.&#34;n&#34;&#62; &#62; 4\">"
+                       "%1</TfrxMasterData>")
+            .arg(memo(QStringLiteral("mName"), QStringLiteral("[Line#]: [Staff.\"n\"]"), 10, 20, {}, 100)));
+    QCOMPARE(build(xml, data).texts(0), (QStringList{"1: 5", "2: 6"}));
 }
 
 void TestBandLayout::tableCellsOnTheirGrid() {
