@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     for (const QString& name : {QStringLiteral("三等分（固定行数）"), QStringLiteral("二等分（自适应行数）"),
                                 QStringLiteral("A4纸张（固定行数）")}) {
         ReportEngine engine;
-        engine.loadFromFile(TestFixture::sourceDir() + QStringLiteral("/Data/Template/") + name +
+        engine.loadFromFile(TestFixture::sourceDir() + QStringLiteral("/shipped/Template/") + name +
                             QStringLiteral(".fr3"));
         ReceiptTemplate::MakeSampleData(6).addTo(engine.dataSources());
         for (int i = 1; i <= 3; ++i) {

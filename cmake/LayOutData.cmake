@@ -1,4 +1,4 @@
-# Copies the shipped Data/ files that are missing from the build's Data/ and makes Data.mdb from the schema.
+# Copies the files of shipped/ that are missing from the build's Data/ and makes Data.mdb from the schema.
 # Existing files stay untouched: they may hold the user's receipts, settings and edited templates.
 file(GLOB_RECURSE shipped RELATIVE ${SOURCE_DATA} ${SOURCE_DATA}/*)
 foreach(rel IN LISTS shipped)

@@ -1,7 +1,7 @@
 // Writes the shipped language files from the texts the real windows have: "简体中文.ini" maps every
 // text to itself, "繁體中文.ini" maps it to OpenCC's Taiwan form (s2twp), and "English.ini" keeps the
 // translations it already holds and lists texts still without one. Run by hand after a window's
-// texts change:  build/make-language-files <source>/Data/Language
+// texts change:  build/make-language-files <source>/shipped/Language
 #include "app/TfrmLogin.h"
 #include "data/AppPaths.h"
 #include "data/IniFile.h"
@@ -72,7 +72,7 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make-language-files <Data/Language folder of the sources>\n");
+        std::fprintf(stderr, "usage: make-language-files <shipped/Language folder of the sources>\n");
         return 2;
     }
     const QDir target(QString::fromLocal8Bit(argv[1]));

@@ -23,10 +23,10 @@ QString layOutShared(const QString& prefix) {
     QDir().mkpath(shared);
     for (const QString& folder : {u"Language"_s, u"Template"_s}) {
         QDir().mkpath(shared + u'/' + folder);
-        for (const QString& name : QDir(source + u"/Data/"_s + folder).entryList(QDir::Files))
-            QFile::copy(source + u"/Data/"_s + folder + u'/' + name, shared + u'/' + folder + u'/' + name);
+        for (const QString& name : QDir(source + u"/shipped/"_s + folder).entryList(QDir::Files))
+            QFile::copy(source + u"/shipped/"_s + folder + u'/' + name, shared + u'/' + folder + u'/' + name);
     }
-    QFile::copy(source + u"/Data/Config.ini"_s, shared + u"/Config.ini"_s);
+    QFile::copy(source + u"/shipped/Config.ini"_s, shared + u"/Config.ini"_s);
     QFile::copy(source + u"/data/schema.sql"_s, shared + u"/schema.sql"_s);
     return shared;
 }

@@ -27,7 +27,7 @@ class TestLanguageFiles : public QObject {
     QStringList windowTexts;
 
     static QString shipped(const QString& name) {
-        return QDir(TestFixture::sourceDir()).filePath(u"Data/Language/"_s + name + u".ini"_s);
+        return QDir(TestFixture::sourceDir()).filePath(u"shipped/Language/"_s + name + u".ini"_s);
     }
 
 private slots:

@@ -26,7 +26,7 @@ Fr3(const QString& pageBody,
 }
 
 inline QString TemplateFolder() {
-    return QString::fromLocal8Bit(std::getenv("LANTING_SOURCE_DIR")) + QStringLiteral("/Data/Template");
+    return QString::fromLocal8Bit(std::getenv("LANTING_SOURCE_DIR")) + QStringLiteral("/shipped/Template");
 }
 
 inline QStringList ShippedTemplateNames() {

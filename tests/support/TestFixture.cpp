@@ -80,7 +80,7 @@ TestFixture::TestFixture(bool withDatabase) : m_previousFolder(AppPaths::Program
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv(name, QFile::encodeName(folder));
     }
-    copyTree(sourceDir() + QStringLiteral("/Data"), dataFolder());
+    copyTree(sourceDir() + QStringLiteral("/shipped"), dataFolder());
     QDir().mkpath(dataFolder() + QStringLiteral("/Template"));
     QDir().mkpath(dataFolder() + QStringLiteral("/Language"));
     if (withDatabase && OnServer()) {
