@@ -6,10 +6,10 @@
 #include "data/AppPaths.h"
 #include "data/LanguageHelper.h"
 #include "data/Settings.h"
-#include "maintenance/TfrmMain.h"
 #include "program/StartUp.h"
-#include "program/WindowCatalog.h"
 #include "report/ReportFonts.h"
+#include "shell/TfrmMain.h"
+#include "shell/WindowCatalog.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "data/LanguageHelper.h"
 #include "data/Settings.h"
 #include "program/LanguageTexts.h"
-#include "program/WindowCatalog.h"
+#include "shell/WindowCatalog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "maintenance/TfrmMain.h"
+#include "shell/TfrmMain.h"
 
 #include "app/ApplyLanguage.h"
 #include "app/DesktopLaunch.h"

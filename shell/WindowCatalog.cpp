@@ -1,4 +1,4 @@
-#include "program/WindowCatalog.h"
+#include "shell/WindowCatalog.h"
 
 #include "maintenance/TfrmAuditLog.h"
 #include "maintenance/TfrmDatabaseBackup.h"

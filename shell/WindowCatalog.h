@@ -2,7 +2,7 @@
 // Every window of the program in one list: the program creates its secondary windows from here in
 // start-up order, and the language-file tool and its test walk the same list, so a new window is
 // translated and checked as soon as it joins.
-#include "maintenance/TfrmMain.h"
+#include "shell/TfrmMain.h"
 
 #include <QList>
 

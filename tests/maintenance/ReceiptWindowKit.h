@@ -3,9 +3,9 @@
 // clerk's typing, picking and clicking done through real input events where the window reacts to them.
 #include "app/GlobalHelper.h"
 #include "data/Settings.h"
-#include "maintenance/TfrmMain.h"
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptPanel.h"
+#include "shell/TfrmMain.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
 #include "widgets/StringGrid.h"

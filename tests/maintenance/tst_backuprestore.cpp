@@ -7,7 +7,7 @@
 #include "maintenance/DatabaseBackup.h"
 #include "maintenance/TfrmDatabaseBackup.h"
 #include "maintenance/TfrmDatabaseRestore.h"
-#include "maintenance/TfrmMain.h"
+#include "shell/TfrmMain.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
 

@@ -4,7 +4,7 @@
 #include "app/GlobalHelper.h"
 #include "data/Settings.h"
 #include "maintenance/ServerCopy.h"
-#include "maintenance/TfrmMain.h"
+#include "shell/TfrmMain.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PgTestDatabase.h"
 #include "tests/support/ServerTestCase.h"

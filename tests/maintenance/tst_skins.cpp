@@ -3,7 +3,7 @@
 #include "data/IniHelper.h"
 #include "maintenance/Skins.h"
 #include "maintenance/TfrmHelp.h"
-#include "maintenance/TfrmMain.h"
+#include "shell/TfrmMain.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
 

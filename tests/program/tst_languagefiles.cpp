@@ -5,7 +5,7 @@
 #include "data/LanguageHelper.h"
 #include "data/Settings.h"
 #include "program/LanguageTexts.h"
-#include "program/WindowCatalog.h"
+#include "shell/WindowCatalog.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
 #include "widgets/StringGrid.h"

@@ -2,7 +2,7 @@
 // the screen at its first showing and centred on the main window as far as the screen allows, wherever
 // the main window stands. The small tool windows have only a close button in their frame.
 #include "data/Settings.h"
-#include "program/WindowCatalog.h"
+#include "shell/WindowCatalog.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
 #include "widgets/ScreenFit.h"
