@@ -5,7 +5,7 @@
 #include "data/AppPaths.h"
 #include "data/LanguageHelper.h"
 #include "data/Settings.h"
-#include "tests/support/TestFixture.h"
+#include "tests/support/DataTestCase.h"
 #include "widgets/StringGrid.h"
 
 #include <QCheckBox>
@@ -89,19 +89,15 @@ struct SampleWindow {
 
 } // namespace
 
-class TestLanguage : public QObject {
+class TestLanguage : public DataTestCase {
     Q_OBJECT
 
-    std::unique_ptr<TestFixture> fixture;
-
-private slots:
-    void init() {
-        fixture = std::make_unique<TestFixture>();
+    void prepare() override {
         QDir(AppPaths::LanguageFolder()).removeRecursively();
         Settings::Write(Settings::CurrentLanguage, u"测试"_s);
     }
-    void cleanup() { fixture.reset(); }
 
+private slots:
     void replacesEachKindOfText() {
         QVERIFY(!TestFixture::WriteLanguageFile(
                      u"测试"_s, u"[Translations]\r\n房间管理=Rooms\r\n系统功能=System\r\n备份数据=Back up\r\n"

@@ -4,9 +4,9 @@
 #include "data/ADOHelper.h"
 #include "data/IniHelper.h"
 #include "data/PasswordHash.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PopupKeys.h"
-#include "tests/support/TestFixture.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -19,11 +19,8 @@ const QString kFailure =
     QStringLiteral("登录失败，可能存在以下原因：\r\r1、用户名或密码错误；\r2、帐号失效。");
 }
 
-class TestLogin : public QObject {
+class TestLogin : public DataTestCase {
     Q_OBJECT
-
-    std::unique_ptr<TestFixture> fixture;
-    DialogScript* script = nullptr;
 
     void addUser(const QString& name, const QString& real, const QString& password, const QString& power,
                  const QString& status) {
@@ -44,16 +41,13 @@ class TestLogin : public QObject {
         QTest::keyClick(pwd, Qt::Key_Return);
     }
 
-private slots:
-    void init() {
-        fixture = std::make_unique<TestFixture>();
-        script = &DialogScript::Install();
+    void prepare() override {
         GlobalHelper::CurrentUserName.clear();
         GlobalHelper::CurrentRealName.clear();
         GlobalHelper::CurrentPower.clear();
     }
-    void cleanup() { fixture.reset(); }
 
+private slots:
     void attempts_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");

@@ -3,9 +3,9 @@
 #include "data/ADOHelper.h"
 #include "data/AppPaths.h"
 #include "data/IniHelper.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PgTestDatabase.h"
-#include "tests/support/TestFixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -30,19 +30,10 @@ QString encrypt(const QString& plain, const QString& key, int firstOffset) {
 
 } // namespace
 
-class TestAdoHelper : public QObject {
+class TestAdoHelper : public DataTestCase {
     Q_OBJECT
 
-    std::unique_ptr<TestFixture> fixture;
-    DialogScript* script = nullptr;
-
 private slots:
-    void init() {
-        fixture = std::make_unique<TestFixture>();
-        script = &DialogScript::Install();
-    }
-    void cleanup() { fixture.reset(); }
-
     void quotingRoundTrip_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("single quote") << QStringLiteral("O'Brien's room");

@@ -2,9 +2,9 @@
 #include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/JetSql.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PgTestDatabase.h"
-#include "tests/support/TestFixture.h"
 
 #include <QtTest>
 #include <ctime>
@@ -12,7 +12,7 @@
 
 using namespace ADOHelper;
 
-class TestJetSql : public QObject {
+class TestJetSql : public DataTestCase {
     Q_OBJECT
 
     // The same rows go into the embedded file and into a server database.
@@ -29,9 +29,6 @@ class TestJetSql : public QObject {
         "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate) values('N4', '2016-08-31 12:00:00');"
         "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate) values('N5', '2016-09-01 00:00:00');";
 
-    std::unique_ptr<TestFixture> fixture;
-    DialogScript* script = nullptr;
-
     QStringList column(const QString& statement, const QString& field) {
         ResultSet rs;
         GetQuery(rs, statement, kAccess);
@@ -41,17 +38,13 @@ class TestJetSql : public QObject {
         return values;
     }
 
-private slots:
-    void init() {
-        fixture = std::make_unique<TestFixture>();
-        script = &DialogScript::Install();
-        fixture->execRaw(QString::fromUtf8(kRows));
-    }
-    void cleanup() {
-        QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(" | ")));
-        fixture.reset();
-    }
+public:
+    TestJetSql() : DataTestCase({.noMessages = true}) {}
 
+private:
+    void prepare() override { fixture->execRaw(QString::fromUtf8(kRows)); }
+
+private slots:
     void statements_data() {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("field");

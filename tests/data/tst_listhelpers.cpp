@@ -2,8 +2,8 @@
 #include "data/ADOHelper.h"
 #include "data/MyHelper.h"
 #include "data/SearchFileHelper.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
-#include "tests/support/TestFixture.h"
 #include "widgets/StringGrid.h"
 
 #include <QComboBox>
@@ -13,27 +13,19 @@
 #include <QtTest>
 #include <memory>
 
-class TestListHelpers : public QObject {
+class TestListHelpers : public DataTestCase {
     Q_OBJECT
-
-    std::unique_ptr<TestFixture> fixture;
-    DialogScript* script = nullptr;
 
     void touch(const QString& path) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
 
-private slots:
-    void init() {
-        fixture = std::make_unique<TestFixture>();
-        script = &DialogScript::Install();
-    }
-    void cleanup() {
-        QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(" | ")));
-        fixture.reset();
-    }
+public:
+    TestListHelpers() : DataTestCase({.noMessages = true}) {}
 
+private:
+private slots:
     void nameGridEmptyAndFilled() {
         StringGrid grid;
         grid.setColCount(3);

@@ -4,7 +4,7 @@
 // make databases of the version the steps lead to, with the same indexes.
 #include "data/ADOHelper.h"
 #include "data/SchemaUpgrade.h"
-#include "tests/support/TestFixture.h"
+#include "tests/support/DataTestCase.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,10 +68,9 @@ int engineVersion(const TestFixture& fixture) {
 
 } // namespace
 
-class TestSchemaUpgrade : public QObject {
+class TestSchemaUpgrade : public DataTestCase {
     Q_OBJECT
 
-    std::unique_ptr<TestFixture> fixture;
     int backups = 0;
 
     // Replaces the fixture's database with one laid out by an earlier schema text.
@@ -109,14 +108,9 @@ class TestSchemaUpgrade : public QObject {
                          "order by name"_s);
     }
 
-private slots:
-    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
-    void init() {
-        fixture = std::make_unique<TestFixture>();
-        backups = 0;
-    }
-    void cleanup() { fixture.reset(); }
+    void prepare() override { backups = 0; }
 
+private slots:
     void stepsAreTheFilesOfEachEngine() {
         for (const QString& engine : {u"sqlite"_s, u"postgresql"_s}) {
             const QDir folder(TestFixture::sourceDir() + u"/data/migrations/"_s + engine);

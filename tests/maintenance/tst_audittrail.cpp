@@ -12,9 +12,9 @@
 #include "masterdata/UserStore.h"
 #include "receipts/GuestRetention.h"
 #include "receipts/ReceiptStore.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/SampleReceipt.h"
-#include "tests/support/TestFixture.h"
 #include "widgets/StringGrid.h"
 
 #include <QComboBox>
@@ -59,11 +59,9 @@ ReceiptStore::ReceiptInput receiptWithGuest(const QString& number, const QString
 
 Q_DECLARE_METATYPE(Change)
 
-class TestAuditTrail : public QObject {
+class TestAuditTrail : public DataTestCase {
     Q_OBJECT
 
-    std::unique_ptr<TestFixture> fixture;
-    DialogScript* script = nullptr;
     const QDateTime now{QDate(2026, 3, 7), QTime(9, 5, 2)};
 
     struct Row {
@@ -169,20 +167,14 @@ class TestAuditTrail : public QObject {
         return false;
     }
 
-private slots:
-    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
-    void init() {
-        fixture = std::make_unique<TestFixture>();
-        script = &DialogScript::Install();
+    void prepare() override {
         GlobalHelper::CurrentUserName = u"admin"_s;
         GlobalHelper::CurrentPower = GlobalHelper::kPowerAdministrator;
         DatabaseBackup::ChooseBackupFolder(backupFolder());
     }
-    void cleanup() {
-        fixture.reset();
-        Dialogs::SetHandler(nullptr);
-    }
+    void finish() override { Dialogs::SetHandler(nullptr); }
 
+private slots:
     void oneRowPerChange_data() {
         QTest::addColumn<Change>("change");
         QTest::addColumn<QString>("operation");

@@ -8,8 +8,8 @@
 #include "maintenance/TfrmDatabaseBackup.h"
 #include "maintenance/TfrmDatabaseRestore.h"
 #include "shell/TfrmMain.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
-#include "tests/support/TestFixture.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -33,11 +33,9 @@ public slots:
     void open(const QUrl& url) { opened << url; }
 };
 
-class TestBackupRestore : public QObject {
+class TestBackupRestore : public DataTestCase {
     Q_OBJECT
 
-    std::unique_ptr<TestFixture> fixture;
-    DialogScript* script = nullptr;
     QString backupFolder;
     const QDateTime stamp{QDate(2026, 3, 7), QTime(9, 5, 2)};
 
@@ -103,17 +101,14 @@ class TestBackupRestore : public QObject {
         return found;
     }
 
-private slots:
-    void init() {
-        fixture = std::make_unique<TestFixture>();
-        script = &DialogScript::Install();
+    void prepare() override {
         GlobalHelper::CurrentPower = GlobalHelper::kPowerAdministrator;
         backupFolder = fixture->programFolder() + "/备份";
         DatabaseBackup::ChooseBackupFolder(backupFolder);
         fixture->execRaw("INSERT INTO tb_Room (RoomNo, Charge, Deposit) VALUES ('101', '120', '100')");
     }
-    void cleanup() { fixture.reset(); }
 
+private slots:
     void backupFileName_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("expected");

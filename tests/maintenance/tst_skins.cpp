@@ -4,8 +4,8 @@
 #include "maintenance/Skins.h"
 #include "maintenance/TfrmHelp.h"
 #include "shell/TfrmMain.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
-#include "tests/support/TestFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,10 +16,8 @@
 #include <QtTest>
 #include <memory>
 
-class TestSkins : public QObject {
+class TestSkins : public DataTestCase {
     Q_OBJECT
-
-    std::unique_ptr<TestFixture> fixture;
 
     static QStringList ticked(TfrmMain& window) {
         QStringList names;
@@ -45,15 +43,12 @@ class TestSkins : public QObject {
         file.write(kept.join("\r\n").toUtf8());
     }
 
-private slots:
-    void init() {
-        fixture = std::make_unique<TestFixture>();
-        DialogScript::Install();
+    void prepare() override {
         GlobalHelper::CurrentPower = GlobalHelper::kPowerAdministrator;
         removeSkinKeys(fixture->configFile());
     }
-    void cleanup() { fixture.reset(); }
 
+private slots:
     void skinMenu_data() {
         QTest::addColumn<QString>("activeSkin"); // stored before the window is made; "<none>": no key
         QTest::addColumn<QString>("skin");

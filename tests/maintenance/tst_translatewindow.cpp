@@ -5,8 +5,8 @@
 #include "data/Settings.h"
 #include "maintenance/TfrmTranslate.h"
 #include "shell/TfrmMain.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
-#include "tests/support/TestFixture.h"
 #include "widgets/StringGrid.h"
 
 #include <QAction>
@@ -29,16 +29,10 @@ QColor textColor(StringGrid* grid, int col, int row) {
 
 } // namespace
 
-class TestTranslateWindow : public QObject {
+class TestTranslateWindow : public DataTestCase {
     Q_OBJECT
 
-    std::unique_ptr<TestFixture> fixture;
-    DialogScript* script = nullptr;
-
-private slots:
-    void init() {
-        fixture = std::make_unique<TestFixture>();
-        script = &DialogScript::Install();
+    void prepare() override {
         QDir(AppPaths::LanguageFolder()).removeRecursively();
         QVERIFY(!TestFixture::WriteLanguageFile(u"甲"_s,
                                                 u"[Translations]\r\n增加=Add\r\n删除=删除\r\n修改=   \r\n"_s)
@@ -47,8 +41,8 @@ private slots:
         Settings::Write(Settings::CurrentLanguage, u"甲"_s);
         GlobalHelper::CurrentLanguage = u"甲"_s;
     }
-    void cleanup() { fixture.reset(); }
 
+private slots:
     void languageMenu() {
         TfrmMain window;
         auto* menu = window.findChild<QMenu*>("mniLanguage");

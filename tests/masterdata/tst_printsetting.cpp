@@ -2,8 +2,8 @@
 // Config.ini, choosing pictures (apostrophes, cancelling, a file the loader cannot read), the copy
 // box's key filter, the caption message, and what the next printed receipt takes from the saves.
 #include "tests/masterdata/MasterWindowKit.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
-#include "tests/support/TestFixture.h"
 
 #include "data/IniHelper.h"
 #include "data/Settings.h"
@@ -25,11 +25,8 @@
 
 using namespace Qt::StringLiterals;
 
-class TestPrintSetting : public QObject {
+class TestPrintSetting : public DataTestCase {
     Q_OBJECT
-
-    std::unique_ptr<TestFixture> fixture;
-    DialogScript* script = nullptr;
 
     QString picture(const QString& name, const QColor& colour) const {
         const QString path = fixture->dataFolder() + u"/"_s + name;
@@ -42,13 +39,6 @@ class TestPrintSetting : public QObject {
     static QString raw(const QString& key) { return IniHelper::ReadIniString(u"Main"_s, key, u"<none>"_s); }
 
 private slots:
-    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
-    void init() {
-        fixture = std::make_unique<TestFixture>();
-        script = &DialogScript::Install();
-    }
-    void cleanup() { fixture.reset(); }
-
     // Tab leaves the bottom remark box for the next control; no tab character reaches the printed text.
     void tabLeavesTheBottomRemark() {
         TfrmPrintSetting window;

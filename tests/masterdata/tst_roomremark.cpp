@@ -2,8 +2,8 @@
 // amount filter and the refusal of amounts that are no numbers, apostrophes, a database that refuses
 // a statement, and what the receipt editor's lists show after their refresh.
 #include "tests/masterdata/MasterWindowKit.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
-#include "tests/support/TestFixture.h"
 
 #include "masterdata/TfrmRemark.h"
 #include "masterdata/TfrmRoom.h"
@@ -19,11 +19,8 @@
 
 using namespace Qt::StringLiterals;
 
-class TestRoomRemark : public QObject {
+class TestRoomRemark : public DataTestCase {
     Q_OBJECT
-
-    std::unique_ptr<TestFixture> fixture;
-    DialogScript* script = nullptr;
 
     // Opens the window of the given kind ("room" or "remark") as the menu does.
     static std::unique_ptr<TfrmBaseForm> open(const QString& kind) {
@@ -41,13 +38,6 @@ class TestRoomRemark : public QObject {
     static QString msg(const QWidget& window) { return child<QLabel>(window, "lblMsg")->text(); }
 
 private slots:
-    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
-    void init() {
-        fixture = std::make_unique<TestFixture>();
-        script = &DialogScript::Install();
-    }
-    void cleanup() { fixture.reset(); }
-
     void roomAddChangeResetDelete() {
         auto window = open(u"room"_s);
         auto* grid = child<StringGrid>(*window, "sgList");

@@ -2,9 +2,9 @@
 // and clicked row), adding with its checks, changing with and without a new password, deleting, and
 // passwords stored only as hashes that the login accepts.
 #include "tests/masterdata/MasterWindowKit.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PopupKeys.h"
-#include "tests/support/TestFixture.h"
 
 #include "app/GlobalHelper.h"
 #include "app/Login.h"
@@ -22,11 +22,8 @@
 
 using namespace Qt::StringLiterals;
 
-class TestUserWindow : public QObject {
+class TestUserWindow : public DataTestCase {
     Q_OBJECT
-
-    std::unique_ptr<TestFixture> fixture;
-    DialogScript* script = nullptr;
 
     // Hashing is slow on purpose: each password is hashed once for the whole run.
     QHash<QString, QString> hashes;
@@ -62,20 +59,17 @@ class TestUserWindow : public QObject {
             .value(0);
     }
 
-private slots:
-    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
-    void init() {
-        fixture = std::make_unique<TestFixture>();
-        script = &DialogScript::Install();
+public:
+    TestUserWindow() : DataTestCase({.noMessages = true}) {}
+
+private:
+    void prepare() override {
         addUserRaw(u"boss"_s, u"Zhang San"_s, u"b"_s, GlobalHelper::kPowerAdministrator);
         addUserRaw(u"clerk"_s, u"李四"_s, u"c"_s, GlobalHelper::kPowerOrdinary);
         addUserRaw(u"CLERK"_s, u"王五"_s, u"c2"_s, GlobalHelper::kPowerOrdinary);
     }
-    void cleanup() {
-        QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(" | ")));
-        fixture.reset();
-    }
 
+private slots:
     void rightsOfAClickedRow_data() {
         QTest::addColumn<QString>("power");
         QTest::addColumn<QString>("current");

@@ -4,8 +4,8 @@
 #include "data/Settings.h"
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/TfrmReceiptNO.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
-#include "tests/support/TestFixture.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -18,11 +18,9 @@
 using namespace Qt::StringLiterals;
 using namespace ReceiptNumbering;
 
-class TestReceiptNOWindow : public QObject {
+class TestReceiptNOWindow : public DataTestCase {
     Q_OBJECT
 
-    std::unique_ptr<TestFixture> fixture;
-    DialogScript* script = nullptr;
     std::unique_ptr<TfrmReceiptNO> window;
     QLineEdit editorField; // stands for the editor's receipt-number field
 
@@ -46,18 +44,10 @@ class TestReceiptNOWindow : public QObject {
     }
     void save() { QTest::mouseClick(w<QPushButton>("btnSave"), Qt::LeftButton); }
 
-private slots:
-    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
-    void init() {
-        fixture = std::make_unique<TestFixture>();
-        script = &DialogScript::Install();
-        editorField.clear();
-    }
-    void cleanup() {
-        window.reset();
-        fixture.reset();
-    }
+    void prepare() override { editorField.clear(); }
+    void finish() override { window.reset(); }
 
+private slots:
     void layout() {
         show();
         QCOMPARE(window->windowTitle(), u"收据编号"_s);

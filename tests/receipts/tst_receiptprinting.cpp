@@ -5,8 +5,8 @@
 #include "data/IniHelper.h"
 #include "receipts/ReceiptPrinting.h"
 #include "report/ReportEngine.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
-#include "tests/support/TestFixture.h"
 
 #include <QImage>
 #include <QProcess>
@@ -21,11 +21,8 @@ const QString kThird = QStringLiteral("三等分（固定行数）");
 const QString kA4AllLians = QStringLiteral("A4纸张（固定行数）");
 } // namespace
 
-class TestReceiptPrinting : public QObject {
+class TestReceiptPrinting : public DataTestCase {
     Q_OBJECT
-
-    std::unique_ptr<TestFixture> fixture;
-    DialogScript* script = nullptr;
 
     // Every text of the prepared report made from one object, page by page.
     static QStringList textsOf(const report::PreparedReport& prepared, const QString& objectName) {
@@ -42,11 +39,11 @@ class TestReceiptPrinting : public QObject {
         return texts.join('\n');
     }
 
-private slots:
-    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
-    void init() {
-        fixture = std::make_unique<TestFixture>();
-        script = &DialogScript::Install();
+public:
+    TestReceiptPrinting() : DataTestCase({.noMessages = true}) {}
+
+private:
+    void prepare() override {
         fixture->execRaw(
             "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, RoomNo, Deposit, CheckIn, CheckOut, Payee, "
             "Total, "
@@ -62,11 +59,8 @@ private slots:
             "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('B9', '2026-12-13 10:00:00', "
             "1);");
     }
-    void cleanup() {
-        QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join(" | ")));
-        fixture.reset();
-    }
 
+private slots:
     void lianRuns_data() {
         QTest::addColumn<QString>("templateName");
         QTest::addColumn<bool>("onePaperOneLian");

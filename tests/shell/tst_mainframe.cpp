@@ -5,8 +5,8 @@
 #include "maintenance/TfrmHelp.h"
 #include "receipts/ReceiptPanel.h"
 #include "shell/TfrmMain.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
-#include "tests/support/TestFixture.h"
 #include "widgets/ScreenFit.h"
 
 #include <QAction>
@@ -23,11 +23,8 @@
 
 using namespace Qt::StringLiterals;
 
-class TestMainFrame : public QObject {
+class TestMainFrame : public DataTestCase {
     Q_OBJECT
-
-    std::unique_ptr<TestFixture> fixture;
-    DialogScript* script = nullptr;
 
     static QStringList captions(const QList<QAction*>& actions) {
         QStringList texts;
@@ -36,15 +33,12 @@ class TestMainFrame : public QObject {
         return texts;
     }
 
-private slots:
-    void init() {
-        fixture = std::make_unique<TestFixture>();
-        script = &DialogScript::Install();
+    void prepare() override {
         GlobalHelper::CurrentRealName = "管理员";
         GlobalHelper::CurrentPower = "管理员";
     }
-    void cleanup() { fixture.reset(); }
 
+private slots:
     void captionAndTitleBar() {
         TfrmMain window;
         window.show();

@@ -3,8 +3,8 @@
 // chart is built by its window at the window's own size and measured in its scene: the axes, the bars
 // per period, every label's text against the grid, and no two visible texts overlapping.
 // LANTING_CHART_PICTURES=<folder> also saves each chart at 900×600 there, to be looked at.
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
-#include "tests/support/TestFixture.h"
 
 #include "stats/StatChart.h"
 #include "stats/StatConditionsPanel.h"
@@ -198,16 +198,10 @@ QStringList gridColumn(const StringGrid* grid, int col) {
 
 } // namespace
 
-class TestStatCharts : public QObject {
+class TestStatCharts : public DataTestCase {
     Q_OBJECT
 
 private slots:
-    void init() {
-        m_fixture = std::make_unique<TestFixture>();
-        DialogScript::Install();
-    }
-    void cleanup() { m_fixture.reset(); }
-
     void chartOfShape_data();
     void chartOfShape();
     void resizedWindowLaysOutAgain();
@@ -220,12 +214,10 @@ private:
                           const QStringList& rooms, Shape shape);
     void checkPie(QChart* chart, const QVector<Text>& texts, const QHash<QString, QString>& grid, int slices);
     void savePicture(TfrmStatBase* window, const QString& name);
-
-    std::unique_ptr<TestFixture> m_fixture;
 };
 
 std::unique_ptr<TfrmStatBase> TestStatCharts::run(Shape shape, bool sales, int style) {
-    insert(*m_fixture, receiptsOf(shape));
+    insert(*fixture, receiptsOf(shape));
     std::unique_ptr<TfrmStatBase> window;
     if (sales)
         window = std::make_unique<TfrmStatSale>();

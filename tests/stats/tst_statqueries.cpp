@@ -68,18 +68,12 @@ QStringList column(const QVector<QStringList>& rows, int col) {
 
 } // namespace
 
-class TestStatQueries : public QObject {
+class TestStatQueries : public DataTestCase {
     Q_OBJECT
 
-private slots:
-    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
-    void init() {
-        m_fixture = std::make_unique<TestFixture>();
-        m_script = &DialogScript::Install();
-        StatFixture::AddReceipts(*m_fixture);
-    }
-    void cleanup() { m_fixture.reset(); }
+    void prepare() override { StatFixture::AddReceipts(*fixture); }
 
+private slots:
     void receiptsMeetingConditions_data() {
         QTest::addColumn<StatConditions>("conditions");
         QTest::addColumn<QStringList>("numbers");
@@ -129,7 +123,7 @@ private slots:
             if (!StatQueries::IsTotalRow(row))
                 receipts += row.value(4).toInt();
         QCOMPARE(receipts, numbers.size());
-        QVERIFY(m_script->messages.isEmpty());
+        QVERIFY(script->messages.isEmpty());
     }
 
     void receiptRowsAndTotal() {
@@ -152,10 +146,9 @@ private slots:
     }
 
     void salesRoomsIgnoreLetterCase() {
-        m_fixture->execRaw(
-            "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, Deposit, Total) values "
-            "('C1', '2026-04-01 10:00:00', 'a8', '5', 10), ('C2', '2026-04-01 11:00:00', 'A8', "
-            "' 7 ', 20)");
+        fixture->execRaw("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, Deposit, Total) values "
+                         "('C1', '2026-04-01 10:00:00', 'a8', '5', 10), ('C2', '2026-04-01 11:00:00', 'A8', "
+                         "' 7 ', 20)");
         const QVector<QStringList> rows =
             StatQueries::SaleStatistics(receiptDays(QDate(2026, 4, 1), QDate(2026, 4, 1)));
         QCOMPARE(rows.size(), 2);
@@ -250,10 +243,6 @@ private slots:
             sum += p.value;
         QCOMPARE(sum, 4.75);
     }
-
-private:
-    std::unique_ptr<TestFixture> m_fixture;
-    DialogScript* m_script = nullptr;
 };
 
 QTEST_MAIN(TestStatQueries)

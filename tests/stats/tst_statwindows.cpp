@@ -154,20 +154,16 @@ void fillLargeGrid(StringGrid* grid, int rows) {
 
 } // namespace
 
-class TestStatWindows : public QObject {
+class TestStatWindows : public DataTestCase {
     Q_OBJECT
 
-private slots:
-    void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
-    void init() {
-        m_fixture = std::make_unique<TestFixture>();
-        m_script = &DialogScript::Install();
-        StatFixture::AddReceipts(*m_fixture);
+    void prepare() override {
+        StatFixture::AddReceipts(*fixture);
         // Guests' identity numbers show whole to administrators only.
         GlobalHelper::CurrentPower = GlobalHelper::kPowerAdministrator;
     }
-    void cleanup() { m_fixture.reset(); }
 
+private slots:
     void gridsAndDefaults() {
         TfrmStatReceipt receipts;
         showWindow(&receipts);
@@ -274,7 +270,7 @@ private slots:
         click(5); // the total row
         QCOMPARE(main->Cells(0, 5), QString("合计"));
         QCOMPARE(receipts.sgDetail()->RowCount(), 1);
-        QVERIFY(m_script->messages.isEmpty());
+        QVERIFY(script->messages.isEmpty());
     }
 
     // The guests' identity numbers are whole for an administrator and masked for an ordinary user.
@@ -298,7 +294,7 @@ private slots:
         QCOMPARE(receipts.sgDetail()->Cells(1, 1), u"A001"_s);
         QCOMPARE(receipts.sgDetail()->Cells(4, 1), shown);
         QCOMPARE(receipts.sgDetail()->Cells(4, 2), QString()); // no number, nothing to mask
-        QVERIFY(m_script->messages.isEmpty());
+        QVERIFY(script->messages.isEmpty());
     }
 
     void chartFollowsRows_data() {
@@ -377,18 +373,18 @@ private slots:
         QAction* save = sales.chartView()->findChild<QAction*>("mniSaveChart");
         QVERIFY(save);
         QVERIFY(sales.chartView()->actions().contains(save));
-        m_script->fileAnswers.enqueue(dir.filePath("chart")); // the extension is added
+        script->fileAnswers.enqueue(dir.filePath("chart")); // the extension is added
         save->trigger();
-        QCOMPARE(m_script->proposedNames.value(0), QString("销量统计.png"));
+        QCOMPARE(script->proposedNames.value(0), QString("销量统计.png"));
         QImage picture(dir.filePath("chart.png"));
         QVERIFY(!picture.isNull());
         QCOMPARE(picture.size(), sales.chartView()->viewport()->size() * 2); // sharp when printed
 
-        m_script->clear();
-        m_script->fileAnswers.enqueue(dir.filePath("chart.png/none.png"));
+        script->clear();
+        script->fileAnswers.enqueue(dir.filePath("chart.png/none.png"));
         save->trigger();
-        QCOMPARE(m_script->messages.size(), 1);
-        QCOMPARE(m_script->messages.first().kind, Dialogs::MessageKind::Error);
+        QCOMPARE(script->messages.size(), 1);
+        QCOMPARE(script->messages.first().kind, Dialogs::MessageKind::Error);
     }
 
     void exportsWrittenAndReadBack() {
@@ -399,11 +395,11 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&receipts, "btnStat"), Qt::LeftButton);
 
         const QString xlsx = dir.filePath("收据统计.xlsx");
-        m_script->fileAnswers.enqueue(xlsx);
+        script->fileAnswers.enqueue(xlsx);
         QTest::mouseClick(child<QPushButton>(&receipts, "btnExportExcel"), Qt::LeftButton);
-        QCOMPARE(m_script->proposedNames.value(0),
+        QCOMPARE(script->proposedNames.value(0),
                  "收据统计(统计时间" + QDate::currentDate().toString("yyyy年MM月dd日") + ").xlsx");
-        QCOMPARE(m_script->texts(), QStringList{"导出成功！"});
+        QCOMPARE(script->texts(), QStringList{"导出成功！"});
         const auto cells = sheetCells(xlsx);
         QCOMPARE(cells.value("G1").value, QString("房费金额"));
         QCOMPARE(cells.value("B2").value, QString("X1%_"));
@@ -418,21 +414,21 @@ private slots:
         QCOMPARE(cells.value("G6").type, QString("n"));
         QCOMPARE(cells.value("G6").value.toDouble(), 730.25);
 
-        m_script->clear();
+        script->clear();
         const QString html = dir.filePath("收据统计"); // no extension typed: the button's is added
-        m_script->fileAnswers.enqueue(html);
+        script->fileAnswers.enqueue(html);
         QTest::mouseClick(child<QPushButton>(&receipts, "btnExportHtml"), Qt::LeftButton);
-        QCOMPARE(m_script->texts(), QStringList{"导出成功！"});
+        QCOMPARE(script->texts(), QStringList{"导出成功！"});
         QCOMPARE(htmlRows(html + ".html"), gridRows(receipts.sgMain()));
 
         TfrmStatSale sales;
         showWindow(&sales);
         untickAll(&sales);
         QTest::mouseClick(child<QPushButton>(&sales, "btnStat"), Qt::LeftButton);
-        m_script->clear();
-        m_script->fileAnswers.enqueue(dir.filePath("销量统计.xlsx"));
+        script->clear();
+        script->fileAnswers.enqueue(dir.filePath("销量统计.xlsx"));
         QTest::mouseClick(child<QPushButton>(&sales, "btnExportExcel"), Qt::LeftButton);
-        QVERIFY(m_script->proposedNames.value(0).startsWith("销量统计(统计时间"));
+        QVERIFY(script->proposedNames.value(0).startsWith("销量统计(统计时间"));
         const auto saleCells = sheetCells(dir.filePath("销量统计.xlsx"));
         QCOMPARE(saleCells.value("A2").type, QString("n"));
         QCOMPARE(saleCells.value("C2").type, QString("n"));
@@ -445,8 +441,8 @@ private slots:
         TfrmStatSale sales;
         showWindow(&sales);
         QTest::mouseClick(child<QPushButton>(&sales, "btnExportDoc"), Qt::LeftButton);
-        QCOMPARE(m_script->proposedNames.size(), 1);
-        QVERIFY(m_script->messages.isEmpty());
+        QCOMPARE(script->proposedNames.size(), 1);
+        QVERIFY(script->messages.isEmpty());
     }
 
     // A grid of 100 000 rows is written off the window thread: a timer keeps firing meanwhile, a click
@@ -477,10 +473,10 @@ private slots:
         });
         timer.start(5);
         const QString path = dir.filePath(file);
-        m_script->fileAnswers.enqueue(path);
+        script->fileAnswers.enqueue(path);
         QTest::mouseClick(child<QPushButton>(&sales, qPrintable(button)), Qt::LeftButton);
         timer.stop();
-        QCOMPARE(m_script->texts(), QStringList{"导出成功！"});
+        QCOMPARE(script->texts(), QStringList{"导出成功！"});
         QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
         QCOMPARE(sales.sg1()->RowCount(), kRows + 1);
         const QString last = QString::number(kRows);
@@ -520,11 +516,11 @@ private slots:
             }
         });
         timer.start(1);
-        m_script->fileAnswers.enqueue(dir.filePath(file));
+        script->fileAnswers.enqueue(dir.filePath(file));
         QTest::mouseClick(child<QPushButton>(&sales, qPrintable(button)), Qt::LeftButton);
         timer.stop();
         QVERIFY(clicked);
-        QVERIFY2(m_script->messages.isEmpty(), qPrintable(m_script->texts().join('|')));
+        QVERIFY2(script->messages.isEmpty(), qPrintable(script->texts().join('|')));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
     }
@@ -552,20 +548,16 @@ private slots:
         TfrmStatReceipt receipts;
         showWindow(&receipts);
         for (const char* button : {"btnExportExcel", "btnExportDoc", "btnExportHtml"}) {
-            m_script->clear();
-            m_script->fileAnswers.enqueue(target);
+            script->clear();
+            script->fileAnswers.enqueue(target);
             QTest::mouseClick(child<QPushButton>(&receipts, button), Qt::LeftButton);
-            QCOMPARE(m_script->messages.size(), 1);
-            QCOMPARE(m_script->messages.first().kind, Dialogs::MessageKind::Error);
-            QVERIFY(!m_script->texts().contains("导出成功！"));
+            QCOMPARE(script->messages.size(), 1);
+            QCOMPARE(script->messages.first().kind, Dialogs::MessageKind::Error);
+            QVERIFY(!script->texts().contains("导出成功！"));
         }
         QFile::setPermissions(dir.filePath("locked"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-
-private:
-    std::unique_ptr<TestFixture> m_fixture;
-    DialogScript* m_script = nullptr;
 };
 
 QTEST_MAIN(TestStatWindows)
