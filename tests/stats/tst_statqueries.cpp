@@ -1,6 +1,7 @@
 // The statistics as functions of their conditions, over receipts that sit on day boundaries: which
 // receipts each condition keeps, the order, the sums and counts, and text deposits that are no numbers.
 #include "tests/stats/StatFixture.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 
 #include "stats/StatQueries.h"

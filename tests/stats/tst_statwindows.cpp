@@ -2,6 +2,7 @@
 // configuration, the export buttons and the chart per show style, the guests of a clicked receipt,
 // and exports written, read back, refused and stopped.
 #include "tests/stats/StatFixture.h"
+#include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 
 #include "app/GlobalHelper.h"
