@@ -1,4 +1,4 @@
-#include "receipts/MoneyText.h"
+#include "values/MoneyText.h"
 
 #include "core/AppErrors.h"
 
