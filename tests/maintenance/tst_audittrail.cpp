@@ -153,7 +153,7 @@ class TestAuditTrail : public QObject {
             return PrintSettingStore::SaveBaseSettings({QString(), QString(), u"新标题"_s, u"谢谢"_s});
         case Change::PrintCopies: {
             PrintSettings settings = PrintSettings::Read();
-            settings.printCopies = u"2"_s;
+            settings.copiesText = u"2"_s;
             PrintSettingStore::SaveLianSettings(settings);
             return true;
         }
