@@ -2,7 +2,8 @@
 // Every key of Config.ini that the program reads or writes, with its section, type and default,
 // declared once. Reads and writes go through IniHelper, which keeps no value longer than the file
 // on disk stays unchanged: a value written by one window is what the next read anywhere sees. A key that two
-// places read with different defaults (the print settings window and printing) is declared once per default.
+// places read with different defaults (the print settings window and printing) reads as kMissingValue when it
+// is absent, and its reader supplies the default it needs (PrintSettings).
 #include "data/IniHelper.h"
 
 #include <QString>
@@ -49,22 +50,19 @@ inline const Key<QString> ReceiptNOPreCustom{kMain, QStringLiteral("ReceiptNOPre
 inline const Key<QString> ReceiptNOPreDate{kMain, QStringLiteral("ReceiptNOPreDate"), QString()};
 inline const Key<QString> ReceiptNOBeginNum{kMain, QStringLiteral("ReceiptNOBeginNum"), QString()};
 
-// Printing reads these; the print settings window shows the same keys with its own defaults below.
+// No INI value holds a line break: the value a key defaults to when each reader supplies its own default.
+inline const QString kMissingValue = QStringLiteral("\n");
+
+// Printing and the print settings window (both through PrintSettings). The copies box holds text.
 inline const Key<bool> OnePaperOneLian{kMain, QStringLiteral("isOnePaperOneLian"), true};
-inline const Key<int> PrintCopies{kMain, QStringLiteral("PrintCopies"), 1};
+inline const Key<QString> PrintCopies{kMain, QStringLiteral("PrintCopies"), QStringLiteral("1")};
 inline const Key<bool> Lian2{kMain, QStringLiteral("isLian2"), false};
 inline const Key<bool> Lian3{kMain, QStringLiteral("isLian3"), false};
-inline const Key<QString> Lian1Caption{kMain, QStringLiteral("Lian1"), QStringLiteral("① 存根联")};
-inline const Key<QString> Lian2Caption{kMain, QStringLiteral("Lian2"), QStringLiteral("② 客户联")};
-inline const Key<QString> Lian3Caption{kMain, QStringLiteral("Lian3"), QStringLiteral("③ 财务联")};
+inline const Key<QString> Lian1Caption{kMain, QStringLiteral("Lian1"), kMissingValue};
+inline const Key<QString> Lian2Caption{kMain, QStringLiteral("Lian2"), kMissingValue};
+inline const Key<QString> Lian3Caption{kMain, QStringLiteral("Lian3"), kMissingValue};
 // Printed identity numbers show only their first six and last four characters.
 inline const Key<bool> MaskIDCardOnPrint{kMain, QStringLiteral("isMaskIDCardOnPrint"), false};
-
-// The print settings window: the copies box holds text, the captions default without a blank.
-inline const Key<QString> PrintCopiesText{kMain, QStringLiteral("PrintCopies"), QStringLiteral("1")};
-inline const Key<QString> Lian1CaptionShown{kMain, QStringLiteral("Lian1"), QStringLiteral("①存根联")};
-inline const Key<QString> Lian2CaptionShown{kMain, QStringLiteral("Lian2"), QStringLiteral("②客户联")};
-inline const Key<QString> Lian3CaptionShown{kMain, QStringLiteral("Lian3"), QStringLiteral("③财务联")};
 
 // How many years guests' phone, identity number, plate and address are kept on a receipt.
 inline const Key<int> GuestDataRetentionYears{kMain, QStringLiteral("GuestDataRetentionYears"), 3};

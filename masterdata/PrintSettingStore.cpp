@@ -43,46 +43,33 @@ bool SaveBaseSettings(const BaseSettings& settings) {
          QStringLiteral("tb_PrintSetting"), QString(), QString()});
 }
 
-LianSettings ReadLianSettings() {
-    LianSettings settings;
-    settings.onePaperOneLian = Settings::Read(Settings::OnePaperOneLian);
-    settings.printCopies = Settings::Read(Settings::PrintCopiesText);
-    settings.lian2 = Settings::Read(Settings::Lian2);
-    settings.lian3 = Settings::Read(Settings::Lian3);
-    settings.captions[0] = Settings::Read(Settings::Lian1CaptionShown);
-    settings.captions[1] = Settings::Read(Settings::Lian2CaptionShown);
-    settings.captions[2] = Settings::Read(Settings::Lian3CaptionShown);
-    settings.maskIDCard = Settings::Read(Settings::MaskIDCardOnPrint);
-    return settings;
-}
-
 namespace {
-QString lianText(const LianSettings& settings) {
+QString lianText(const PrintSettings& settings) {
     auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
     return AuditTrail::Compact({{QStringLiteral("isOnePaperOneLian"), flag(settings.onePaperOneLian)},
-                                {QStringLiteral("PrintCopies"), settings.printCopies},
+                                {QStringLiteral("PrintCopies"), settings.copiesText},
                                 {QStringLiteral("isLian2"), flag(settings.lian2)},
                                 {QStringLiteral("isLian3"), flag(settings.lian3)},
-                                {QStringLiteral("Lian1"), settings.captions[0]},
-                                {QStringLiteral("Lian2"), settings.captions[1]},
-                                {QStringLiteral("Lian3"), settings.captions[2]},
+                                {QStringLiteral("Lian1"), settings.shownCaption(1)},
+                                {QStringLiteral("Lian2"), settings.shownCaption(2)},
+                                {QStringLiteral("Lian3"), settings.shownCaption(3)},
                                 {QStringLiteral("isMaskIDCardOnPrint"), flag(settings.maskIDCard)}});
 }
 } // namespace
 
-void SaveLianSettings(const LianSettings& settings) {
-    const QString before = lianText(ReadLianSettings());
+void SaveLianSettings(const PrintSettings& settings) {
+    const QString before = lianText(PrintSettings::Read());
     Settings::Write(Settings::OnePaperOneLian, settings.onePaperOneLian);
-    Settings::Write(Settings::PrintCopiesText, settings.printCopies);
+    Settings::Write(Settings::PrintCopies, settings.copiesText);
     Settings::Write(Settings::Lian2, settings.lian2);
     Settings::Write(Settings::Lian3, settings.lian3);
-    Settings::Write(Settings::Lian1CaptionShown, settings.captions[0]);
-    Settings::Write(Settings::Lian2CaptionShown, settings.captions[1]);
-    Settings::Write(Settings::Lian3CaptionShown, settings.captions[2]);
+    Settings::Write(Settings::Lian1Caption, settings.shownCaption(1));
+    Settings::Write(Settings::Lian2Caption, settings.shownCaption(2));
+    Settings::Write(Settings::Lian3Caption, settings.shownCaption(3));
     Settings::Write(Settings::MaskIDCardOnPrint, settings.maskIDCard);
     // These keys live in Config.ini, which no database transaction covers: their row of the trail is
     // written on its own, once the file has been saved, and only when a value really changed.
-    const QString after = lianText(ReadLianSettings());
+    const QString after = lianText(PrintSettings::Read());
     if (after != before)
         AuditTrail::Append({QString(), GlobalHelper::CurrentUserName, AuditTrail::kChangePrintSettings,
                             QStringLiteral("Config.ini"), before, after});

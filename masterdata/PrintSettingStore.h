@@ -1,6 +1,8 @@
 #pragma once
 // What printing takes from outside the template: row 1 of tb_PrintSetting (pictures, title, bottom
 // remark) and the lian keys of Config.ini as the print settings window shows and saves them.
+#include "receipts/PrintSettings.h"
+
 #include <QString>
 #include <optional>
 
@@ -17,15 +19,7 @@ std::optional<BaseSettings> ReadBaseSettings();
 // Stores the texts as given (the window trims them); true when row 1 was changed.
 bool SaveBaseSettings(const BaseSettings& settings);
 
-struct LianSettings {
-    bool onePaperOneLian = true;
-    QString printCopies; // as typed: an empty text is stored empty
-    bool lian2 = false;
-    bool lian3 = false;
-    QString captions[3];
-    bool maskIDCard = false;
-};
-LianSettings ReadLianSettings();
-void SaveLianSettings(const LianSettings& settings);
+// The lian keys (PrintSettings::Read reads them); a missing caption is written as the window shows it.
+void SaveLianSettings(const PrintSettings& settings);
 
 } // namespace PrintSettingStore

@@ -5,11 +5,11 @@
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "masterdata/PrintSettingStore.h"
-#include "receipts/KeyFilters.h"
 #include "report/Fr3Format.h"
 #include "report/ReportError.h"
 #include "ui_TfrmPrintSetting.h"
 #include "widgets/ClickableImage.h"
+#include "widgets/KeyFilters.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,14 +65,14 @@ TfrmPrintSetting::Picture TfrmPrintSetting::qrCode() {
 }
 
 void TfrmPrintSetting::LoadPrintSettings() {
-    const PrintSettingStore::LianSettings lians = PrintSettingStore::ReadLianSettings();
+    const PrintSettings lians = PrintSettings::Read();
     (lians.onePaperOneLian ? ui->rbtnOnePaperOneLian : ui->rbtnOnePaperMuitiLian)->setChecked(true);
-    ui->edtPrintCopies->setText(lians.printCopies);
+    ui->edtPrintCopies->setText(lians.copiesText);
     ui->chkLian2->setChecked(lians.lian2);
     ui->chkLian3->setChecked(lians.lian3);
-    ui->edtLian1->setText(lians.captions[0]);
-    ui->edtLian2->setText(lians.captions[1]);
-    ui->edtLian3->setText(lians.captions[2]);
+    ui->edtLian1->setText(lians.shownCaption(1));
+    ui->edtLian2->setText(lians.shownCaption(2));
+    ui->edtLian3->setText(lians.shownCaption(3));
     ui->chkMaskIDCard->setChecked(lians.maskIDCard);
     chkLianClick();
 
@@ -124,9 +124,9 @@ void TfrmPrintSetting::btnSaveBaseClick() {
 }
 
 void TfrmPrintSetting::btnSaveLianClick() {
-    PrintSettingStore::LianSettings lians;
+    PrintSettings lians;
     lians.onePaperOneLian = ui->rbtnOnePaperOneLian->isChecked();
-    lians.printCopies = ui->edtPrintCopies->text();
+    lians.copiesText = ui->edtPrintCopies->text();
     lians.lian2 = ui->chkLian2->isChecked();
     lians.lian3 = ui->chkLian3->isChecked();
     lians.captions[0] = ui->edtLian1->text();

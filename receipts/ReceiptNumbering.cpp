@@ -4,6 +4,7 @@
 #include "data/ADOHelper.h"
 #include "data/AppPaths.h"
 #include "data/Settings.h"
+#include "receipts/ReceiptStore.h"
 
 #include <QRegularExpression>
 #include <limits>
@@ -37,19 +38,10 @@ QString DatePart(const QDate& day) {
     return day.toString(QStringLiteral("yyMMdd"));
 }
 
-namespace {
-
-QString counterWhere() {
-    return QStringLiteral(" where Name=") + ADOHelper::Quoted(Settings::ReceiptNOBeginNum.name);
-}
-
-} // namespace
-
 QString ReadBeginNum(ADOHelper::Transaction* in) {
     if (!ADOHelper::UsesServer())
         return Settings::Read(Settings::ReceiptNOBeginNum);
-    const QString statement =
-        ADOHelper::JoinLines({QStringLiteral(" select Value from tb_Counter"), counterWhere()});
+    const QString statement = ReceiptStore::CounterReadStatement();
     ResultSet rows;
     if (in)
         in->Query(rows, statement);
@@ -63,8 +55,7 @@ QString ReadBeginNum(ADOHelper::Transaction* in) {
 bool WriteBeginNum(const QString& value, ADOHelper::Transaction* in) {
     if (!ADOHelper::UsesServer())
         return Settings::Write(Settings::ReceiptNOBeginNum, value);
-    const QString statement = ADOHelper::JoinLines(
-        {QStringLiteral(" update tb_Counter set Value=") + ADOHelper::Quoted(value), counterWhere()});
+    const QString statement = ReceiptStore::CounterWriteStatement(value);
     return in ? in->Exec(statement) > 0 : ADOHelper::ExecUpdate(statement, ADOHelper::kAccess);
 }
 

@@ -11,14 +11,15 @@
 #include "data/MyHelper.h"
 #include "data/Settings.h"
 #include "receipts/IdentityCard.h"
-#include "receipts/KeyFilters.h"
-#include "receipts/MoneyText.h"
 #include "receipts/ReceiptLists.h"
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptPrinting.h"
-#include "receipts/TextConversion.h"
 #include "report/ReportEngine.h"
 #include "ui_ReceiptPanel.h"
+#include "values/Money.h"
+#include "values/MoneyText.h"
+#include "values/TextConversion.h"
+#include "widgets/KeyFilters.h"
 #include "widgets/StringGrid.h"
 
 #include <QAbstractItemDelegate>
@@ -344,9 +345,14 @@ static double amountOf(const QString& text) {
 void ReceiptPanel::edtChargeChange() {
     const double charge = amountOf(ui->edtCharge->text());
     const double days = amountOf(ui->cbbDays->currentText());
-    const double total = charge * days;
-    ui->edtTotal->setText(MyHelper::MoneyText(total));
-    ui->edtTotalBig->setText(MyHelper::MoneyToCapitals(total));
+    // The product of the two doubles, rounded once: rounding the charge first would change the totals of
+    // charges with a third decimal (10.005 × 2 gives 20.01, not 20.02), and stored totals must not change.
+    const double product = charge * days;
+    // Beyond what money holds no receipt can be saved (the save refuses far lower); the clerk still sees
+    // the product.
+    const std::optional<Money> total = Money::tryFromDouble(product);
+    ui->edtTotal->setText(total ? total->text() : MyHelper::MoneyText(product));
+    ui->edtTotalBig->setText(total ? total->capitals() : MyHelper::MoneyToCapitals(product));
 }
 
 void ReceiptPanel::edtTotalChange() {
@@ -474,7 +480,6 @@ ReceiptStore::ReceiptInput ReceiptPanel::EditorInput() const {
     input.checkOutTime = ui->cbbCheckOutTime->currentText();
     input.payee = ui->edtPayee->text();
     input.total = ui->edtTotal->text();
-    input.totalBig = ui->edtTotalBig->text();
     input.remark = ui->cbbRemarkMain->currentText();
     for (int r = 1; r <= ReceiptStore::kGuestLines; ++r) {
         QStringList cells;

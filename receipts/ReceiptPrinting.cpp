@@ -1,9 +1,9 @@
 #include "receipts/ReceiptPrinting.h"
 
-#include "data/ADOHelper.h"
 #include "data/AppPaths.h"
-#include "data/Settings.h"
 #include "receipts/IdentityCard.h"
+#include "receipts/PrintSettings.h"
+#include "receipts/ReceiptPrintStore.h"
 #include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
 
@@ -56,72 +56,53 @@ void writeLianCaptions(report::ReportEngine& engine, const QString& one, const Q
         engine.setMemoText(ReceiptTemplate::kLianPrefix + QString::number(i + 1), captions[i]);
 }
 
-} // namespace
-
-LianSettings ReadLianSettings() {
-    LianSettings settings;
-    settings.onePaperOneLian = Settings::Read(Settings::OnePaperOneLian);
-    settings.copies = Settings::Read(Settings::PrintCopies);
-    settings.lian2 = Settings::Read(Settings::Lian2);
-    settings.lian3 = Settings::Read(Settings::Lian3);
-    settings.captions[0] = Settings::Read(Settings::Lian1Caption);
-    settings.captions[1] = Settings::Read(Settings::Lian2Caption);
-    settings.captions[2] = Settings::Read(Settings::Lian3Caption);
-    settings.maskIDCard = Settings::Read(Settings::MaskIDCardOnPrint);
-    return settings;
+// Every lian object carries this lian's caption: one full run of the template per lian.
+void writeLianCaption(report::ReportEngine& engine, const QString& caption) {
+    writeLianCaptions(engine, caption, caption, caption);
 }
 
+} // namespace
+
 void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, const QString& templateName) {
-    using ADOHelper::JoinLines;
     using namespace ReceiptTemplate;
-    const QString quotedNO = ADOHelper::Quoted(receiptNO);
 
     engine.clear();
     engine.loadFromFile(AppPaths::TemplateFile(templateName), false);
-    const LianSettings lians = ReadLianSettings();
+    const PrintSettings lians = PrintSettings::Read();
 
-    ResultSet settingQuery;
-    ADOHelper::GetQuery(settingQuery,
-                        JoinLines({QStringLiteral(" select * "), QStringLiteral(" from tb_PrintSetting "),
-                                   QStringLiteral(" where id = 1 ")}),
-                        ADOHelper::kAccess);
-    const auto setting = dataSourceFrom(kSetting, settingQuery);
+    ResultSet settingRow;
+    ReceiptPrintStore::ReadSettingRow(settingRow);
+    const auto setting = dataSourceFrom(kSetting, settingRow);
     engine.addDataSource(setting);
     fillPictures(engine, kLogoPrefix, firstRowField(*setting, kLogoField));
     fillPictures(engine, kQRCodePrefix, firstRowField(*setting, kQRCodeField));
 
-    ResultSet mainQuery;
-    ADOHelper::GetQuery(mainQuery,
-                        JoinLines({QStringLiteral(" select * from tb_ReceiptMain "),
-                                   QStringLiteral("  where ReceiptNO  = ") + quotedNO}),
-                        ADOHelper::kAccess);
-    engine.addDataSource(dataSourceFrom(kMain, mainQuery));
+    ResultSet receiptRow;
+    ReceiptPrintStore::ReadReceiptRow(receiptRow, receiptNO);
+    engine.addDataSource(dataSourceFrom(kMain, receiptRow));
 
-    ResultSet detailQuery;
-    ADOHelper::GetQuery(detailQuery,
-                        JoinLines({QStringLiteral(" select * "), QStringLiteral(" from tb_ReceiptDetail "),
-                                   QStringLiteral(" where ReceiptNO =") + quotedNO}),
-                        ADOHelper::kAccess);
+    ResultSet guestRows;
+    ReceiptPrintStore::ReadGuestRows(guestRows, receiptNO);
     engine.addDataSource(
-        dataSourceFrom(kDetail, detailQuery, lians.maskIDCard ? QStringLiteral("IDCard") : QString()));
+        dataSourceFrom(kDetail, guestRows, lians.maskIDCard ? QStringLiteral("IDCard") : QString()));
 
-    engine.setCopies(lians.copies);
+    engine.setCopies(lians.copies());
 
     if (!lians.onePaperOneLian) {
         // The template's own lian sections: one run, each section its own caption.
-        writeLianCaptions(engine, lians.captions[0], lians.captions[1], lians.captions[2]);
+        writeLianCaptions(engine, lians.printedCaption(1), lians.printedCaption(2), lians.printedCaption(3));
         engine.prepareReport(report::AppendMode::Replace);
         return;
     }
     // One full run of the template per lian, every lian object carrying that lian's caption.
-    writeLianCaptions(engine, lians.captions[0], lians.captions[0], lians.captions[0]);
+    writeLianCaption(engine, lians.printedCaption(1));
     engine.prepareReport(report::AppendMode::Replace);
     if (lians.lian2) {
-        writeLianCaptions(engine, lians.captions[1], lians.captions[1], lians.captions[1]);
+        writeLianCaption(engine, lians.printedCaption(2));
         engine.prepareReport(report::AppendMode::NewPage);
     }
     if (lians.lian3) {
-        writeLianCaptions(engine, lians.captions[2], lians.captions[2], lians.captions[2]);
+        writeLianCaption(engine, lians.printedCaption(3));
         engine.prepareReport(report::AppendMode::NewPage);
     }
 }

@@ -9,17 +9,6 @@ class ReportEngine;
 
 namespace ReceiptPrinting {
 
-// The print settings read on every print (section Main of Data\Config.ini).
-struct LianSettings {
-    bool onePaperOneLian = true;
-    bool lian2 = false;
-    bool lian3 = false;
-    QString captions[3];
-    int copies = 1;
-    bool maskIDCard = false; // guests' identity numbers printed masked
-};
-LianSettings ReadLianSettings();
-
 // Clears the engine, loads Data/Template/<templateName>.fr3 (a missing file leaves the report
 // empty, without a message), binds Setting, Main and Detail for the receipt, fills the logo,
 // QR-code and lian objects and prepares the pages of every lian. Database and picture errors

@@ -4,15 +4,15 @@
 #include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/AuditTrail.h"
-#include "data/SystemFormats.h"
+#include "data/Settings.h"
 #include "receipts/IdentityCard.h"
-#include "receipts/MoneyText.h"
 #include "receipts/ReceiptNumbering.h"
+#include "values/MoneyText.h"
+#include "values/SystemFormats.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -29,40 +29,30 @@ const QString kUniqueNumberIndex = QStringLiteral(
 using ADOHelper::JoinLines;
 using ADOHelper::Quoted;
 
-TReceipt CollectReceipt(const ReceiptInput& input, const QDateTime& now) {
-    auto capital = [&](int k) { return MyHelper::CapitalAt(input.totalBig, k); };
-    TReceipt r;
-    r.ReceiptNO = input.receiptNO;
-    r.ReceiptDate = now.toString(SystemFormats::kDateTime);
-    r.RoomNo = input.roomNo;
-    r.Deposit = input.deposit;
-    r.CheckIn = input.checkInDate + QLatin1Char(' ') + input.checkInTime + QStringLiteral(":00");
-    r.CheckOut = input.checkOutDate + QLatin1Char(' ') + input.checkOutTime + QStringLiteral(":00");
-    r.Payee = input.payee;
-    r.Total = input.total;
-    r.TotalBig = input.totalBig;
-    r.TotalBig9 = capital(18);
-    r.TotalBig8 = capital(16);
-    r.TotalBig7 = capital(14);
-    r.TotalBig6 = capital(12);
-    r.TotalBig5 = capital(10);
-    r.TotalBig4 = capital(8);
-    r.TotalBig3 = capital(6);
-    r.TotalBig2 = capital(4);
-    r.TotalBig1 = capital(2);
-    r.Remark = input.remark;
+Receipt CollectReceipt(const ReceiptInput& input, const QDateTime& now) {
+    Receipt r;
+    r.receiptNO = input.receiptNO;
+    r.receiptDate = now;
+    r.roomNo = input.roomNo;
+    r.deposit = input.deposit;
+    r.checkIn = input.checkInDate + QLatin1Char(' ') + input.checkInTime + QStringLiteral(":00");
+    r.checkOut = input.checkOutDate + QLatin1Char(' ') + input.checkOutTime + QStringLiteral(":00");
+    r.payee = input.payee;
+    r.total = Money::parse(input.total);
+    r.remark = input.remark;
+    r.guests = CollectGuests(input.guests);
     return r;
 }
 
-QVector<TGuest> CollectGuests(const QVector<QStringList>& lines, const QString& receiptNO) {
-    QVector<TGuest> guests;
+QVector<Guest> CollectGuests(const QVector<QStringList>& lines) {
+    QVector<Guest> guests;
     for (int r = 0; r < lines.size() && r < kGuestLines; ++r) {
         const QStringList& cells = lines[r];
         if (cells.value(0).trimmed().isEmpty())
             continue;
         auto cell = [&](int i) { return cells.value(i).trimmed(); };
-        guests.append({r + 1, receiptNO, cell(0), cell(1), IdentityCard::Normalized(cell(2)), cell(3),
-                       cell(4), cell(5)});
+        guests.append(
+            {r + 1, cell(0), cell(1), IdentityCard::Normalized(cell(2)), cell(3), cell(4), cell(5)});
     }
     return guests;
 }
@@ -79,14 +69,11 @@ QString NormalizedReceiptNO(const QString& typed) {
     return visible.normalized(QString::NormalizationForm_KC).trimmed();
 }
 
-QString MainInsertStatement(const TReceipt& receipt) {
-    TReceipt r = receipt;
-    for (QString* value : {&r.ReceiptNO, &r.ReceiptDate, &r.RoomNo, &r.Deposit, &r.CheckIn, &r.CheckOut,
-                           &r.Payee, &r.TotalBig, &r.TotalBig9, &r.TotalBig8, &r.TotalBig7, &r.TotalBig6,
-                           &r.TotalBig5, &r.TotalBig4, &r.TotalBig3, &r.TotalBig2, &r.TotalBig1, &r.Remark})
-        *value = Quoted(*value);
-    // A total is a number, but it arrives as text: quoted, a text that is no number cannot become SQL.
-    r.Total = Quoted(r.Total);
+QString MainInsertStatement(const Receipt& receipt) {
+    auto place = [&](int k) { return Quoted(receipt.totalBigPlace(k)); };
+    // The total goes in as the double its money text reads as, in a form that reads back to that very
+    // double; quoted, as every value is, so that no text can become SQL.
+    const QString total = Quoted(QString::number(receipt.total.toDouble(), 'g', 17));
     const QString sep = QStringLiteral(",  ");
     return JoinLines({
         QStringLiteral(" insert into tb_ReceiptMain ( "),
@@ -110,32 +97,29 @@ QString MainInsertStatement(const TReceipt& receipt) {
         QStringLiteral(" TotalBig1,  "),
         QStringLiteral(" Remark      "),
         QStringLiteral(" ) values (  "),
-        r.ReceiptNO + sep,
-        r.ReceiptDate + QStringLiteral(","),
-        r.RoomNo + QStringLiteral(", "),
-        r.Deposit + QStringLiteral(","),
-        r.CheckIn + QStringLiteral(",    "),
-        r.CheckOut + QStringLiteral(",   "),
-        r.Payee + QStringLiteral(",      "),
-        r.Total + QStringLiteral(",      "),
-        r.TotalBig + QStringLiteral(",   "),
-        r.TotalBig9 + sep,
-        r.TotalBig8 + sep,
-        r.TotalBig7 + sep,
-        r.TotalBig6 + sep,
-        r.TotalBig5 + sep,
-        r.TotalBig4 + sep,
-        r.TotalBig3 + sep,
-        r.TotalBig2 + sep,
-        r.TotalBig1 + sep,
-        r.Remark + QStringLiteral(")     "),
+        Quoted(receipt.receiptNO) + sep,
+        Quoted(receipt.receiptDate.toString(SystemFormats::kDateTime)) + QStringLiteral(","),
+        Quoted(receipt.roomNo) + QStringLiteral(", "),
+        Quoted(receipt.deposit) + QStringLiteral(","),
+        Quoted(receipt.checkIn) + QStringLiteral(",    "),
+        Quoted(receipt.checkOut) + QStringLiteral(",   "),
+        Quoted(receipt.payee) + QStringLiteral(",      "),
+        total + QStringLiteral(",      "),
+        Quoted(receipt.totalBig()) + QStringLiteral(",   "),
+        place(9) + sep,
+        place(8) + sep,
+        place(7) + sep,
+        place(6) + sep,
+        place(5) + sep,
+        place(4) + sep,
+        place(3) + sep,
+        place(2) + sep,
+        place(1) + sep,
+        Quoted(receipt.remark) + QStringLiteral(")     "),
     });
 }
 
-QString GuestInsertStatement(const TGuest& guest) {
-    TGuest g = guest;
-    for (QString* value : {&g.ReceiptNO, &g.Name, &g.Phone, &g.IDCard, &g.PlateNo, &g.Address, &g.VIP})
-        *value = Quoted(*value);
+QString GuestInsertStatement(const QString& receiptNO, const Guest& guest) {
     return JoinLines({
         QStringLiteral(" insert into tb_ReceiptDetail ( "),
         QStringLiteral("[index],    "),
@@ -147,14 +131,14 @@ QString GuestInsertStatement(const TGuest& guest) {
         QStringLiteral(" Address,   "),
         QStringLiteral(" VIP        "),
         QStringLiteral(" ) values ( "),
-        QString::number(g.index) + QStringLiteral(",            "),
-        g.ReceiptNO + QStringLiteral(",    "),
-        g.Name + QStringLiteral(",   "),
-        g.Phone + QStringLiteral(",  "),
-        g.IDCard + QStringLiteral(", "),
-        g.PlateNo + QStringLiteral(","),
-        g.Address + QStringLiteral(","),
-        g.VIP + QStringLiteral(")    "),
+        QString::number(guest.index) + QStringLiteral(",            "),
+        Quoted(receiptNO) + QStringLiteral(",    "),
+        Quoted(guest.name) + QStringLiteral(",   "),
+        Quoted(guest.phone) + QStringLiteral(",  "),
+        Quoted(guest.idCard) + QStringLiteral(", "),
+        Quoted(guest.plateNo) + QStringLiteral(","),
+        Quoted(guest.address) + QStringLiteral(","),
+        Quoted(guest.vip) + QStringLiteral(")    "),
     });
 }
 
@@ -179,6 +163,40 @@ std::optional<GuestStay> LatestStay(const QString& idCard) {
     return GuestStay{rows.valueAt(0, 0), rows.valueAt(0, 1), rows.valueAt(0, 2), rows.valueAt(0, 3)};
 }
 
+namespace {
+// The guest lines of old receipts that still hold something to blank.
+QString expiredGuestLines(const QDate& cutoff) {
+    return QStringLiteral(
+               " from tb_ReceiptDetail where ReceiptNO in (select ReceiptNO from tb_ReceiptMain where "
+               "ReceiptDate < %1) and (coalesce(Phone, '') <> '' or coalesce(IDCard, '') <> '' or "
+               "coalesce(PlateNo, '') <> '' or coalesce(Address, '') <> '')")
+        .arg(Quoted(cutoff.toString(SystemFormats::kShortDate) + QStringLiteral(" 00:00:00")));
+}
+
+QString counterWhere() {
+    return QStringLiteral(" where Name=") + Quoted(Settings::ReceiptNOBeginNum.name);
+}
+} // namespace
+
+QString ExpiredGuestLinesCountStatement(const QDate& cutoff) {
+    return QStringLiteral(" select count(*)") + expiredGuestLines(cutoff);
+}
+
+// The lines are chosen by the very test that counts them.
+QString BlankExpiredGuestLinesStatement(const QDate& cutoff) {
+    return QStringLiteral(" update tb_ReceiptDetail set Phone = '', IDCard = '', PlateNo = '', "
+                          "Address = '' where ID in (select ID") +
+           expiredGuestLines(cutoff) + QStringLiteral(")");
+}
+
+QString CounterReadStatement() {
+    return JoinLines({QStringLiteral(" select Value from tb_Counter"), counterWhere()});
+}
+
+QString CounterWriteStatement(const QString& value) {
+    return JoinLines({QStringLiteral(" update tb_Counter set Value=") + Quoted(value), counterWhere()});
+}
+
 QStringList DeleteReceiptStatements(const QString& receiptNO) {
     const QString q = Quoted(receiptNO);
     return {JoinLines({QStringLiteral(" delete from tb_ReceiptMain where ReceiptNO=") + q}),
@@ -193,10 +211,10 @@ QStringList DeleteAllReceiptsStatements() {
 namespace {
 
 // Rows that an insert did not store fail the whole save.
-void insertRows(ADOHelper::Transaction& transaction, const TReceipt& receipt, const QVector<TGuest>& guests) {
+void insertRows(ADOHelper::Transaction& transaction, const Receipt& receipt) {
     QStringList statements{MainInsertStatement(receipt)};
-    for (const TGuest& guest : guests)
-        statements << GuestInsertStatement(guest);
+    for (const Guest& guest : receipt.guests)
+        statements << GuestInsertStatement(receipt.receiptNO, guest);
     for (int i = 0; i < statements.size(); ++i)
         if (transaction.Exec(statements[i]) == 0)
             throw EDatabaseError(QStringLiteral("第 %1 条语句没有写入任何行，全部撤销。").arg(i + 1));
@@ -250,9 +268,9 @@ void recordChange(ADOHelper::Transaction& transaction, const QString& action, co
 }
 
 bool allTextsValid(const ReceiptInput& input) {
-    for (const QString* text : {&input.receiptNO, &input.roomNo, &input.deposit, &input.checkInDate,
-                                &input.checkInTime, &input.checkOutDate, &input.checkOutTime, &input.payee,
-                                &input.total, &input.totalBig, &input.remark})
+    for (const QString* text :
+         {&input.receiptNO, &input.roomNo, &input.deposit, &input.checkInDate, &input.checkInTime,
+          &input.checkOutDate, &input.checkOutTime, &input.payee, &input.total, &input.remark})
         if (!text->isValidUtf16())
             return false;
     for (const QStringList& line : input.guests)
@@ -263,19 +281,19 @@ bool allTextsValid(const ReceiptInput& input) {
 }
 
 // The record to store, or why the input cannot be stored at all (before any statement runs).
-QString prepare(const ReceiptInput& input, const QDateTime& now, TReceipt& receipt) {
+QString prepare(const ReceiptInput& input, const QDateTime& now, Receipt& receipt) {
     const QString unsaved = QStringLiteral("收据未保存。");
     if (!allTextsValid(input))
         return QStringLiteral("收据中有无法保存的字符（不成对的 UTF-16 代理项），") + unsaved;
-    receipt = CollectReceipt(input, now);
-    receipt.ReceiptNO = NormalizedReceiptNO(input.receiptNO);
-    if (receipt.ReceiptNO.isEmpty())
+    const QString number = NormalizedReceiptNO(input.receiptNO);
+    if (number.isEmpty())
         return QStringLiteral("收据编号为空，") + unsaved;
-    bool number = false;
-    const double total = receipt.Total.trimmed().toDouble(&number);
-    if (!number || !std::isfinite(total))
+    try {
+        receipt = CollectReceipt(input, now);
+    } catch (const EConvertError&) {
         return QStringLiteral("金额“%1”不是有效的数字，").arg(input.total) + unsaved;
-    receipt.Total = QString::number(total, 'g', 17);
+    }
+    receipt.receiptNO = number;
     return QString();
 }
 
@@ -299,49 +317,49 @@ SaveOutcome runSave(const std::function<bool(ADOHelper::Transaction&, SaveOutcom
 } // namespace
 
 SaveOutcome AddReceipt(const ReceiptInput& input, const QDateTime& now) {
-    TReceipt collected;
+    Receipt collected;
     if (QString refusal = prepare(input, now, collected); !refusal.isEmpty())
         return {false, QString(), refusal};
     return runSave([&](ADOHelper::Transaction& transaction, SaveOutcome& outcome) {
         // The server may run this body again after another desk's save; each run starts from the input.
-        TReceipt receipt = collected;
-        if (taken(transaction, receipt.ReceiptNO)) {
-            receipt.ReceiptNO = freeNumberFromCounter(transaction);
-            if (receipt.ReceiptNO.isEmpty()) {
+        Receipt receipt = collected;
+        if (taken(transaction, receipt.receiptNO)) {
+            receipt.receiptNO = freeNumberFromCounter(transaction);
+            if (receipt.receiptNO.isEmpty()) {
                 outcome.refusal =
                     QStringLiteral("收据编号“%1”已被使用，其后 %2 个编号也都已被使用，收据未保存。")
-                        .arg(collected.ReceiptNO)
+                        .arg(collected.receiptNO)
                         .arg(kMaxNumberTries);
                 return false;
             }
         }
-        insertRows(transaction, receipt, CollectGuests(input.guests, receipt.ReceiptNO));
-        recordChange(transaction, AuditTrail::kAddReceipt, receipt.ReceiptNO, QString(),
-                     receiptSnapshot(transaction, receipt.ReceiptNO));
+        insertRows(transaction, receipt);
+        recordChange(transaction, AuditTrail::kAddReceipt, receipt.receiptNO, QString(),
+                     receiptSnapshot(transaction, receipt.receiptNO));
         ReceiptNumbering::AdvanceReceiptNO(&transaction);
-        outcome.receiptNO = receipt.ReceiptNO;
+        outcome.receiptNO = receipt.receiptNO;
         return true;
     });
 }
 
 SaveOutcome ChangeReceipt(const QString& loadedNO, const ReceiptInput& input, const QDateTime& now) {
-    TReceipt receipt;
+    Receipt receipt;
     if (QString refusal = prepare(input, now, receipt); !refusal.isEmpty())
         return {false, QString(), refusal};
     return runSave([&](ADOHelper::Transaction& transaction, SaveOutcome& outcome) {
-        const bool renumbered = ADOHelper::JetLower(receipt.ReceiptNO) != ADOHelper::JetLower(loadedNO);
-        if (renumbered && taken(transaction, receipt.ReceiptNO)) {
+        const bool renumbered = ADOHelper::JetLower(receipt.receiptNO) != ADOHelper::JetLower(loadedNO);
+        if (renumbered && taken(transaction, receipt.receiptNO)) {
             outcome.refusal =
-                QStringLiteral("收据编号“%1”已属于另一张收据，不能修改为此编号。").arg(receipt.ReceiptNO);
+                QStringLiteral("收据编号“%1”已属于另一张收据，不能修改为此编号。").arg(receipt.receiptNO);
             return false;
         }
         const QString before = receiptSnapshot(transaction, loadedNO);
         for (const QString& statement : DeleteReceiptStatements(loadedNO))
             transaction.Exec(statement);
-        insertRows(transaction, receipt, CollectGuests(input.guests, receipt.ReceiptNO));
-        recordChange(transaction, AuditTrail::kChangeReceipt, receipt.ReceiptNO, before,
-                     receiptSnapshot(transaction, receipt.ReceiptNO));
-        outcome.receiptNO = receipt.ReceiptNO;
+        insertRows(transaction, receipt);
+        recordChange(transaction, AuditTrail::kChangeReceipt, receipt.receiptNO, before,
+                     receiptSnapshot(transaction, receipt.receiptNO));
+        outcome.receiptNO = receipt.receiptNO;
         return true;
     });
 }

@@ -2,7 +2,9 @@
 // Receipts in the database: the record that carries a receipt from the editor to the statements, the
 // insert and delete statements, the add and change flows that test and store a receipt with its guests
 // inside one write transaction, and a writer for the deletes. Nothing here touches a window, so every
-// flow can be run and checked on its own. Values stay plain until a statement is built.
+// flow can be run and checked on its own. Values stay typed until a statement is built.
+#include "receipts/Receipt.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -25,54 +27,26 @@ struct ReceiptInput {
     QString checkOutDate;
     QString checkOutTime;
     QString payee;
-    QString total;    // money text
-    QString totalBig; // capitals text
+    QString total; // money text; the capitals follow from it
     QString remark;
     // Line r (0-based) of the guest grid: the six cells of columns 1 to 6.
     QVector<QStringList> guests;
 };
 
-// One value per column of tb_ReceiptMain, as it is stored. Total is the money text; it is quoted like
-// every other value and the column takes it as a number.
-struct TReceipt {
-    QString ReceiptNO;
-    QString ReceiptDate;
-    QString RoomNo;
-    QString Deposit;
-    QString CheckIn;
-    QString CheckOut;
-    QString Payee;
-    QString Total;
-    QString TotalBig;
-    QString TotalBig9, TotalBig8, TotalBig7, TotalBig6, TotalBig5, TotalBig4, TotalBig3, TotalBig2, TotalBig1;
-    QString Remark;
-};
-
-// One guest line of tb_ReceiptDetail, as it is stored.
-struct TGuest {
-    int index = 0;
-    QString ReceiptNO;
-    QString Name;
-    QString Phone;
-    QString IDCard;
-    QString PlateNo;
-    QString Address;
-    QString VIP;
-};
-
-// The receipt as it is saved at the moment now. The header is taken untrimmed.
-TReceipt CollectReceipt(const ReceiptInput& input, const QDateTime& now);
+// The receipt as it is saved at the moment now, with its guests. The header is taken untrimmed. Throws
+// EConvertError when the total is no number a receipt can hold.
+Receipt CollectReceipt(const ReceiptInput& input, const QDateTime& now);
 // Every line whose trimmed name is not empty, each with its own line number (gaps stay), its cells
-// trimmed and its identity number normalised, under the receipt's number.
-QVector<TGuest> CollectGuests(const QVector<QStringList>& lines, const QString& receiptNO);
+// trimmed and its identity number normalised.
+QVector<Guest> CollectGuests(const QVector<QStringList>& lines);
 
 // The receipt number as it is compared and stored, the same on either engine: format characters that
 // show nothing (U+200B to U+200F, U+2060, U+FEFF) removed, compatibility forms folded (NFKC: full-width
 // digits and letters become ASCII) and blanks at either end trimmed.
 QString NormalizedReceiptNO(const QString& typed);
 
-QString MainInsertStatement(const TReceipt& receipt);
-QString GuestInsertStatement(const TGuest& guest);
+QString MainInsertStatement(const Receipt& receipt);
+QString GuestInsertStatement(const QString& receiptNO, const Guest& guest);
 QStringList DeleteReceiptStatements(const QString& receiptNO);
 QStringList DeleteAllReceiptsStatements();
 
@@ -97,6 +71,15 @@ SaveOutcome AddReceipt(const ReceiptInput& input, const QDateTime& now);
 // Replaces the stored receipt loadedNO with the editor's, in one write transaction; refused when the
 // edited number belongs to another receipt. The counter stays.
 SaveOutcome ChangeReceipt(const QString& loadedNO, const ReceiptInput& input, const QDateTime& now);
+
+// Guest lines on receipts dated before cutoff that still hold a phone, identity number, plate or address:
+// how many there are, and the update that blanks those four values in them.
+QString ExpiredGuestLinesCountStatement(const QDate& cutoff);
+QString BlankExpiredGuestLinesStatement(const QDate& cutoff);
+
+// The running number the desks of a server share: reading it and storing a new one.
+QString CounterReadStatement();
+QString CounterWriteStatement(const QString& value);
 
 // Gives an existing database the unique number index; one that already holds a number twice stays as it
 // is, silently. True when the index is in place.

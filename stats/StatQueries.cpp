@@ -2,8 +2,8 @@
 
 #include "data/ADOHelper.h"
 #include "data/ResultSet.h"
-#include "receipts/MoneyText.h"
 #include "receipts/ReceiptLists.h"
+#include "values/MoneyText.h"
 
 #include <QHash>
 #include <QMap>

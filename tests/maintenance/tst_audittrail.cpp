@@ -150,13 +150,13 @@ class TestAuditTrail : public DataTestCase {
         case Change::PrintTexts:
             return PrintSettingStore::SaveBaseSettings({QString(), QString(), u"新标题"_s, u"谢谢"_s});
         case Change::PrintCopies: {
-            PrintSettingStore::LianSettings settings = PrintSettingStore::ReadLianSettings();
-            settings.printCopies = u"2"_s;
+            PrintSettings settings = PrintSettings::Read();
+            settings.copiesText = u"2"_s;
             PrintSettingStore::SaveLianSettings(settings);
             return true;
         }
         case Change::MaskIDCard: {
-            PrintSettingStore::LianSettings settings = PrintSettingStore::ReadLianSettings();
+            PrintSettings settings = PrintSettings::Read();
             settings.maskIDCard = true;
             PrintSettingStore::SaveLianSettings(settings);
             return true;

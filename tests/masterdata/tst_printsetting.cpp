@@ -8,6 +8,7 @@
 #include "data/IniHelper.h"
 #include "data/Settings.h"
 #include "masterdata/TfrmPrintSetting.h"
+#include "receipts/PrintSettings.h"
 #include "receipts/ReceiptPrinting.h"
 #include "report/Fr3Format.h"
 #include "report/ReportEngine.h"
@@ -118,14 +119,49 @@ private slots:
         QCOMPARE(raw(u"isLian2"_s), u"0"_s);
         QCOMPARE(raw(u"isLian3"_s), u"1"_s);
         QCOMPARE(raw(u"Lian1"_s), u"① 存根联"_s);
-        QCOMPARE(raw(u"Lian3"_s), u" ③ 财务 "_s);                // untrimmed, as printing reads it back
-        QCOMPARE(ReceiptPrinting::ReadLianSettings().copies, 1); // an empty copy count prints once
+        QCOMPARE(raw(u"Lian3"_s), u" ③ 财务 "_s);    // untrimmed, as printing reads it back
+        QCOMPARE(PrintSettings::Read().copies(), 1); // an empty copy count prints once
 
         // The caption goes back after at most five ticks, however the count stood.
         for (int tick = 0; tick < 5; ++tick)
             window.autoHideMsg()->tick();
         QCOMPARE(window.windowTitle(), u"打印设置"_s);
         QVERIFY(script->messages.isEmpty());
+    }
+
+    // One read serves printing and the window; only a missing caption differs between them.
+    void oneReadTwoDefaults_data() {
+        QTest::addColumn<QString>("lines"); // section Main of Config.ini
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("copiesText");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("no keys") << QString() << u"② 客户联"_s << u"②客户联"_s << u"1"_s << 1;
+        QTest::newRow("empty values")
+            << u"Lian2=\r\nPrintCopies=\r\n"_s << QString() << QString() << QString() << 1;
+        QTest::newRow("stored caption, hexadecimal copies")
+            << u"Lian2=客户\r\nPrintCopies=$3\r\n"_s << u"客户"_s << u"客户"_s << u"$3"_s << 3;
+        QTest::newRow("quoted caption, 0x copies")
+            << u"Lian2=\" 客户 \"\r\nPrintCopies=0x2\r\n"_s << u" 客户 "_s << u" 客户 "_s << u"0x2"_s << 2;
+        QTest::newRow("copies no number")
+            << u"PrintCopies=两份\r\n"_s << u"② 客户联"_s << u"②客户联"_s << u"两份"_s << 1;
+    }
+    void oneReadTwoDefaults() {
+        QFETCH(QString, lines);
+        QFETCH(QString, printed);
+        QFETCH(QString, shown);
+        QFETCH(QString, copiesText);
+        QFETCH(int, copies);
+        QFile config(fixture->configFile());
+        QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write((u"[Main]\r\n"_s + lines).toUtf8());
+        config.close();
+        const PrintSettings settings = PrintSettings::Read();
+        QCOMPARE(settings.printedCaption(2), printed);
+        QCOMPARE(settings.shownCaption(2), shown);
+        QCOMPARE(settings.copiesText, copiesText);
+        QCOMPARE(settings.copies(), copies);
+        QCOMPARE(TfrmPrintSetting().findChild<QLineEdit*>(u"edtLian2"_s)->text(), shown);
     }
 
     // The masking box starts off, is saved beside the lian keys and is what printing reads.
@@ -145,11 +181,11 @@ private slots:
         auto* box = child<QCheckBox>(window, "chkMaskIDCard");
         QCOMPARE(box->text(), u"打印时隐藏证件号中间位"_s);
         QCOMPARE(box->isChecked(), shown);
-        QCOMPARE(ReceiptPrinting::ReadLianSettings().maskIDCard, shown);
+        QCOMPARE(PrintSettings::Read().maskIDCard, shown);
         box->click();
         child<QPushButton>(window, "btnSaveLian")->click();
         QCOMPARE(raw(u"isMaskIDCardOnPrint"_s), shown ? u"0"_s : u"1"_s);
-        QCOMPARE(ReceiptPrinting::ReadLianSettings().maskIDCard, !shown);
+        QCOMPARE(PrintSettings::Read().maskIDCard, !shown);
         QCOMPARE(TfrmPrintSetting().findChild<QCheckBox*>(u"chkMaskIDCard"_s)->isChecked(), !shown);
         QVERIFY(script->messages.isEmpty());
     }
@@ -270,7 +306,7 @@ private slots:
         QVERIFY(texts.contains(u"澜汀客栈收据"_s));
         for (const QString& caption : {u"甲联"_s, u"乙联"_s, u"丙联"_s})
             QVERIFY2(texts.contains(caption), qPrintable(texts.join(u'|')));
-        QCOMPARE(ReceiptPrinting::ReadLianSettings().copies, 3);
+        QCOMPARE(PrintSettings::Read().copies(), 3);
         QVERIFY(script->messages.isEmpty());
     }
 };

@@ -40,10 +40,10 @@ bool storeNextReceipt() {
 
 // A save under a number of its own, so that only the waiting for the other desk is at stake.
 bool storeNumbered(const QString& number) {
-    const TReceipt receipt = CollectReceipt(receiptInput(number), QDateTime::currentDateTime());
+    const Receipt receipt = CollectReceipt(receiptInput(number), QDateTime::currentDateTime());
     QStringList statements{MainInsertStatement(receipt)};
-    for (const TGuest& guest : CollectGuests(receiptInput({}).guests, receipt.ReceiptNO))
-        statements << GuestInsertStatement(guest);
+    for (const Guest& guest : receipt.guests)
+        statements << GuestInsertStatement(receipt.receiptNO, guest);
     return ADOHelper::ExecTransaction(statements, ADOHelper::kAccess, {});
 }
 

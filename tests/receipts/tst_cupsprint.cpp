@@ -91,7 +91,7 @@ private slots:
         Settings::Write(Settings::OnePaperOneLian, true);
         Settings::Write(Settings::Lian2, true);
         Settings::Write(Settings::Lian3, true);
-        Settings::Write(Settings::PrintCopies, 2);
+        Settings::Write(Settings::PrintCopies, QStringLiteral("2"));
 
         report::ReportEngine engine;
         ReceiptPrinting::BuildReceiptReport(engine, QStringLiteral("A1612130007"), kThird);

@@ -111,9 +111,10 @@ private slots:
     void negativeTotalPutsTheYuanSignAboveItsHighestDigit() {
         ReceiptInput in = sampleInput();
         in.total = u"-12.50"_s;
-        in.totalBig = u"负壹拾贰元伍角零分"_s;
-        const TReceipt r = CollectReceipt(in, QDateTime::currentDateTime());
-        QCOMPARE((QStringList{r.TotalBig1, r.TotalBig2, r.TotalBig3, r.TotalBig4, r.TotalBig5, r.TotalBig6}),
+        const Receipt r = CollectReceipt(in, QDateTime::currentDateTime());
+        QCOMPARE(r.totalBig(), u"负壹拾贰元伍角零分"_s);
+        QCOMPARE((QStringList{r.totalBigPlace(1), r.totalBigPlace(2), r.totalBigPlace(3), r.totalBigPlace(4),
+                              r.totalBigPlace(5), r.totalBigPlace(6)}),
                  (QStringList{u"零"_s, u"伍"_s, u"贰"_s, u"壹"_s, u"￥"_s, u""_s}));
     }
 
@@ -349,12 +350,23 @@ private slots:
         QCOMPARE(ReceiptNumbering::ReadBeginNum(), counter);
     }
 
-    // The insert carries the total as a quoted value like every other one.
+    // The insert carries the total quoted like every other value, as the double its money text reads as.
+    void totalIsQuotedInTheInsert_data() {
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("inserted");
+        QTest::newRow("whole") << u"360.00"_s << u"'360',"_s;
+        QTest::newRow("cents") << u"0.10"_s << u"'0.10000000000000001',"_s;
+        QTest::newRow("negative") << u"-12.50"_s << u"'-12.5',"_s;
+        QTest::newRow("third decimal rounds") << u"0.125"_s << u"'0.13',"_s;
+    }
     void totalIsQuotedInTheInsert() {
-        TReceipt receipt = CollectReceipt(sampleInput(), QDateTime::currentDateTime());
-        receipt.Total = u"1); delete from tb_User; --"_s;
-        const QString statement = MainInsertStatement(receipt);
-        QVERIFY(statement.contains(u"'1); delete from tb_User; --'"_s));
+        QFETCH(QString, total);
+        QFETCH(QString, inserted);
+        ReceiptInput in = sampleInput();
+        in.total = total;
+        const QStringList lines =
+            MainInsertStatement(CollectReceipt(in, QDateTime::currentDateTime())).split(u"\r\n"_s);
+        QCOMPARE(lines.value(28).trimmed(), inserted);
     }
 
     // Numbers that look alike are one number, the same on both engines; the stored form is the plain one.

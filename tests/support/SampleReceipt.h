@@ -16,7 +16,6 @@ inline ReceiptStore::ReceiptInput SampleReceiptInput(const QString& number) {
     in.checkOutTime = QStringLiteral("12:00");
     in.payee = QStringLiteral("管理员");
     in.total = QStringLiteral("360.00");
-    in.totalBig = QStringLiteral("叁佰陆拾零元零角零分");
     in.remark = QStringLiteral("O'Brien 的备注");
     return in;
 }
