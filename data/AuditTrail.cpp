@@ -1,6 +1,6 @@
 #include "data/AuditTrail.h"
 
-#include "data/SystemFormats.h"
+#include "values/SystemFormats.h"
 
 #include <QDateTime>
 #include <QJsonArray>

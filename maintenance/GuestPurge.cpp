@@ -3,10 +3,10 @@
 #include "app/GlobalHelper.h"
 #include "core/Dialogs.h"
 #include "data/Settings.h"
-#include "data/SystemFormats.h"
 #include "maintenance/DatabaseBackup.h"
 #include "maintenance/TfrmPurgeGuests.h"
 #include "receipts/GuestRetention.h"
+#include "values/SystemFormats.h"
 
 #include <QDateTime>
 

@@ -5,9 +5,9 @@
 #include "app/SecondaryWindow.h"
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
-#include "data/SystemFormats.h"
 #include "maintenance/DatabaseBackup.h"
 #include "ui_TfrmDatabaseRestore.h"
+#include "values/SystemFormats.h"
 #include "widgets/OffWindowThread.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 
 #include "app/ApplyLanguage.h"
 #include "core/ErrorGuard.h"
-#include "data/SystemFormats.h"
 #include "receipts/GuestRetention.h"
 #include "ui_TfrmPurgeGuests.h"
+#include "values/SystemFormats.h"
 
 #include <QSignalBlocker>
 

@@ -5,7 +5,7 @@
 #include "data/ADOHelper.h"
 #include "data/AuditTrail.h"
 #include "data/MyHelper.h"
-#include "receipts/TextConversion.h"
+#include "values/TextConversion.h"
 
 namespace RoomStore {
 

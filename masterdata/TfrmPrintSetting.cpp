@@ -5,11 +5,11 @@
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "masterdata/PrintSettingStore.h"
-#include "receipts/KeyFilters.h"
 #include "report/Fr3Format.h"
 #include "report/ReportError.h"
 #include "ui_TfrmPrintSetting.h"
 #include "widgets/ClickableImage.h"
+#include "widgets/KeyFilters.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 #include "app/ApplyLanguage.h"
 #include "app/WindowKeys.h"
 
-#include "receipts/KeyFilters.h"
 #include "ui_TfrmRoom.h"
+#include "widgets/KeyFilters.h"
 #include "widgets/StringGrid.h"
 
 #include <QGridLayout>

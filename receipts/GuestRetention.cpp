@@ -4,7 +4,7 @@
 #include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/AuditTrail.h"
-#include "data/SystemFormats.h"
+#include "values/SystemFormats.h"
 
 namespace GuestRetention {
 namespace {

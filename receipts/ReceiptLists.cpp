@@ -3,8 +3,8 @@
 #include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/ResultSet.h"
-#include "receipts/MoneyText.h"
-#include "receipts/TextConversion.h"
+#include "values/MoneyText.h"
+#include "values/TextConversion.h"
 
 #include <algorithm>
 #include <charconv>

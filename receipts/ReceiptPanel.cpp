@@ -11,14 +11,14 @@
 #include "data/MyHelper.h"
 #include "data/Settings.h"
 #include "receipts/IdentityCard.h"
-#include "receipts/KeyFilters.h"
-#include "receipts/MoneyText.h"
 #include "receipts/ReceiptLists.h"
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptPrinting.h"
-#include "receipts/TextConversion.h"
 #include "report/ReportEngine.h"
 #include "ui_ReceiptPanel.h"
+#include "values/MoneyText.h"
+#include "values/TextConversion.h"
+#include "widgets/KeyFilters.h"
 #include "widgets/StringGrid.h"
 
 #include <QAbstractItemDelegate>

@@ -4,10 +4,10 @@
 #include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/AuditTrail.h"
-#include "data/SystemFormats.h"
 #include "receipts/IdentityCard.h"
-#include "receipts/MoneyText.h"
 #include "receipts/ReceiptNumbering.h"
+#include "values/MoneyText.h"
+#include "values/SystemFormats.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

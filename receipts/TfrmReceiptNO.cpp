@@ -5,9 +5,9 @@
 #include "app/WindowKeys.h"
 #include "core/ErrorGuard.h"
 #include "data/Settings.h"
-#include "receipts/KeyFilters.h"
 #include "receipts/ReceiptNumbering.h"
 #include "ui_TfrmReceiptNO.h"
+#include "widgets/KeyFilters.h"
 
 #include <QDate>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
-#include "receipts/MoneyText.h"
 #include "stats/StatConditionsPanel.h"
+#include "values/MoneyText.h"
 
 #include <QAction>
 #include <QAreaSeries>

@@ -3,6 +3,7 @@
 #include "data/ADOHelper.h"
 #include "data/ResultSet.h"
 #include "receipts/ReceiptLists.h"
+#include "values/MoneyText.h"
 
 #include <algorithm>
 #include <charconv>

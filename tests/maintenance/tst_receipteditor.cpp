@@ -2,9 +2,9 @@
 // the total and its capitals, the key filters, clearing, the remembered hours and the receipt number.
 #include "data/AppPaths.h"
 #include "data/MyHelper.h"
-#include "receipts/MoneyText.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "tests/maintenance/ReceiptWindowKit.h"
+#include "values/MoneyText.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -13,6 +13,10 @@ QString MoneyText(double amount);
 // front of a negative amount. Rounded like MoneyText. Throws EConvertError for NaN and infinities.
 QString MoneyToCapitals(double amount);
 
+// The capitals of a money text as MoneyText writes it (digits, one "." before two decimals, "-" in front
+// of a non-zero amount). Throws EConvertError for any other text.
+QString MoneyTextToCapitals(const QString& moneyText);
+
 // The k-th character counted from the end of text (k = 1 is the last), "￥" for the place just before
 // the first character, empty beyond that or for k < 1.
 QString CapitalAt(const QString& text, int k);

@@ -1,7 +1,7 @@
-#include "receipts/TextConversion.h"
+#include "values/TextConversion.h"
 
 #include "core/AppErrors.h"
-#include "data/SystemFormats.h"
+#include "values/SystemFormats.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Money text, capitals and the boxed capitals columns of a receipt.
 #include "core/AppErrors.h"
-#include "receipts/MoneyText.h"
+#include "values/MoneyText.h"
 
 #include <QtTest>
 #include <cmath>

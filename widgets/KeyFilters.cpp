@@ -1,4 +1,4 @@
-#include "receipts/KeyFilters.h"
+#include "widgets/KeyFilters.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

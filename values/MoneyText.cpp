@@ -1,4 +1,4 @@
-#include "receipts/MoneyText.h"
+#include "values/MoneyText.h"
 
 #include "core/AppErrors.h"
 
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace MyHelper {
 
@@ -51,26 +52,54 @@ QString MoneyText(double amount) {
     return QString::fromStdString((rounded.negative ? "-" : "") + rounded.magnitude);
 }
 
-QString MoneyToCapitals(double amount) {
+namespace {
+
+// Every digit of "digits.dd" with its unit, "负" in front when negative.
+QString capitalsOf(std::string_view magnitude, bool negative) {
     static const char16_t digits[] = u"零壹贰叁肆伍陆柒捌玖";
     // Position -2 (fen) to 11; every higher position repeats the last unit. Position 9 is the everyday 十.
     static const char16_t units[] = u"分角元拾佰仟万拾佰仟亿十佰仟";
     constexpr int lastUnit = 13;
 
-    const Rounded rounded = roundToCents(amount);
     QString result;
-    result.reserve(2 * int(rounded.magnitude.size()) + 1);
+    result.reserve(2 * int(magnitude.size()) + 1);
     int index = 0; // unit index of the current digit, counted from the fen digit
-    for (auto it = rounded.magnitude.rbegin(); it != rounded.magnitude.rend(); ++it) {
+    for (auto it = magnitude.rbegin(); it != magnitude.rend(); ++it) {
         if (*it == '.')
             continue;
         result.prepend(QChar(units[std::min(index, lastUnit)]));
         result.prepend(QChar(digits[*it - '0']));
         ++index;
     }
-    if (rounded.negative)
+    if (negative)
         result.prepend(QStringLiteral("负"));
     return result;
+}
+
+bool isMoneyMagnitude(std::string_view text) {
+    if (text.size() < 4 || text[text.size() - 3] != '.')
+        return false;
+    const size_t point = text.size() - 3;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != point && (text[i] < '0' || text[i] > '9'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString MoneyToCapitals(double amount) {
+    const Rounded rounded = roundToCents(amount);
+    return capitalsOf(rounded.magnitude, rounded.negative);
+}
+
+QString MoneyTextToCapitals(const QString& moneyText) {
+    const std::string text = moneyText.toStdString();
+    const bool negative = text.starts_with('-');
+    const std::string_view magnitude = std::string_view(text).substr(negative ? 1 : 0);
+    if (!isMoneyMagnitude(magnitude) || (negative && magnitude.find_first_not_of("0.") == magnitude.npos))
+        throw EConvertError(QStringLiteral("'%1' 不是有效的金额").arg(moneyText));
+    return capitalsOf(magnitude, negative);
 }
 
 QString CapitalAt(const QString& text, int k) {
