@@ -17,27 +17,20 @@ void putDigits(char16_t*& at, int value, int width) {
     at += width;
 }
 
-double amountValue(Cents amount) {
-    return double(amount) / 100;
+double amountValue(Money amount) {
+    return amount.toDouble();
 }
 
 QStringList saleRow(const QString& first, const SaleStatRow& room) {
     return {first,
             room.roomNo,
-            CentsText(room.total),
-            CentsText(room.deposit),
+            room.total.text(),
+            room.deposit.text(),
             QString::number(room.receipts),
-            CentsText(room.average())};
+            room.average().text()};
 }
 
 } // namespace
-
-QString CentsText(Cents amount) {
-    const Cents magnitude = amount < 0 ? -amount : amount;
-    const Cents fraction = magnitude % 100;
-    return (amount < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
-           QLatin1Char('.') + QLatin1Char(char('0' + fraction / 10)) + QLatin1Char(char('0' + fraction % 10));
-}
 
 QString DateTimeText(const QDateTime& stored) {
     if (!stored.isValid())
@@ -74,7 +67,7 @@ QString ReceiptStatGridRows::text(int col, int row) const {
         case kReceiptCountColumn:
             return QString::number(count);
         case 6:
-            return CentsText(m_table->sum());
+            return m_table->sum().text();
         default:
             return QString();
         }
@@ -93,7 +86,7 @@ QString ReceiptStatGridRows::text(int col, int row) const {
     case 5:
         return DateTimeText(m_table->checkOut(row));
     case 6:
-        return CentsText(m_table->total(row));
+        return m_table->total(row).text();
     case 7:
         return m_table->payee(row);
     default:
@@ -147,7 +140,7 @@ QDate nextPeriod(const QDate& start, Period period) {
     return start.addDays(1);
 }
 
-ChartPoint periodPoint(const QDate& start, Period period, Cents amount) {
+ChartPoint periodPoint(const QDate& start, Period period, Money amount) {
     const QString iso = QStringLiteral("yyyy-MM-dd");
     const double value = amountValue(amount);
     switch (period) {
@@ -165,7 +158,7 @@ ChartPoint periodPoint(const QDate& start, Period period, Cents amount) {
 } // namespace
 
 PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table) {
-    std::map<qint64, Cents> days; // by Julian day
+    std::map<qint64, Money> days; // by Julian day
     for (int i = 0; i < table.count(); ++i) {
         const QDate day = table.receiptDay(i);
         if (day.isValid())
@@ -177,7 +170,7 @@ PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table) {
     const QDate first = QDate::fromJulianDay(days.begin()->first);
     const QDate last = QDate::fromJulianDay(days.rbegin()->first);
     totals.period = PeriodFor(first, last);
-    QMap<QDate, Cents> sums;
+    QMap<QDate, Money> sums;
     for (const auto& [day, amount] : days)
         sums[periodStart(QDate::fromJulianDay(day), totals.period)] += amount;
     const QDate end = periodStart(last, totals.period);
@@ -188,18 +181,18 @@ PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table) {
 
 QVector<ChartPoint> ReceiptTotalsByRoom(const ReceiptStatTable& table) {
     // Sums per stored spelling first, in the order met, then per room with letter case ignored.
-    QHash<int, Cents> byKey;
+    QHash<int, Money> byKey;
     QVector<int> keys;
     for (int i = 0; i < table.count(); ++i) {
         auto it = byKey.find(table.roomKey(i));
         if (it == byKey.end()) {
-            it = byKey.insert(table.roomKey(i), 0);
+            it = byKey.insert(table.roomKey(i), Money());
             keys.append(table.roomKey(i));
         }
         *it += table.total(i);
     }
     QVector<ChartPoint> points;
-    QVector<Cents> sums;
+    QVector<Money> sums;
     QHash<QString, int> index;
     for (int key : keys) {
         const QString room = table.text(key);
@@ -207,7 +200,7 @@ QVector<ChartPoint> ReceiptTotalsByRoom(const ReceiptStatTable& table) {
         if (it == index.end()) {
             it = index.insert(room.toCaseFolded(), int(points.size()));
             points.append({room, 0, {}});
-            sums.append(0);
+            sums.append(Money());
         }
         sums[*it] += byKey.value(key);
     }

@@ -16,8 +16,6 @@ inline const QList<int> kSaleNumberColumns{0, 2, 3, 4, 5};
 // Column of the receipt list whose total row holds the receipt count (a receipt number elsewhere).
 inline constexpr int kReceiptCountColumn = 1;
 
-// An amount as the grids show it: two decimals, "." as the point ("360.00", "-12.50").
-QString CentsText(Cents amount);
 // A date-time as the database layer gives a stored one: "yyyy-MM-dd HH:mm:ss", the date alone at
 // midnight, empty for none.
 QString DateTimeText(const QDateTime& stored);

@@ -3,7 +3,6 @@
 #include "data/ADOHelper.h"
 #include "data/ResultSet.h"
 #include "receipts/ReceiptLists.h"
-#include "values/MoneyText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -67,12 +66,20 @@ int digitsAt(const char* text, int width) {
 }
 
 // Half away from zero, for a divisor above 0.
-Cents dividedRounded(Cents amount, qint64 divisor) {
-    const Cents whole = amount / divisor;
-    const Cents rest = amount % divisor;
+qint64 dividedRounded(qint64 amount, qint64 divisor) {
+    const qint64 whole = amount / divisor;
+    const qint64 rest = amount % divisor;
     if (2 * (rest < 0 ? -rest : rest) >= divisor)
         return whole + (amount < 0 ? -1 : 1);
     return whole;
+}
+
+// Below 10^15 a double times 100 needs at most 60 bits of mantissa: exact in the 64 of long double, so
+// the rounding sees the exact value as Money's does, without its texts, which a million rows would feel.
+Money moneyOf(double amount) {
+    if (std::fabs(amount) < 1e15)
+        return Money::fromCents(std::llroundl(static_cast<long double>(amount) * 100));
+    return Money::tryFromDouble(amount).value_or(Money());
 }
 
 constexpr qint64 kNoDateTime = std::numeric_limits<qint64>::min();
@@ -109,13 +116,7 @@ QDateTime dateTimeOf(qint64 seconds) {
 
 } // namespace
 
-Cents CentsOf(double amount) {
-    // A double times 100 needs 60 bits of mantissa: exact in the 64 of long double, so the rounding
-    // sees the exact value, as the money texts do.
-    return Cents(std::llroundl(static_cast<long double>(amount) * 100));
-}
-
-Cents AmountOf(QByteArrayView stored) {
+Money AmountOf(QByteArrayView stored) {
     const char* begin = stored.data();
     const char* end = begin + stored.size();
     while (begin < end && (*begin == ' ' || *begin == '\t'))
@@ -123,12 +124,12 @@ Cents AmountOf(QByteArrayView stored) {
     while (end > begin && (end[-1] == ' ' || end[-1] == '\t'))
         --end;
     if (begin == end)
-        return 0;
+        return Money();
     double value = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value) || std::fabs(value) >= 9e16)
-        return 0;
-    return CentsOf(value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value))
+        return Money();
+    return moneyOf(value);
 }
 
 QDateTime StoredDateTime(QByteArrayView stored) {
@@ -198,8 +199,8 @@ ReceiptStatRow ReceiptStatTable::row(int i) const {
     return {receiptNO(i), receiptDate(i), roomNo(i), checkIn(i), checkOut(i), total(i), payee(i), remark(i)};
 }
 
-Cents SaleStatRow::average() const {
-    return receipts > 0 ? dividedRounded(total, receipts) : 0;
+Money SaleStatRow::average() const {
+    return receipts > 0 ? Money::fromCents(dividedRounded(total.cents(), receipts)) : Money();
 }
 
 void SaleTally::add(QByteArrayView roomNo, QByteArrayView total, QByteArrayView deposit) {
@@ -211,7 +212,8 @@ void SaleTally::add(QByteArrayView roomNo, QByteArrayView total, QByteArrayView 
         int index = m_byFolded.value(folded, -1);
         if (index < 0) {
             index = int(m_rooms.size());
-            m_rooms.append(SaleStatRow{name});
+            m_rooms.append(SaleStatRow());
+            m_rooms.last().roomNo = name;
             m_byFolded.insert(folded, index);
         }
         it = m_byBytes.emplace(std::move(key), index).first;

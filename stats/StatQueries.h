@@ -2,6 +2,8 @@
 // The statistics store: the statements of both statistics over the saved receipts and of a receipt's
 // guests, run through the database layer, with their results as typed rows. No window is needed, so
 // tests and benchmarks call it directly.
+#include "values/Money.h"
+
 #include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
@@ -32,14 +34,9 @@ struct StatConditions {
     QString payee;
 };
 
-// An amount in whole cents.
-using Cents = qint64;
-
-// An amount stored as text or number, in cents: blanks around it are ignored; anything that is not a
-// finite number in full counts as 0. Rounded from the exact value, a half cent away from zero, as the
-// money texts round.
-Cents AmountOf(QByteArrayView stored);
-Cents CentsOf(double amount);
+// An amount stored as text or number: blanks around it are ignored; anything that is not a finite
+// number in full counts as 0. Rounded from the exact value, a half cent away from zero, as Money rounds.
+Money AmountOf(QByteArrayView stored);
 
 // A stored date-time ("yyyy-MM-dd HH:mm:ss", or the date alone at midnight) as a QDateTime in UTC,
 // which stands for "as stored, no zone"; anything else, NULL included, gives an invalid one.
@@ -51,7 +48,7 @@ struct ReceiptStatRow {
     QDateTime receiptDate; // as StoredDateTime gives it
     QString roomNo;
     QDateTime checkIn, checkOut;
-    Cents total = 0;
+    Money total;
     QString payee, remark;
 };
 
@@ -77,18 +74,18 @@ public:
     QString roomNo(int i) const { return m_texts[m_rows[size_t(i)].roomNo]; }
     QDateTime checkIn(int i) const;
     QDateTime checkOut(int i) const;
-    Cents total(int i) const { return m_rows[size_t(i)].total; }
+    Money total(int i) const { return m_rows[size_t(i)].total; }
     QString payee(int i) const { return m_texts[m_rows[size_t(i)].payee]; }
     QString remark(int i) const { return m_texts[m_rows[size_t(i)].remark]; }
     // Rows with the same room text share the number, for grouping without making texts.
     int roomKey(int i) const { return int(m_rows[size_t(i)].roomNo); }
     QString text(int key) const { return m_texts[key]; }
-    Cents sum() const { return m_sum; }
+    Money sum() const { return m_sum; }
 
 private:
     struct Row {
         qint64 receiptDate, checkIn, checkOut; // seconds since 1970-01-01 00:00:00 as stored, or none
-        Cents total;
+        Money total;
         quint32 numberAt, numberLength; // in m_numbers
         quint32 roomNo, payee, remark;  // in m_texts
     };
@@ -98,16 +95,16 @@ private:
     QByteArray m_numbers;
     QStringList m_texts; // 0 is the empty text
     std::unordered_map<std::string, quint32> m_textKeys;
-    Cents m_sum = 0;
+    Money m_sum;
 };
 
 // One room of the sales statistics, or their sum.
 struct SaleStatRow {
     QString roomNo;
-    Cents total = 0, deposit = 0;
+    Money total, deposit;
     int receipts = 0;
     // The total per receipt, a half cent away from zero; 0 without receipts.
-    Cents average() const;
+    Money average() const;
 };
 
 struct SaleStatTable {

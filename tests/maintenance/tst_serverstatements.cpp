@@ -114,7 +114,7 @@ private slots:
         const auto rows = StatQueries::ReceiptStatistics(c);
         QCOMPARE(rows.count(), 2);
         QCOMPARE(rows.receiptNO(0), u"b-2"_s);
-        QCOMPARE(StatQueries::CentsText(rows.sum()), u"460.50"_s);
+        QCOMPARE(rows.sum().text(), u"460.50"_s);
         c.useReceiptDate = false;
         c.useReceiptNO = true;
         c.receiptNO = u"a-"_s; // contained, letter case ignored

@@ -3,8 +3,8 @@
 #include "tests/stats/StatFixture.h"
 #include "tests/support/DialogScript.h"
 
-#include "receipts/MoneyText.h"
 #include "stats/StatFigures.h"
+#include "values/MoneyText.h"
 
 #include <QTest>
 
@@ -211,12 +211,12 @@ private slots:
     void amountOfStoredText() {
         QFETCH(QByteArray, stored);
         QFETCH(qint64, cents);
-        QCOMPARE(StatQueries::AmountOf(stored), cents);
+        QCOMPARE(StatQueries::AmountOf(stored).cents(), cents);
         // The grid's text of the cents is the money text of the stored number.
         bool number = false;
         const double value = stored.trimmed().toDouble(&number);
         if (number && std::isfinite(value))
-            QCOMPARE(StatQueries::CentsText(cents), MyHelper::MoneyText(value));
+            QCOMPARE(StatQueries::AmountOf(stored).text(), MyHelper::MoneyText(value));
     }
 
     void storedDateTimes_data() {
@@ -254,18 +254,18 @@ private slots:
         QCOMPARE(row.roomNo, QString("101"));
         QCOMPARE(row.checkIn, QDateTime(march(1), QTime(14, 0), Qt::UTC));
         QCOMPARE(row.checkOut, QDateTime(march(2), QTime(12, 0), Qt::UTC));
-        QCOMPARE(row.total, 20000);
+        QCOMPARE(row.total.cents(), 20000);
         QCOMPARE(row.payee, QString("张三"));
         QCOMPARE(row.remark, QString("续住"));
         QCOMPARE(table.row(1).checkIn, QDateTime(march(2), QTime(0, 0), Qt::UTC));
-        QCOMPARE(table.sum(), 73025);
+        QCOMPARE(table.sum().cents(), 73025);
 
         const StatQueries::SaleStatTable sales = StatQueries::SaleStatistics(none());
         QCOMPARE(sales.rooms.size(), 3);
         QCOMPARE(sales.rooms[1].roomNo, QString("102"));
-        QCOMPARE(sales.rooms[1].deposit, 5050);
+        QCOMPARE(sales.rooms[1].deposit.cents(), 5050);
         QCOMPARE(sales.sum.receipts, 4);
-        QCOMPARE(sales.sum.average(), 18256); // 182.5625
+        QCOMPARE(sales.sum.average().cents(), 18256); // 182.5625
     }
 
     void averageRoundsHalfAway_data() {
@@ -283,9 +283,9 @@ private slots:
         QFETCH(int, receipts);
         QFETCH(qint64, average);
         StatQueries::SaleStatRow room;
-        room.total = total;
+        room.total = Money::fromCents(total);
         room.receipts = receipts;
-        QCOMPARE(room.average(), average);
+        QCOMPARE(room.average().cents(), average);
     }
 
     void chartPointsFromRows() {
