@@ -4,7 +4,7 @@
 // spaced out or turned so that none is cut or overlaps another, value labels that would overlap give
 // way to the larger values, and pie labels sit in two columns beside the pie with leader lines. What
 // has no room shows on hover. An empty result shows a hint instead of axes.
-#include "stats/StatQueries.h"
+#include "stats/StatFigures.h"
 
 #include <QString>
 #include <QVector>

@@ -3,16 +3,11 @@
 #include "data/ADOHelper.h"
 #include "data/ResultSet.h"
 #include "receipts/ReceiptLists.h"
-#include "values/MoneyText.h"
-
-#include <QHash>
-#include <QMap>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <string>
-#include <unordered_map>
+#include <limits>
 
 namespace StatQueries {
 
@@ -59,27 +54,194 @@ QStringList statementLines(const QString& select, const StatConditions& c) {
     return lines;
 }
 
-QStringList receiptTotalRow(int count, double sum) {
-    return {kTotalCaption, QString::number(count),   QString(), QString(), QString(),
-            QString(),     MyHelper::MoneyText(sum), QString(), QString()};
+// Digits of a fixed width at text; -1 when one is no digit.
+int digitsAt(const char* text, int width) {
+    int value = 0;
+    for (int i = 0; i < width; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
 }
 
-QStringList saleRow(const QString& first, const QString& room, double total, double deposit, int count) {
-    return {first,
-            room,
-            MyHelper::MoneyText(total),
-            MyHelper::MoneyText(deposit),
-            QString::number(count),
-            MyHelper::MoneyText(count > 0 ? total / count : 0.0)};
+// Half away from zero, for a divisor above 0.
+qint64 dividedRounded(qint64 amount, qint64 divisor) {
+    const qint64 whole = amount / divisor;
+    const qint64 rest = amount % divisor;
+    if (2 * (rest < 0 ? -rest : rest) >= divisor)
+        return whole + (amount < 0 ? -1 : 1);
+    return whole;
+}
+
+// Below 10^15 a double times 100 needs at most 60 bits of mantissa: exact in the 64 of long double, so
+// the rounding sees the exact value as Money's does, without its texts, which a million rows would feel.
+Money moneyOf(double amount) {
+    if (std::fabs(amount) < 1e15)
+        return Money::fromCents(std::llroundl(static_cast<long double>(amount) * 100));
+    return Money::tryFromDouble(amount).value_or(Money());
+}
+
+constexpr qint64 kNoDateTime = std::numeric_limits<qint64>::min();
+constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+
+// Seconds since 1970-01-01 00:00:00 of a stored date-time, read as it stands; kNoDateTime for anything
+// that is not one.
+qint64 storedSeconds(QByteArrayView stored) {
+    if (stored.size() != 10 && stored.size() != 19)
+        return kNoDateTime;
+    const char* t = stored.data();
+    if (t[4] != '-' || t[7] != '-')
+        return kNoDateTime;
+    const int year = digitsAt(t, 4), month = digitsAt(t + 5, 2), day = digitsAt(t + 8, 2);
+    if (year < 0 || month < 0 || day < 0 || !QDate::isValid(year, month, day))
+        return kNoDateTime;
+    int hour = 0, minute = 0, second = 0;
+    if (stored.size() == 19) {
+        if (t[10] != ' ' || t[13] != ':' || t[16] != ':')
+            return kNoDateTime;
+        hour = digitsAt(t + 11, 2);
+        minute = digitsAt(t + 14, 2);
+        second = digitsAt(t + 17, 2);
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+            return kNoDateTime;
+    }
+    const qint64 days = QDate(year, month, day).toJulianDay() - kEpochJulianDay;
+    return days * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+QDateTime dateTimeOf(qint64 seconds) {
+    return seconds == kNoDateTime ? QDateTime() : QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
 } // namespace
 
+Money AmountOf(QByteArrayView stored) {
+    const char* begin = stored.data();
+    const char* end = begin + stored.size();
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t'))
+        --end;
+    if (begin == end)
+        return Money();
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value))
+        return Money();
+    return moneyOf(value);
+}
+
+QDateTime StoredDateTime(QByteArrayView stored) {
+    return dateTimeOf(storedSeconds(stored));
+}
+
+ReceiptStatTable::ReceiptStatTable() {
+    m_texts.append(QString());
+    m_textKeys.emplace(std::string(), 0);
+}
+
+void ReceiptStatTable::reserve(int count) {
+    m_rows.reserve(size_t(count));
+}
+
+QDateTime ReceiptStatTable::receiptDate(int i) const {
+    return dateTimeOf(m_rows[size_t(i)].receiptDate);
+}
+QDateTime ReceiptStatTable::checkIn(int i) const {
+    return dateTimeOf(m_rows[size_t(i)].checkIn);
+}
+QDateTime ReceiptStatTable::checkOut(int i) const {
+    return dateTimeOf(m_rows[size_t(i)].checkOut);
+}
+
+QDate ReceiptStatTable::receiptDay(int i) const {
+    const qint64 seconds = m_rows[size_t(i)].receiptDate;
+    if (seconds == kNoDateTime)
+        return QDate();
+    const qint64 days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    return QDate::fromJulianDay(kEpochJulianDay + days);
+}
+
+quint32 ReceiptStatTable::textKey(QByteArrayView utf8) {
+    std::string key(utf8.data(), size_t(utf8.size()));
+    const auto it = m_textKeys.find(key);
+    if (it != m_textKeys.end())
+        return it->second;
+    const auto index = quint32(m_texts.size());
+    m_texts.append(QString::fromUtf8(utf8));
+    m_textKeys.emplace(std::move(key), index);
+    return index;
+}
+
+void ReceiptStatTable::append(const StoredReceipt& stored) {
+    Row row;
+    row.receiptDate = storedSeconds(stored.receiptDate);
+    row.checkIn = storedSeconds(stored.checkIn);
+    row.checkOut = storedSeconds(stored.checkOut);
+    row.total = AmountOf(stored.total);
+    row.numberAt = quint32(m_numbers.size());
+    row.numberLength = quint32(stored.receiptNO.size());
+    m_numbers.append(stored.receiptNO);
+    row.roomNo = textKey(stored.roomNo);
+    row.payee = textKey(stored.payee);
+    row.remark = textKey(stored.remark);
+    m_rows.push_back(row);
+    m_sum += row.total;
+}
+
+QString ReceiptStatTable::receiptNO(int i) const {
+    const Row& row = m_rows[size_t(i)];
+    return QString::fromUtf8(m_numbers.constData() + row.numberAt, row.numberLength);
+}
+
+ReceiptStatRow ReceiptStatTable::row(int i) const {
+    return {receiptNO(i), receiptDate(i), roomNo(i), checkIn(i), checkOut(i), total(i), payee(i), remark(i)};
+}
+
+Money SaleStatRow::average() const {
+    return receipts > 0 ? Money::fromCents(dividedRounded(total.cents(), receipts)) : Money();
+}
+
+void SaleTally::add(QByteArrayView roomNo, QByteArrayView total, QByteArrayView deposit) {
+    std::string key(roomNo.data(), size_t(roomNo.size()));
+    auto it = m_byBytes.find(key);
+    if (it == m_byBytes.end()) {
+        const QString name = QString::fromUtf8(roomNo);
+        const QString folded = name.toCaseFolded();
+        int index = m_byFolded.value(folded, -1);
+        if (index < 0) {
+            index = int(m_rooms.size());
+            m_rooms.append(SaleStatRow());
+            m_rooms.last().roomNo = name;
+            m_byFolded.insert(folded, index);
+        }
+        it = m_byBytes.emplace(std::move(key), index).first;
+    }
+    SaleStatRow& room = m_rooms[it->second];
+    room.total += AmountOf(total);
+    room.deposit += AmountOf(deposit);
+    ++room.receipts;
+}
+
+SaleStatTable SaleTally::table() const {
+    SaleStatTable table{m_rooms, {}};
+    std::stable_sort(table.rooms.begin(), table.rooms.end(), [](const SaleStatRow& x, const SaleStatRow& y) {
+        if (x.total != y.total)
+            return x.total > y.total;
+        return x.roomNo < y.roomNo;
+    });
+    for (const SaleStatRow& room : table.rooms) {
+        table.sum.total += room.total;
+        table.sum.deposit += room.deposit;
+        table.sum.receipts += room.receipts;
+    }
+    return table;
+}
+
 QString ReceiptStatStatement(const StatConditions& conditions) {
     QStringList lines = statementLines(
-        QStringLiteral(
-            " select ID, ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, Deposit, Payee, "
-            "Remark "),
+        QStringLiteral(" select ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, Payee, Remark "),
         conditions);
     lines << QStringLiteral(" order by ReceiptDate desc, ID desc ");
     return JoinLines(lines);
@@ -89,216 +251,44 @@ QString SaleStatStatement(const StatConditions& conditions) {
     return JoinLines(statementLines(QStringLiteral(" select RoomNo, Total, Deposit "), conditions));
 }
 
-double AmountOf(QByteArrayView stored) {
-    const char* begin = stored.data();
-    const char* end = begin + stored.size();
-    while (begin < end && (*begin == ' ' || *begin == '\t'))
-        ++begin;
-    while (end > begin && (end[-1] == ' ' || end[-1] == '\t'))
-        --end;
-    if (begin == end)
-        return 0;
-    double value = 0;
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value))
-        return 0;
-    return value;
-}
-
-QVector<QStringList> ReceiptStatRows(const ResultSet& receipts) {
-    // The history list builds the same cells, deposit included; the statistics show no deposit.
-    QVector<QStringList> rows = ReceiptLists::HistoryRows(receipts);
-    constexpr int kDepositColumn = 7;
-    const int total = ReceiptLists::ColumnOf(receipts, QStringLiteral("Total"));
-    double sum = 0;
-    for (int a = 0; a < rows.size(); ++a) {
-        rows[a].removeAt(kDepositColumn);
-        sum += AmountOf(receipts.utf8At(a, total));
-    }
-    rows.append(receiptTotalRow(int(rows.size()), sum));
-    return rows;
-}
-
-QVector<QStringList> SaleStatRows(const ResultSet& receipts) {
-    struct Room {
-        QString name;
-        double total = 0;
-        double deposit = 0;
-        int count = 0;
-    };
-    const int roomCol = ReceiptLists::ColumnOf(receipts, QStringLiteral("RoomNo"));
-    const int totalCol = ReceiptLists::ColumnOf(receipts, QStringLiteral("Total"));
-    const int depositCol = ReceiptLists::ColumnOf(receipts, QStringLiteral("Deposit"));
-
-    // Room numbers compare without regard to case, as the database compares them. The stored bytes
-    // map to a room first, so each distinct spelling is made into a text only once.
-    QVector<Room> rooms;
-    QHash<QString, int> byFolded;
-    std::unordered_map<std::string, int> byBytes;
-    const int count = receipts.recordCount();
-    for (int a = 0; a < count; ++a) {
-        const QByteArrayView bytes = receipts.utf8At(a, roomCol);
-        std::string key(bytes.data(), size_t(bytes.size()));
-        auto it = byBytes.find(key);
-        if (it == byBytes.end()) {
-            const QString name = QString::fromUtf8(bytes);
-            const QString folded = name.toCaseFolded();
-            int index = byFolded.value(folded, -1);
-            if (index < 0) {
-                index = int(rooms.size());
-                rooms.append(Room{name});
-                byFolded.insert(folded, index);
-            }
-            it = byBytes.emplace(std::move(key), index).first;
-        }
-        Room& room = rooms[it->second];
-        room.total += AmountOf(receipts.utf8At(a, totalCol));
-        room.deposit += AmountOf(receipts.utf8At(a, depositCol));
-        ++room.count;
-    }
-    std::stable_sort(rooms.begin(), rooms.end(), [](const Room& x, const Room& y) {
-        if (x.total != y.total)
-            return x.total > y.total;
-        return x.name < y.name;
-    });
-
-    QVector<QStringList> rows;
-    rows.reserve(rooms.size() + 1);
-    double total = 0, deposit = 0;
-    for (int i = 0; i < rooms.size(); ++i) {
-        rows.append(
-            saleRow(QString::number(i + 1), rooms[i].name, rooms[i].total, rooms[i].deposit, rooms[i].count));
-        total += rooms[i].total;
-        deposit += rooms[i].deposit;
-    }
-    rows.append(saleRow(kTotalCaption, QString(), total, deposit, count));
-    return rows;
-}
-
-QVector<QStringList> ReceiptStatistics(const StatConditions& conditions) {
+ReceiptStatTable ReceiptStatistics(const StatConditions& conditions) {
     ResultSet receipts;
     ADOHelper::GetQuery(receipts, ReceiptStatStatement(conditions), ADOHelper::kAccess);
+    ReceiptStatTable table;
     if (!receipts.isOpen())
-        return {receiptTotalRow(0, 0)};
-    return ReceiptStatRows(receipts);
+        return table;
+    const int count = receipts.recordCount();
+    table.reserve(count);
+    // The columns in the order the statement names them.
+    for (int a = 0; a < count; ++a)
+        table.append({receipts.utf8At(a, 0), receipts.utf8At(a, 1), receipts.utf8At(a, 2),
+                      receipts.utf8At(a, 3), receipts.utf8At(a, 4), receipts.utf8At(a, 5),
+                      receipts.utf8At(a, 6), receipts.utf8At(a, 7)});
+    return table;
 }
 
-QVector<QStringList> SaleStatistics(const StatConditions& conditions) {
+SaleStatTable SaleStatistics(const StatConditions& conditions) {
     ResultSet receipts;
     ADOHelper::GetQuery(receipts, SaleStatStatement(conditions), ADOHelper::kAccess);
-    if (!receipts.isOpen())
-        return {saleRow(kTotalCaption, QString(), 0, 0, 0)};
-    return SaleStatRows(receipts);
-}
-
-bool IsTotalRow(const QStringList& row) {
-    return !row.isEmpty() && row.first() == kTotalCaption;
-}
-
-namespace {
-
-double cellAmount(const QStringList& row, int col) {
-    return col < row.size() ? AmountOf(QByteArrayView(row[col].toLatin1())) : 0.0;
-}
-
-} // namespace
-
-Period PeriodFor(const QDate& first, const QDate& last) {
-    const qint64 days = first.daysTo(last) + 1;
-    if (days <= kMaxDays)
-        return Period::Day;
-    return days <= kMaxWeeks * 7 ? Period::Week : Period::Month;
-}
-
-namespace {
-
-QDate periodStart(const QDate& day, Period period) {
-    switch (period) {
-    case Period::Day:
-        break;
-    case Period::Week:
-        return day.addDays(1 - day.dayOfWeek());
-    case Period::Month:
-        return QDate(day.year(), day.month(), 1);
+    SaleTally tally;
+    if (receipts.isOpen()) {
+        const int count = receipts.recordCount();
+        for (int a = 0; a < count; ++a)
+            tally.add(receipts.utf8At(a, 0), receipts.utf8At(a, 1), receipts.utf8At(a, 2));
     }
-    return day;
+    return tally.table();
 }
 
-QDate nextPeriod(const QDate& start, Period period) {
-    switch (period) {
-    case Period::Day:
-        break;
-    case Period::Week:
-        return start.addDays(7);
-    case Period::Month:
-        return start.addMonths(1);
-    }
-    return start.addDays(1);
-}
-
-ChartPoint periodPoint(const QDate& start, Period period, double value) {
-    const QString iso = QStringLiteral("yyyy-MM-dd");
-    switch (period) {
-    case Period::Day:
-        break;
-    case Period::Week:
-        return {start.toString(QStringLiteral("MM-dd")), value,
-                start.toString(iso) + QStringLiteral(" 至 ") + start.addDays(6).toString(iso)};
-    case Period::Month:
-        return {start.toString(QStringLiteral("yyyy-MM")), value, QString()};
-    }
-    return {start.toString(QStringLiteral("MM-dd")), value, start.toString(iso)};
-}
-
-} // namespace
-
-PeriodTotals ReceiptTotalsByPeriod(const QVector<QStringList>& rows) {
-    QMap<QDate, double> days;
-    for (const QStringList& row : rows) {
-        if (IsTotalRow(row) || row.size() <= 6)
-            continue;
-        const QDate day = QDate::fromString(row[2].left(10), QStringLiteral("yyyy-MM-dd"));
-        if (day.isValid())
-            days[day] += cellAmount(row, 6);
-    }
-    PeriodTotals totals;
-    if (days.isEmpty())
-        return totals;
-    totals.period = PeriodFor(days.firstKey(), days.lastKey());
-    QMap<QDate, double> sums;
-    for (auto it = days.cbegin(); it != days.cend(); ++it)
-        sums[periodStart(it.key(), totals.period)] += it.value();
-    const QDate last = periodStart(days.lastKey(), totals.period);
-    for (QDate start = sums.firstKey(); start <= last; start = nextPeriod(start, totals.period))
-        totals.points.append(periodPoint(start, totals.period, sums.value(start)));
-    return totals;
-}
-
-QVector<ChartPoint> ReceiptTotalsByRoom(const QVector<QStringList>& rows) {
-    QVector<ChartPoint> points;
-    QHash<QString, int> index;
-    for (const QStringList& row : rows) {
-        if (IsTotalRow(row) || row.size() <= 6)
-            continue;
-        const QString folded = row[3].toCaseFolded();
-        auto it = index.find(folded);
-        if (it == index.end()) {
-            it = index.insert(folded, int(points.size()));
-            points.append({row[3], 0, {}});
-        }
-        points[*it].value += cellAmount(row, 6);
-    }
-    std::stable_sort(points.begin(), points.end(),
-                     [](const ChartPoint& a, const ChartPoint& b) { return a.value > b.value; });
-    return points;
-}
-
-QVector<ChartPoint> SaleTotalsByRoom(const QVector<QStringList>& rows) {
-    QVector<ChartPoint> points;
-    for (const QStringList& row : rows)
-        if (!IsTotalRow(row) && row.size() > 2)
-            points.append({row[1], cellAmount(row, 2), {}});
-    return points;
+QVector<GuestRow> ReceiptGuests(const QString& receiptNO) {
+    ResultSet guests;
+    ADOHelper::GetQuery(guests,
+                        JoinLines({QStringLiteral(" select * "), QStringLiteral(" from  tb_ReceiptDetail "),
+                                   QStringLiteral(" where ReceiptNO =") + Quoted(receiptNO)}),
+                        ADOHelper::kAccess);
+    QVector<GuestRow> rows;
+    for (const QStringList& cells : ReceiptLists::GuestLines(guests))
+        rows.append({cells[0], cells[1], cells[2], cells[3], cells[4], cells[5]});
+    return rows;
 }
 
 } // namespace StatQueries

@@ -1,14 +1,20 @@
 #pragma once
-// The two statistics over the saved receipts, as functions of their conditions: the statements,
-// the rows the result grids show and the points the charts draw. No window is needed, so tests and
-// benchmarks call them directly.
+// The statistics store: the statements of both statistics over the saved receipts and of a receipt's
+// guests, run through the database layer, with their results as typed rows. No window is needed, so
+// tests and benchmarks call it directly.
+#include "values/Money.h"
+
 #include <QByteArrayView>
 #include <QDate>
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
-class ResultSet;
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace StatQueries {
 
@@ -28,57 +34,111 @@ struct StatConditions {
     QString payee;
 };
 
-// The caption of the last row of both result lists, in column 0.
-inline const QString kTotalCaption = QStringLiteral("合计");
-// Columns of the receipt list and of the sales list that hold running numbers, amounts or counts.
-inline const QList<int> kReceiptNumberColumns{0, 6};
-inline const QList<int> kSaleNumberColumns{0, 2, 3, 4, 5};
-// Column of the receipt list whose total row holds the receipt count (a receipt number elsewhere).
-inline constexpr int kReceiptCountColumn = 1;
+// An amount stored as text or number: blanks around it are ignored; anything that is not a finite
+// number in full counts as 0. Rounded from the exact value, a half cent away from zero, as Money rounds.
+Money AmountOf(QByteArrayView stored);
+
+// A stored date-time ("yyyy-MM-dd HH:mm:ss", or the date alone at midnight) as a QDateTime in UTC,
+// which stands for "as stored, no zone"; anything else, NULL included, gives an invalid one.
+QDateTime StoredDateTime(QByteArrayView stored);
+
+// One receipt of the receipt statistics.
+struct ReceiptStatRow {
+    QString receiptNO;
+    QDateTime receiptDate; // as StoredDateTime gives it
+    QString roomNo;
+    QDateTime checkIn, checkOut;
+    Money total;
+    QString payee, remark;
+};
+
+// The stored cells of one receipt in the columns of ReceiptStatStatement, UTF-8, empty for NULL.
+struct StoredReceipt {
+    QByteArrayView receiptNO, receiptDate, roomNo, checkIn, checkOut, total, payee, remark;
+};
+
+// The receipts of the receipt statistics in their order, newest first. Kept compact, since a list may
+// hold a million receipts: the numbers as UTF-8 one after another, date-times as seconds, repeated
+// rooms, payees and remarks once each. A row is handed out whole or one typed value at a time.
+class ReceiptStatTable {
+public:
+    ReceiptStatTable();
+    void reserve(int count);
+    void append(const StoredReceipt& stored);
+
+    int count() const { return int(m_rows.size()); }
+    ReceiptStatRow row(int i) const;
+    QString receiptNO(int i) const;
+    QDateTime receiptDate(int i) const;
+    QDate receiptDay(int i) const; // invalid when no date is stored
+    QString roomNo(int i) const { return m_texts[m_rows[size_t(i)].roomNo]; }
+    QDateTime checkIn(int i) const;
+    QDateTime checkOut(int i) const;
+    Money total(int i) const { return m_rows[size_t(i)].total; }
+    QString payee(int i) const { return m_texts[m_rows[size_t(i)].payee]; }
+    QString remark(int i) const { return m_texts[m_rows[size_t(i)].remark]; }
+    // Rows with the same room text share the number, for grouping without making texts.
+    int roomKey(int i) const { return int(m_rows[size_t(i)].roomNo); }
+    QString text(int key) const { return m_texts[key]; }
+    Money sum() const { return m_sum; }
+
+private:
+    struct Row {
+        qint64 receiptDate, checkIn, checkOut; // seconds since 1970-01-01 00:00:00 as stored, or none
+        Money total;
+        quint32 numberAt, numberLength; // in m_numbers
+        quint32 roomNo, payee, remark;  // in m_texts
+    };
+    quint32 textKey(QByteArrayView utf8);
+
+    std::vector<Row> m_rows;
+    QByteArray m_numbers;
+    QStringList m_texts; // 0 is the empty text
+    std::unordered_map<std::string, quint32> m_textKeys;
+    Money m_sum;
+};
+
+// One room of the sales statistics, or their sum.
+struct SaleStatRow {
+    QString roomNo;
+    Money total, deposit;
+    int receipts = 0;
+    // The total per receipt, a half cent away from zero; 0 without receipts.
+    Money average() const;
+};
+
+struct SaleStatTable {
+    QVector<SaleStatRow> rooms; // the room with the highest total first, equal totals by room number
+    SaleStatRow sum;            // every room's; no room number
+};
+
+// Sums the receipts of the sales statistics per room. Room numbers compare without regard to case, as
+// the database compares them; the first spelling met names the room.
+class SaleTally {
+public:
+    // The stored cells of one receipt in the columns of SaleStatStatement.
+    void add(QByteArrayView roomNo, QByteArrayView total, QByteArrayView deposit);
+    SaleStatTable table() const;
+
+private:
+    QVector<SaleStatRow> m_rooms;
+    QHash<QString, int> m_byFolded;
+    std::unordered_map<std::string, int> m_byBytes; // each distinct spelling is made a text once
+};
 
 QString ReceiptStatStatement(const StatConditions& conditions);
 QString SaleStatStatement(const StatConditions& conditions);
 
-// An amount stored as text or number: blanks around it are ignored; anything that is not a finite
-// number in full counts as 0.
-double AmountOf(QByteArrayView stored);
+// Run the statement through the database layer; a failed query gives no rows (the layer has shown
+// its message).
+ReceiptStatTable ReceiptStatistics(const StatConditions& conditions);
+SaleStatTable SaleStatistics(const StatConditions& conditions);
 
-// One row per receipt in the order of the result (number, receipt number, receipt date, room,
-// check-in, check-out, total as money, payee, remark), then the total row: "合计", the receipt
-// count and, in column 6, the sum of the totals.
-QVector<QStringList> ReceiptStatRows(const ResultSet& receipts);
-// One row per room number (room, sum of totals, sum of deposits, receipts, average total), the
-// room with the highest sum first, then the total row.
-QVector<QStringList> SaleStatRows(const ResultSet& receipts);
-
-// Run the statement through the database layer and build the rows; a failed query gives the total
-// row alone (the layer has shown its message).
-QVector<QStringList> ReceiptStatistics(const StatConditions& conditions);
-QVector<QStringList> SaleStatistics(const StatConditions& conditions);
-
-bool IsTotalRow(const QStringList& row);
-
-struct ChartPoint {
-    QString label;
-    double value = 0;
-    QString tip; // the whole name or period where the label is short; empty when the label says it all
+// One guest of a receipt, as stored.
+struct GuestRow {
+    QString name, phone, idCard, plateNo, address, vip;
 };
-
-enum class Period { Day, Week, Month };
-struct PeriodTotals {
-    Period period = Period::Day;
-    QVector<ChartPoint> points; // every period from the first receipt's to the last one's, oldest first
-};
-// Sum of column 6 per period of the receipt date (column 2): per day over up to kMaxDays days, per
-// week (from Monday) over up to kMaxWeeks weeks, per month beyond. Periods without receipts are there
-// with 0, so the axis is time. Days and weeks are labelled "MM-dd", months "yyyy-MM".
-inline constexpr int kMaxDays = 62;
-inline constexpr int kMaxWeeks = 26;
-PeriodTotals ReceiptTotalsByPeriod(const QVector<QStringList>& rows);
-Period PeriodFor(const QDate& first, const QDate& last);
-// Sum of column 6 per room (column 3), highest first.
-QVector<ChartPoint> ReceiptTotalsByRoom(const QVector<QStringList>& rows);
-// Column 2 per room (column 1) of the sales list, in its order.
-QVector<ChartPoint> SaleTotalsByRoom(const QVector<QStringList>& rows);
+// The guests of a receipt in the database's order.
+QVector<GuestRow> ReceiptGuests(const QString& receiptNO);
 
 } // namespace StatQueries

@@ -2,20 +2,14 @@
 
 #include "app/ApplyLanguage.h"
 #include "core/ErrorGuard.h"
-#include "data/ADOHelper.h"
-#include "data/ResultSet.h"
 #include "receipts/IdentityCard.h"
-#include "receipts/ReceiptLists.h"
 #include "stats/StatConditionsPanel.h"
 #include "ui_TfrmStatReceipt.h"
 #include "widgets/StringGrid.h"
 
-namespace {
-constexpr int kGuestIDCard = 2; // of the cells ReceiptLists::GuestLines gives
-} // namespace
-
 TfrmStatReceipt::TfrmStatReceipt(QWidget* parent)
-    : TfrmStatBase(parent), ui(std::make_unique<Ui::TfrmStatReceipt>()) {
+    : TfrmStatBase(parent), ui(std::make_unique<Ui::TfrmStatReceipt>()),
+      m_table(std::make_shared<StatQueries::ReceiptStatTable>()) {
     ui->setupUi(this);
     setUpStatWindow({ui->pnlConditions, ui->btnStat, ui->btnExportExcel, ui->btnExportDoc, ui->btnExportHtml,
                      ui->sgMain});
@@ -51,49 +45,40 @@ void TfrmStatReceipt::InitStatGrids() {
 }
 
 void TfrmStatReceipt::RunStatistics() {
-    ui->sgMain->setRows(StatQueries::ReceiptStatistics(conditionsPanel()->conditions()));
+    // The old list goes before the new one is read: a million receipts are not held twice.
+    ui->sgMain->clearRows();
+    m_table = std::make_shared<const StatQueries::ReceiptStatTable>();
+    m_table = std::make_shared<const StatQueries::ReceiptStatTable>(
+        StatQueries::ReceiptStatistics(conditionsPanel()->conditions()));
+    ui->sgMain->setRowSource(std::make_shared<StatQueries::ReceiptStatGridRows>(m_table));
 }
 
 void TfrmStatReceipt::sgMainClick(int row) {
     // The total row's column 1 is a count, not a receipt number: it has no guests.
-    if (row < 1 || StatQueries::IsTotalRow(ui->sgMain->rowTexts(row))) {
+    if (row < 1 || row > m_table->count()) {
         ui->sgDetail->clearRows();
         return;
     }
-    const QString receiptNO = ui->sgMain->Cells(1, row);
-    ResultSet guests;
-    ADOHelper::GetQuery(
-        guests,
-        ADOHelper::JoinLines({QStringLiteral(" select * "), QStringLiteral(" from  tb_ReceiptDetail "),
-                              QStringLiteral(" where ReceiptNO =") + ADOHelper::Quoted(receiptNO)}),
-        ADOHelper::kAccess);
-    QVector<QStringList> rows = ReceiptLists::GuestLines(guests);
-    for (int t = 0; t < rows.size(); ++t) {
-        rows[t][kGuestIDCard] = IdentityCard::ShownToCurrentUser(rows[t][kGuestIDCard]);
-        rows[t] = QStringList{QString::number(t + 1), receiptNO} + rows[t];
-    }
-    ui->sgDetail->setRows(std::move(rows));
-}
-
-QVector<QStringList> TfrmStatReceipt::gridRows() const {
+    const QString receiptNO = m_table->receiptNO(row - 1);
     QVector<QStringList> rows;
-    rows.reserve(ui->sgMain->RowCount() - 1);
-    for (int r = 1; r < ui->sgMain->RowCount(); ++r)
-        rows.append(ui->sgMain->rowTexts(r));
-    return rows;
+    for (const StatQueries::GuestRow& guest : StatQueries::ReceiptGuests(receiptNO))
+        rows.append({QString::number(rows.size() + 1), receiptNO, guest.name, guest.phone,
+                     IdentityCard::ShownToCurrentUser(guest.idCard), guest.plateNo, guest.address,
+                     guest.vip});
+    ui->sgDetail->setRows(std::move(rows));
 }
 
 bool TfrmStatReceipt::IsNumberCell(int col, int row) const {
     // Column 1 holds receipt numbers, which stay texts, except for the count in the total row.
     return StatQueries::kReceiptNumberColumns.contains(col) ||
-           (col == StatQueries::kReceiptCountColumn && StatQueries::IsTotalRow(ui->sgMain->rowTexts(row)));
+           (col == StatQueries::kReceiptCountColumn && row == m_table->count() + 1);
 }
 
 StatChart::Content TfrmStatReceipt::ChartContent(int style) const {
     if (style == StatConditionsPanel::Pie)
-        return {StatQueries::ReceiptTotalsByRoom(gridRows()),
+        return {StatQueries::ReceiptTotalsByRoom(*m_table),
                 {QStringLiteral("各房号房费金额"), QString(), QString()}};
-    const StatQueries::PeriodTotals totals = StatQueries::ReceiptTotalsByPeriod(gridRows());
+    const StatQueries::PeriodTotals totals = StatQueries::ReceiptTotalsByPeriod(*m_table);
     StatChart::Titles titles{QStringLiteral("每日房费金额"), QStringLiteral("开单日期"),
                              QStringLiteral("房费金额（元）"), true};
     if (totals.period == StatQueries::Period::Week) {

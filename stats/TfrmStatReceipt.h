@@ -29,7 +29,7 @@ protected:
     bool IsNumberCell(int col, int row) const override;
 
 private:
-    QVector<QStringList> gridRows() const;
-
     std::unique_ptr<Ui::TfrmStatReceipt> ui;
+    // What the grid shows; the chart draws from it too.
+    std::shared_ptr<const StatQueries::ReceiptStatTable> m_table;
 };

@@ -31,15 +31,13 @@ void TfrmStatSale::InitSaleGrid() {
 }
 
 void TfrmStatSale::RunStatistics() {
-    ui->sg1->setRows(StatQueries::SaleStatistics(conditionsPanel()->conditions()));
+    m_table = StatQueries::SaleStatistics(conditionsPanel()->conditions());
+    ui->sg1->setRows(StatQueries::SaleStatTexts(m_table));
 }
 
 StatChart::Content TfrmStatSale::ChartContent(int style) const {
-    QVector<QStringList> rows;
-    for (int r = 1; r < ui->sg1->RowCount(); ++r)
-        rows.append(ui->sg1->rowTexts(r));
+    const QVector<StatQueries::ChartPoint> points = StatQueries::SaleTotalsByRoom(m_table);
     if (style == StatConditionsPanel::Pie)
-        return {StatQueries::SaleTotalsByRoom(rows), {QStringLiteral("各房号房费"), QString(), QString()}};
-    return {StatQueries::SaleTotalsByRoom(rows),
-            {QStringLiteral("各房号房费"), QStringLiteral("房号"), QStringLiteral("房费（元）")}};
+        return {points, {QStringLiteral("各房号房费"), QString(), QString()}};
+    return {points, {QStringLiteral("各房号房费"), QStringLiteral("房号"), QStringLiteral("房费（元）")}};
 }

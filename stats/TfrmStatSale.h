@@ -27,4 +27,5 @@ protected:
 
 private:
     std::unique_ptr<Ui::TfrmStatSale> ui;
+    StatQueries::SaleStatTable m_table; // what the grid shows; the chart draws from it too
 };

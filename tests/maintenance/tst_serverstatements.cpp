@@ -10,7 +10,7 @@
 #include "masterdata/RoomStore.h"
 #include "masterdata/UserStore.h"
 #include "receipts/ReceiptLists.h"
-#include "stats/StatQueries.h"
+#include "stats/StatFigures.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PgTestDatabase.h"
 #include "tests/support/ServerTestCase.h"
@@ -111,20 +111,20 @@ private slots:
         StatQueries::StatConditions c;
         c.useReceiptDate = true;
         c.beginDate = c.endDate = QDate(2016, 8, 28);
-        auto rows = StatQueries::ReceiptStatistics(c);
-        QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows[0].value(1), u"b-2"_s);
-        QCOMPARE(rows.last().value(6), u"460.50"_s);
+        const auto rows = StatQueries::ReceiptStatistics(c);
+        QCOMPARE(rows.count(), 2);
+        QCOMPARE(rows.receiptNO(0), u"b-2"_s);
+        QCOMPARE(rows.sum().text(), u"460.50"_s);
         c.useReceiptDate = false;
         c.useReceiptNO = true;
         c.receiptNO = u"a-"_s; // contained, letter case ignored
-        QCOMPARE(StatQueries::ReceiptStatistics(c).size(), 3);
+        QCOMPARE(StatQueries::ReceiptStatistics(c).count(), 2);
         c.useReceiptNO = false;
         c.usePayee = true;
         c.payee = u"管理员"_s;
         const auto sales = StatQueries::SaleStatistics(c);
-        QCOMPARE(sales.size(), 3);
-        QCOMPARE(sales[0].value(1), u"101"_s); // row number, then the room with the highest sum
+        QCOMPARE(sales.rooms.size(), 2);
+        QCOMPARE(sales.rooms[0].roomNo, u"101"_s); // the room with the highest sum first
     }
 };
 

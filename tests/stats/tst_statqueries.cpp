@@ -4,9 +4,12 @@
 #include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 
-#include "stats/StatQueries.h"
+#include "stats/StatFigures.h"
+#include "values/MoneyText.h"
 
 #include <QTest>
+
+#include <cmath>
 
 using StatQueries::StatConditions;
 
@@ -57,6 +60,23 @@ StatConditions payee(const QString& name) {
 
 QDate march(int day) {
     return QDate(2026, 3, day);
+}
+
+// The lists as their grids show them, total row included.
+QVector<QStringList> receiptRows(const StatConditions& conditions) {
+    const StatQueries::ReceiptStatGridRows grid(
+        std::make_shared<StatQueries::ReceiptStatTable>(StatQueries::ReceiptStatistics(conditions)));
+    QVector<QStringList> rows;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 9; ++c)
+            cells << grid.text(c, r);
+        rows << cells;
+    }
+    return rows;
+}
+QVector<QStringList> saleRows(const StatConditions& conditions) {
+    return StatQueries::SaleStatTexts(StatQueries::SaleStatistics(conditions));
 }
 
 QStringList column(const QVector<QStringList>& rows, int col) {
@@ -114,13 +134,13 @@ private slots:
     void receiptsMeetingConditions() {
         QFETCH(StatConditions, conditions);
         QFETCH(QStringList, numbers);
-        const QVector<QStringList> rows = StatQueries::ReceiptStatistics(conditions);
+        const QVector<QStringList> rows = receiptRows(conditions);
         QCOMPARE(column(rows, 1), numbers);
         QVERIFY(StatQueries::IsTotalRow(rows.last()));
         QCOMPARE(rows.last().value(1), QString::number(numbers.size()));
         // The sales statistics take the same receipts.
         int receipts = 0;
-        for (const QStringList& row : StatQueries::SaleStatistics(conditions))
+        for (const QStringList& row : saleRows(conditions))
             if (!StatQueries::IsTotalRow(row))
                 receipts += row.value(4).toInt();
         QCOMPARE(receipts, numbers.size());
@@ -128,7 +148,7 @@ private slots:
     }
 
     void receiptRowsAndTotal() {
-        const QVector<QStringList> rows = StatQueries::ReceiptStatistics(none());
+        const QVector<QStringList> rows = receiptRows(none());
         QCOMPARE(rows.size(), 5);
         QCOMPARE(rows[2], (QStringList{"3", "A001", "2026-03-01 23:59:59", "101", "2026-03-01 14:00:00",
                                        "2026-03-02 12:00:00", "200.00", "张三", "续住"}));
@@ -138,7 +158,7 @@ private slots:
 
     void salesPerRoom() {
         // Deposit "abc" and "" count as 0; 101 holds 200 + 150, the highest sum, first.
-        const QVector<QStringList> rows = StatQueries::SaleStatistics(none());
+        const QVector<QStringList> rows = saleRows(none());
         const QVector<QStringList> expected{{"1", "101", "350.00", "100.00", "2", "175.00"},
                                             {"2", "102", "300.00", "50.50", "1", "300.00"},
                                             {"3", "203", "80.25", "0.00", "1", "80.25"},
@@ -150,42 +170,121 @@ private slots:
         fixture->execRaw("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, Deposit, Total) values "
                          "('C1', '2026-04-01 10:00:00', 'a8', '5', 10), ('C2', '2026-04-01 11:00:00', 'A8', "
                          "' 7 ', 20)");
-        const QVector<QStringList> rows =
-            StatQueries::SaleStatistics(receiptDays(QDate(2026, 4, 1), QDate(2026, 4, 1)));
+        const QVector<QStringList> rows = saleRows(receiptDays(QDate(2026, 4, 1), QDate(2026, 4, 1)));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].mid(2), (QStringList{"30.00", "12.00", "2", "15.00"}));
     }
 
     void emptyResult() {
         const StatConditions nothing = room("none");
-        QCOMPARE(StatQueries::ReceiptStatistics(nothing),
-                 (QVector<QStringList>{{"合计", "0", "", "", "", "", "0.00", "", ""}}));
-        QCOMPARE(StatQueries::SaleStatistics(nothing),
-                 (QVector<QStringList>{{"合计", "", "0.00", "0.00", "0", "0.00"}}));
+        QCOMPARE(receiptRows(nothing), (QVector<QStringList>{{"合计", "0", "", "", "", "", "0.00", "", ""}}));
+        QCOMPARE(saleRows(nothing), (QVector<QStringList>{{"合计", "", "0.00", "0.00", "0", "0.00"}}));
     }
 
+    // Stored amounts to cents, rounded as the money texts round the exact value: a half cent away from
+    // zero, a double just below a half cent down.
     void amountOfStoredText_data() {
         QTest::addColumn<QByteArray>("stored");
-        QTest::addColumn<double>("amount");
-        QTest::newRow("whole") << QByteArray("12") << 12.0;
-        QTest::newRow("blanks around") << QByteArray(" 12.5 ") << 12.5;
-        QTest::newRow("negative") << QByteArray("-3") << -3.0;
-        QTest::newRow("empty") << QByteArray("") << 0.0;
-        QTest::newRow("letters") << QByteArray("abc") << 0.0;
-        QTest::newRow("number then letters") << QByteArray("12abc") << 0.0;
-        QTest::newRow("two points") << QByteArray("1.2.3") << 0.0;
-        QTest::newRow("nan") << QByteArray("nan") << 0.0;
-        QTest::newRow("infinity") << QByteArray("inf") << 0.0;
+        QTest::addColumn<qint64>("cents");
+        QTest::newRow("whole") << QByteArray("12") << qint64(1200);
+        QTest::newRow("whole as a real") << QByteArray("360.0") << qint64(36000);
+        QTest::newRow("blanks around") << QByteArray(" 12.5 ") << qint64(1250);
+        QTest::newRow("negative") << QByteArray("-3") << qint64(-300);
+        QTest::newRow("exact half cent") << QByteArray("0.125") << qint64(13);
+        QTest::newRow("negative half cent") << QByteArray("-0.125") << qint64(-13);
+        QTest::newRow("just below half") << QByteArray("1.005") << qint64(100);
+        QTest::newRow("just above half") << QByteArray("0.035") << qint64(4);
+        QTest::newRow("three decimals") << QByteArray("33.333") << qint64(3333);
+        QTest::newRow("empty") << QByteArray("") << qint64(0);
+        QTest::newRow("letters") << QByteArray("abc") << qint64(0);
+        QTest::newRow("number then letters") << QByteArray("12abc") << qint64(0);
+        QTest::newRow("two points") << QByteArray("1.2.3") << qint64(0);
+        QTest::newRow("nan") << QByteArray("nan") << qint64(0);
+        QTest::newRow("infinity") << QByteArray("inf") << qint64(0);
     }
     void amountOfStoredText() {
         QFETCH(QByteArray, stored);
-        QFETCH(double, amount);
-        QCOMPARE(StatQueries::AmountOf(stored), amount);
+        QFETCH(qint64, cents);
+        QCOMPARE(StatQueries::AmountOf(stored).cents(), cents);
+        // The grid's text of the cents is the money text of the stored number.
+        bool number = false;
+        const double value = stored.trimmed().toDouble(&number);
+        if (number && std::isfinite(value))
+            QCOMPARE(StatQueries::AmountOf(stored).text(), MyHelper::MoneyText(value));
+    }
+
+    void storedDateTimes_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QDateTime>("value");
+        QTest::addColumn<QString>("shown");
+        const QDateTime late(march(1), QTime(23, 59, 59), Qt::UTC);
+        QTest::newRow("time of day") << QByteArray("2026-03-01 23:59:59") << late << "2026-03-01 23:59:59";
+        QTest::newRow("midnight as the date")
+            << QByteArray("2026-03-02") << QDateTime(march(2), QTime(0, 0), Qt::UTC) << "2026-03-02";
+        QTest::newRow("midnight written out")
+            << QByteArray("2026-03-02 00:00:00") << QDateTime(march(2), QTime(0, 0), Qt::UTC) << "2026-03-02";
+        QTest::newRow("early year") << QByteArray("0999-12-31 08:05:09")
+                                    << QDateTime(QDate(999, 12, 31), QTime(8, 5, 9), Qt::UTC)
+                                    << "0999-12-31 08:05:09";
+        QTest::newRow("none") << QByteArray() << QDateTime() << "";
+        QTest::newRow("no such day") << QByteArray("2026-02-30 10:00:00") << QDateTime() << "";
+        QTest::newRow("no such hour") << QByteArray("2026-03-01 24:00:00") << QDateTime() << "";
+        QTest::newRow("other form") << QByteArray("2026/03/01 10:00:00") << QDateTime() << "";
+    }
+    void storedDateTimes() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QDateTime, value);
+        QFETCH(QString, shown);
+        QCOMPARE(StatQueries::StoredDateTime(stored), value);
+        QCOMPARE(StatQueries::DateTimeText(value), shown);
+    }
+
+    void typedRows() {
+        const StatQueries::ReceiptStatTable table = StatQueries::ReceiptStatistics(none());
+        QCOMPARE(table.count(), 4);
+        const StatQueries::ReceiptStatRow row = table.row(2);
+        QCOMPARE(row.receiptNO, QString("A001"));
+        QCOMPARE(row.receiptDate, QDateTime(march(1), QTime(23, 59, 59), Qt::UTC));
+        QCOMPARE(row.roomNo, QString("101"));
+        QCOMPARE(row.checkIn, QDateTime(march(1), QTime(14, 0), Qt::UTC));
+        QCOMPARE(row.checkOut, QDateTime(march(2), QTime(12, 0), Qt::UTC));
+        QCOMPARE(row.total.cents(), 20000);
+        QCOMPARE(row.payee, QString("张三"));
+        QCOMPARE(row.remark, QString("续住"));
+        QCOMPARE(table.row(1).checkIn, QDateTime(march(2), QTime(0, 0), Qt::UTC));
+        QCOMPARE(table.sum().cents(), 73025);
+
+        const StatQueries::SaleStatTable sales = StatQueries::SaleStatistics(none());
+        QCOMPARE(sales.rooms.size(), 3);
+        QCOMPARE(sales.rooms[1].roomNo, QString("102"));
+        QCOMPARE(sales.rooms[1].deposit.cents(), 5050);
+        QCOMPARE(sales.sum.receipts, 4);
+        QCOMPARE(sales.sum.average().cents(), 18256); // 182.5625
+    }
+
+    void averageRoundsHalfAway_data() {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("receipts");
+        QTest::addColumn<qint64>("average");
+        QTest::newRow("exact") << qint64(35000) << 2 << qint64(17500);
+        QTest::newRow("half up") << qint64(3) << 2 << qint64(2);
+        QTest::newRow("below half") << qint64(73025) << 4 << qint64(18256);
+        QTest::newRow("negative half") << qint64(-3) << 2 << qint64(-2);
+        QTest::newRow("no receipts") << qint64(500) << 0 << qint64(0);
+    }
+    void averageRoundsHalfAway() {
+        QFETCH(qint64, total);
+        QFETCH(int, receipts);
+        QFETCH(qint64, average);
+        StatQueries::SaleStatRow room;
+        room.total = Money::fromCents(total);
+        room.receipts = receipts;
+        QCOMPARE(room.average().cents(), average);
     }
 
     void chartPointsFromRows() {
-        const QVector<QStringList> rows = StatQueries::ReceiptStatistics(none());
-        const auto byDay = StatQueries::ReceiptTotalsByPeriod(rows);
+        const StatQueries::ReceiptStatTable table = StatQueries::ReceiptStatistics(none());
+        const auto byDay = StatQueries::ReceiptTotalsByPeriod(table);
         QCOMPARE(byDay.period, StatQueries::Period::Day);
         QCOMPARE(byDay.points.size(), 6); // 02-28 to 03-05, the days between without receipts too
         QCOMPARE(byDay.points.first().label, QString("02-28"));
@@ -193,13 +292,26 @@ private slots:
         QCOMPARE(byDay.points.last().label, QString("03-05"));
         QCOMPARE(byDay.points[1].value, 200.0);
         QCOMPARE(byDay.points[3].value, 0.0);
-        const auto byRoom = StatQueries::ReceiptTotalsByRoom(rows);
+        const auto byRoom = StatQueries::ReceiptTotalsByRoom(table);
         QCOMPARE(byRoom.size(), 3);
         QCOMPARE(byRoom.first().label, QString("101"));
         QCOMPARE(byRoom.first().value, 350.0);
         const auto sales = StatQueries::SaleTotalsByRoom(StatQueries::SaleStatistics(none()));
         QCOMPARE(sales.size(), 3);
         QCOMPARE(sales.last().value, 80.25);
+    }
+
+    // Rooms in another letter case are one room in the receipt chart, named as first met.
+    void chartRoomsIgnoreLetterCase() {
+        StatQueries::ReceiptStatTable table;
+        table.append({"N1", "2026-04-01 10:00:00", "a8", {}, {}, "10", "a8", {}});
+        table.append({"N2", "2026-04-01 11:00:00", "B9", {}, {}, "25", {}, {}});
+        table.append({"N3", "2026-04-02 11:00:00", "A8", {}, {}, "20", {}, {}});
+        const auto byRoom = StatQueries::ReceiptTotalsByRoom(table);
+        QCOMPARE(byRoom.size(), 2);
+        QCOMPARE(byRoom[0].label, QString("a8"));
+        QCOMPARE(byRoom[0].value, 30.0);
+        QCOMPARE(byRoom[1].label, QString("B9"));
     }
 
     void periodsByRange_data() {
@@ -226,14 +338,13 @@ private slots:
         QFETCH(int, period);
         QFETCH(int, count);
         QFETCH(QString, firstLabel);
-        const auto row = [](const QDate& day, const QString& total) {
-            return QStringList{"1", "N", day.toString("yyyy-MM-dd") + " 10:00:00", "101", "", "", total,
-                               "",  ""};
-        };
-        const auto totals = StatQueries::ReceiptTotalsByPeriod({row(last, "2.50"),
-                                                                row(first, "1.25"),
-                                                                row(first, "1.00"),
-                                                                {"合计", "3", "", "", "", "", "4.75"}});
+        const QByteArray lastDay = last.toString("yyyy-MM-dd 10:00:00").toUtf8();
+        const QByteArray firstDay = first.toString("yyyy-MM-dd 10:00:00").toUtf8();
+        StatQueries::ReceiptStatTable table;
+        table.append({"N1", lastDay, "101", {}, {}, "2.50", {}, {}});
+        table.append({"N2", firstDay, "101", {}, {}, "1.25", {}, {}});
+        table.append({"N3", firstDay, "101", {}, {}, "1.00", {}, {}});
+        const auto totals = StatQueries::ReceiptTotalsByPeriod(table);
         QCOMPARE(int(totals.period), period);
         QCOMPARE(totals.points.size(), count);
         QCOMPARE(totals.points.first().label, firstLabel);
