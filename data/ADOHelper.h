@@ -4,22 +4,19 @@
 // server, its link not seen broken), else closed and a new one opened. The connection test before each
 // call passes on a kept connection that fits; TryConnect always opens a new one.
 // No function throws: errors are shown in the layer's three-line message and a failure result returned.
+// The connection strings, the password cipher and the quoting rule have units of their own, included
+// here because every caller of the layer reaches them as ADOHelper's; the functions that fill drop-down
+// boxes live with the windows (app/ListWidgets.h).
+#include "data/PasswordCipher.h"
 #include "data/ResultSet.h"
+#include "data/ServerSettings.h"
+#include "data/SqlText.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <optional>
-
-class QComboBox;
 
 namespace ADOHelper {
 
-inline const QString kAccess = QStringLiteral("access");
-// The PostgreSQL server of section "postgresql"; "access" goes there too when section Main's
-// DatabaseEngine names it.
-inline const QString kPostgreSql = QStringLiteral("postgresql");
-
-QString GetConnString(const QString& kind);
 bool TryConnect(int timeoutSeconds, const QString& kind);
 void GetQuery(ResultSet& query, const QString& statement, const QString& kind);
 bool Exists(const QString& table, const QString& column, const QString& value, bool ignoreCase);
@@ -27,13 +24,6 @@ bool ExecSql(const QString& statement, const QString& kind);
 bool ExecInsert(const QString& statement, const QString& kind);
 bool ExecUpdate(const QString& statement, const QString& kind);
 bool ExecDelete(const QString& statement, const QString& kind);
-int BindComboBox1(QComboBox* box, const QString& statement, const QString& column, const QString& kind);
-void SetComboBoxItemIndex(QComboBox* box, const QString& text);
-QString DecryptString(const QString& source, const QString& key);
-// The text DecryptString turns back into plain, starting from firstOffset (0-255); nothing when plain
-// is empty or it or the key holds a character the cipher cannot carry (it works on single bytes:
-// U+0001 to U+00FF).
-std::optional<QString> EncryptString(const QString& plain, const QString& key, int firstOffset);
 
 // Runs the statements in one transaction on one connection: all of them are stored or none.
 // A statement that fails, or one listed in mustChangeRows that changes no row, rolls everything
@@ -66,28 +56,7 @@ quint64 ConnectionsOpened();
 // for a restore that is about to rename another file over it; the next call opens the new file.
 void CloseFileConnections();
 
-// Whether Config.ini points the program at the PostgreSQL server instead of the embedded file.
-bool UsesServer();
-
-// The server's connection values from section "postgresql", trimmed, the password deciphered with the
-// configured key (empty when none is set).
-struct ServerSettings {
-    QString host, port, database, user, password;
-};
-ServerSettings ReadServerSettings();
-
 // Runs one statement without any message; for upkeep whose failure changes nothing for the clerk.
 bool ExecQuietly(const QString& statement);
-
-// Jet's LCase: every letter lowered, full-width and accented ones included.
-QString JetLower(const QString& text);
-
-// The quoting rule: enclose in single quotes, double every single quote inside.
-QString Quoted(const QString& value);
-// Lines joined with CR LF after each line, the last one too.
-QString JoinLines(const QStringList& lines);
-
-// Shows the layer's three-line error message.
-void ShowLayerError(const QString& functionName, const QString& className, const QString& message);
 
 } // namespace ADOHelper

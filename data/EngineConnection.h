@@ -84,4 +84,9 @@ public:
 // when the server cannot be reached or refuses the login.
 std::unique_ptr<Connection> OpenPostgreSql(const QString& conninfo);
 
+// A connection to the embedded database file; throws EDatabaseError when it cannot be opened.
+std::unique_ptr<Connection> OpenSqlite(const QString& path);
+// The embedded engine's connection test: the file can be read and begins as every SQLite database does.
+bool LooksLikeSqliteFile(const QString& path);
+
 } // namespace ADOHelper::Engine

@@ -1,9 +1,6 @@
 #include "data/SearchFileHelper.h"
 
-#include "widgets/StringGrid.h"
-
 #include <QCollator>
-#include <QComboBox>
 #include <QDir>
 #include <QLocale>
 
@@ -40,22 +37,6 @@ QStringList SearchFiles(const QString& folder, bool stripExtension, const QStrin
         return order != 0 ? order < 0 : a < b;
     });
     return names;
-}
-
-void SearchFilesToComboBox(const QString& folder, QComboBox* box, bool stripExtension,
-                           const QString& extension) {
-    box->clear();
-    box->addItems(SearchFiles(folder, stripExtension, extension));
-}
-
-void SearchFilesToGrid(const QString& folder, StringGrid* grid, bool stripExtension,
-                       const QString& extension) {
-    const QStringList names = SearchFiles(folder, stripExtension, extension);
-    QVector<QStringList> rows;
-    rows.reserve(names.size());
-    for (int i = 0; i < names.size(); ++i)
-        rows.append({QString::number(i + 1), names[i]});
-    grid->setRows(std::move(rows));
 }
 
 } // namespace SearchFileHelper

@@ -1,10 +1,7 @@
 #pragma once
-// Lists of file names from a folder, sorted by name.
+// Lists of file names from a folder, sorted by name; app/ListWidgets.h puts them into lists and grids.
 #include <QString>
 #include <QStringList>
-
-class QComboBox;
-class StringGrid;
 
 namespace SearchFileHelper {
 
@@ -12,11 +9,5 @@ namespace SearchFileHelper {
 // extension, compared case-sensitively; with stripping, the first occurrence of those four
 // characters (found case-insensitively) is removed: "x.fr3.fr3" → "x.fr3", "A.FR3" not listed.
 QStringList SearchFiles(const QString& folder, bool stripExtension, const QString& extension);
-
-void SearchFilesToComboBox(const QString& folder, QComboBox* box, bool stripExtension,
-                           const QString& extension);
-// Head row only, then one numbered row per name: column 0 the number, column 1 the name.
-void SearchFilesToGrid(const QString& folder, StringGrid* grid, bool stripExtension,
-                       const QString& extension);
 
 } // namespace SearchFileHelper

@@ -3,9 +3,9 @@
 #include "data/ADOHelper.h"
 #include "data/EngineConnection.h"
 #include "data/Settings.h"
+#include "data/SqliteFile.h"
 
 #include <QVector>
-#include <sqlite3.h>
 
 namespace ServerMigration {
 namespace {
@@ -21,57 +21,16 @@ struct Table {
     QVector<QStringList> rows; // each value already a literal: NULL, a number or a quoted text
 };
 
-class SqliteFile {
-public:
-    explicit SqliteFile(const QString& path) {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw EDatabaseError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(path, error()));
-    }
-    ~SqliteFile() { sqlite3_close_v2(m_db); }
-    SqliteFile(const SqliteFile&) = delete;
-    SqliteFile& operator=(const SqliteFile&) = delete;
-
-    Table read(const QString& name) const {
-        Table table{name, {}, {}};
-        sqlite3_stmt* stmt = nullptr;
-        const QByteArray sql = QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(name).toUtf8();
-        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-            throw EDatabaseError(QStringLiteral("无法读取表 %1：%2").arg(name, error()));
-        const int columns = sqlite3_column_count(stmt);
-        for (int c = 0; c < columns; ++c)
-            table.columns << QStringLiteral("[%1]").arg(QString::fromUtf8(sqlite3_column_name(stmt, c)));
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            QStringList row;
-            for (int c = 0; c < columns; ++c)
-                row << literal(stmt, c);
-            table.rows << row;
-        }
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_DONE)
-            throw EDatabaseError(QStringLiteral("无法读取表 %1：%2").arg(name, error()));
-        return table;
-    }
-
-private:
-    static QString literal(sqlite3_stmt* stmt, int c) {
-        switch (sqlite3_column_type(stmt, c)) {
-        case SQLITE_NULL:
-            return QStringLiteral("NULL");
-        case SQLITE_INTEGER:
-            return QString::number(sqlite3_column_int64(stmt, c));
-        case SQLITE_FLOAT:
-            return QString::number(sqlite3_column_double(stmt, c), 'g', 17);
-        default:
-            return ADOHelper::Quoted(QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), sqlite3_column_bytes(stmt, c)));
-        }
-    }
-    QString error() const {
-        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("内存不足");
-    }
-    sqlite3* m_db = nullptr;
-};
+// A table of the file with each value already a literal.
+Table readTable(const SqliteFile& file, const QString& name) {
+    auto read = file.literalRows(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(name));
+    if (!read)
+        throw EDatabaseError(QStringLiteral("无法读取表 %1：%2").arg(name, file.errorText()));
+    Table table{name, {}, std::move(read->rows)};
+    for (const QString& column : read->columns)
+        table.columns << QStringLiteral("[%1]").arg(column);
+    return table;
+}
 
 int countRows(ADOHelper::Engine::Connection& server, const QString& table) {
     ResultSet rows;
@@ -122,11 +81,14 @@ CopyResult CopyEmbeddedToServer(const QString& databaseFile, const QString& serv
     try {
         QList<Table> tables;
         {
-            SqliteFile file(databaseFile);
+            const SqliteFile file(databaseFile, SQLITE_OPEN_READONLY);
+            if (!file.isOpen())
+                throw EDatabaseError(
+                    QStringLiteral("无法打开数据库文件“%1”：%2").arg(databaseFile, file.errorText()));
             for (const char* name : kFixedTables)
-                tables << file.read(QLatin1String(name));
+                tables << readTable(file, QLatin1String(name));
             for (const char* name : kDataTables)
-                tables << file.read(QLatin1String(name));
+                tables << readTable(file, QLatin1String(name));
         }
         int total = 0;
         for (const Table& table : tables)

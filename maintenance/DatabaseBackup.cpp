@@ -28,7 +28,6 @@ constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 // A desk that is committing holds its lock for moments; the backup waits for it as long as a write
 // waits for a busy database.
 constexpr int kBusyRetryMs = 10000;
-constexpr int kBusyPauseMs = 50;
 
 // Why the last backup or restore on this thread failed, in words for the window's message line.
 thread_local QString failureDetail;
@@ -48,22 +47,8 @@ std::optional<QString>& folderSlot() {
 bool copyDatabase(const QString& sourceFile, const QString& targetFile) {
     const SqliteFile source(sourceFile, SQLITE_OPEN_READONLY);
     const SqliteFile target(targetFile, SQLITE_OPEN_READWRITE);
-    if (!source.handle() || !target.handle())
-        return fail(QStringLiteral("无法打开数据库文件：%1").arg(source.errorText()));
-    sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
-    if (!backup)
-        return fail(QStringLiteral("无法复制数据库：%1").arg(target.errorText()));
-    int rc = SQLITE_OK;
-    for (int waited = 0; waited <= kBusyRetryMs; waited += kBusyPauseMs) {
-        rc = sqlite3_backup_step(backup, -1);
-        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
-            break;
-        sqlite3_sleep(kBusyPauseMs);
-    }
-    const int finished = sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE || finished != SQLITE_OK)
-        return fail(QStringLiteral("复制数据库失败：%1")
-                        .arg(QString::fromUtf8(sqlite3_errstr(rc == SQLITE_DONE ? finished : rc))));
+    if (const auto failure = source.backupTo(target, kBusyRetryMs))
+        return fail(*failure);
     return target.isIntact() || fail(QStringLiteral("备份副本未通过完整性检查。"));
 }
 
@@ -171,15 +156,7 @@ bool IsReceiptDatabase(const QString& file) {
     if (!QFileInfo(file).isFile())
         return false;
     const SqliteFile db(file, SQLITE_OPEN_READONLY, SqliteFile::Trust::Untrusted);
-    if (!db.isIntact())
-        return false;
-    const auto tables = db.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-    if (!tables)
-        return false;
-    for (const QString& table : RestoreCandidate::ReceiptTables())
-        if (!tables->contains(table, Qt::CaseInsensitive))
-            return false;
-    return true;
+    return db.isIntact() && RestoreCandidate::HasReceiptTables(db);
 }
 
 namespace {

@@ -293,6 +293,16 @@ const QStringList& ReceiptTables() {
     return tables;
 }
 
+bool HasReceiptTables(const SqliteFile& db) {
+    const auto tables = db.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (!tables)
+        return false;
+    for (const QString& table : ReceiptTables())
+        if (!tables->contains(table, Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
 bool CarryTrail(const QString& candidateFile, const QString& databaseFile, const QString& restoreRow,
                 QString* reason) {
     const SqliteFile fresh(candidateFile, SQLITE_OPEN_READWRITE);

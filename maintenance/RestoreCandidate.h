@@ -1,7 +1,8 @@
 #pragma once
-// A restore never adopts the chosen file: it is read through SQLite (its WAL included) with nothing of
-// its schema able to run, checked against the program's schema, and its six tables' rows are copied
-// column by column, through bound values, into a fresh database laid out from schema.sql in an
+// The backup store of the embedded file: every statement a restore runs on a backup file or its copy is
+// built here. A restore never adopts the chosen file: it is read through SQLite (its WAL included) with
+// nothing of its schema able to run, checked against the program's schema, and its six tables' rows are
+// copied column by column, through bound values, into a fresh database laid out from schema.sql in an
 // owner-only temporary file beside the database. Only that file is ever renamed over the database. The
 // audit trail is the one table a backup never brings back: the current trail goes into the copy instead.
 #include <QString>
@@ -9,6 +10,8 @@
 #include <QTemporaryFile>
 #include <memory>
 #include <optional>
+
+class SqliteFile;
 
 namespace RestoreCandidate {
 
@@ -19,6 +22,8 @@ inline const QString kNoAdministrator =
 
 // The program's six tables.
 const QStringList& ReceiptTables();
+// Whether the file holds all six tables (their names compared without regard to case).
+bool HasReceiptTables(const SqliteFile& db);
 
 // The password to store for a user of a backup: the program's own hash as it is; a plain-text one
 // (the form before hashing) hashed as login verifies it, trimmed, so the user keeps the password they

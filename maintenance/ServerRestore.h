@@ -1,5 +1,6 @@
 #pragma once
-// A restore on the server never runs the archive: pg_restore only lists its contents and prints its
+// The backup store of the server: every statement a restore runs on the server is built here. A restore
+// on the server never runs the archive: pg_restore only lists its contents and prints its
 // rows as text, without connecting. The listing may name nothing the program's schema lacks (no
 // trigger, view, function or table of its own), the rows must fit the live tables' columns, and they
 // are then written into the live tables through bound values in one transaction, which also checks

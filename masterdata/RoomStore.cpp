@@ -1,10 +1,10 @@
 #include "masterdata/RoomStore.h"
 
 #include "app/GlobalHelper.h"
+#include "app/MyHelper.h"
 #include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/AuditTrail.h"
-#include "data/MyHelper.h"
 #include "values/TextConversion.h"
 
 namespace RoomStore {

@@ -1,8 +1,8 @@
 #include "masterdata/TfrmRemark.h"
 #include "app/ApplyLanguage.h"
 
+#include "app/MyHelper.h"
 #include "data/ADOHelper.h"
-#include "data/MyHelper.h"
 #include "widgets/StringGrid.h"
 
 #include <QGroupBox>

@@ -2,10 +2,10 @@
 
 #include "app/ApplyLanguage.h"
 #include "app/DesktopLaunch.h"
+#include "app/MyHelper.h"
 #include "app/WindowKeys.h"
 #include "core/ErrorGuard.h"
 #include "data/AppPaths.h"
-#include "data/MyHelper.h"
 #include "designer/ReportDesigner.h"
 #include "receipts/ReceiptTemplateContract.h"
 #include "ui_TfrmTemplate.h"

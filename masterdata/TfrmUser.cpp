@@ -2,6 +2,7 @@
 #include "app/ApplyLanguage.h"
 
 #include "app/GlobalHelper.h"
+#include "app/ListWidgets.h"
 #include "app/SecondaryWindow.h"
 #include "app/TfrmBaseForm.h"
 #include "app/WindowKeys.h"

@@ -1,9 +1,9 @@
 #include "masterdata/UserStore.h"
 
 #include "app/GlobalHelper.h"
+#include "app/MyHelper.h"
 #include "data/ADOHelper.h"
 #include "data/AuditTrail.h"
-#include "data/MyHelper.h"
 #include "data/PasswordHash.h"
 
 namespace UserStore {

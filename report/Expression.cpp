@@ -1,6 +1,6 @@
 #include "report/Expression.h"
 
-#include "data/SystemFormats.h"
+#include "values/SystemFormats.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "report/ReportData.h"
 
-#include "data/SystemFormats.h"
 #include "report/Expression.h"
+#include "values/SystemFormats.h"
 
 #include <QLocale>
 #include <QRegularExpression>

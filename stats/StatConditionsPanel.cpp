@@ -1,7 +1,7 @@
 #include "stats/StatConditionsPanel.h"
 
+#include "app/MyHelper.h"
 #include "core/ErrorGuard.h"
-#include "data/MyHelper.h"
 #include "data/Settings.h"
 #include "ui_StatConditionsPanel.h"
 

@@ -7,7 +7,6 @@
 #include "tests/support/DialogScript.h"
 #include "tests/support/PgTestDatabase.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -256,36 +255,6 @@ private slots:
         QVERIFY(script->messages[1].text.startsWith(QStringLiteral("函数名：Exists\r")));
     }
 
-    void bindComboBox1() {
-        QComboBox box;
-        QCOMPARE(BindComboBox1(&box, " select * from tb_Remark", "Name", kAccess), 0);
-        QCOMPARE(box.count(), 0);
-        QCOMPARE(box.currentIndex(), -1);
-        QVERIFY(script->messages.isEmpty());
-
-        fixture->execRaw(
-            "insert into tb_Remark(Name) values('甲'); insert into tb_Remark(Name) values('乙')");
-        QCOMPARE(BindComboBox1(&box, " select * from tb_Remark order by ID desc", "Name", kAccess), 2);
-        QCOMPARE(box.itemText(0), QStringLiteral("乙"));
-        QCOMPARE(box.currentIndex(), 0);
-
-        QCOMPARE(BindComboBox1(&box, " select * from tb_Nowhere", "Name", kAccess), 0);
-        QCOMPARE(script->messages.size(), 2);
-        QVERIFY(script->messages[1].text.startsWith(QStringLiteral("函数名：BindComboBox1\r")));
-    }
-
-    void setComboBoxItemIndex() {
-        QComboBox box;
-        SetComboBoxItemIndex(&box, "x");
-        QCOMPARE(box.currentIndex(), -1);
-        box.addItems({"a", "b", "c"});
-        SetComboBoxItemIndex(&box, "c");
-        QCOMPARE(box.currentIndex(), 2);
-        SetComboBoxItemIndex(&box, "C"); // exact comparison: a miss selects the first item
-        QCOMPARE(box.currentIndex(), 0);
-        QVERIFY(script->messages.isEmpty());
-    }
-
     void connectionStrings() {
         QCOMPARE(GetConnString("access"),
                  "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + AppPaths::DatabaseFile() +
@@ -402,10 +371,6 @@ private slots:
         QVERIFY(!ExecSql(" delete from tb_User", kAccess));
         QVERIFY(!Exists("tb_User", "UserName", "admin", true));
         QVERIFY(script->messages.isEmpty());
-        QComboBox box;
-        QCOMPARE(BindComboBox1(&box, " select * from tb_User", "UserName", kAccess), 0);
-        QCOMPARE(script->messages.size(), 1);
-        QVERIFY(script->messages[0].text.startsWith(QStringLiteral("函数名：BindComboBox1\r")));
         QVERIFY(!QFile::exists(fixture->databaseFile())); // never created by opening
     }
 

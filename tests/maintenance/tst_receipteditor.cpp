@@ -1,7 +1,7 @@
 // The receipt editor in the upper half of the main window: what it loads when shown, the room lookup,
 // the total and its capitals, the key filters, clearing, the remembered hours and the receipt number.
+#include "app/MyHelper.h"
 #include "data/AppPaths.h"
-#include "data/MyHelper.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "tests/maintenance/ReceiptWindowKit.h"
 #include "values/MoneyText.h"

@@ -3,8 +3,8 @@
 // non-visual functions give the same answers there as on the embedded file.
 #include "app/GlobalHelper.h"
 #include "app/Login.h"
+#include "app/MyHelper.h"
 #include "data/ADOHelper.h"
-#include "data/MyHelper.h"
 #include "data/ResultSet.h"
 #include "masterdata/PrintSettingStore.h"
 #include "masterdata/RoomStore.h"

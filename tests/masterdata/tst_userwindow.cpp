@@ -7,6 +7,7 @@
 #include "tests/support/PopupKeys.h"
 
 #include "app/GlobalHelper.h"
+#include "app/ListWidgets.h"
 #include "app/Login.h"
 #include "data/ADOHelper.h"
 #include "data/PasswordHash.h"

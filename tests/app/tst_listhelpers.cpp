@@ -1,6 +1,7 @@
 // Filling lists from ID/Name tables, from the newest rows of a table, and from a folder.
+#include "app/ListWidgets.h"
+#include "app/MyHelper.h"
 #include "data/ADOHelper.h"
-#include "data/MyHelper.h"
 #include "data/SearchFileHelper.h"
 #include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
@@ -25,7 +26,59 @@ public:
     TestListHelpers() : DataTestCase({.noMessages = true}) {}
 
 private:
+    // Every message a case expects is taken here, so cleanup sees only the unexpected ones.
+    QStringList takeMessages() {
+        const QStringList texts = script->texts();
+        script->messages.clear();
+        return texts;
+    }
+
 private slots:
+    void bindComboBox1() {
+        using ADOHelper::BindComboBox1;
+        using ADOHelper::kAccess;
+        QComboBox box;
+        QCOMPARE(BindComboBox1(&box, " select * from tb_Remark", "Name", kAccess), 0);
+        QCOMPARE(box.count(), 0);
+        QCOMPARE(box.currentIndex(), -1);
+        QVERIFY(script->messages.isEmpty());
+
+        fixture->execRaw(
+            "insert into tb_Remark(Name) values('甲'); insert into tb_Remark(Name) values('乙')");
+        QCOMPARE(BindComboBox1(&box, " select * from tb_Remark order by ID desc", "Name", kAccess), 2);
+        QCOMPARE(box.itemText(0), QStringLiteral("乙"));
+        QCOMPARE(box.currentIndex(), 0);
+
+        QCOMPARE(BindComboBox1(&box, " select * from tb_Nowhere", "Name", kAccess), 0);
+        QStringList shown = takeMessages();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown[0].startsWith(QStringLiteral("函数名：GetQuery\r")));
+        QVERIFY(shown[1].startsWith(QStringLiteral("函数名：BindComboBox1\r")));
+
+        // A missing database: the connection test fails silently, the reading of the closed result reports.
+        QFile::remove(fixture->databaseFile());
+        QCOMPARE(BindComboBox1(&box, " select * from tb_User", "UserName", kAccess), 0);
+        shown = takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].startsWith(QStringLiteral("函数名：BindComboBox1\r")));
+    }
+
+    void setComboBoxItemIndex() {
+        using ADOHelper::SetComboBoxItemIndex;
+        QComboBox box;
+        SetComboBoxItemIndex(&box, "x");
+        QCOMPARE(box.currentIndex(), -1);
+        box.addItems({"a", "b", "c"});
+        SetComboBoxItemIndex(&box, "c");
+        QCOMPARE(box.currentIndex(), 2);
+        SetComboBoxItemIndex(&box, "C"); // exact comparison: a miss selects the first item
+        QCOMPARE(box.currentIndex(), 0);
+        SetComboBoxItemIndex(nullptr, "a");
+        const QStringList shown = takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].startsWith(QStringLiteral("函数名：SetComboBoxItemIndex\r")));
+    }
+
     void nameGridEmptyAndFilled() {
         StringGrid grid;
         grid.setColCount(3);

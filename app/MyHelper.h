@@ -1,6 +1,8 @@
 #pragma once
 // The shared ways of filling lists: tables made of an ID and a Name column, the newest rows of a
-// table, and the template lists.
+// table, and the template lists. Their statements live in the store data/NameTables.h.
+#include "data/NameTables.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,10 +17,6 @@ namespace MyHelper {
 void BindGrid(const QString& statement, const QStringList& fields, StringGrid* grid, QGroupBox* groupBox);
 // Row n shows n, the ID and the Name, newest first; the group's caption gets the row count.
 void BindNameGrid(const QString& table, StringGrid* grid, QGroupBox* groupBox);
-// name arrives quoted, ID as the bare number.
-bool InsertName(const QString& table, const QString& quotedName);
-bool UpdateName(const QString& table, const QString& id, const QString& quotedName);
-bool DeleteById(const QString& table, const QString& id);
 // At most the 30 newest rows' field, newest first, the first one selected.
 void BindTopComboBox(const QString& table, const QString& field, QComboBox* box);
 void BindNameComboBox(const QString& table, QComboBox* box);
