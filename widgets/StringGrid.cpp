@@ -552,6 +552,8 @@ void StringGrid::setCells(int col, int row, const QString& text) {
         m_model->setHeaderText(col, text);
     else
         m_model->setCell(col, row - 1, text);
+    if (row >= 1 && row == Row() && col == m_keyCol)
+        m_currentKey = text;
 }
 
 int StringGrid::RowCount() const {
@@ -675,7 +677,7 @@ void StringGrid::setRowSource(std::shared_ptr<const StringGridRows> rows) {
 void StringGrid::replaceAllRows(const std::function<void()>& replace) {
     const int oldRow = Row(), oldCol = Col();
     const bool keyed = m_keyCol >= 0 && m_keyCol < ColCount();
-    const QString oldKey = keyed && oldRow >= 1 ? Cells(m_keyCol, oldRow) : QString();
+    const QString oldKey = keyed && oldRow >= 1 ? m_currentKey : QString();
     const int sortColumn = m_sortColumn;
     const Qt::SortOrder sortOrder = m_sortOrder;
     const bool wasLarge = RowCount() > kLargeRowCount;
@@ -705,6 +707,7 @@ int StringGrid::rowKeyColumn() const {
 
 void StringGrid::setRowKeyColumn(int col) {
     m_keyCol = col;
+    m_currentKey = col >= 0 && col < ColCount() && Row() >= 1 ? Cells(col, Row()) : QString();
 }
 
 int StringGrid::findRow(int col, const QString& text) const {
@@ -792,7 +795,7 @@ void StringGrid::sortRows(int col, Qt::SortOrder order) {
     horizontalHeader()->setSortIndicator(col, order);
     // Rows that order themselves come back without a current row: it is found again by its key.
     const bool keyed = m_keyCol >= 0 && m_keyCol < ColCount() && Row() >= 1;
-    const QString key = keyed ? Cells(m_keyCol, Row()) : QString();
+    const QString key = keyed ? m_currentKey : QString();
     const int oldCol = Col();
     m_model->sort(col, order);
     if (keyed && !currentIndex().isValid())
@@ -945,6 +948,10 @@ int StringGrid::lastVisibleColumn() const {
 }
 
 void StringGrid::onCurrentChanged(const QModelIndex& current, const QModelIndex&) {
+    // Read now: rows read from a database may have changed underneath by the time of a reload or a sort.
+    m_currentKey = current.isValid() && m_keyCol >= 0 && m_keyCol < ColCount()
+                       ? m_model->cell(m_keyCol, current.row())
+                       : QString();
     if (m_muteCurrent)
         return;
     const int row = current.isValid() ? current.row() + 1 : 0;
