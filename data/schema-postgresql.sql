@@ -65,7 +65,7 @@ CREATE INDEX ix_ReceiptMain_CheckOut ON tb_ReceiptMain (CheckOut, ReceiptNO);
 CREATE INDEX ix_ReceiptMain_Total ON tb_ReceiptMain (Total, ReceiptNO);
 CREATE INDEX ix_ReceiptMain_Deposit ON tb_ReceiptMain (Deposit, ReceiptNO);
 CREATE INDEX ix_ReceiptMain_Payee ON tb_ReceiptMain (Payee, ReceiptNO);
-CREATE INDEX ix_ReceiptMain_Remark ON tb_ReceiptMain (Remark, ReceiptNO);
+-- None on Remark: the server refuses an index entry longer than a third of a page.
 -- The save's duplicate test compares the lowered number.
 CREATE INDEX ix_ReceiptMain_ReceiptNO_lower ON tb_ReceiptMain (lower(ReceiptNO));
 

@@ -8,4 +8,5 @@ CREATE INDEX IF NOT EXISTS ix_ReceiptMain_CheckOut ON tb_ReceiptMain (CheckOut, 
 CREATE INDEX IF NOT EXISTS ix_ReceiptMain_Total ON tb_ReceiptMain (Total, ReceiptNO);
 CREATE INDEX IF NOT EXISTS ix_ReceiptMain_Deposit ON tb_ReceiptMain (Deposit, ReceiptNO);
 CREATE INDEX IF NOT EXISTS ix_ReceiptMain_Payee ON tb_ReceiptMain (Payee, ReceiptNO);
-CREATE INDEX IF NOT EXISTS ix_ReceiptMain_Remark ON tb_ReceiptMain (Remark, ReceiptNO);
+-- No index on Remark: the server refuses an index entry longer than a third of a page, and a remark may be
+-- longer; the list sorts by it without one.
