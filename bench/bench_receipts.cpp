@@ -1,27 +1,37 @@
-// The receipts path with ten years of receipts and more, six guest rows each. Times the history list's
-// load ("全部单据") at 10 000, 100 000, 300 000 and 1 000 000 receipts and the add flow with six guests
-// including its list reload at 100 000 and 300 000, on the real main window, each beside the same rows
-// done in raw SQLite on one open connection; then the duplicate-number test. "memory" as the argument
-// instead prints the resident size after login with 100 000 receipts and after each of ten adds.
+// The receipts path with ten years of receipts and more, six guest rows each, on the real main window.
+// Each figure stands beside a raw reference doing the same database work in SQLite on one open
+// connection, rounds alternating: the history list's reload (count and the first page), a click on a
+// column title (the first page in that order), and a save click until the list shows the new receipt
+// (duplicate test, rows, audit row, counter, then the list's count and first page). Sizes default to
+// 100 000 and 1 000 000 receipts. "memory N..." starts the program's own start-up path with the login
+// in a child process per size and prints its steady resident size and its peak during saves.
 // Runs offscreen unless a platform is set.
 #include "app/GlobalHelper.h"
+#include "app/TfrmLogin.h"
+#include "bench/BenchLoad.h"
 #include "data/ADOHelper.h"
-#include "data/ResultSet.h"
+#include "data/AppPaths.h"
 #include "data/Settings.h"
-#include "receipts/ReceiptLists.h"
+#include "program/StartUp.h"
 #include "receipts/ReceiptPanel.h"
-#include "receipts/ReceiptStore.h"
 #include "shell/TfrmMain.h"
+#include "shell/WindowCatalog.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
 #include "widgets/StringGrid.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +42,10 @@
 
 namespace {
 
-constexpr int kGuestsEach = 6, kRuns = 5;
-// 收据编号 (numbers), 开单日期 (dates), 房费 (money), 收款人 and 收据备注 (texts).
-constexpr int kSortedColumns[] = {1, 2, 6, 8, 9};
+constexpr int kGuestsEach = 6, kRuns = 7, kPage = 200;
+// 开单日期 (dates), 房费 (money), 收款人 (texts), and the number again.
+constexpr int kSortedColumns[] = {2, 6, 8, 1};
+const char* const kSortedFields[] = {"ReceiptDate", "Total", "Payee", "ReceiptNO"};
 
 void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -101,40 +112,69 @@ void fillDatabase(const QString& file, int from, int to, int withGuestsUpTo) {
     sqlite3_close(db);
 }
 
-// Fetches every row of the history's statement and reads every column as text: the floor for a load.
-int rawFetch(sqlite3* db) {
+// Reads every column of every row as text, as the layer does; the number of rows read.
+int readAll(sqlite3* db, const QByteArray& sql) {
     sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(db, "select * from tb_ReceiptMain order by ReceiptNO desc", -1, &stmt, nullptr),
-          db);
+    check(sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr), db);
     const int columns = sqlite3_column_count(stmt);
     int rows = 0;
-    size_t bytes = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
+        for (int c = 0; c < columns; ++c)
             sqlite3_column_text(stmt, c);
-            bytes += size_t(sqlite3_column_bytes(stmt, c));
-        }
         ++rows;
     }
     sqlite3_finalize(stmt);
-    return bytes > 0 ? rows : -1;
+    return rows;
 }
 
-// The raw counterpart of one add: the same main row and six guests in one transaction, then the list.
-void rawAdd(sqlite3* db, int n) {
-    const QByteArray number = "X" + QByteArray::number(n);
-    QByteArray sql =
-        "BEGIN; insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, Deposit, CheckIn, CheckOut, "
-        "Payee, Total, TotalBig, Remark) values ('" +
-        number +
-        "', '2016-08-28 10:00:00', '101', '200', '2016-08-28 14:00:00', '2016-08-29 12:00:00', "
-        "'管理员', 360.00, '叁佰陆拾零元零角零分', '');";
-    for (int g = 1; g <= kGuestsEach; ++g)
-        sql += "insert into tb_ReceiptDetail ([index], ReceiptNO, Name) values (" + QByteArray::number(g) +
-               ", '" + number + "', 'guest');";
-    sql += "COMMIT;";
+// What the list needs from the database after a reload or a click on a column title: the count for the
+// group's title and the first page in the list's order.
+int rawListPage(sqlite3* db, const char* field, const char* direction) {
+    readAll(db, "select count(*) from tb_ReceiptMain");
+    return readAll(
+        db, QByteArray("select ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, Deposit, "
+                       "Payee, Remark, ") +
+                field + " || '' from tb_ReceiptMain order by " + field + " " + direction +
+                (qstrcmp(field, "ReceiptNO") == 0 ? QByteArray() : QByteArray(", ReceiptNO ") + direction) +
+                " limit " + QByteArray::number(kPage));
+}
+
+// The database work of one save: the duplicate test, the receipt with six guests, the read-back for the
+// audit row and the audit row in one transaction, the counter written to the settings file as the layer
+// writes it, then the list's count and first page.
+void rawSave(sqlite3* db, int n, const QString& configFile) {
+    const QByteArray number = "0R" + QByteArray::number(n).rightJustified(6, '0');
+    QByteArray sql = "BEGIN IMMEDIATE;";
     check(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), db);
-    rawFetch(db);
+    readAll(db, "select ReceiptNO from tb_ReceiptMain where ReceiptNO = '" + number + "'");
+    sql = "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, Deposit, CheckIn, CheckOut, Payee, "
+          "Total, "
+          "TotalBig, TotalBig9, TotalBig8, TotalBig7, TotalBig6, TotalBig5, TotalBig4, TotalBig3, TotalBig2, "
+          "TotalBig1, Remark) values ('" +
+          number +
+          "', '2026-08-28 10:00:00', '101', '200', '2026-08-28 14:00:00', '2026-08-29 12:00:00', '管理员', "
+          "360.00, '叁佰陆拾零元零角零分', '', '', '', '', '', '叁', '陆', '零', '零', '');";
+    for (int g = 1; g <= kGuestsEach; ++g)
+        sql +=
+            "insert into tb_ReceiptDetail ([index], ReceiptNO, Name, Phone, IDCard, PlateNo, Address, VIP) "
+            "values (" +
+            QByteArray::number(g) + ", '" + number +
+            "', '客人', '13800000000', '330102199001011234', '浙A12345', '浙江省杭州市', '是');";
+    check(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), db);
+    readAll(db, "select * from tb_ReceiptMain where ReceiptNO = '" + number + "'");
+    readAll(db, "select * from tb_ReceiptDetail where ReceiptNO = '" + number + "' order by ID");
+    sql = "insert into tb_AuditLog (LogTime, UserName, Operation, Target, OldValue, NewValue) values "
+          "('2026-08-28 10:00:00', 'admin', 'add', '" +
+          number + "', '', '" + QByteArray(900, 'x') + "'); COMMIT;";
+    check(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), db);
+    QFile config(configFile);
+    QByteArray text = config.open(QIODevice::ReadOnly) ? config.readAll() : QByteArray();
+    config.close();
+    text += ' ';
+    QSaveFile out(configFile + QStringLiteral(".raw"));
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        std::exit(1);
+    rawListPage(db, "ReceiptNO", "desc");
 }
 
 double median(QVector<double> values) {
@@ -183,12 +223,23 @@ void fillEditor(TfrmMain& window) {
     }
 }
 
-long residentMiB() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * sysconf(_SC_PAGESIZE) / (1024 * 1024) : -1;
+QByteArray statusField(const char* name) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return "?";
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(qsizetype(qstrlen(name))).trimmed();
+    return "?";
+}
+double statusMiB(const char* name) {
+    return double(statusField(name).split(' ').value(0).toLong()) / 1024.0;
+}
+// Starts the peak over again, so that VmHWM then tells the highest resident size of what follows.
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
 }
 
 void prepareSettings() {
@@ -200,26 +251,90 @@ void prepareSettings() {
     Settings::Write(Settings::ReceiptNOBeginNum, QStringLiteral("2000001"));
 }
 
-int memoryRun() {
-    TestFixture fixture;
-    DialogScript& script = DialogScript::Install();
-    prepareSettings();
-    fillDatabase(fixture.databaseFile(), 0, 100000, 100000);
-    std::printf("resident before login: %ld MiB\n", residentMiB());
+// The program's start as its main function does it, the login answered as a clerk would: then the steady
+// resident size, and the peak of each of ten saves against it.
+int memoryChild(const QString& dataDir) {
+    QTimer login;
+    QObject::connect(&login, &QTimer::timeout, [&login] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String("TfrmLogin") && window->isVisible()) {
+                window->findChild<QComboBox*>(QStringLiteral("cbUserName"))
+                    ->setCurrentText(QStringLiteral("admin"));
+                auto* password = window->findChild<QLineEdit*>(QStringLiteral("edtPWD"));
+                password->clear();
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(password, &enter);
+                login.stop();
+            }
+    });
+    login.start(50);
+    if (!StartUp::PrepareDataFolder(dataDir) || !StartUp::UpgradeDatabase() || !ShowLogin())
+        return 1;
     TfrmMain window;
+    window.setObjectName(QStringLiteral("TfrmMain"));
+    window.setSecondaryWindows(CreateSecondaryWindows(window));
     window.resize(1280, 900);
     window.show();
-    QApplication::processEvents();
-    std::printf("resident after login with 100000 receipts listed: %ld MiB (goal under 130)\n",
-                residentMiB());
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const double steady = statusMiB("VmRSS:");
+    std::printf("%10s %14.1f %14.1f",
+                qPrintable(window.findChild<QGroupBox*>(QStringLiteral("grpHistory"))->title()), steady,
+                statusMiB("VmHWM:"));
     auto* add = window.findChild<QPushButton*>(QStringLiteral("btnOnlyAdd"));
-    for (int i = 1; i <= 10; ++i) {
+    double peak = 0, after = 0;
+    for (int i = 0; i < 10; ++i) {
         fillEditor(window);
+        QApplication::processEvents();
+        resetPeak();
         add->click();
         QApplication::processEvents();
-        std::printf("  after add and reload %2d: %ld MiB (goal under 150)\n", i, residentMiB());
+        peak = std::max(peak, statusMiB("VmHWM:"));
+        after = statusMiB("VmRSS:");
     }
-    return script.messages.isEmpty() ? 0 : 1;
+    std::printf(" %14.1f %14.1f %7.2f\n", peak, after, peak / steady);
+    return 0;
+}
+
+int memoryRun(const QStringList& arguments, const QString& self) {
+    QList<int> sizes{0, 100000, 1000000};
+    if (!arguments.isEmpty()) {
+        sizes.clear();
+        for (const QString& a : arguments)
+            sizes << a.toInt();
+    }
+    std::printf(
+        "Memory through the program's start and login (MiB; load %s); goal: steady at 1 000 000 at most "
+        "110, peak during a save at most 1.2 x steady\n",
+        SystemLoad().constData());
+    std::printf("%10s %10s %14s %14s %14s %14s %7s\n", "receipts", "title", "steady RSS", "peak at login",
+                "peak in saves", "RSS after", "ratio");
+    for (const int size : sizes) {
+        TestFixture fixture;
+        prepareSettings();
+        fillDatabase(fixture.databaseFile(), 0, size, std::min(size, 300000));
+        std::printf("%10d ", size);
+        std::fflush(stdout);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(self, {QStringLiteral("memory-child"), fixture.dataFolder()});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            return 1;
+    }
+    return 0;
+}
+
+// One round of each side per turn, so that a change in the machine's load meets both.
+template <class A, class B> void alternate(Timings& a, Timings& b, A&& layer, B&& raw) {
+    for (int i = 0; i < kRuns; ++i) {
+        a.measure(layer);
+        raw(b);
+    }
+}
+
+void printLine(const char* figure, const Timings& now, const Timings& reference, const char* goal) {
+    std::printf("%-34s %10.1f %10.1f %7.2f   %s\n", figure, median(now.wall), median(reference.wall),
+                median(now.wall) / median(reference.wall), goal);
 }
 
 } // namespace
@@ -228,41 +343,32 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc > 1 && qstrcmp(argv[1], "memory") == 0)
-        return memoryRun();
-    // The sizes can be given as arguments (smaller sets for a profiler).
-    QList<int> sizes{10000, 100000, 300000, 1000000};
-    if (argc > 1) {
+    QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments.value(0) == QLatin1String("memory-child"))
+        return memoryChild(arguments.value(1));
+    if (arguments.value(0) == QLatin1String("memory"))
+        return memoryRun(arguments.mid(1), QApplication::applicationFilePath());
+    QList<int> sizes{100000, 1000000};
+    if (!arguments.isEmpty()) {
         sizes.clear();
-        for (int a = 1; a < argc; ++a)
-            sizes << std::atoi(argv[a]);
+        for (const QString& a : arguments)
+            sizes << a.toInt();
     }
     TestFixture fixture;
     DialogScript& script = DialogScript::Install();
     prepareSettings();
-
-    std::unique_ptr<TfrmMain> window;
-    // The raw side at its best: one open connection without locking, its schema read. It is open only
-    // around its own runs: another connection to the same file in the process makes every open and
-    // close of the layer dearer, and the program never keeps one.
+    // The raw side at its best: one open connection without locking, its schema read, open only around
+    // its own runs.
     const QByteArray file = fixture.databaseFile().toUtf8();
-    const auto raw = [&](auto&& work) {
+    const auto raw = [&](Timings& timings, auto&& work) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-        work(db);
+        readAll(db, "select count(*) from sqlite_master");
+        timings.measure([&] { work(db); });
         sqlite3_close(db);
     };
-    int stored = 0, added = 0;
-    struct Line {
-        int receipts;
-        double load, raw, loadCpu, rawCpu, add = 0, rawAdd = 0, duplicate = 0;
-    };
-    QList<Line> lines;
-    struct SortLine {
-        QString title, time;
-    };
-    QList<SortLine> sortLines;
+    std::unique_ptr<TfrmMain> window;
+    int stored = 0, rawSaves = 0;
     for (const int size : sizes) {
         QElapsedTimer timer;
         timer.start();
@@ -272,99 +378,66 @@ int main(int argc, char* argv[]) {
         if (!window) {
             window = std::make_unique<TfrmMain>();
             window->resize(1280, 900);
-            window->show(); // the first load happens here
+            window->show();
             QApplication::processEvents();
         }
         ReceiptPanel* panel = window->receiptPanel();
-        Timings loads, raws;
+        StringGrid* grid = panel->historyGrid();
+        std::printf("\n%d receipts (median of %d, rounds alternating; load %s)\n", size, kRuns,
+                    SystemLoad().constData());
+        std::printf("%-34s %10s %10s %7s   %s\n", "figure", "now ms", "raw ms", "ratio", "goal");
+
+        Timings reloads, rawReloads;
+        alternate(
+            reloads, rawReloads,
+            [&] {
+                panel->LoadReceiptList();
+                grid->viewport()->repaint();
+            },
+            [&](Timings& t) { raw(t, [](sqlite3* db) { rawListPage(db, "ReceiptNO", "desc"); }); });
+        printLine("list reload (count, first page)", reloads, rawReloads, "");
+
+        for (size_t i = 0; i < std::size(kSortedColumns); ++i) {
+            Timings sorts, rawSorts;
+            int turn = 0;
+            alternate(
+                sorts, rawSorts,
+                [&] {
+                    grid->sortRows(kSortedColumns[i], turn % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+                    grid->viewport()->repaint();
+                },
+                [&](Timings& t) {
+                    raw(t,
+                        [&](sqlite3* db) { rawListPage(db, kSortedFields[i], turn % 2 ? "asc" : "desc"); });
+                    ++turn;
+                });
+            const QByteArray title = "sort by " + grid->Cells(kSortedColumns[i], 0).toUtf8();
+            printLine(title.constData(), sorts, rawSorts, "");
+        }
+        grid->sortRows(0, Qt::AscendingOrder); // the list's own order, newest number first
+
+        Timings saves, rawSaveTimes;
+        auto* add = window->findChild<QPushButton*>(QStringLiteral("btnOnlyAdd"));
+        auto* number = window->findChild<QLineEdit*>(QStringLiteral("edtReceiptNO"));
         for (int i = 0; i < kRuns; ++i) {
-            loads.measure([&] { panel->LoadReceiptList(); });
-            QApplication::processEvents(); // paint between runs, outside the timing
-            raw([&](sqlite3* db) {
-                raws.measure([&] {
-                    if (rawFetch(db) != stored + added)
-                        std::exit(1);
-                });
+            fillEditor(*window);
+            QApplication::processEvents();
+            const QString expected = number->text();
+            saves.measure([&] {
+                add->click();
+                grid->viewport()->repaint();
             });
-        }
-        if (panel->historyGrid()->RowCount() != stored + added + 1) {
-            std::fprintf(stderr, "the list holds %d rows\n", panel->historyGrid()->RowCount() - 1);
-            return 1;
-        }
-        Line line{size, median(loads.wall), median(raws.wall), median(loads.cpu), median(raws.cpu)};
-        if (size == 100000) {
-            // A click on a column title, as the clerk sorts the list; each column twice, both ways.
-            StringGrid* grid = panel->historyGrid();
-            for (const int column : kSortedColumns) {
-                Timings sorts;
-                for (const Qt::SortOrder order :
-                     {Qt::AscendingOrder, Qt::DescendingOrder, Qt::AscendingOrder})
-                    sorts.measure([&] {
-                        grid->sortRows(column, order);
-                        grid->viewport()->repaint();
-                    });
-                sortLines << SortLine{grid->Cells(column, 0), sorts.text()};
+            if (grid->Cells(1, 1) != expected) {
+                std::fprintf(stderr, "the list does not show %s first\n", qPrintable(expected));
+                return 1;
             }
+            raw(rawSaveTimes, [&](sqlite3* db) { rawSave(db, ++rawSaves, fixture.configFile()); });
         }
-        if (size == 100000 || size == 300000) {
-            Timings adds, rawAdds;
-            auto* add = window->findChild<QPushButton*>(QStringLiteral("btnOnlyAdd"));
-            for (int i = 0; i < kRuns; ++i) {
-                fillEditor(*window);
-                QApplication::processEvents();
-                adds.measure([&] { add->click(); });
-                QApplication::processEvents();
-                raw([&](sqlite3* db) { rawAdds.measure([&] { rawAdd(db, added); }); });
-                added += 2;
-            }
-            line.add = median(adds.wall);
-            line.rawAdd = median(rawAdds.wall);
-            Timings duplicates;
-            const QString probe = ADOHelper::Quoted(QStringLiteral("0%1").arg(size / 2, 6, 10, QChar(u'0')));
-            for (int i = 0; i < 21; ++i)
-                duplicates.measure([&] {
-                    if (!ADOHelper::Exists(QStringLiteral("tb_ReceiptMain"), QStringLiteral("ReceiptNO"),
-                                           probe, true))
-                        std::exit(1);
-                });
-            line.duplicate = median(duplicates.wall);
-        }
-        lines << line;
+        printLine("save click -> list updated", saves, rawSaveTimes, "at most 100 ms at 1M, 1.5x");
     }
     if (!script.messages.isEmpty()) {
         std::fprintf(stderr, "unexpected messages: %s\n", qPrintable(script.texts().join(u'|')));
         return 1;
     }
-
-    std::printf(
-        "History 全部单据 (median of %d; raw = the same rows fetched in raw SQLite on one connection)\n",
-        kRuns);
-    std::printf("%10s %12s %12s %7s %9s %14s\n", "receipts", "layer ms", "raw ms", "ratio", "CPU ratio",
-                "µs per receipt");
-    for (const Line& l : lines)
-        std::printf("%10d %12.1f %12.1f %7.2f %9.2f %14.3f\n", l.receipts, l.load, l.raw, l.load / l.raw,
-                    l.loadCpu / l.rawCpu, l.load * 1000 / l.receipts);
-    const auto at = [&](int n) {
-        for (const Line& l : lines)
-            if (l.receipts == n)
-                return l.load / n;
-        return 0.0;
-    };
-    if (at(100000) > 0 && at(1000000) > 0)
-        std::printf("time per receipt at 1 000 000 / at 100 000: %.2f (goal at most 1.3)\n",
-                    at(1000000) / at(100000));
-    if (!sortLines.isEmpty()) {
-        std::printf("\nSort by a column title at 100 000 receipts, with the repaint (median of 3; goal under "
-                    "300 ms)\n");
-        for (const SortLine& l : sortLines)
-            std::printf("  %-10s %s\n", qPrintable(l.title), qPrintable(l.time));
-    }
-    std::printf(
-        "\nAdd with six guests and list reload (goal within 2x); duplicate-number test (goal under 1 ms)\n");
-    std::printf("%10s %12s %12s %7s %14s\n", "receipts", "add ms", "raw ms", "ratio", "duplicate ms");
-    for (const Line& l : lines)
-        if (l.add > 0)
-            std::printf("%10d %12.1f %12.1f %7.2f %14.3f\n", l.receipts, l.add, l.rawAdd, l.add / l.rawAdd,
-                        l.duplicate);
     return 0;
 }

@@ -57,7 +57,15 @@ CREATE TABLE tb_ReceiptMain (
 );
 -- One receipt per number, letter case disregarded (the column's collation ignores it).
 CREATE UNIQUE INDEX ux_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO);
-CREATE INDEX ix_ReceiptMain_ReceiptDate ON tb_ReceiptMain (ReceiptDate);
+-- The history list pages through the receipts in a chosen column's order, the number breaking ties.
+CREATE INDEX ix_ReceiptMain_ReceiptDate ON tb_ReceiptMain (ReceiptDate, ReceiptNO);
+CREATE INDEX ix_ReceiptMain_RoomNo ON tb_ReceiptMain (RoomNo, ReceiptNO);
+CREATE INDEX ix_ReceiptMain_CheckIn ON tb_ReceiptMain (CheckIn, ReceiptNO);
+CREATE INDEX ix_ReceiptMain_CheckOut ON tb_ReceiptMain (CheckOut, ReceiptNO);
+CREATE INDEX ix_ReceiptMain_Total ON tb_ReceiptMain (Total, ReceiptNO);
+CREATE INDEX ix_ReceiptMain_Deposit ON tb_ReceiptMain (Deposit, ReceiptNO);
+CREATE INDEX ix_ReceiptMain_Payee ON tb_ReceiptMain (Payee, ReceiptNO);
+-- None on Remark: the server refuses an index entry longer than a third of a page.
 -- The save's duplicate test compares the lowered number.
 CREATE INDEX ix_ReceiptMain_ReceiptNO_lower ON tb_ReceiptMain (lower(ReceiptNO));
 
@@ -110,7 +118,7 @@ CREATE TABLE tb_SchemaVersion (
   Single  BOOLEAN PRIMARY KEY DEFAULT TRUE CHECK (Single), -- one row only
   Version INTEGER NOT NULL
 );
-INSERT INTO tb_SchemaVersion (Version) VALUES (3);
+INSERT INTO tb_SchemaVersion (Version) VALUES (4);
 
 -- The shipped administrator: password empty (this is the Argon2id hash of the empty text).
 INSERT INTO tb_User (UserName, RealName, PWD, Power, Status)

@@ -5,7 +5,7 @@
 PRAGMA journal_mode = DELETE;
 BEGIN;
 -- The schema version: the number of the last step under data/migrations/sqlite.
-PRAGMA user_version = 3;
+PRAGMA user_version = 4;
 
 CREATE TABLE tb_User (
   ID       INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -52,7 +52,15 @@ CREATE TABLE tb_ReceiptMain (
 );
 -- One receipt per number, letter case disregarded (the column is NOCASE).
 CREATE UNIQUE INDEX ux_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO);
-CREATE INDEX ix_ReceiptMain_ReceiptDate ON tb_ReceiptMain (ReceiptDate);
+-- The history list pages through the receipts in a chosen column's order, the number breaking ties.
+CREATE INDEX ix_ReceiptMain_ReceiptDate ON tb_ReceiptMain (ReceiptDate, ReceiptNO);
+CREATE INDEX ix_ReceiptMain_RoomNo ON tb_ReceiptMain (RoomNo, ReceiptNO);
+CREATE INDEX ix_ReceiptMain_CheckIn ON tb_ReceiptMain (CheckIn, ReceiptNO);
+CREATE INDEX ix_ReceiptMain_CheckOut ON tb_ReceiptMain (CheckOut, ReceiptNO);
+CREATE INDEX ix_ReceiptMain_Total ON tb_ReceiptMain (Total, ReceiptNO);
+CREATE INDEX ix_ReceiptMain_Deposit ON tb_ReceiptMain (Deposit, ReceiptNO);
+CREATE INDEX ix_ReceiptMain_Payee ON tb_ReceiptMain (Payee, ReceiptNO);
+CREATE INDEX ix_ReceiptMain_Remark ON tb_ReceiptMain (Remark, ReceiptNO);
 
 CREATE TABLE tb_ReceiptDetail (
   ID        INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -97,21 +97,26 @@ QString RoomLookupStatement(const QString& roomText) {
                           Quoted(QLatin1Char('%') + roomText.trimmed() + QLatin1Char('%'))});
 }
 
+QString RangeCondition(int range, const QDate& today) {
+    if (range == AllReceipts)
+        return QString();
+    QString from, to;
+    if (range == TodaysReceipts) {
+        from = dayStart(today);
+        to = dayEnd(today);
+    } else {
+        const QDate first(today.year(), today.month(), 1);
+        from = dayStart(first);
+        to = dayEnd(first.addMonths(1).addDays(-1));
+    }
+    return QStringLiteral("ReceiptDate between ") + QLatin1Char('#') + from + QLatin1Char('#') +
+           QStringLiteral(" and ") + QLatin1Char('#') + to + QLatin1Char('#');
+}
+
 QString ReceiptListStatement(int range, const QDate& today) {
     QStringList lines{QStringLiteral(" select * "), QStringLiteral(" from tb_ReceiptMain")};
-    if (range != AllReceipts) {
-        QString from, to;
-        if (range == TodaysReceipts) {
-            from = dayStart(today);
-            to = dayEnd(today);
-        } else {
-            const QDate first(today.year(), today.month(), 1);
-            from = dayStart(first);
-            to = dayEnd(first.addMonths(1).addDays(-1));
-        }
-        lines << QStringLiteral(" where ReceiptDate between ") + QLatin1Char('#') + from + QLatin1Char('#') +
-                     QStringLiteral(" and ") + QLatin1Char('#') + to + QLatin1Char('#');
-    }
+    if (range != AllReceipts)
+        lines << QStringLiteral(" where ") + RangeCondition(range, today);
     lines << QStringLiteral("  order by  ReceiptNO desc ");
     return JoinLines(lines);
 }

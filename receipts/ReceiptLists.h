@@ -17,6 +17,8 @@ enum ListRange { AllReceipts = 0, TodaysReceipts = 1, MonthsReceipts = 2 };
 
 QString RoomNoListStatement();
 QString RoomLookupStatement(const QString& roomText); // the text is trimmed here
+// The condition on tb_ReceiptMain that keeps a range position's receipts; empty for all of them.
+QString RangeCondition(int range, const QDate& today);
 // The history list for a range position, on the given day.
 QString ReceiptListStatement(int range, const QDate& today);
 QString ReceiptGuestsStatement(const QString& receiptNO);

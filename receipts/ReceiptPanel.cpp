@@ -11,6 +11,7 @@
 #include "core/ErrorGuard.h"
 #include "data/ADOHelper.h"
 #include "data/Settings.h"
+#include "receipts/HistoryModel.h"
 #include "receipts/IdentityCard.h"
 #include "receipts/ReceiptLists.h"
 #include "receipts/ReceiptNumbering.h"
@@ -632,13 +633,9 @@ void ReceiptPanel::mniDeleteAllReceiptClick() {
 // ---- History ------------------------------------------------------------------------------------------
 
 void ReceiptPanel::LoadReceiptList() {
-    ResultSet rows;
-    ADOHelper::GetQuery(
-        rows, ReceiptLists::ReceiptListStatement(ui->cbbListFilter->currentIndex(), QDate::currentDate()),
-        ADOHelper::kAccess);
-    // Made before the grid is touched: a list that cannot be read leaves the last one standing. The
-    // grid reads the result itself, so the list is held once.
-    auto list = std::make_shared<const ReceiptLists::HistoryList>(std::move(rows));
+    // Counted before the grid is touched: a list that cannot be read leaves the last one standing. The
+    // grid reads the rows it shows from the database, so a reload costs the count and one page.
+    auto list = HistoryModel::Open(ui->cbbListFilter->currentIndex(), QDate::currentDate());
     ui->grpHistory->setTitle(m_historyTitle.arg(list->rowCount()));
     ui->sgHistory->setRowSource(std::move(list));
 }

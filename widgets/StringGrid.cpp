@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <vector>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -321,6 +322,8 @@ public:
     void sort(int column, Qt::SortOrder order) override {
         if (column < 0 || column >= m_cols || dataRowCount() < 2)
             return;
+        if (sortSource(column, order))
+            return;
         const qsizetype n = dataRowCount();
         QStringList values;
         values.reserve(n);
@@ -404,6 +407,33 @@ public:
             changePersistentIndexList(from, to);
         }
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    // Rows that order themselves are swapped for their ordered form: nothing is read here. The view loses
+    // its current row; StringGrid::sortRows puts it back by its key.
+    bool sortSource(int column, Qt::SortOrder order) {
+        if (!m_source)
+            return false;
+        std::shared_ptr<const StringGridRows> sorted = m_source->sorted(column, order);
+        if (!sorted)
+            return false;
+        beginResetModel();
+        m_source = std::move(sorted);
+        m_order = {};
+        endResetModel();
+        return true;
+    }
+
+    // The data row (from 0) whose cell equals text, -1 when none does.
+    int findDataRow(int col, const QString& text) const {
+        if (m_source && m_order.empty())
+            if (const std::optional<int> found = m_source->findRow(col, text))
+                return *found;
+        const int dataRows = dataRowCount();
+        for (int r = 0; r < dataRows; ++r)
+            if (cell(col, r) == text)
+                return r;
+        return -1;
     }
 
     int sourceRow(int dataRow) const { return m_order.empty() ? dataRow : m_order[size_t(dataRow)]; }
@@ -522,6 +552,8 @@ void StringGrid::setCells(int col, int row, const QString& text) {
         m_model->setHeaderText(col, text);
     else
         m_model->setCell(col, row - 1, text);
+    if (row >= 1 && row == Row() && col == m_keyCol)
+        m_currentKey = text;
 }
 
 int StringGrid::RowCount() const {
@@ -645,7 +677,7 @@ void StringGrid::setRowSource(std::shared_ptr<const StringGridRows> rows) {
 void StringGrid::replaceAllRows(const std::function<void()>& replace) {
     const int oldRow = Row(), oldCol = Col();
     const bool keyed = m_keyCol >= 0 && m_keyCol < ColCount();
-    const QString oldKey = keyed && oldRow >= 1 ? Cells(m_keyCol, oldRow) : QString();
+    const QString oldKey = keyed && oldRow >= 1 ? m_currentKey : QString();
     const int sortColumn = m_sortColumn;
     const Qt::SortOrder sortOrder = m_sortOrder;
     const bool wasLarge = RowCount() > kLargeRowCount;
@@ -675,16 +707,13 @@ int StringGrid::rowKeyColumn() const {
 
 void StringGrid::setRowKeyColumn(int col) {
     m_keyCol = col;
+    m_currentKey = col >= 0 && col < ColCount() && Row() >= 1 ? Cells(col, Row()) : QString();
 }
 
 int StringGrid::findRow(int col, const QString& text) const {
     if (col < 0 || col >= ColCount())
         return 0;
-    const int dataRows = RowCount() - 1;
-    for (int r = 0; r < dataRows; ++r)
-        if (m_model->cell(col, r) == text)
-            return r + 1;
-    return 0;
+    return m_model->findDataRow(col, text) + 1;
 }
 
 QStringList StringGrid::rowTexts(int row) const {
@@ -764,7 +793,14 @@ void StringGrid::sortRows(int col, Qt::SortOrder order) {
     m_sortOrder = order;
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(col, order);
+    // Rows that order themselves come back without a current row: it is found again by its key.
+    const bool keyed = m_keyCol >= 0 && m_keyCol < ColCount() && Row() >= 1;
+    const QString key = keyed ? m_currentKey : QString();
+    const int oldCol = Col();
     m_model->sort(col, order);
+    if (keyed && !currentIndex().isValid())
+        if (const int row = findRow(m_keyCol, key); row >= 1)
+            restoreCurrentRow(row, oldCol);
     if (!m_muteCurrent) {
         reportCurrentRow();
         if (currentIndex().isValid())
@@ -912,6 +948,10 @@ int StringGrid::lastVisibleColumn() const {
 }
 
 void StringGrid::onCurrentChanged(const QModelIndex& current, const QModelIndex&) {
+    // Read now: rows read from a database may have changed underneath by the time of a reload or a sort.
+    m_currentKey = current.isValid() && m_keyCol >= 0 && m_keyCol < ColCount()
+                       ? m_model->cell(m_keyCol, current.row())
+                       : QString();
     if (m_muteCurrent)
         return;
     const int row = current.isValid() ? current.row() + 1 : 0;

@@ -157,6 +157,7 @@ private:
     StringGridModel* m_model;
     int m_lastRow = 0;
     int m_keyCol = -1;
+    QString m_currentKey; // the current row's key, read when it became current
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_sortable = true;

@@ -1,0 +1,214 @@
+#include "receipts/HistoryModel.h"
+
+#include "data/ADOHelper.h"
+#include "data/ResultSet.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// The column behind each grid column; none behind the line number.
+const char* const kColumns[] = {nullptr,    "ReceiptNO", "ReceiptDate", "RoomNo", "CheckIn",
+                                "CheckOut", "Total",     "Deposit",     "Payee",  "Remark"};
+constexpr int kColumnCount = int(std::size(kColumns));
+constexpr int kNumberColumn = 1;
+const QString kReceiptNO = QStringLiteral("ReceiptNO");
+
+int countOf(const QString& statement) {
+    ResultSet rows;
+    ADOHelper::GetQuery(rows, statement, ADOHelper::kAccess);
+    rows.first();
+    return rows.eof() ? 0 : rows.fieldAsInteger(QStringLiteral("RowTotal"));
+}
+
+} // namespace
+
+HistoryModel::HistoryModel(QString condition, Order order, int count)
+    : m_condition(std::move(condition)), m_order(std::move(order)), m_count(count),
+      m_nullsSmallest(!ADOHelper::UsesServer()) {}
+
+std::shared_ptr<const HistoryModel> HistoryModel::Open(int range, const QDate& today) {
+    const QString condition = ReceiptLists::RangeCondition(range, today);
+    std::shared_ptr<HistoryModel> model(new HistoryModel(condition, Order{kReceiptNO, true}, 0));
+    model->m_count =
+        countOf(QStringLiteral("select count(*) as RowTotal from tb_ReceiptMain") + model->where({}));
+    model->m_statements = 1;
+    return model;
+}
+
+int HistoryModel::rowCount() const {
+    return m_count;
+}
+
+QString HistoryModel::text(int col, int row) const {
+    if (row < 0 || row >= m_count || col < 0 || col >= kColumnCount)
+        return QString();
+    if (col == 0)
+        return QString::number(row + 1);
+    const Page* page = nullptr;
+    try {
+        page = pageAt(row / kPageRows);
+    } catch (const std::exception&) {
+        return QString(); // a paint cannot stop for it; the next paint asks again
+    }
+    const int size = page->rows->rowCount();
+    const int at = row % kPageRows;
+    if (at >= size)
+        return QString(); // the history shrank since it was counted
+    return page->rows->text(col, page->reversed ? size - 1 - at : at);
+}
+
+std::shared_ptr<const StringGridRows> HistoryModel::sorted(int col, Qt::SortOrder order) const {
+    if (col < 0 || col >= kColumnCount)
+        return nullptr;
+    // The line numbers count down the list's own order, newest number first.
+    const Order wanted = col == 0 ? Order{kReceiptNO, order == Qt::AscendingOrder}
+                                  : Order{QString::fromLatin1(kColumns[col]), order == Qt::DescendingOrder};
+    return std::shared_ptr<const HistoryModel>(new HistoryModel(m_condition, wanted, m_count));
+}
+
+std::optional<int> HistoryModel::findRow(int col, const QString& text) const {
+    if (col != kNumberColumn)
+        return std::nullopt;
+    ResultSet rows;
+    ADOHelper::GetQuery(rows,
+                        QStringLiteral("select ReceiptNO, %1 from tb_ReceiptMain").arg(m_order.column) +
+                            where({QStringLiteral("ReceiptNO = ") + ADOHelper::Quoted(text)}),
+                        ADOHelper::kAccess);
+    ++m_statements;
+    rows.first();
+    // The grid matches cells exactly; the column ignores letter case.
+    if (rows.eof() || rows.fieldAsString(kReceiptNO) != text)
+        return -1;
+    const Key key{rows.fieldIsNull(m_order.column), text};
+    ++m_statements;
+    return countOf(QStringLiteral("select count(*) as RowTotal from tb_ReceiptMain") +
+                   where({after(key, false)}));
+}
+
+const HistoryModel::Page* HistoryModel::pageAt(int index) const {
+    auto it =
+        std::find_if(m_pages.begin(), m_pages.end(), [index](const Page& p) { return p.index == index; });
+    if (it == m_pages.end()) {
+        Page page = fetch(index);
+        if (int(m_pages.size()) < kKeptPages) {
+            m_pages.push_back(std::move(page));
+            it = m_pages.end() - 1;
+        } else {
+            it = std::min_element(m_pages.begin(), m_pages.end(),
+                                  [](const Page& a, const Page& b) { return a.used < b.used; });
+            *it = std::move(page);
+        }
+    }
+    it->used = ++m_uses;
+    return &*it;
+}
+
+// A page next to a kept one continues from that page's edge on the order's index; any other page is
+// counted off from the top.
+HistoryModel::Page HistoryModel::fetch(int index) const {
+    const auto kept = [this](int wanted) {
+        return std::find_if(m_pages.begin(), m_pages.end(),
+                            [wanted](const Page& p) { return p.index == wanted; });
+    };
+    Page page;
+    page.index = index;
+    QString statement;
+    if (const auto before = kept(index - 1); before != m_pages.end())
+        if (const QString rest = afterOnIndex(before->last, true); !rest.isEmpty())
+            statement = rowsStatement({rest}, m_order.descending, 0);
+    if (const auto behind = kept(index + 1); statement.isEmpty() && behind != m_pages.end())
+        if (const QString rest = afterOnIndex(behind->first, false); !rest.isEmpty()) {
+            page.reversed = true;
+            statement = rowsStatement({rest}, !m_order.descending, 0);
+        }
+    const QString byPosition = rowsStatement({}, m_order.descending, index * kPageRows);
+    readPage(page, statement.isEmpty() ? byPosition : statement);
+    // Rows without a sort value lie beyond the index's reach: such a page is read by its position.
+    const int expected = std::min(kPageRows, m_count - index * kPageRows);
+    if (!statement.isEmpty() && page.rows->rowCount() < expected) {
+        page.reversed = false;
+        readPage(page, byPosition);
+    }
+    return page;
+}
+
+void HistoryModel::readPage(Page& page, const QString& statement) const {
+    ResultSet rows;
+    ADOHelper::GetQuery(rows, statement, ADOHelper::kAccess);
+    ++m_statements;
+    // The edges' keys, read before the rows go to the list.
+    Key firstRead, lastRead;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        Key key{rows.fieldIsNull(m_order.column), rows.fieldAsString(kReceiptNO)};
+        if (firstRead.receiptNO.isNull())
+            firstRead = key;
+        lastRead = std::move(key);
+    }
+    page.first = page.reversed ? lastRead : firstRead;
+    page.last = page.reversed ? firstRead : lastRead;
+    page.rows = std::make_shared<const ReceiptLists::HistoryList>(std::move(rows));
+}
+
+QString HistoryModel::rowsStatement(const QStringList& conditions, bool descending, int offset) const {
+    const QString direction = descending ? QStringLiteral(" desc") : QStringLiteral(" asc");
+    QString order = m_order.column + direction;
+    if (m_order.column != kReceiptNO)
+        order += QStringLiteral(", ReceiptNO") + direction;
+    QString statement = QStringLiteral("select ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, "
+                                       "Deposit, Payee, Remark from tb_ReceiptMain") +
+                        where(conditions) + QStringLiteral(" order by ") + order +
+                        QStringLiteral(" limit %1").arg(kPageRows);
+    if (offset > 0)
+        statement += QStringLiteral(" offset %1").arg(offset);
+    return statement;
+}
+
+// Every row after the key in this direction, rows without a sort value included.
+QString HistoryModel::after(const Key& key, bool forward) const {
+    const bool descending = forward == m_order.descending;
+    const QString op = descending ? QStringLiteral(" < ") : QStringLiteral(" > ");
+    const QString number = kReceiptNO + op + ADOHelper::Quoted(key.receiptNO);
+    if (m_order.column == kReceiptNO)
+        return number;
+    const QString& column = m_order.column;
+    // Where the rows without a value stand in this direction: the engines put them at opposite ends.
+    const bool nullsLast = m_nullsSmallest == descending;
+    if (key.null)
+        return QStringLiteral("((%1 is null and %2)%3)")
+            .arg(column, number, nullsLast ? QString() : QStringLiteral(" or %1 is not null").arg(column));
+    const QString value = valueOf(key);
+    return QStringLiteral("(%1%2%3 or (%1 = %3 and %4)%5)")
+        .arg(column, op, value, number, nullsLast ? QStringLiteral(" or %1 is null").arg(column) : QString());
+}
+
+// The same rows as far as the index reaches them from the key: a bound on the sort column first, so the
+// database starts its walk at the key instead of the top. Rows without a value are left out; a page that
+// comes back short is read by its position instead. Empty when the index cannot start at the key.
+QString HistoryModel::afterOnIndex(const Key& key, bool forward) const {
+    const bool descending = forward == m_order.descending;
+    if (m_order.column == kReceiptNO)
+        return after(key, forward);
+    if (key.null)
+        return m_nullsSmallest == descending ? after(key, forward) : QString();
+    const QString bound = descending ? QStringLiteral(" <= ") : QStringLiteral(" >= ");
+    const QString op = descending ? QStringLiteral(" < ") : QStringLiteral(" > ");
+    return QStringLiteral("(%1%2%3 and (%1%4%3 or (%1 = %3 and %5%4%6)))")
+        .arg(m_order.column, bound, valueOf(key), op, kReceiptNO, ADOHelper::Quoted(key.receiptNO));
+}
+
+// The key row's own value, read by the database: a value passed as text could miss it by a digit or by
+// the reading of a date at midnight as the day alone. A key row gone meanwhile matches nothing, so the
+// page comes back short and is read by its position.
+QString HistoryModel::valueOf(const Key& key) const {
+    return QStringLiteral("(select %1 from tb_ReceiptMain where ReceiptNO = %2)")
+        .arg(m_order.column, ADOHelper::Quoted(key.receiptNO));
+}
+
+QString HistoryModel::where(QStringList conditions) const {
+    if (!m_condition.isEmpty())
+        conditions.prepend(m_condition);
+    return conditions.isEmpty() ? QString()
+                                : QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+}
