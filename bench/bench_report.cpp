@@ -4,6 +4,7 @@
 // PDF; and one stretched band of 10 000, 20 000 and 99 000 objects, the time per object showing whether
 // the layout stays linear.
 // Run by hand: ./bench_report [iterations]
+#include "bench/BenchLoad.h"
 #include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
 #include "report/ReportFonts.h"
@@ -52,8 +53,9 @@ void print(const char* what, const Figures& f, double goal) {
 }
 
 // A plain list (page header, one data row of four cells, page numbers in the footer) long enough for
-// about 300 A4 pages: the time to build its pages and to export them to PDF.
-void listOf300Pages(const QString& folder, int iterations) {
+// about 300 A4 pages: the time to build its pages and to export them to PDF. `pageNumbers` is the
+// footer's text; one that computes with the page count makes the builder count the pages first.
+void listOf300Pages(const QString& folder, int iterations, const QString& pageNumbers) {
     const QString row = QStringLiteral(
         "<TfrxMemoView Name=\"m%1\" Left=\"%2\" Width=\"170\" Height=\"18.9\" Frame.Typ=\"15\" "
         "Text=\"[List.&#34;%3&#34;]\"/>");
@@ -71,7 +73,9 @@ void listOf300Pages(const QString& folder, int iterations) {
         cells +
         QStringLiteral("</TfrxMasterData><TfrxPageFooter Name=\"PF\" Top=\"120\" Height=\"30\">"
                        "<TfrxMemoView Name=\"f\" Width=\"700\" Height=\"30\" HAlign=\"haCenter\" "
-                       "Text=\"第 [Page#] 页，共 [TotalPages#] 页\"/></TfrxPageFooter>"
+                       "Text=\"") +
+        pageNumbers.toHtmlEscaped() +
+        QStringLiteral("\"/></TfrxPageFooter>"
                        "</TfrxReportPage></TfrxReport>\n");
     const QString path = folder + QStringLiteral("/list.fr3");
     QFile file(path);
@@ -91,8 +95,9 @@ void listOf300Pages(const QString& folder, int iterations) {
     const Figures build = measure(runs, [&] { engine.prepareReport(); });
     const QString pdf = folder + QStringLiteral("/list.pdf");
     const Figures exportPdf = measure(runs, [&] { engine.exportToPdf(pdf); });
-    std::printf("List of %d rows: %d pages (%d timed runs each)\n", int(list->rowCount()),
-                engine.preparedReport().pageCount(), runs);
+    const QByteArray footer = pageNumbers.toUtf8();
+    std::printf("List of %d rows: %d pages, footer %s (%d timed runs each, load %s)\n", int(list->rowCount()),
+                engine.preparedReport().pageCount(), footer.constData(), runs, SystemLoad().constData());
     print("  build the pages", build, 2000);
     print("  export them to PDF", exportPdf, 10000);
 }
@@ -227,7 +232,8 @@ int main(int argc, char** argv) {
         print("  export them to PDF", exportPdf, 200);
     }
 
-    listOf300Pages(dir.path(), iterations);
+    listOf300Pages(dir.path(), iterations, QStringLiteral("第 [Page#] 页，共 [TotalPages#] 页"));
+    listOf300Pages(dir.path(), iterations, QStringLiteral("[IIF(<Page#> = <TotalPages#>, '末页', <Page#>)]"));
 
     stretchedBandSizes(std::max(3, iterations / 10));
     return 0;

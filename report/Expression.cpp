@@ -835,12 +835,13 @@ private:
         if (!m_context.aggregateRows(band, &source, &first, &last) || !source)
             throw Unknown{};
         // Rows the band's Filter kept out were not printed, so they are not counted either.
-        const QString filter = m_context.aggregateFilter(band);
+        const QString filterText = m_context.aggregateFilter(band);
+        const Condition filter(filterText);
         double sum = 0, minimum = 0, maximum = 0;
         int rows = 0, printed = 0;
         for (int row = first; row <= last; ++row) {
             RowContext rowContext(m_context, source, row);
-            if (!filter.isEmpty() && !EvaluateCondition(filter, rowContext))
+            if (!filterText.isEmpty() && !filter.holds(rowContext))
                 continue;
             ++printed;
             if (isCount)
@@ -1022,17 +1023,76 @@ bool EvaluateExpression(const QString& expression, const ExpressionContext& cont
     }
 }
 
-bool EvaluateCondition(const QString& expression, const ExpressionContext& context, const QString* value) {
+struct Condition::Tree {
+    NodePtr root;
+};
+
+Condition::Condition(const QString& expression) {
     try {
-        const NodePtr tree = Parser(expression).parseAll();
+        auto tree = std::make_shared<Tree>();
+        tree->root = Parser(expression).parseAll();
+        m_tree = std::move(tree);
+    } catch (const Unknown&) {
+        m_tree.reset();
+    }
+}
+
+bool Condition::holds(const ExpressionContext& context, const QString* value) const {
+    if (!m_tree)
+        return false;
+    try {
         if (value) {
             const ValueContext withValue(context, *value);
-            return Evaluator(withValue, 0).eval(*tree).toBool();
+            return Evaluator(withValue, 0).eval(*m_tree->root).toBool();
         }
-        return Evaluator(context, 0).eval(*tree).toBool();
+        return Evaluator(context, 0).eval(*m_tree->root).toBool();
     } catch (const Unknown&) {
         return false;
     }
+}
+
+bool EvaluateCondition(const QString& expression, const ExpressionContext& context, const QString* value) {
+    return Condition(expression).holds(context, value);
+}
+
+void ForEachExpression(const Report& report, const ExpressionVisitor& visit) {
+    auto visitObject = [&](const ReportObject& o) {
+        if (o.kind == ObjectKind::Memo && o.allowExpressions)
+            for (const QString& expression : BracketExpressions(o.text))
+                visit(o.name, expression, false);
+        if (o.kind == ObjectKind::Barcode)
+            visit(o.name, o.expression, false);
+        for (const Highlight& h : o.highlights())
+            visit(o.name, h.condition, true);
+    };
+    for (const auto& [name, expression] : report.variables())
+        visit(name, expression, false);
+    for (const Page& page : report.pages) {
+        for (const ReportObject& o : page.objects)
+            visitObject(o);
+        for (const Band& band : page.bands) {
+            visit(band.name, band.filter(), false);
+            if (!band.condition.contains(QLatin1Char('[')))
+                visit(band.name, band.condition, false);
+            for (const ReportObject& o : band.objects)
+                visitObject(o);
+        }
+    }
+}
+
+bool NeedsPageTotals(const Report& report) {
+    bool needs = false;
+    ForEachExpression(report, [&](const QString&, const QString& expression, bool) {
+        if (needs || !expression.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive))
+            return;
+        QString name = expression.trimmed();
+        if (name.startsWith(QLatin1Char('<')) && name.endsWith(QLatin1Char('>')))
+            name = name.mid(1, name.size() - 2).trimmed();
+        // Alone, the count is filled in where it was printed once the pages are counted.
+        needs = name.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) != 0 &&
+                name.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) != 0;
+    });
+    return needs;
 }
 
 QStringList ExpressionWarnings(const Report& report) {
@@ -1041,7 +1101,7 @@ QStringList ExpressionWarnings(const Report& report) {
     QStringList warnings;
     QSet<QString> seen;
     int more = 0;
-    auto look = [&](const QString& owner, const QString& expression, bool valueKnown = false) {
+    ForEachExpression(report, [&](const QString& owner, const QString& expression, bool valueKnown) {
         const QString trimmed = expression.trimmed();
         if (trimmed.isEmpty() || seen.contains(trimmed))
             return;
@@ -1053,29 +1113,7 @@ QStringList ExpressionWarnings(const Report& report) {
             warnings.append(QStringLiteral("%1 的表达式 [%2] %3，打印时留空。").arg(owner, trimmed, problem));
         else
             ++more;
-    };
-    auto lookObject = [&](const ReportObject& o) {
-        if (o.kind == ObjectKind::Memo && o.allowExpressions)
-            for (const QString& expression : BracketExpressions(o.text))
-                look(o.name, expression);
-        if (o.kind == ObjectKind::Barcode)
-            look(o.name, o.expression);
-        for (const Highlight& h : o.highlights())
-            look(o.name, h.condition, true);
-    };
-    for (const auto& [name, expression] : report.variables())
-        look(name, expression);
-    for (const Page& page : report.pages) {
-        for (const ReportObject& o : page.objects)
-            lookObject(o);
-        for (const Band& band : page.bands) {
-            look(band.name, band.filter());
-            if (!band.condition.contains(QLatin1Char('[')))
-                look(band.name, band.condition);
-            for (const ReportObject& o : band.objects)
-                lookObject(o);
-        }
-    }
+    });
     if (more > 0)
         warnings.append(QStringLiteral("另有 %1 个表达式无法计算，打印时留空。").arg(more));
     return warnings;

@@ -1181,49 +1181,95 @@ QImage decodeAt(const QByteArray& data, qsizetype offset, const char* format, QS
 
 } // namespace
 
+namespace {
+
+// Layouts the builder does not print as designed: a vertical data band crossing horizontal data
+// bands (a cross-tab made of bands) prints its strip below them, not in a cell per row and column.
+QStringList LayoutWarnings(const Report& report) {
+    QStringList warnings;
+    for (const Page& page : report.pages) {
+        QString across, down;
+        for (const Band& band : page.bands) {
+            if (!IsDataBand(band.kind))
+                continue;
+            QString& name = AttributeFlag(band.extraAttributes, QStringLiteral("Vertical")) ? across : down;
+            if (name.isEmpty())
+                name = band.name;
+        }
+        if (!across.isEmpty() && !down.isEmpty())
+            warnings.append(QStringLiteral("纵向数据带 %1 与数据带 %2 交叉（交叉表）：不支持，"
+                                           "纵向带区在其下方单独打印。")
+                                .arg(across, down));
+    }
+    return warnings;
+}
+
+} // namespace
+
 Report ReadFr3(const QByteArray& xml, QStringList* warnings, ReadWork* work) {
     Report report = Reader(xml, warnings, work).read();
-    if (warnings)
+    if (warnings) {
+        warnings->append(LayoutWarnings(report));
         warnings->append(ExpressionWarnings(report));
+    }
     return report;
 }
 
 namespace {
 
-QString attributeOf(const XmlElement& e, const QString& name) {
-    for (const auto& [n, v] : e.attributes)
-        if (n == name)
-            return v;
-    return {};
-}
-
 double sizeOf(const XmlElement& e, const QString& name) {
     bool ok = false;
-    const double v = attributeOf(e, name).toDouble(&ok);
+    const double v = AttributeValue(e.attributes, name).toDouble(&ok);
     return ok && std::isfinite(v) ? std::clamp(v, 0.0, limits::kMaxCoordinate) : 0;
 }
 
 int spanOf(const XmlElement& cell, const QString& name, int room) {
     bool ok = false;
-    const int span = attributeOf(cell, name).toInt(&ok);
+    const int span = AttributeValue(cell.attributes, name).toInt(&ok);
     return std::clamp(ok ? span : 1, 1, std::max(1, room));
+}
+
+// The font cells inherit: the table's own when it does not take its parent's.
+FontSpec tableFont(const XmlElement& table, const FontSpec& parentFont) {
+    FontSpec font = parentFont;
+    if (!AttributeFlag(table.attributes, QStringLiteral("ParentFont"), true)) {
+        bool ok = false;
+        if (const QString name = AttributeValue(table.attributes, QStringLiteral("Font.Name"));
+            !name.isEmpty())
+            font.name = name;
+        if (const int h = AttributeValue(table.attributes, QStringLiteral("Font.Height")).toInt(&ok); ok)
+            font.height = std::clamp(h, -limits::kMaxFontHeight, limits::kMaxFontHeight);
+        if (const int style = AttributeValue(table.attributes, QStringLiteral("Font.Style")).toInt(&ok); ok)
+            font.style = style & kFontStyleMask;
+        qint64 color = 0;
+        if (ColorFromText(AttributeValue(table.attributes, QStringLiteral("Font.Color")), &color))
+            font.color = color;
+    }
+    return font;
 }
 
 } // namespace
 
-QList<ReportObject> TableCells(const XmlElement& table, const FontSpec& bandFont) {
+TableGrid TableCells(const XmlElement& table, const FontSpec& parentFont) {
     QList<double> columnLeft{sizeOf(table, QStringLiteral("Left"))};
-    QList<double> rowTop{sizeOf(table, QStringLiteral("Top"))};
+    TableGrid grid;
+    grid.rowEdges = {sizeOf(table, QStringLiteral("Top"))};
     QList<const XmlElement*> rows;
     for (const XmlElement& child : table.children) {
         if (child.name == QLatin1String("TfrxTableColumn"))
             columnLeft.append(columnLeft.last() + sizeOf(child, QStringLiteral("Width")));
         else if (child.name == QLatin1String("TfrxTableRow")) {
-            rowTop.append(rowTop.last() + sizeOf(child, QStringLiteral("Height")));
+            grid.rowEdges.append(grid.rowEdges.last() + sizeOf(child, QStringLiteral("Height")));
             rows.append(&child);
         }
     }
+    grid.left = columnLeft.first();
+    grid.right = columnLeft.last();
     const int columns = int(columnLeft.size()) - 1;
+    const FontSpec font = tableFont(table, parentFont);
+    QString fill = AttributeValue(table.attributes, QStringLiteral("Fill.BackColor"));
+    if (fill.isEmpty())
+        fill = AttributeValue(table.attributes, QStringLiteral("Color"));
     // The cells as memos of a one-band template, so that they are read as any memo is.
     QByteArray xml;
     QXmlStreamWriter w(&xml);
@@ -1231,10 +1277,10 @@ QList<ReportObject> TableCells(const XmlElement& table, const FontSpec& bandFont
     w.writeStartElement(QStringLiteral("TfrxReport"));
     w.writeStartElement(QStringLiteral("TfrxReportPage"));
     w.writeStartElement(QStringLiteral("TfrxReportTitle"));
-    w.writeAttribute(QStringLiteral("Font.Name"), bandFont.name);
-    w.writeAttribute(QStringLiteral("Font.Height"), QString::number(bandFont.height));
-    w.writeAttribute(QStringLiteral("Font.Style"), QString::number(bandFont.style));
-    w.writeAttribute(QStringLiteral("Font.Color"), QString::number(bandFont.color));
+    w.writeAttribute(QStringLiteral("Font.Name"), font.name);
+    w.writeAttribute(QStringLiteral("Font.Height"), QString::number(font.height));
+    w.writeAttribute(QStringLiteral("Font.Style"), QString::number(font.style));
+    w.writeAttribute(QStringLiteral("Font.Color"), QString::number(font.color));
     w.writeAttribute(QStringLiteral("ParentFont"), QStringLiteral("False"));
     QList<QList<bool>> covered(rows.size(), QList<bool>(columns, false));
     static const QSet<QString> placement{QStringLiteral("Left"),    QStringLiteral("Top"),
@@ -1256,21 +1302,29 @@ QList<ReportObject> TableCells(const XmlElement& table, const FontSpec& bandFont
                 for (int j = column; j < column + colSpan; ++j)
                     covered[i][j] = true;
             w.writeStartElement(QStringLiteral("TfrxMemoView"));
-            for (const auto& [n, v] : cell.attributes)
-                if (!placement.contains(n))
-                    w.writeAttribute(n, v);
+            bool ownFill = false;
+            for (const auto& [n, v] : cell.attributes) {
+                if (placement.contains(n))
+                    continue;
+                w.writeAttribute(n, v);
+                ownFill = ownFill || n == QLatin1String("Fill.BackColor") || n == QLatin1String("Color");
+            }
+            if (!ownFill && !fill.isEmpty())
+                w.writeAttribute(QStringLiteral("Fill.BackColor"), fill);
             w.writeAttribute(QStringLiteral("Left"), QString::number(columnLeft[column], 'g', 12));
-            w.writeAttribute(QStringLiteral("Top"), QString::number(rowTop[r], 'g', 12));
+            w.writeAttribute(QStringLiteral("Top"), QString::number(grid.rowEdges[r], 'g', 12));
             w.writeAttribute(QStringLiteral("Width"),
                              QString::number(columnLeft[column + colSpan] - columnLeft[column], 'g', 12));
             w.writeAttribute(QStringLiteral("Height"),
-                             QString::number(rowTop[r + rowSpan] - rowTop[r], 'g', 12));
+                             QString::number(grid.rowEdges[r + rowSpan] - grid.rowEdges[r], 'g', 12));
             w.writeEndElement();
+            grid.firstRow.append(r);
+            grid.rowSpan.append(rowSpan);
         }
     }
     w.writeEndDocument();
-    const Report cells = ReadFr3(xml);
-    return cells.pages.first().bands.first().objects;
+    grid.cells = ReadFr3(xml).pages.first().bands.first().objects;
+    return grid;
 }
 
 Report LoadFr3File(const QString& path, QStringList* warnings) {

@@ -36,10 +36,17 @@ struct ReadWork {
 // Parses template XML. Throws EReportError; warnings (skipped pictures, renamed duplicates) are
 // appended to *warnings when given; *work counts what was read, also when the file is refused.
 Report ReadFr3(const QByteArray& xml, QStringList* warnings = nullptr, ReadWork* work = nullptr);
-// The cells of a table object (TfrxTableObject, kept as read among a band's unknown elements) as
-// memos on the table's grid of columns and rows, spans merged; cells a span covers are left out.
-// `bandFont` is what cells without their own font print in. Throws EReportError like ReadFr3.
-QList<ReportObject> TableCells(const XmlElement& table, const FontSpec& bandFont);
+// A table object (TfrxTableObject, kept as read among a band's or page's unknown elements) as memos
+// on its grid of columns and rows, spans merged; cells a span covers are left out.
+struct TableGrid {
+    QList<ReportObject> cells;
+    QList<int> firstRow, rowSpan; // of each cell
+    QList<double> rowEdges;       // the top of each row and the bottom of the last
+    double left = 0, right = 0;
+};
+// Cells without their own font print in the table's (ParentFont False), else in `parentFont`;
+// cells without their own fill take the table's. Throws EReportError like ReadFr3.
+TableGrid TableCells(const XmlElement& table, const FontSpec& parentFont);
 // Loads a template file; a missing or unreadable file throws EReportError.
 Report LoadFr3File(const QString& path, QStringList* warnings = nullptr);
 

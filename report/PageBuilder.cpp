@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <vector>
 
@@ -242,14 +243,22 @@ private:
 };
 
 // Band attributes the model keeps as read and only the builder gives a meaning: KeepTogether (a data
-// row with its child bands and detail rows), KeepFooter (the footer with the last row) and KeepChild
-// (a band with its child) are kept on one page when a page breaks; Vertical bands print across.
+// row with its child bands and detail rows), KeepFooter (the footer with the last row), KeepHeader
+// (a header with the first row) and KeepChild (a band with its child) are kept on one page when a
+// page breaks; Vertical bands print across.
 bool FlagAttribute(const Band& band, const char* attribute) {
-    for (const auto& [name, value] : band.extraAttributes)
-        if (name == QLatin1String(attribute))
-            return value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-    return false;
+    return AttributeFlag(band.extraAttributes, QLatin1String(attribute));
 }
+
+// The objects of a band or page with the cells of its tables, which come after its own objects.
+struct ObjectsWithTables {
+    struct Table {
+        qsizetype firstCell = 0;
+        TableGrid grid;
+    };
+    QList<ReportObject> objects;
+    QList<Table> tables;
+};
 
 struct DataNode {
     const Band* band = nullptr;
@@ -286,7 +295,7 @@ public:
         return true;
     }
     int pageNumber() const override { return page; }
-    int totalPages() const override { return 0; }
+    int totalPages() const override { return total; }
     int lineNumber() const override { return line; }
     QDateTime now() const override { return m_now; }
     bool variableExpression(const QString& name, QString* expression) const override {
@@ -324,6 +333,7 @@ public:
     }
 
     int page = 1;
+    int total = 0; // the count of the pages numbered with this one; 0 while not known
     int line = 1;
     QString footerBand; // lower-case name of the data band whose footer is printing
 
@@ -364,10 +374,12 @@ constexpr Squeeze kSqueezes[] = {
 
 class Builder {
 public:
+    // `knownTotals`: each page's [TotalPages#] from an earlier build of the same run, by its place
+    // from the first page the run numbers.
     Builder(const Report& report, const DataSources& data, PreparedReport& out, const BuildOptions& options,
-            const Squeeze& squeeze)
+            const Squeeze& squeeze, const QList<int>& knownTotals = {})
         : m_report(report), m_data(data), m_out(out), m_options(options), m_squeeze(squeeze),
-          m_context(report, data, options.now) {}
+          m_context(report, data, options.now), m_knownTotals(knownTotals) {}
 
     // A fixed form broke onto another page only because its texts grew: worth building pressed.
     bool overflowedByGrowth() const { return m_fixedForm && m_growthBreak; }
@@ -404,11 +416,13 @@ private:
         m_overlays.clear();
         m_vertical.clear();
         m_withTables.clear();
+        m_highlights.clear(); // keyed by objects, some of them in m_withTables
         m_padChildren.clear();
 
         QSet<QString> referenced;
+        m_pageObjects = withTables(page.objects, page.extraElements, page.font);
         for (const Band& band : page.bands) {
-            withTables(band);
+            m_withTables.insert(&band, withTables(band.objects, band.extraElements, band.font));
             if (band.kind == BandKind::Child)
                 m_children.insert(band.name, &band);
             if (!band.child.isEmpty())
@@ -544,6 +558,7 @@ private:
             m_pageInRun = 0;
             m_pageNumber = 1;
             m_context.page = 1;
+            knowPageTotal();
             printTitles();
         } else {
             m_restartNumbers = page.resetPageNumbers;
@@ -588,9 +603,10 @@ private:
             m_restartNumbers = false;
         }
         m_context.page = ++m_pageNumber;
+        knowPageTotal();
 
-        if (!m_tpage->objects.isEmpty())
-            place(layoutObjects(m_tpage->objects, nullptr, false, 0), 0, QString());
+        if (!m_pageObjects.objects.isEmpty())
+            place(layoutObjects(m_pageObjects, nullptr, false, 0), 0, QString());
         for (const Band* overlay : m_overlays)
             if (overlay->visible)
                 place(layoutBand(*overlay), overlay->top, overlay->name);
@@ -708,9 +724,18 @@ private:
             newPage();
         }
         BandLayout layout = layoutBand(*band);
-        breakIfFull(layout.height, band->height);
+        breakOrRelayout(layout, *band);
         place(layout, m_y, band->name);
         advance(layout.height, band->height);
+    }
+
+    // Breaks the page when the band does not fit; on the new page its texts are expanded again, so
+    // that [Page#] and [TotalPages#] are those of the page it prints on.
+    void breakOrRelayout(BandLayout& layout, const Band& band) {
+        const int page = m_pageIndex;
+        breakIfFull(layout.height, band.height);
+        if (m_pageIndex != page)
+            layout = layoutBand(band);
     }
 
     // Where the build stood, to go back to when what was printed since must move to a new page.
@@ -753,6 +778,7 @@ private:
         m_pageNumber = at.pageNumber;
         m_context.page = at.pageNumber;
         m_pageInRun = at.pageInRun;
+        knowPageTotal();
         m_bandPrints = at.bandPrints;
         m_reprint = at.reprint;
     }
@@ -793,7 +819,7 @@ private:
     // Vertical bands print in a strip across the page below what came before, as high as the
     // tallest of them: each in the order of its Left, a data band once per row, each print to the
     // right of the one before, from the first one's Left. Where the next does not fit the width the
-    // strip goes on at the left of a new page.
+    // strip goes on at the left of a new page, behind the vertical headers marked ReprintOnNewPage.
     void printVertical() {
         if (m_vertical.isEmpty())
             return;
@@ -804,6 +830,7 @@ private:
             height = std::max(height, band->visible ? band->height : 0.0);
         breakIfFull(height, height);
         double x = m_vertical.first()->left;
+        QList<const Band*> reprint;
         for (const Band* band : std::as_const(m_vertical)) {
             const DataSource* source = band->dataSetName.isEmpty() ? nullptr : m_data.find(band->dataSetName);
             const int rows = !IsDataBand(band->kind)       ? 1
@@ -814,14 +841,16 @@ private:
             for (int i = 0; i < shown.size(); ++i) {
                 m_context.setRow(source, shown[i]);
                 m_context.line = i + 1;
-                printAcross(*band, &x, &height);
+                printAcross(*band, &x, &height, reprint);
             }
             m_context.setRange(*band, source, 0, rows - 1);
+            if (!IsDataBand(band->kind) && band->reprintOnNewPage)
+                reprint.append(band);
         }
         advance(height, height);
     }
 
-    void printAcross(const Band& band, double* x, double* height) {
+    void printAcross(const Band& band, double* x, double* height, const QList<const Band*>& reprint) {
         if (!band.visible)
             return;
         countPrint();
@@ -830,6 +859,9 @@ private:
             advance(*height, *height);
             newPage();
             *x = 0;
+            for (const Band* header : reprint)
+                printAcross(*header, x, height, {});
+            layout = layoutObjects(objectsOf(band), &band, band.stretched, band.height);
         }
         m_xShift = *x;
         place(layout, m_y, band.name);
@@ -860,11 +892,12 @@ private:
     // The rows the band's Filter lets through, in their order.
     QList<int> shownRows(const Band& band, const DataSource* source, int rows) {
         const QString filter = band.filter();
+        const Condition condition(filter);
         QList<int> shown;
         shown.reserve(rows);
         for (int row = 0; row < rows; ++row) {
             m_context.setRow(source, row);
-            if (filter.isEmpty() || EvaluateCondition(filter, m_context))
+            if (filter.isEmpty() || condition.holds(m_context))
                 shown.append(row);
         }
         return shown;
@@ -877,13 +910,20 @@ private:
         const int savedLine = m_context.line;
         const int savedRow = m_context.row(source);
 
-        if (node.header) {
+        const QList<int> shown = shownRows(band, source, rows);
+        m_context.setRow(source, savedRow);
+        const int count = int(shown.size());
+        const auto printHeader = [&] {
+            if (!node.header)
+                return;
             printBand(node.header);
             if (node.header->reprintOnNewPage)
                 m_reprint.append(node.header);
-        }
-        const QList<int> shown = shownRows(band, source, rows);
-        const int count = int(shown.size());
+        };
+        // KeepHeader: the header goes to the next page with the first row rather than stay alone.
+        const bool keepHeader =
+            node.header && count > 0 &&
+            (FlagAttribute(band, "KeepHeader") || FlagAttribute(*node.header, "KeepHeader"));
         Groups groups{{}, QList<int>(node.groupHeaders.size(), 0)};
         const auto finish = [&] {
             m_columnTop = -1;
@@ -900,12 +940,27 @@ private:
             }
         };
         const bool keepFooter = FlagAttribute(band, "KeepFooter") && node.footer && count > 0;
-        for (int i = 0; i < (keepFooter ? count - 1 : count); ++i)
+        const int plainRows = keepFooter ? count - 1 : count;
+        int next = 0;
+        if (keepHeader && plainRows > 0) {
+            const Groups before = groups;
+            keepOnOnePage([&] {
+                groups = before;
+                printHeader();
+                printRow(node, source, shown[0], 1, groups);
+            });
+            next = 1;
+        } else if (!keepHeader) {
+            printHeader();
+        }
+        for (int i = next; i < plainRows; ++i)
             printRow(node, source, shown[i], i + 1, groups);
         if (keepFooter) {
             const Groups before = groups;
             keepOnOnePage([&] {
                 groups = before;
+                if (keepHeader && plainRows == 0)
+                    printHeader();
                 printRow(node, source, shown[count - 1], count, groups);
                 finish();
             });
@@ -924,6 +979,7 @@ private:
         const Band& band = *node.band;
         m_context.setRow(source, row);
         m_context.line = line;
+        int opened = int(node.groupHeaders.size()); // the first group header this row prints
         if (!node.groupHeaders.isEmpty()) {
             QStringList values;
             for (const Band* g : node.groupHeaders)
@@ -940,11 +996,10 @@ private:
                 closeGroups(node, source, int(node.groupHeaders.size()) - changed, groups.starts, previous);
                 m_context.setRow(source, row);
             }
-            for (int i = changed; i < values.size(); ++i) {
+            for (int i = changed; i < values.size(); ++i)
                 groups.starts[i] = row;
-                printBand(node.groupHeaders[i]);
-            }
             groups.values = values;
+            opened = changed;
         }
         const auto print = [&] {
             if (band.columns > 1)
@@ -956,10 +1011,26 @@ private:
                 m_context.line = line;
             }
         };
-        if (FlagAttribute(band, "KeepTogether"))
-            keepOnOnePage(print);
+        const auto printKept = [&] {
+            if (FlagAttribute(band, "KeepTogether"))
+                keepOnOnePage(print);
+            else
+                print();
+        };
+        // Group headers opened here print with the row when one of them (or the band) keeps its header.
+        bool keepHeaders = false;
+        for (int i = opened; i < node.groupHeaders.size(); ++i)
+            keepHeaders = keepHeaders || FlagAttribute(*node.groupHeaders[i], "KeepHeader");
+        keepHeaders = keepHeaders || (opened < node.groupHeaders.size() && FlagAttribute(band, "KeepHeader"));
+        const auto printWithGroups = [&] {
+            for (int i = opened; i < node.groupHeaders.size(); ++i)
+                printBand(node.groupHeaders[i]);
+            printKept();
+        };
+        if (keepHeaders)
+            keepOnOnePage(printWithGroups);
         else
-            print();
+            printWithGroups();
         groups.previous = row;
     }
 
@@ -996,7 +1067,7 @@ private:
             m_context.line = rows + i + 1;
             countPrint();
             BandLayout layout = layoutBand(*child);
-            breakIfFull(layout.height, child->height);
+            breakOrRelayout(layout, *child);
             place(layout, m_y, child->name);
             advance(layout.height, child->height);
         }
@@ -1004,19 +1075,22 @@ private:
 
     // ---- layout -------------------------------------------------------------------------
 
-    // Table objects are kept as read; their cells print as memos after the band's own objects.
-    void withTables(const Band& band) {
-        QList<ReportObject> cells;
-        for (const XmlElement& e : band.extraElements)
-            if (e.name == QLatin1String("TfrxTableObject"))
-                cells += TableCells(e, band.font);
-        if (!cells.isEmpty())
-            m_withTables.insert(&band, band.objects + cells);
+    // Table objects are kept as read; their cells print as memos after the owner's own objects.
+    static ObjectsWithTables withTables(const QList<ReportObject>& objects, const QList<XmlElement>& elements,
+                                        const FontSpec& font) {
+        ObjectsWithTables all{objects, {}};
+        for (const XmlElement& e : elements) {
+            if (e.name != QLatin1String("TfrxTableObject"))
+                continue;
+            ObjectsWithTables::Table table{all.objects.size(), TableCells(e, font)};
+            if (table.grid.cells.size() != table.grid.firstRow.size())
+                continue; // not a grid the reader could follow
+            all.objects += table.grid.cells;
+            all.tables.append(std::move(table));
+        }
+        return all;
     }
-    const QList<ReportObject>& objectsOf(const Band& band) const {
-        const auto it = m_withTables.constFind(&band);
-        return it == m_withTables.constEnd() ? band.objects : *it;
-    }
+    const ObjectsWithTables& objectsOf(const Band& band) const { return *m_withTables.constFind(&band); }
 
     BandLayout layoutBand(const Band& band) {
         BandLayout layout = layoutObjects(objectsOf(band), &band, band.stretched, band.height);
@@ -1067,35 +1141,120 @@ private:
         QList<QList<TextRun>> lineRuns; // styled stretches of each line of an HTML text
         QString barcodeData;            // what a barcode encodes
         qint64 fillColor = kColorNone;  // a highlight's fill replaces the object's
+        qsizetype index = 0;            // the object's place among those laid out
+        int table = -1;                 // the table a cell belongs to
     };
 
-    // Each highlight whose condition holds for the printed text sets its colours, later ones last.
+    // Each row of a table as high as the tallest of its cells needs (a cell spanning rows stretches
+    // the last of them), the rows below moved down by as much, every cell as high as its rows.
+    static void fitTableRows(const ObjectsWithTables& all, QList<Placed>& placed) {
+        for (int t = 0; t < all.tables.size(); ++t) {
+            const ObjectsWithTables::Table& table = all.tables[t];
+            const TableGrid& grid = table.grid;
+            const qsizetype end = table.firstCell + grid.cells.size();
+            QList<Placed*> cells;
+            for (Placed& p : placed)
+                if (p.index >= table.firstCell && p.index < end)
+                    cells.append(&p);
+            QList<double> heights;
+            for (qsizetype r = 0; r + 1 < grid.rowEdges.size(); ++r)
+                heights.append(grid.rowEdges[r + 1] - grid.rowEdges[r]);
+            for (const bool spanning : {false, true})
+                for (const Placed* p : std::as_const(cells)) {
+                    const qsizetype c = p->index - table.firstCell;
+                    const int row = grid.firstRow[c], span = grid.rowSpan[c];
+                    if ((span > 1) != spanning)
+                        continue;
+                    double have = 0;
+                    for (int r = row; r < row + span; ++r)
+                        have += heights[r];
+                    if (p->height > have + 0.01)
+                        heights[row + span - 1] += p->height - have;
+                }
+            QList<double> edges{grid.rowEdges.first()};
+            for (double h : std::as_const(heights))
+                edges.append(edges.last() + h);
+            for (Placed* p : std::as_const(cells)) {
+                const qsizetype c = p->index - table.firstCell;
+                const int row = grid.firstRow[c], span = grid.rowSpan[c];
+                p->top = edges[row];
+                p->height = edges[row + span] - edges[row];
+                p->table = t;
+            }
+        }
+    }
+
+    struct ParsedHighlight {
+        Highlight look;
+        Condition condition;
+    };
+    // The highlights of an object, read from its kept attributes and parsed once per build.
+    const QList<ParsedHighlight>& highlightsOf(const ReportObject& o) {
+        auto it = m_highlights.constFind(&o);
+        if (it == m_highlights.constEnd()) {
+            QList<ParsedHighlight> parsed;
+            for (const Highlight& h : o.highlights())
+                parsed.append({h, Condition(h.condition)});
+            it = m_highlights.insert(&o, parsed);
+        }
+        return *it;
+    }
+
+    // Each highlight whose condition holds for the printed text sets its colours and font style,
+    // later ones last.
     void highlight(const ReportObject& o, const QString& text, Placed& p) {
-        for (const Highlight& h : o.highlights()) {
-            if (!EvaluateCondition(h.condition, m_context, &text))
+        for (const auto& [h, condition] : highlightsOf(o)) {
+            if (!condition.holds(m_context, &text))
                 continue;
             if (h.fontColor)
                 p.font.color = *h.fontColor;
+            if (h.fontStyle)
+                p.font.style = *h.fontStyle;
             if (h.fillColor)
                 p.fillColor = *h.fillColor;
         }
     }
 
-    BandLayout layoutObjects(const QList<ReportObject>& objects, const Band* band, bool stretched,
+    // The memo's lines in the font its highlights give; `p.font` ends as the font they are drawn in.
+    TextLines memoLines(const ReportObject& o, const QString& text, bool grows, Placed& p, bool* fitsBox) {
+        const FontSpec look = p.font;
+        std::optional<ReportObject> styled;
+        if (look.style != o.font.style) {
+            styled = o;
+            styled->font.style = look.style;
+        }
+        const ReportObject& measured = styled ? *styled : o;
+        TextLines lines;
+        if (!grows)
+            lines = FitTextLines(text, measured, &p.font);
+        else if (o.shrinkToFit)
+            lines = GrowTextLines(text, measured, m_squeeze.floorPx, &p.font, fitsBox);
+        else
+            lines = LayoutTextLines(text, look, o.width - 2 * o.gapX, o.wordWrap, o.lineSpacing);
+        p.font.color = look.color;
+        return lines;
+    }
+
+    BandLayout layoutObjects(const ObjectsWithTables& all, const Band* band, bool stretched,
                              double designHeight) {
+        const QList<ReportObject>& objects = all.objects;
+        const qsizetype firstCell = all.tables.isEmpty() ? objects.size() : all.tables.first().firstCell;
         QList<Placed> placed;
         placed.reserve(objects.size());
-        for (const ReportObject& o : objects) {
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            const ReportObject& o = objects[i];
             tick();
             if (!o.visible)
                 continue;
             Placed p{&o, o.top, o.height, {}, o.font, {}, {}, o.fillColor};
+            p.index = i;
             if (o.kind == ObjectKind::Barcode)
                 p.barcodeData = barcodeData(o, band);
             if (o.kind == ObjectKind::Memo) {
                 // Without growth only the lines that fit are kept; a growing text keeps all, and a
                 // growing shrink-to-fit text gets smaller before it gets taller.
-                const bool grows = stretched && o.stretchMode != StretchMode::DontStretch;
+                // A table's rows always stretch to their cells' text.
+                const bool grows = i >= firstCell || (stretched && o.stretchMode != StretchMode::DontStretch);
                 QString text = memoText(o, band);
                 QList<TextRun> runs;
                 if (o.allowHtml) {
@@ -1104,26 +1263,23 @@ private:
                     runs = std::move(rich.runs);
                 }
                 bool fitsBox = false;
-                if (!grows)
-                    p.text = FitTextLines(text, o, &p.font);
-                else if (o.shrinkToFit)
-                    p.text = GrowTextLines(text, o, m_squeeze.floorPx, &p.font, &fitsBox);
-                else
-                    p.text = LayoutTextLines(text, o.font, o.width - 2 * o.gapX, o.wordWrap, o.lineSpacing);
+                highlight(o, text, p);
+                p.text = memoLines(o, text, grows, p, &fitsBox);
                 if (grows && m_squeeze.tightLines && p.text.lines.size() > 1)
                     p.text.lineAdvance = std::min(p.text.lineAdvance, 1.2 * std::abs(p.font.height));
                 if (!runs.isEmpty())
                     p.lineRuns = runsPerLine(text, p.text.lines, runs);
                 if (grows && !fitsBox)
                     p.height = std::max(o.height, p.text.blockHeight() + 2 * o.gapY);
-                highlight(o, text, p);
             }
             placed.append(p);
         }
 
         double height = designHeight;
-        if (stretched) {
-            pushBelowGrowth(placed);
+        if (!all.tables.isEmpty())
+            fitTableRows(all, placed);
+        if (stretched || !all.tables.isEmpty()) {
+            pushBelowGrowth(all, placed);
             for (const Placed& p : placed)
                 if (p.object->kind != ObjectKind::Line || p.height >= 0)
                     height = std::max(height, p.top + p.height);
@@ -1145,7 +1301,8 @@ private:
     // Objects below a grown object move down by its growth (or, moving only when overlapped, by how
     // far it now reaches into them). The sweep goes down the band by Top; a grown object waits by its
     // designed bottom until the sweep passes that, then joins the index the objects below ask.
-    void pushBelowGrowth(QList<Placed>& placed) {
+    // A table moves as one: by what grew above its top, its cells keeping their places in it.
+    void pushBelowGrowth(const ObjectsWithTables& all, QList<Placed>& placed) {
         QList<int> order(placed.size());
         std::vector<double> xs;
         xs.reserve(2 * placed.size());
@@ -1159,6 +1316,7 @@ private:
         GrowthIndex grown(std::move(xs));
         using Waiting = std::pair<double, int>; // designed bottom, index in `placed`
         std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> waiting;
+        QHash<int, double> tableShift; // by table
         for (int index : order) {
             tick();
             Placed& j = placed[index];
@@ -1168,7 +1326,15 @@ private:
                 const double newBottom = i.top + i.height;
                 grown.add(i.object->left, i.object->right(), {newBottom - i.object->bottom(), newBottom});
             }
-            if (oj.shiftMode != ShiftMode::Never) {
+            if (j.table >= 0) {
+                auto shift = tableShift.constFind(j.table);
+                if (shift == tableShift.constEnd()) {
+                    const TableGrid& grid = all.tables[j.table].grid;
+                    shift = tableShift.insert(j.table,
+                                              std::max(0.0, grown.maxOver(grid.left, grid.right).growth));
+                }
+                j.top += *shift;
+            } else if (oj.shiftMode != ShiftMode::Never) {
                 const GrowthIndex::Reach reach = grown.maxOver(oj.left, oj.right());
                 const double shift =
                     oj.shiftMode == ShiftMode::WhenOverlapped ? reach.bottom - oj.top : reach.growth;
@@ -1309,25 +1475,40 @@ private:
         }
     }
 
+    // The first page the run numbers: the earlier run's last page when this one continues on it.
+    int numberedFrom() const {
+        return m_runFirstPage > 0 && m_continued == m_runFirstPage - 1 ? m_continued : m_runFirstPage;
+    }
+
+    void knowPageTotal() { m_context.total = m_knownTotals.value(m_pageIndex - numberedFrom()); }
+
+public:
     // [TotalPages#] counts the pages numbered together: the run's, or those from one restart of the
-    // page numbers (a template page or a group header with ResetPageNumbers) to the next.
-    void fillTotalPages() {
-        const QString marker = QString(QChar(kTotalPagesMarker));
-        const int first =
-            m_runFirstPage > 0 && m_continued == m_runFirstPage - 1 ? m_continued : m_runFirstPage;
+    // page numbers (a template page or a group header with ResetPageNumbers) to the next. One count
+    // per page of the run, from numberedFrom().
+    QList<int> pageTotals() const {
+        const int first = numberedFrom();
         QList<int> starts{first};
         for (int start : std::as_const(m_numberingStarts))
             if (start > starts.last())
                 starts.append(start);
         starts.append(int(m_out.pages.size()));
-        for (int s = 0; s + 1 < starts.size(); ++s) {
-            const QString total = QString::number(starts[s + 1] - starts[s]);
-            for (int i = starts[s]; i < starts[s + 1]; ++i)
-                for (DisplayItem& item : m_out.pages[i].items)
-                    for (QString& line : item.lines)
-                        if (line.contains(marker))
-                            line.replace(marker, total);
-        }
+        QList<int> totals;
+        for (int s = 0; s + 1 < starts.size(); ++s)
+            totals.insert(totals.size(), starts[s + 1] - starts[s], starts[s + 1] - starts[s]);
+        return totals;
+    }
+
+private:
+    void fillTotalPages() {
+        const QString marker = QString(QChar(kTotalPagesMarker));
+        const int first = numberedFrom();
+        const QList<int> totals = pageTotals();
+        for (int i = 0; i < totals.size(); ++i)
+            for (DisplayItem& item : m_out.pages[first + i].items)
+                for (QString& line : item.lines)
+                    if (line.contains(marker))
+                        line.replace(marker, QString::number(totals[i]));
     }
 
     const Report& m_report;
@@ -1336,6 +1517,7 @@ private:
     BuildOptions m_options;
     Squeeze m_squeeze;
     Context m_context;
+    QList<int> m_knownTotals;
 
     const Page* m_tpage = nullptr;
     QHash<QString, const Band*> m_children;
@@ -1343,8 +1525,10 @@ private:
     std::vector<std::unique_ptr<DataNode>> m_roots;
     QList<const Band*> m_titles, m_pageHeaders, m_columnHeaders, m_pageFooters, m_columnFooters, m_summaries,
         m_overlays, m_reprint;
-    QList<const Band*> m_vertical;                        // by Left
-    QHash<const Band*, QList<ReportObject>> m_withTables; // a band's objects and its tables' cells
+    QList<const Band*> m_vertical;                      // by Left
+    QHash<const Band*, ObjectsWithTables> m_withTables; // a band's objects and its tables' cells
+    ObjectsWithTables m_pageObjects;                    // those placed on the page itself
+    QHash<const ReportObject*, QList<ParsedHighlight>> m_highlights;
 
     int m_run = 0;
     int m_runFirstPage = 0;
@@ -1375,13 +1559,23 @@ void BuildPages(const Report& report, const DataSources& data, PreparedReport& o
     if (!sameTime.now.isValid())
         sameTime.now = QDateTime::currentDateTime();
     // A fixed form that its grown texts pushed past the sheet is built again, pressed harder each
-    // time, until it keeps to its sheet or the last press is reached.
+    // time, until it keeps to its sheet or the last press is reached. Expressions that compute with
+    // the page count get it from a first build of the same run.
+    const bool twoPass = NeedsPageTotals(report);
     const PreparedReport before = out;
     for (const Squeeze& squeeze : kSqueezes) {
         Builder builder(report, data, out, sameTime, squeeze);
         builder.run();
-        if (!builder.overflowedByGrowth() || &squeeze == &std::end(kSqueezes)[-1])
+        if (twoPass) {
+            const QList<int> totals = builder.pageTotals();
+            out = before;
+            Builder counted(report, data, out, sameTime, squeeze, totals);
+            counted.run();
+            if (!counted.overflowedByGrowth() || &squeeze == &std::end(kSqueezes)[-1])
+                return;
+        } else if (!builder.overflowedByGrowth() || &squeeze == &std::end(kSqueezes)[-1]) {
             return;
+        }
         out = before;
     }
 }

@@ -396,13 +396,6 @@ constexpr NamedColor kNamedColors[] = {
     {"clYellow", 0x00FFFF}, {"clNavy", 0x800000},  {"clMaroon", 0x000080}, {"clWindow", -16777211},
 };
 
-QString attribute(const Attributes& attributes, const QString& name) {
-    for (const auto& [key, value] : attributes)
-        if (key == name)
-            return value;
-    return {};
-}
-
 // Reads one highlight from attributes named prefix + "Condition", prefix + "Font.Color", ….
 Highlight highlightFrom(const Attributes& attributes, const QString& prefix) {
     Highlight h;
@@ -416,6 +409,8 @@ Highlight highlightFrom(const Attributes& attributes, const QString& prefix) {
             h.condition = value;
         else if (name == QLatin1String("Font.Color") && ColorFromText(value, &color))
             h.fontColor = color;
+        else if (name == QLatin1String("Font.Style"))
+            h.fontStyle = value.toInt() & kFontStyleMask;
         else if ((name == QLatin1String("Color") || name == QLatin1String("Fill.BackColor")) &&
                  ColorFromText(value, &color) && color != kColorNone)
             h.fillColor = color;
@@ -424,14 +419,30 @@ Highlight highlightFrom(const Attributes& attributes, const QString& prefix) {
         else if (name == QLatin1String("ApplyFill"))
             applyFill = value.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
     }
-    if (!applyFont)
+    if (!applyFont) {
         h.fontColor.reset();
+        h.fontStyle.reset();
+    }
     if (!applyFill)
         h.fillColor.reset();
     return h;
 }
 
 } // namespace
+
+QString AttributeValue(const Attributes& attributes, const QString& name) {
+    for (const auto& [key, value] : attributes)
+        if (key == name)
+            return value;
+    return {};
+}
+
+bool AttributeFlag(const Attributes& attributes, const QString& name, bool absent) {
+    for (const auto& [key, value] : attributes)
+        if (key == name)
+            return value.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return absent;
+}
 
 bool ColorFromText(const QString& text, qint64* color) {
     const QString t = text.trimmed();
@@ -449,16 +460,15 @@ bool ColorFromText(const QString& text, qint64* color) {
 }
 
 QString Band::filter() const {
-    return attribute(extraAttributes, QStringLiteral("Filter")).trimmed();
+    return AttributeValue(extraAttributes, QStringLiteral("Filter")).trimmed();
 }
 
 bool Band::resetsPageNumbers() const {
-    return attribute(extraAttributes, QStringLiteral("ResetPageNumbers"))
-               .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return AttributeFlag(extraAttributes, QStringLiteral("ResetPageNumbers"));
 }
 
 QString ReportObject::hexData() const {
-    const QByteArray hex = attribute(extraAttributes, QStringLiteral("HexData")).trimmed().toLatin1();
+    const QByteArray hex = AttributeValue(extraAttributes, QStringLiteral("HexData")).trimmed().toLatin1();
     return QString::fromUtf8(QByteArray::fromHex(hex));
 }
 

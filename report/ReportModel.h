@@ -26,6 +26,10 @@ inline double PxToMm(double px) {
 
 // Attributes kept verbatim, in file order.
 using Attributes = QList<QPair<QString, QString>>;
+// The value of the attribute `name`; empty when there is none.
+QString AttributeValue(const Attributes& attributes, const QString& name);
+// A Boolean attribute ("True"/"False", any case); `absent` when there is none.
+bool AttributeFlag(const Attributes& attributes, const QString& name, bool absent = false);
 
 // An element the reader does not model, kept with everything inside it.
 struct XmlElement {
@@ -47,6 +51,7 @@ inline constexpr qint64 kColorWhite = 0xFFFFFF;
 bool ColorFromText(const QString& text, qint64* color);
 
 enum FontStyle { kFontBold = 1, kFontItalic = 2, kFontUnderline = 4, kFontStrikeOut = 8 };
+inline constexpr int kFontStyleMask = kFontBold | kFontItalic | kFontUnderline | kFontStrikeOut;
 
 struct FontSpec {
     QString name = QStringLiteral("Arial");
@@ -124,10 +129,11 @@ struct PictureData {
 enum class ObjectKind { Memo, Picture, Line, Shape, Barcode };
 
 // A memo's conditional look: when `condition` holds (<Value> stands for the memo's printed text),
-// the text takes the font colour and the box the fill given here.
+// the text takes the font colour and style and the box the fill given here.
 struct Highlight {
     QString condition;
     std::optional<qint64> fontColor;
+    std::optional<int> fontStyle; // FontStyle bits
     std::optional<qint64> fillColor;
 };
 

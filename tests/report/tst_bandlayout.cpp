@@ -56,6 +56,9 @@ private slots:
     void verticalBandsPrintAcross();
     void verticalBandKeepsToItsFilter();
     void tableCellsOnTheirGrid();
+    void tableRowsStretchToTheirText();
+    void tableOnThePageWithItsFontAndFill();
+    void verticalHeaderReprintedOnNewPage();
 };
 
 void TestBandLayout::growthPushesWhatLiesBelow_data() {
@@ -161,6 +164,33 @@ void TestBandLayout::keptOnOnePage_data() {
     QTest::newRow("keep child") << child(true) << true << firstTwo << QStringList{"row 3", "note 3"};
     QTest::newRow("without keep child")
         << child(false) << false << (firstTwo + QStringList{"row 3"}) << QStringList{"note 3"};
+
+    // Three rows leave 43.8 px: room for a 30 px header, not for the first row after it.
+    const auto header = [](const QString& element, const QString& headerAttrs, const QString& dataAttrs) {
+        return bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("M"), 400, 20,
+                       QStringLiteral("DataSetName=\"Three\""),
+                       memo(QStringLiteral("mRow"), QStringLiteral("row [Three.\"n\"]"))) +
+               bandXml(element, QStringLiteral("H"), 450, 30, headerAttrs,
+                       memo(QStringLiteral("mHead"), QStringLiteral("head"))) +
+               bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("M2"), 500, 20,
+                       QStringLiteral("DataSetName=\"Five\" %1").arg(dataAttrs),
+                       memo(QStringLiteral("mItem"), QStringLiteral("item [Five.\"n\"]")));
+    };
+    const QStringList three{"row 1", "row 2", "row 3"};
+    const QStringList items{"item 1", "item 2", "item 3", "item 4", "item 5"};
+    const QString keep = QStringLiteral("KeepHeader=\"True\"");
+    const QString group = QStringLiteral("Condition=\"&#60;Five.&#34;n&#34;&#62; &#62; 9\"");
+    QTest::newRow("keep header on the header")
+        << header(QStringLiteral("TfrxHeader"), keep, {}) << true << three << (QStringList{"head"} + items);
+    QTest::newRow("keep header on the data band")
+        << header(QStringLiteral("TfrxHeader"), {}, keep) << true << three << (QStringList{"head"} + items);
+    QTest::newRow("without keep header")
+        << header(QStringLiteral("TfrxHeader"), {}, {}) << false << (three + QStringList{"head"}) << items;
+    QTest::newRow("keep group header")
+        << header(QStringLiteral("TfrxGroupHeader"), group + QLatin1Char(' ') + keep, {}) << true << three
+        << (QStringList{"head"} + items);
+    QTest::newRow("without keep group header") << header(QStringLiteral("TfrxGroupHeader"), group, {})
+                                               << false << (three + QStringList{"head"}) << items;
 }
 
 void TestBandLayout::keptOnOnePage() {
@@ -298,6 +328,107 @@ void TestBandLayout::tableCellsOnTheirGrid() {
     QCOMPARE(bold->font.height, -16);
     QCOMPARE(bold->font.style, int(kFontBold));
     QCOMPARE(bold->bandName, QStringLiteral("T"));
+}
+
+namespace {
+
+// A table of two columns (80 and 100 px) and two rows (20 px each) at 20, 10, with its cells' texts.
+QString twoByTwo(const QStringList& texts, const QString& tableAttrs = {}) {
+    QString rows;
+    for (int r = 0; r < 2; ++r) {
+        rows += QStringLiteral("<TfrxTableRow Name=\"R%1\" Height=\"20\">").arg(r + 1);
+        for (int c = 0; c < 2; ++c)
+            rows += QStringLiteral("<TfrxTableCell Name=\"%1%2\" Text=\"%3\" Frame.Typ=\"15\"/>")
+                        .arg(QChar(u'A' + c))
+                        .arg(r + 1)
+                        .arg(texts[2 * r + c]);
+        rows += QStringLiteral("</TfrxTableRow>");
+    }
+    return QStringLiteral(
+               "<TfrxTableObject Name=\"Table1\" Left=\"20\" Top=\"10\" %1>"
+               "<TfrxTableColumn Name=\"C1\" Width=\"80\"/><TfrxTableColumn Name=\"C2\" Width=\"100\"/>"
+               "%2</TfrxTableObject>")
+        .arg(tableAttrs, rows);
+}
+
+} // namespace
+
+// A cell that needs more lines makes its row taller: its neighbour takes the row's height, the rows
+// below move down, and so do the band's objects under the table and the bands after it.
+void TestBandLayout::tableRowsStretchToTheirText() {
+    const QString longText = QStringLiteral("一二三四五六七八九十一二三四五六七八九十");
+    const PreparedReport r = build(
+        Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 60, {},
+                    twoByTwo({QStringLiteral("a1"), longText, QStringLiteral("a2"), QStringLiteral("b2")}) +
+                        memo(QStringLiteral("mUnder"), QStringLiteral("under"), 50, 10,
+                             QStringLiteral("Left=\"20\""))) +
+            bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 200, 20, {},
+                    memo(QStringLiteral("mNext"), QStringLiteral("next")))));
+    const auto rectOf = [&](const char* name) { return r.findItem(0, QLatin1String(name))->rect; };
+    const QRectF b1 = rectOf("B1");
+    const double growth = b1.height() - 20;
+    QVERIFY2(growth > 20, qPrintable(QString::number(growth)));
+    QCOMPARE(r.findItem(0, QStringLiteral("B1"))->lines.join(QString()), longText);
+    const double x = MmToPx(10) + 20, y = kTop + 10;
+    QCOMPARE(rectOf("A1"), QRectF(x, y, 80, 20 + growth));
+    QCOMPARE(b1, QRectF(x + 80, y, 100, 20 + growth));
+    QCOMPARE(rectOf("A2"), QRectF(x, y + 20 + growth, 80, 20));
+    QCOMPARE(rectOf("B2"), QRectF(x + 80, y + 20 + growth, 100, 20));
+    QCOMPARE(rectOf("mUnder").top(), kTop + 50 + growth);
+    QCOMPARE(rectOf("mNext").top(), kTop + 60 + growth);
+    QVERIFY(reporttest::OverlappingTexts(r.pages[0]).isEmpty());
+}
+
+// A table placed on the page itself prints on every page; cells without a font or fill of their own
+// take the table's.
+void TestBandLayout::tableOnThePageWithItsFontAndFill() {
+    const QString table =
+        twoByTwo({QStringLiteral("a1"), QStringLiteral("b1"), QStringLiteral("a2"), QStringLiteral("b2")},
+                 QStringLiteral("ParentFont=\"False\" Font.Name=\"Arial\" Font.Height=\"-16\" "
+                                "Font.Style=\"2\" Fill.BackColor=\"65535\""));
+    QString withOwn = table;
+    withOwn.replace(
+        QStringLiteral("Text=\"b2\""),
+        QStringLiteral("Text=\"b2\" Fill.BackColor=\"255\" ParentFont=\"False\" Font.Height=\"-11\""));
+    DataSources data;
+    data.add(numbered(QStringLiteral("Rows"), 40));
+    const PreparedReport r =
+        buildA6(20,
+                withOwn + bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 100, 20,
+                                  QStringLiteral("DataSetName=\"Rows\""),
+                                  memo(QStringLiteral("mRow"), QStringLiteral("row [Rows.\"n\"]"))),
+                data);
+    QVERIFY(r.pageCount() >= 2);
+    for (int p = 0; p < r.pageCount(); ++p)
+        QCOMPARE(r.itemsOf(p, QStringLiteral("A1")).size(), 1);
+    const DisplayItem* a1 = r.findItem(1, QStringLiteral("A1"));
+    QCOMPARE(a1->rect.topLeft(), QPointF(MmToPx(10) + 20, kTop + 10));
+    QCOMPARE(a1->font.height, -16);
+    QCOMPARE(a1->font.style, int(kFontItalic));
+    QCOMPARE(a1->fillColor, qint64(65535));
+    const DisplayItem* b2 = r.findItem(0, QStringLiteral("B2"));
+    QCOMPARE(b2->font.height, -11);
+    QCOMPARE(b2->fillColor, qint64(255));
+}
+
+void TestBandLayout::verticalHeaderReprintedOnNewPage() {
+    DataSources data;
+    data.add(numbered(QStringLiteral("Staff"), 10));
+    const QString vertical = QStringLiteral("Vertical=\"True\" Left=\"%1\" Width=\"%2\"");
+    const QByteArray xml = Fr3(
+        QStringLiteral("<TfrxHeader Name=\"VH\" Height=\"300\" ReprintOnNewPage=\"True\" %1>%2</TfrxHeader>")
+            .arg(vertical.arg(0).arg(80),
+                 memo(QStringLiteral("mHead"), QStringLiteral("姓名"), 10, 20, {}, 80)) +
+        QStringLiteral(
+            "<TfrxMasterData Name=\"VD\" Height=\"300\" DataSetName=\"Staff\" %1>%2</TfrxMasterData>")
+            .arg(vertical.arg(80).arg(100),
+                 memo(QStringLiteral("mName"), QStringLiteral("staff [Staff.\"n\"]"), 10, 20, {}, 100)));
+    const PreparedReport r = build(xml, data);
+    QCOMPARE(r.pageCount(), 2);
+    QCOMPARE(r.texts(1), (QStringList{"姓名", "staff 7", "staff 8", "staff 9", "staff 10"}));
+    const double left = MmToPx(10);
+    QCOMPARE(r.findItem(1, QStringLiteral("mHead"))->rect.topLeft(), QPointF(left, kTop + 10));
+    QCOMPARE(r.findItem(1, QStringLiteral("mName"))->rect.topLeft(), QPointF(left + 80, kTop + 10));
 }
 
 QTEST_MAIN(TestBandLayout)

@@ -81,6 +81,7 @@ private slots:
     void malformed_data();
     void malformed();
     void skippedContent();
+    void crossingVerticalBandsWarned();
     void expressionWarnings_data();
     void expressionWarnings();
     void missingFiles();
@@ -492,6 +493,25 @@ void TestFr3Format::skippedContent() {
     QVERIFY(written.contains("<TfrxRichView"));
     QVERIFY(written.contains("0954506E67496D6167650102030405") ||
             written.contains("0954506e67496d6167650102030405"));
+}
+
+// Vertical data bands beside horizontal ones form a cross-tab, which prints only as a strip below.
+void TestFr3Format::crossingVerticalBandsWarned() {
+    const auto warningsFor = [](const QString& bands) {
+        QStringList warnings;
+        ReadFr3(Fr3(bands), &warnings);
+        return warnings.join(QLatin1Char('\n'));
+    };
+    const QString across = QStringLiteral(
+        "<TfrxMasterData Name=\"Months\" Vertical=\"True\" Left=\"100\" Width=\"60\" Height=\"200\"/>");
+    const QString down =
+        QStringLiteral("<TfrxMasterData Name=\"Rooms\" Top=\"40\" Width=\"700\" Height=\"20\"/>");
+    const QString both = warningsFor(across + down);
+    QVERIFY2(both.contains(QLatin1String("Months")) && both.contains(QLatin1String("Rooms")) &&
+                 both.contains(QStringLiteral("交叉表")),
+             qPrintable(both));
+    QVERIFY(warningsFor(across).isEmpty());
+    QVERIFY(warningsFor(down).isEmpty());
 }
 
 void TestFr3Format::missingFiles() {

@@ -213,27 +213,41 @@ void TestPageBuilder::highlight_data() {
     QTest::addColumn<QString>("highlight"); // attributes or elements of the memo
     QTest::addColumn<QStringList>("fonts"); // font colour of each printed amount, decimal BGR
     QTest::addColumn<QStringList>("fills");
+    QTest::addColumn<QStringList>("styles"); // font style bits
     const QString none = QString::number(kColorNone);
+    const QStringList plain{"0", "0", "0"};
     QTest::newRow("attributes, on the printed value")
         << "Highlight.Font.Color=\"255\" Highlight.Color=\"65535\" Highlight.Condition=\"&#60;Value&#62; "
            "&#62; 100\""
-        << QStringList{"0", "255", "0"} << QStringList{none, "65535", none};
+        << QStringList{"0", "255", "0"} << QStringList{none, "65535", none} << plain;
     QTest::newRow("element, on a field")
         << ">\n<TfrxHighlight Font.Color=\"16711680\" Fill.BackColor=\"12632256\" "
            "Condition=\"&#60;Bill.&#34;Item&#34;&#62; = 'Minibar'\"/"
-        << QStringList{"0", "0", "16711680"} << QStringList{none, none, "12632256"};
+        << QStringList{"0", "0", "16711680"} << QStringList{none, none, "12632256"} << plain;
     QTest::newRow("element applying only its fill")
         << ">\n<TfrxHighlight ApplyFont=\"False\" Font.Color=\"255\" Fill.BackColor=\"clRed\" "
            "Condition=\"Length(&#60;Bill.&#34;Item&#34;&#62;) &#60; 5\"/"
-        << QStringList{"0", "0", "0"} << QStringList{"255", none, none};
-    QTest::newRow("condition not evaluable") << "Highlight.Font.Color=\"255\" Highlight.Condition=\"Foo(1)\""
-                                             << QStringList{"0", "0", "0"} << QStringList{none, none, none};
+        << QStringList{"0", "0", "0"} << QStringList{"255", none, none} << plain;
+    QTest::newRow("bold and underlined")
+        << ">\n<TfrxHighlight Font.Style=\"5\" Font.Color=\"255\" Condition=\"&#60;Value&#62; &#62; 100\"/"
+        << QStringList{"0", "255", "0"} << QStringList{none, none, none} << QStringList{"0", "5", "0"};
+    QTest::newRow("style not applied without its font")
+        << ">\n<TfrxHighlight ApplyFont=\"False\" Font.Style=\"1\" Fill.BackColor=\"255\" "
+           "Condition=\"&#60;Value&#62; &#62; 100\"/"
+        << QStringList{"0", "0", "0"} << QStringList{none, "255", none} << plain;
+    QTest::newRow("attributes, italic")
+        << "Highlight.Font.Style=\"2\" Highlight.Condition=\"&#60;Value&#62; &#60; 50\""
+        << QStringList{"0", "0", "0"} << QStringList{none, none, none} << QStringList{"0", "0", "2"};
+    QTest::newRow("condition not evaluable")
+        << "Highlight.Font.Color=\"255\" Highlight.Condition=\"Foo(1)\"" << QStringList{"0", "0", "0"}
+        << QStringList{none, none, none} << plain;
 }
 
 void TestPageBuilder::highlight() {
     QFETCH(QString, highlight);
     QFETCH(QStringList, fonts);
     QFETCH(QStringList, fills);
+    QFETCH(QStringList, styles);
     DataSources data;
     const QStringList rows[] = {{"Room", "80"}, {"Dinner", "120"}, {"Minibar", "35"}};
     data.add(table(QStringLiteral("Bill"), {QStringLiteral("Item"), QStringLiteral("Amount")}, 3,
@@ -251,13 +265,15 @@ void TestPageBuilder::highlight() {
     const PreparedReport r = build(Fr3(bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("D"), 0, 20,
                                                QStringLiteral("DataSetName=\"Bill\""), amount)),
                                    data);
-    QStringList fontColors, fillColors;
+    QStringList fontColors, fillColors, fontStyles;
     for (const DisplayItem* item : r.itemsOf(0, QStringLiteral("mA"))) {
         fontColors.append(QString::number(item->font.color));
         fillColors.append(QString::number(item->fillColor));
+        fontStyles.append(QString::number(item->font.style));
     }
     QCOMPARE(fontColors, fonts);
     QCOMPARE(fillColors, fills);
+    QCOMPARE(fontStyles, styles);
 }
 
 void TestPageBuilder::stretchedTextPushesWhatFollows() {

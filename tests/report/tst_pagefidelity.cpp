@@ -67,6 +67,8 @@ private slots:
     void pageNumbersAcrossTemplatePages_data();
     void pageNumbersAcrossTemplatePages();
     void pageNumbersRestartPerGroup();
+    void pageTotalsInComputedExpressions_data();
+    void pageTotalsInComputedExpressions();
     void columns();
     void fontSubstitution_data();
     void fontSubstitution();
@@ -323,6 +325,63 @@ void TestPageFidelity::pageNumbersRestartPerGroup() {
     // A page's body holds the group header and four rows of 60 px: the first group's five rows take
     // two pages, the second group's two rows one.
     QCOMPARE(numbers, (QStringList{"1/2 1/2", "2/2 2/2", "1/1 1/1"}));
+}
+
+void TestPageFidelity::pageTotalsInComputedExpressions_data() {
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("restart"); // each group numbers its pages from 1
+    QTest::addColumn<QStringList>("expected");
+    // Two groups on new pages: five rows take two pages, two rows one.
+    const QString join = QStringLiteral("[<Page> + ' / ' + <TotalPages>]");
+    const QString last = QStringLiteral("[IIF(<Page#> = <TotalPages#>, '末页', '续页')]");
+    const QString left = QStringLiteral("[<TotalPages#> - <Page#>]");
+    QTest::newRow("join") << join << false << QStringList{"1 / 3", "2 / 3", "3 / 3"};
+    QTest::newRow("last page") << last << false << QStringList{"续页", "续页", "末页"};
+    QTest::newRow("pages left") << left << false << QStringList{"2", "1", "0"};
+    QTest::newRow("join, per group") << join << true << QStringList{"1 / 2", "2 / 2", "1 / 1"};
+    QTest::newRow("last page, per group") << last << true << QStringList{"续页", "末页", "末页"};
+    QTest::newRow("pages left, per group") << left << true << QStringList{"1", "0", "0"};
+    QTest::newRow("through a variable")
+        << QStringLiteral("[<Left> * 10]") << false << QStringList{"20", "10", "0"};
+}
+
+// The page count inside a computation, in the page header, the footer and the rows (a row that moves
+// to the next page counts from there), with the totals of the pages numbered together.
+void TestPageFidelity::pageTotalsInComputedExpressions() {
+    QFETCH(QString, expression);
+    QFETCH(bool, restart);
+    QFETCH(QStringList, expected);
+    auto rooms =
+        std::make_shared<TableDataSource>(QStringLiteral("Detail"), QStringList{QStringLiteral("Room")});
+    for (int i = 0; i < 7; ++i)
+        rooms->addRow({i < 5 ? QStringLiteral("8201") : QStringLiteral("8202")});
+    DataSources sources;
+    sources.add(rooms);
+    const QString text = expression.toHtmlEscaped();
+    QByteArray xml =
+        Fr3(QStringLiteral(
+                "<TfrxPageHeader Name=\"PH\" Height=\"20\" Width=\"718\">%1</TfrxPageHeader>"
+                "<TfrxGroupHeader Name=\"GH\" Top=\"30\" Height=\"20\" Width=\"718\" "
+                "StartNewPage=\"True\" ResetPageNumbers=\"%4\" Condition=\"Detail.&#34;Room&#34;\"/>"
+                "<TfrxMasterData Name=\"D\" Top=\"60\" Height=\"60\" Width=\"718\" "
+                "DataSetName=\"Detail\">%3</TfrxMasterData>"
+                "<TfrxPageFooter Name=\"PF\" Top=\"200\" Height=\"20\" Width=\"718\">%2</TfrxPageFooter>")
+                .arg(memo(QStringLiteral("ph"), text, 200, 18), memo(QStringLiteral("pf"), text, 200, 18),
+                     memo(QStringLiteral("row"), text, 200, 18),
+                     restart ? QStringLiteral("True") : QStringLiteral("False")),
+            QStringLiteral("PaperWidth=\"210\" PaperHeight=\"100\" LeftMargin=\"10\" RightMargin=\"10\" "
+                           "TopMargin=\"10\" BottomMargin=\"10\""));
+    xml.replace("<TfrxReportPage",
+                "<Variables><item Name=\"Left\" Value=\"&#60;TotalPages#&#62; - &#60;Page#&#62;\"/>"
+                "</Variables><TfrxReportPage");
+    const PreparedReport r = build(xml, sources);
+    QCOMPARE(r.pageCount(), 3);
+    for (int p = 0; p < r.pageCount(); ++p) {
+        QCOMPARE(r.findItem(p, QStringLiteral("ph"))->text(), expected[p]);
+        QCOMPARE(r.findItem(p, QStringLiteral("pf"))->text(), expected[p]);
+        for (const DisplayItem* row : r.itemsOf(p, QStringLiteral("row")))
+            QCOMPARE(row->text(), expected[p]);
+    }
 }
 
 void TestPageFidelity::columns() {
