@@ -1,5 +1,6 @@
 #include "report/Expression.h"
 
+#include "report/Fr3Format.h"
 #include "values/SystemFormats.h"
 
 #include <QDate>
@@ -1065,17 +1066,32 @@ void ForEachExpression(const Report& report, const ExpressionVisitor& visit) {
         for (const Highlight& h : o.highlights())
             visit(o.name, h.condition, true);
     };
+    // Table cells are memos too, kept as read until the pages are built.
+    auto visitTables = [&](const QList<XmlElement>& elements, const FontSpec& font) {
+        for (const XmlElement& e : elements) {
+            if (e.name != QLatin1String("TfrxTableObject"))
+                continue;
+            try {
+                for (const ReportObject& cell : TableCells(e, font).cells)
+                    visitObject(cell);
+            } catch (const EReportError&) {
+                // A table the reader cannot follow is reported when the pages are built.
+            }
+        }
+    };
     for (const auto& [name, expression] : report.variables())
         visit(name, expression, false);
     for (const Page& page : report.pages) {
         for (const ReportObject& o : page.objects)
             visitObject(o);
+        visitTables(page.extraElements, page.font);
         for (const Band& band : page.bands) {
             visit(band.name, band.filter(), false);
             if (!band.condition.contains(QLatin1Char('[')))
                 visit(band.name, band.condition, false);
             for (const ReportObject& o : band.objects)
                 visitObject(o);
+            visitTables(band.extraElements, band.font);
         }
     }
 }

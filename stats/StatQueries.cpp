@@ -281,10 +281,7 @@ SaleStatTable SaleStatistics(const StatConditions& conditions) {
 
 QVector<GuestRow> ReceiptGuests(const QString& receiptNO) {
     ResultSet guests;
-    ADOHelper::GetQuery(guests,
-                        JoinLines({QStringLiteral(" select * "), QStringLiteral(" from  tb_ReceiptDetail "),
-                                   QStringLiteral(" where ReceiptNO =") + Quoted(receiptNO)}),
-                        ADOHelper::kAccess);
+    ADOHelper::GetQuery(guests, ReceiptLists::ReceiptGuestsStatement(receiptNO), ADOHelper::kAccess);
     QVector<GuestRow> rows;
     for (const QStringList& cells : ReceiptLists::GuestLines(guests))
         rows.append({cells[0], cells[1], cells[2], cells[3], cells[4], cells[5]});

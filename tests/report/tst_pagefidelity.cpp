@@ -343,6 +343,9 @@ void TestPageFidelity::pageTotalsInComputedExpressions_data() {
     QTest::newRow("pages left, per group") << left << true << QStringList{"1", "0", "0"};
     QTest::newRow("through a variable")
         << QStringLiteral("[<Left> * 10]") << false << QStringList{"20", "10", "0"};
+    // The footer's copy sits in a table cell, which is only known as a memo once the pages are built.
+    QTest::newRow("in a table cell") << QStringLiteral("{table}") + left << false
+                                     << QStringList{"2", "1", "0"};
 }
 
 // The page count inside a computation, in the page header, the footer and the rows (a row that moves
@@ -351,6 +354,8 @@ void TestPageFidelity::pageTotalsInComputedExpressions() {
     QFETCH(QString, expression);
     QFETCH(bool, restart);
     QFETCH(QStringList, expected);
+    const bool footerInTable = expression.startsWith(QLatin1String("{table}"));
+    expression.remove(QStringLiteral("{table}"));
     auto rooms =
         std::make_shared<TableDataSource>(QStringLiteral("Detail"), QStringList{QStringLiteral("Room")});
     for (int i = 0; i < 7; ++i)
@@ -358,27 +363,36 @@ void TestPageFidelity::pageTotalsInComputedExpressions() {
     DataSources sources;
     sources.add(rooms);
     const QString text = expression.toHtmlEscaped();
-    QByteArray xml =
-        Fr3(QStringLiteral(
-                "<TfrxPageHeader Name=\"PH\" Height=\"20\" Width=\"718\">%1</TfrxPageHeader>"
-                "<TfrxGroupHeader Name=\"GH\" Top=\"30\" Height=\"20\" Width=\"718\" "
-                "StartNewPage=\"True\" ResetPageNumbers=\"%4\" Condition=\"Detail.&#34;Room&#34;\"/>"
-                "<TfrxMasterData Name=\"D\" Top=\"60\" Height=\"60\" Width=\"718\" "
-                "DataSetName=\"Detail\">%3</TfrxMasterData>"
-                "<TfrxPageFooter Name=\"PF\" Top=\"200\" Height=\"20\" Width=\"718\">%2</TfrxPageFooter>")
-                .arg(memo(QStringLiteral("ph"), text, 200, 18), memo(QStringLiteral("pf"), text, 200, 18),
-                     memo(QStringLiteral("row"), text, 200, 18),
-                     restart ? QStringLiteral("True") : QStringLiteral("False")),
-            QStringLiteral("PaperWidth=\"210\" PaperHeight=\"100\" LeftMargin=\"10\" RightMargin=\"10\" "
-                           "TopMargin=\"10\" BottomMargin=\"10\""));
-    xml.replace("<TfrxReportPage",
-                "<Variables><item Name=\"Left\" Value=\"&#60;TotalPages#&#62; - &#60;Page#&#62;\"/>"
-                "</Variables><TfrxReportPage");
+    QByteArray xml = Fr3(
+        QStringLiteral(
+            "<TfrxPageHeader Name=\"PH\" Height=\"20\" Width=\"718\">%1</TfrxPageHeader>"
+            "<TfrxGroupHeader Name=\"GH\" Top=\"30\" Height=\"20\" Width=\"718\" "
+            "StartNewPage=\"True\" ResetPageNumbers=\"%4\" Condition=\"Detail.&#34;Room&#34;\"/>"
+            "<TfrxMasterData Name=\"D\" Top=\"60\" Height=\"60\" Width=\"718\" "
+            "DataSetName=\"Detail\">%3</TfrxMasterData>"
+            "<TfrxPageFooter Name=\"PF\" Top=\"200\" Height=\"20\" Width=\"718\">%2</TfrxPageFooter>")
+            .arg(memo(QStringLiteral("ph"), footerInTable ? QStringLiteral("-") : text, 200, 18),
+                 footerInTable ? QStringLiteral("<TfrxTableObject Name=\"FT\"><TfrxTableColumn Name=\"FC\" "
+                                                "Width=\"200\"/><TfrxTableRow Name=\"FR\" Height=\"18\">"
+                                                "<TfrxTableCell Name=\"pf\" Text=\"%1\"/></TfrxTableRow>"
+                                                "</TfrxTableObject>")
+                                     .arg(text)
+                               : memo(QStringLiteral("pf"), text, 200, 18),
+                 memo(QStringLiteral("row"), footerInTable ? QStringLiteral("-") : text, 200, 18),
+                 restart ? QStringLiteral("True") : QStringLiteral("False")),
+        QStringLiteral("PaperWidth=\"210\" PaperHeight=\"100\" LeftMargin=\"10\" RightMargin=\"10\" "
+                       "TopMargin=\"10\" BottomMargin=\"10\""));
+    if (!footerInTable) // a variable computing with the count would make every template count first
+        xml.replace("<TfrxReportPage",
+                    "<Variables><item Name=\"Left\" Value=\"&#60;TotalPages#&#62; - &#60;Page#&#62;\"/>"
+                    "</Variables><TfrxReportPage");
     const PreparedReport r = build(xml, sources);
     QCOMPARE(r.pageCount(), 3);
     for (int p = 0; p < r.pageCount(); ++p) {
-        QCOMPARE(r.findItem(p, QStringLiteral("ph"))->text(), expected[p]);
         QCOMPARE(r.findItem(p, QStringLiteral("pf"))->text(), expected[p]);
+        if (footerInTable)
+            continue; // the cell alone computes with the count
+        QCOMPARE(r.findItem(p, QStringLiteral("ph"))->text(), expected[p]);
         for (const DisplayItem* row : r.itemsOf(p, QStringLiteral("row")))
             QCOMPARE(row->text(), expected[p]);
     }
