@@ -417,17 +417,26 @@ bool RunInTransaction(const QString& functionName, const QString& kind,
     });
 }
 
-bool ExecQuietly(const QString& statement) {
+namespace {
+bool runQuietly(const QString& statement, ResultSet* rows) {
     try {
         CallConnection call(kAccess);
         if (!call.test(3))
             return false;
-        onConnection(call,
-                     [&](Engine::Connection& connection) { return connection.run(statement, nullptr); });
+        onConnection(call, [&](Engine::Connection& connection) { return connection.run(statement, rows); });
         return true;
     } catch (...) {
         return false;
     }
+}
+} // namespace
+
+bool ExecQuietly(const QString& statement) {
+    return runQuietly(statement, nullptr);
+}
+
+bool QueryQuietly(ResultSet& rows, const QString& statement) {
+    return runQuietly(statement, &rows) && rows.isOpen();
 }
 
 } // namespace ADOHelper

@@ -58,5 +58,8 @@ void CloseFileConnections();
 
 // Runs one statement without any message; for upkeep whose failure changes nothing for the clerk.
 bool ExecQuietly(const QString& statement);
+// Reads rows without any message; false when they could not be read. For work off the window thread
+// that the window thread may be waiting for: a message would wait for the window thread in turn.
+bool QueryQuietly(ResultSet& rows, const QString& statement);
 
 } // namespace ADOHelper
