@@ -70,26 +70,10 @@ int addReceiptsAsDesk(const QString& database, const QString& desk, int count) {
 
 } // namespace
 
-// Points this desk at the test database through a proxy that fails where a test arms it.
-std::unique_ptr<FaultProxy> proxyTo(const PgTestDatabase& database) {
-    auto proxy = std::make_unique<FaultProxy>(qEnvironmentVariable("LANTING_PG_HOST"),
-                                              quint16(qEnvironmentVariableIntValue("LANTING_PG_PORT")));
-    PgTestDatabase::writeConfig(u"127.0.0.1"_s, QString::number(proxy->port()), database.name(),
-                                qEnvironmentVariable("LANTING_PG_USER"),
-                                qEnvironmentVariable("LANTING_PG_PASSWORD"));
-    return proxy;
-}
-
 class TestServerStore : public ServerTestCase {
     Q_OBJECT
 
 private slots:
-    // The proxy reads the server's side as protocol messages, which TLS would hide.
-    void initTestCase() {
-        qputenv("PGSSLMODE", "disable");
-        qputenv("PGGSSENCMODE", "disable");
-    }
-
     // The connection lost with the server's answer to COMMIT: the desk asks the server on a new
     // connection and reports what it did. A stored save is reported stored (saving again would store the
     // check-in twice), one the server never committed is reported not stored.
@@ -103,7 +87,7 @@ private slots:
         QFETCH(int, fault);
         QFETCH(bool, stored);
         setNumbering(u"0001"_s);
-        const auto proxy = proxyTo(*database);
+        const auto proxy = ProxyTo(*database);
         proxy->arm(FaultProxy::Fault(fault), u"COMMIT"_s.toLatin1());
         const SaveOutcome outcome = AddReceipt(receiptInput(u"R0001"_s), QDateTime::currentDateTime());
         QVERIFY(proxy->fired());
@@ -128,7 +112,7 @@ private slots:
     // stopped server process) is given up after a bounded wait with a clear message; nothing is stored.
     void frozenServerIsCutOff() {
         setNumbering(u"0001"_s);
-        const auto proxy = proxyTo(*database);
+        const auto proxy = ProxyTo(*database);
         proxy->arm(FaultProxy::Fault::Freeze, "tb_receiptmain");
         QElapsedTimer waited;
         waited.start();
@@ -147,7 +131,7 @@ private slots:
     // goes under the next free number instead of showing the server's duplicate-key text.
     void numberClashAfterAStallIsRetried() {
         setNumbering(u"0001"_s);
-        const auto proxy = proxyTo(*database);
+        const auto proxy = ProxyTo(*database);
         const PgTestDatabase* other = database;
         proxy->arm(FaultProxy::Fault::Freeze, "insert into tb_receiptmain", 10500, [other] {
             other->execRaw(u"insert into tb_ReceiptMain (ReceiptNO, Total) values ('R0001', 1)"_s);
@@ -276,7 +260,7 @@ private slots:
     // A server gone under a kept connection is reported by the connection test and by the next
     // statement, as when no connection was kept.
     void goneServerIsReportedDespiteAKeptConnection() {
-        auto proxy = proxyTo(*database);
+        auto proxy = ProxyTo(*database);
         QVERIFY(ADOHelper::TryConnect(3, ADOHelper::kAccess));
         QCOMPARE(LayerColumn(u"select 1 as v"_s, u"v"_s), QStringList{u"1"_s});
         proxy.reset(); // the links through it close and nothing listens on its port any more

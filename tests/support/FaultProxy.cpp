@@ -1,5 +1,7 @@
 #include "tests/support/FaultProxy.h"
 
+#include "tests/support/PgTestDatabase.h"
+
 #include <QDeadlineTimer>
 
 #include <arpa/inet.h>
@@ -217,4 +219,15 @@ void FaultProxy::run() {
     }
     for (Link& link : links)
         link.close();
+}
+
+std::unique_ptr<FaultProxy> ProxyTo(const PgTestDatabase& database) {
+    qputenv("PGSSLMODE", "disable");
+    qputenv("PGGSSENCMODE", "disable");
+    auto proxy = std::make_unique<FaultProxy>(qEnvironmentVariable("LANTING_PG_HOST"),
+                                              quint16(qEnvironmentVariableIntValue("LANTING_PG_PORT")));
+    PgTestDatabase::writeConfig(QStringLiteral("127.0.0.1"), QString::number(proxy->port()), database.name(),
+                                qEnvironmentVariable("LANTING_PG_USER"),
+                                qEnvironmentVariable("LANTING_PG_PASSWORD"));
+    return proxy;
 }

@@ -3,14 +3,17 @@
 // network or a server does: it stops passing anything on (a frozen server: the connection stays open and
 // no answer comes), or breaks the connection just before a statement reaches the server, or just after
 // the server has answered COMMIT but before the desk reads the answer. It reads the server's side as
-// protocol messages, so the desk must not ask for TLS (the tests set PGSSLMODE=disable).
+// protocol messages, so the desk must not ask for TLS (ProxyTo turns it off).
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+class PgTestDatabase;
 
 class FaultProxy {
 public:
@@ -54,3 +57,7 @@ private:
     std::function<void()> m_whileFrozen;
     std::thread m_thread;
 };
+
+// Points this desk's Config.ini at the test database through a new proxy, and asks libpq for no TLS:
+// the proxy reads the server's side as protocol messages, which TLS would hide.
+std::unique_ptr<FaultProxy> ProxyTo(const PgTestDatabase& database);

@@ -47,6 +47,9 @@ public:
     // First column of every row of a query run directly on the fixture database.
     QStringList queryRaw(const QString& sql) const;
 
+    // The server database under test; nothing on the embedded file.
+    const PgTestDatabase* serverDatabase() const { return m_server.get(); }
+
     static QString sourceDir();
     // A file's permission bits (0600), -1 when it is missing.
     static int ModeOf(const QString& path);
