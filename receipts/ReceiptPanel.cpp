@@ -148,6 +148,12 @@ ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_uniq
             [this](const QPoint& pos) { m_pmList->popup(ui->sgHistory->viewport()->mapToGlobal(pos)); });
 
     using ErrorGuard::Guarded;
+    m_roomLookup = new RoomLookup(this);
+    m_roomLookup->setObjectName(QStringLiteral("roomLookup"));
+    connect(m_roomLookup, &RoomLookup::answered, this,
+            [this](const RoomLookup::Answer& answer) { ErrorGuard::Run([&] { ApplyRoomAnswer(answer); }); });
+    connect(ui->edtCharge, &QLineEdit::textEdited, this, [this] { m_chargeTyped = true; });
+    connect(ui->edtDeposit, &QLineEdit::textEdited, this, [this] { m_depositTyped = true; });
     // The room is looked up on the clerk's edits and picks only, never when code sets the text.
     connect(ui->cbbRoomNo->lineEdit(), &QLineEdit::textEdited, this,
             Guarded(this, &ReceiptPanel::cbbRoomNoChange));
@@ -280,17 +286,35 @@ void ReceiptPanel::FillRoomNoList() {
 }
 
 void ReceiptPanel::LookUpRoom() {
-    ResultSet rooms;
-    ADOHelper::GetQuery(rooms, ReceiptLists::RoomLookupStatement(ui->cbbRoomNo->currentText()),
-                        ADOHelper::kAccess);
-    if (rooms.recordCount() < 1)
+    m_chargeTyped = m_depositTyped = false;
+    m_roomLookup->request(ui->cbbRoomNo->currentText());
+}
+
+// Only the newest request's answer counts, and only once: the clerk may have typed on, and a save may
+// have put it in already.
+void ReceiptPanel::ApplyRoomAnswer(const RoomLookup::Answer& answer) {
+    if (answer.sequence != m_roomLookup->newest() || answer.sequence <= m_roomAnswered)
         return;
-    rooms.first();
-    ui->edtCharge->setText(rooms.fieldAsString(QStringLiteral("Charge")));
-    ui->edtDeposit->setText(rooms.fieldAsString(QStringLiteral("Deposit")));
+    m_roomAnswered = answer.sequence;
+    if (!answer.found)
+        return; // no room, or none could be read: the boxes keep what they hold
+    if (!m_chargeTyped)
+        ui->edtCharge->setText(answer.charge);
+    if (!m_depositTyped)
+        ui->edtDeposit->setText(answer.deposit);
+}
+
+void ReceiptPanel::SettleRoomLookup() {
+    if (m_roomAnswered < m_roomLookup->newest())
+        ApplyRoomAnswer(m_roomLookup->settle());
+}
+
+void ReceiptPanel::DropRoomLookup() {
+    m_roomAnswered = m_roomLookup->newest();
 }
 
 void ReceiptPanel::ClearReceiptFields() {
+    DropRoomLookup();
     ui->cbbRoomNo->setEditText(QString());
     ui->edtCharge->setText(QStringLiteral("0"));
     ui->edtDeposit->setText(QStringLiteral("0"));
@@ -524,6 +548,7 @@ QString ReceiptPanel::AddReceipt() {
     if (m_saving)
         return QString();
     SaveGuard guard(m_saving);
+    SettleRoomLookup();
     CommitGuestEdit();
     if (!TotalFitsTheReceipt())
         return QString();
@@ -565,6 +590,7 @@ void ReceiptPanel::btnEditClick() {
     if (m_saving || !isLoadedMode())
         return;
     SaveGuard guard(m_saving);
+    SettleRoomLookup();
     CommitGuestEdit();
     if (!TotalFitsTheReceipt())
         return;

@@ -3,6 +3,7 @@
 // (lower half, grpHistory), with the flows that save, change, delete and reopen receipts.
 // The statements live in ReceiptStore and ReceiptLists; this class reads and fills the controls.
 #include "receipts/ReceiptStore.h"
+#include "receipts/RoomLookup.h"
 
 #include <QWidget>
 #include <memory>
@@ -35,7 +36,11 @@ public:
     // Editor operations.
     void InitMainGrids();
     void FillRoomNoList();
+    // Asks for the room box's room; its charge and deposit arrive a moment later.
     void LookUpRoom();
+    // Waits for the lookup still under way and puts its answer in: what a save stores or prints is what
+    // the room box shows.
+    void SettleRoomLookup();
     void ClearReceiptFields();
     void ClearGuestGrid();
 
@@ -110,6 +115,9 @@ private:
     // Offers the latest stay of a known identity number for the line; Enter takes it.
     void OfferReturningGuest(int row);
     void EnterLoadedMode(const QString& receiptNO);
+    void ApplyRoomAnswer(const RoomLookup::Answer& answer);
+    // Code set the room box: no answer asked for before may change the boxes any more.
+    void DropRoomLookup();
     void LoadDateTime(const QString& text, class QDateEdit* date, QComboBox* time);
 
     std::unique_ptr<Ui::ReceiptPanel> ui;
@@ -121,4 +129,9 @@ private:
     QString m_historyTitle; // "【收据记录：%1】" in the current language
     bool m_saving = false;
     bool m_afterDoubleClick = false;
+    RoomLookup* m_roomLookup = nullptr;
+    quint64 m_roomAnswered = 0; // the newest request whose answer is in the boxes, or was dropped
+    // The clerk typed the amount after the newest request: its answer leaves that box alone, as a lookup
+    // that ran before the typing did.
+    bool m_chargeTyped = false, m_depositTyped = false;
 };

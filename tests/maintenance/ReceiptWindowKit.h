@@ -5,6 +5,7 @@
 #include "data/Settings.h"
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptPanel.h"
+#include "receipts/RoomLookup.h"
 #include "shell/TfrmMain.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
@@ -100,6 +101,12 @@ struct ReceiptWindowKit {
             type(b, b->lineEdit(), keys);
         else
             type(c, qobject_cast<QLineEdit*>(c), keys);
+    }
+    // Waits for the room box's lookup and lets its answer in, as the window's event loop does next.
+    void lookedUp() const {
+        RoomLookup* lookup = w<RoomLookup>("roomLookup");
+        lookup->settle();
+        QCoreApplication::sendPostedEvents(lookup, QEvent::MetaCall);
     }
     // Picks an entry from a drop-down list as the clerk does.
     void pick(const char* name, const QString& entry) const {

@@ -11,6 +11,7 @@
 #include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
@@ -672,6 +673,28 @@ private slots:
         QCOMPARE(ends, ended ? 1 : 0);
         QCOMPARE(script->texts().contains("提示：还原数据成功，请重新运行程序！"), ended);
         QCOMPARE(rooms(fixture->databaseFile()).isEmpty(), !ended && path.endsWith(".bak"));
+    }
+
+    // The room box's lookup keeps a connection to the file on a thread of its own; a restore from the
+    // window closes it too, and the next lookup reads the restored file.
+    void restoreWhileTheRoomLookupKeepsItsConnection() {
+        const QString saved = backupWith("UPDATE tb_Room SET Charge = '130'");
+        TfrmMain main;
+        main.show();
+        QLineEdit* charge = child<QLineEdit>(main, "edtCharge");
+        QTRY_COMPARE(charge->text(), u"120"_s);
+        script->confirmAnswers << true;
+        TfrmDatabaseRestore window;
+        window.setEndProgram([] {});
+        window.show();
+        child<QLineEdit>(window, "edtPath")->setText(saved);
+        QTest::mouseClick(child<QPushButton>(window, "btnRestore"), Qt::LeftButton);
+        QVERIFY2(script->texts().contains("提示：还原数据成功，请重新运行程序！"),
+                 qPrintable(script->texts().join(" | ")));
+        QLineEdit* room = child<QComboBox>(main, "cbbRoomNo")->lineEdit();
+        room->selectAll();
+        QTest::keyClicks(room, "101");
+        QTRY_COMPARE(charge->text(), u"130"_s);
     }
 
     void restoreFilePicker() {

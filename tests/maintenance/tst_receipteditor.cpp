@@ -1,13 +1,16 @@
 // The receipt editor in the upper half of the main window: what it loads when shown, the room lookup,
 // the total and its capitals, the key filters, clearing, the remembered hours and the receipt number.
 #include "app/MyHelper.h"
+#include "data/ADOHelper.h"
 #include "data/AppPaths.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "tests/maintenance/ReceiptWindowKit.h"
+#include "tests/support/FaultProxy.h"
 #include "values/MoneyText.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -38,11 +41,11 @@ private slots:
         }();
         kit.open();
 
+        QTRY_COMPARE(kit.text("edtCharge"), u"120"_s); // the room's answer comes through the event loop
         QCOMPARE(kit.text("edtPayee"), u"王小二"_s);
         QCOMPARE(kit.text("edtReceiptNO"), u"0001"_s);
         QCOMPARE(kit.box("cbbRoomNo")->count(), 2);
         QCOMPARE(kit.text("cbbRoomNo"), u"101"_s); // the first room by number
-        QCOMPARE(kit.text("edtCharge"), u"120"_s);
         QCOMPARE(kit.text("edtDeposit"), u"200"_s);
         QCOMPARE(kit.text("edtTotal"), u"120.00"_s);
         QCOMPARE(kit.text("edtTotalBig"), u"壹佰贰拾零元零角零分"_s);
@@ -363,39 +366,159 @@ private slots:
         kit.addRoom(u"305"_s, u"300"_s, u"500"_s);
         kit.open();
         kit.type("cbbRoomNo", u"0"_s); // the first room holding "0"
+        kit.lookedUp();
         QCOMPARE(kit.text("edtCharge"), u"120"_s);
         QLineEdit* room = kit.box("cbbRoomNo")->lineEdit();
         room->selectAll();
         QTest::keyClick(room, Qt::Key_Backspace); // emptied, then typed key by key
         QTest::keyClicks(room, u"30"_s);
+        kit.lookedUp();
         QCOMPARE(kit.text("edtCharge"), u"300"_s);
         kit.type("cbbRoomNo", u"5"_s);
+        kit.lookedUp();
         QCOMPARE(kit.text("edtCharge"), u"80"_s);
         QCOMPARE(kit.text("edtDeposit"), u"50"_s);
         kit.type("cbbRoomNo", u"xyz"_s); // no match: charge and deposit stay
+        kit.lookedUp();
         QCOMPARE(kit.text("edtCharge"), u"80"_s);
         QCOMPARE(kit.text("edtDeposit"), u"50"_s);
         kit.pick("cbbRoomNo", u"305"_s);
+        kit.lookedUp();
         QCOMPARE(kit.text("edtCharge"), u"300"_s);
         QCOMPARE(kit.text("edtTotal"), u"300.00"_s);
         kit.type("cbbRoomNo", u" "_s); // blanks only: every room matches
+        kit.lookedUp();
         QCOMPARE(kit.text("edtCharge"), u"120"_s);
         QVERIFY(kit.script->messages.isEmpty());
     }
+    QStringList storedAmounts() const {
+        return kit.query(u"select RoomNo || '|' || Deposit || '|' || "_s +
+                         TestFixture::TypedNumber(u"Total"_s) + u" from tb_ReceiptMain"_s);
+    }
 
-    void scratch() {
+    // A save right after the room was typed, before the window has let the lookup's answer in, stores
+    // that room's charge and deposit: the save waits for the answer.
+    void saveAtOnceStoresTheTypedRoom_data() {
+        QTest::addColumn<QString>("save");
+        QTest::newRow("btnOnlyAdd") << u"btnOnlyAdd"_s;
+        QTest::newRow("Enter in the room box") << u"Enter"_s;
+        QTest::newRow("btnEdit") << u"btnEdit"_s;
+    }
+    void saveAtOnceStoresTheTypedRoom() {
+        QFETCH(QString, save);
+        kit.addRoom(u"101"_s, u"120"_s, u"200"_s);
+        kit.addRoom(u"305"_s, u"300"_s, u"500"_s);
+        if (save == u"btnEdit"_s)
+            kit.addReceipt(u"0007"_s, u"2016-08-28 10:00:00"_s);
+        kit.open();
+        QVERIFY(QTest::qWaitForWindowActive(kit.window.get()));
+        kit.lookedUp();
+        QCOMPARE(kit.text("edtCharge"), u"120"_s);
+        if (save == u"btnEdit"_s) {
+            kit.doubleClickHistory(1);
+            QVERIFY(kit.w("btnEdit")->isEnabled());
+        }
+        kit.type("cbbRoomNo", u"305"_s);
+        // Neither the key nor the click turns the event loop: the answer is not in yet.
+        if (save == u"Enter"_s) {
+            kit.box("cbbRoomNo")->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else {
+            kit.w<QPushButton>(save.toLatin1().constData())->click();
+        }
+        QCOMPARE(storedAmounts(), QStringList{u"305|500|real 300.0"_s});
+    }
+
+    // An older request's answer, still on its way when a save has put the newer one in and cleared the
+    // editor, changes nothing; nor does the newer one arriving a second time.
+    void staleAnswerChangesNothing() {
         kit.addRoom(u"101"_s, u"120"_s, u"200"_s);
         kit.addRoom(u"A-5"_s, u"80"_s, u"50"_s);
         kit.open();
-        QLineEdit* e = kit.box("cbbRoomNo")->lineEdit();
-        for (const char* k : {"0", "5"}) {
-            e->selectAll();
-            QTest::keyClick(e, Qt::Key_Backspace);
-            qDebug() << "after bs" << e->text() << kit.text("edtCharge");
-            QTest::keyClicks(e, k);
-            qDebug() << "after" << k << e->text() << kit.text("edtCharge") << kit.script->texts();
-        }
+        kit.lookedUp();
+        kit.type("cbbRoomNo", u"0"_s);
+        kit.w<RoomLookup>("roomLookup")->settle(); // answered, not yet let in
+        kit.type("cbbRoomNo", u"5"_s);
+        kit.w<QPushButton>("btnOnlyAdd")->click();
+        QCOMPARE(storedAmounts(), QStringList{u"5|50|real 80.0"_s});
+        kit.lookedUp(); // both answers come in now
+        QCOMPARE(kit.text("edtCharge"), u"0"_s);
+        QCOMPARE(kit.text("edtDeposit"), u"0"_s);
     }
+
+    // An amount the clerk types after the room, before its answer is in, stays: as if the lookup had run
+    // before the typing. The other amount is the room's.
+    void amountTypedBeforeTheAnswerStays() {
+        kit.addRoom(u"101"_s, u"120"_s, u"200"_s);
+        kit.addRoom(u"305"_s, u"300"_s, u"500"_s);
+        kit.open();
+        kit.lookedUp();
+        kit.type("cbbRoomNo", u"305"_s);
+        kit.type("edtCharge", u"99"_s);
+        kit.lookedUp();
+        QCOMPARE(kit.text("edtCharge"), u"99"_s);
+        QCOMPARE(kit.text("edtDeposit"), u"500"_s);
+    }
+
+    // The lookup keeps its connection: the keystrokes open none.
+    void lookupOpensNoConnectionPerKeystroke() {
+        kit.addRoom(u"101"_s, u"120"_s, u"200"_s);
+        kit.open();
+        kit.lookedUp();
+        const quint64 before = ADOHelper::ConnectionsOpened();
+        QLineEdit* room = kit.box("cbbRoomNo")->lineEdit();
+        room->clear();
+        for (const char key : {'1', '0', '1', 'x'}) {
+            QTest::keyClick(room, key);
+            kit.lookedUp();
+        }
+        QCOMPARE(room->text(), u"101x"_s);
+        QCOMPARE(ADOHelper::ConnectionsOpened(), before);
+    }
+
+    // A server that stands still leaves the room box free: the keys go in at once, nothing is shown, and
+    // the room's amounts come once the server answers again.
+    void frozenServerLeavesTheRoomBoxFree() {
+        if (!TestFixture::OnServer())
+            QSKIP("the server engine only: a server that stops answering");
+        kit.addRoom(u"101"_s, u"120"_s, u"200"_s);
+        kit.addRoom(u"201"_s, u"150"_s, u"300"_s);
+        const auto proxy = ProxyTo(*kit.fixture->serverDatabase());
+        kit.open();
+        kit.lookedUp();
+        proxy->arm(FaultProxy::Fault::Freeze, "tb_room", 3000);
+        QElapsedTimer typing;
+        typing.start();
+        kit.type("cbbRoomNo", u"201"_s);
+        QVERIFY2(typing.elapsed() < 1000, qPrintable(QString::number(typing.elapsed())));
+        QTRY_VERIFY(proxy->fired());
+        QCOMPARE(kit.text("cbbRoomNo"), u"201"_s);
+        QCOMPARE(kit.text("edtCharge"), u"120"_s);
+        kit.lookedUp();
+        QCOMPARE(kit.text("edtCharge"), u"150"_s);
+        QVERIFY(kit.script->messages.isEmpty());
+    }
+
+    // A server gone: the lookup finds nothing and shows nothing; the save reports the server, as ever.
+    void goneServerLookupShowsNothing() {
+        if (!TestFixture::OnServer())
+            QSKIP("the server engine only: a server that goes away");
+        kit.addRoom(u"101"_s, u"120"_s, u"200"_s);
+        kit.addRoom(u"201"_s, u"150"_s, u"300"_s);
+        auto proxy = ProxyTo(*kit.fixture->serverDatabase());
+        kit.open();
+        kit.lookedUp();
+        proxy.reset(); // the links through it close and nothing listens on its port any more
+        kit.type("cbbRoomNo", u"201"_s);
+        kit.lookedUp();
+        QCOMPARE(kit.text("edtCharge"), u"120"_s);
+        QVERIFY(kit.script->messages.isEmpty());
+        kit.w<QPushButton>("btnOnlyAdd")->click();
+        QCOMPARE(kit.script->messages.size(), 1);
+        QVERIFY2(kit.script->messages[0].text.contains(u"无法连接数据库服务器"_s),
+                 qPrintable(kit.script->messages[0].text));
+    }
+
     void roomListHoldsTheFirstThirtyByText() {
         for (int n = 1; n <= 31; ++n)
             kit.addRoom(QString::number(100 + n), QString::number(n), u"0"_s);
@@ -408,7 +531,7 @@ private slots:
         QCOMPARE(rooms->itemText(29), u"129"_s);
         QCOMPARE(rooms->findText(u"131"_s), -1);
         kit.type("cbbRoomNo", u"131"_s); // beyond the list, still found when typed
-        QCOMPARE(kit.text("edtCharge"), u"31"_s);
+        QTRY_COMPARE(kit.text("edtCharge"), u"31"_s);
     }
 
     void refreshIcons() {
@@ -417,7 +540,7 @@ private slots:
         kit.fixture->execRaw(u"insert into tb_Remark (Name) values ('刚加的')"_s);
         QTest::mouseClick(kit.w("imgRefreshRoom"), Qt::LeftButton);
         QCOMPARE(kit.text("cbbRoomNo"), u"808"_s);
-        QCOMPARE(kit.text("edtCharge"), u"88"_s);
+        QTRY_COMPARE(kit.text("edtCharge"), u"88"_s);
         QTest::mouseClick(kit.w("imgRefreshRemarkMain"), Qt::LeftButton);
         QCOMPARE(kit.text("cbbRemarkMain"), u"刚加的"_s);
     }
