@@ -446,6 +446,21 @@ private slots:
         QCOMPARE(kit.text("edtDeposit"), u"0"_s);
     }
 
+    // The clerk typed on before the answer to the text before came in: that answer never shows.
+    void answerToAnOlderTextNeverShows() {
+        kit.addRoom(u"101"_s, u"120"_s, u"200"_s);
+        kit.addRoom(u"305"_s, u"300"_s, u"500"_s);
+        kit.addRoom(u"A-5"_s, u"80"_s, u"50"_s);
+        kit.open();
+        kit.lookedUp();
+        kit.type("cbbRoomNo", u"3"_s);
+        kit.w<RoomLookup>("roomLookup")->settle(); // answered, not yet let in
+        kit.type("cbbRoomNo", u"A"_s);
+        QSignalSpy shown(kit.edit("edtCharge"), &QLineEdit::textChanged);
+        kit.lookedUp();
+        QCOMPARE(shown, QList<QVariantList>{{u"80"_s}});
+    }
+
     // An amount the clerk types after the room, before its answer is in, stays: as if the lookup had run
     // before the typing. The other amount is the room's.
     void amountTypedBeforeTheAnswerStays() {
@@ -477,7 +492,8 @@ private slots:
     }
 
     // A server that stands still leaves the room box free: the keys go in at once, nothing is shown, and
-    // the room's amounts come once the server answers again.
+    // the room's amounts come once the server answers again. Of the three keys typed meanwhile, one that
+    // was still waiting when the next came is never looked up.
     void frozenServerLeavesTheRoomBoxFree() {
         if (!TestFixture::OnServer())
             QSKIP("the server engine only: a server that stops answering");
@@ -486,6 +502,12 @@ private slots:
         const auto proxy = ProxyTo(*kit.fixture->serverDatabase());
         kit.open();
         kit.lookedUp();
+        RoomLookup* lookup = kit.w<RoomLookup>("roomLookup");
+        const quint64 before = lookup->newest();
+        QList<quint64> answered;
+        QObject receiver;
+        connect(lookup, &RoomLookup::answered, &receiver,
+                [&](const RoomLookup::Answer& answer) { answered << answer.sequence; });
         proxy->arm(FaultProxy::Fault::Freeze, "tb_room", 3000);
         QElapsedTimer typing;
         typing.start();
@@ -496,6 +518,9 @@ private slots:
         QCOMPARE(kit.text("edtCharge"), u"120"_s);
         kit.lookedUp();
         QCOMPARE(kit.text("edtCharge"), u"150"_s);
+        QCOMPARE(lookup->newest() - before, quint64(3));
+        QVERIFY2(answered.size() <= 2 && answered.last() == lookup->newest(),
+                 qPrintable(QDebug::toString(answered)));
         QVERIFY(kit.script->messages.isEmpty());
     }
 
