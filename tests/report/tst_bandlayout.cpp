@@ -42,6 +42,24 @@ QStringList bodyTexts(const PreparedReport& r, int page) {
     return texts;
 }
 
+// Ten staff rows as vertical bands after `before`: an 80 px header column, then 100 px columns. With
+// reprintHeader the header comes again on each new page.
+PreparedReport verticalStaffList(const QString& before, bool reprintHeader) {
+    DataSources data;
+    data.add(numbered(QStringLiteral("Staff"), 10));
+    const QString vertical = QStringLiteral("Vertical=\"True\" Left=\"%1\" Width=\"%2\"");
+    const QString header = QStringLiteral("<TfrxHeader Name=\"VH\" Height=\"300\"%1 %2>%3</TfrxHeader>")
+                               .arg(reprintHeader ? QStringLiteral(" ReprintOnNewPage=\"True\"") : QString(),
+                                    vertical.arg(0).arg(80),
+                                    memo(QStringLiteral("mHead"), QStringLiteral("姓名"), 10, 20, {}, 80));
+    const QString staff =
+        QStringLiteral(
+            "<TfrxMasterData Name=\"VD\" Height=\"300\" DataSetName=\"Staff\" %1>%2</TfrxMasterData>")
+            .arg(vertical.arg(80).arg(100),
+                 memo(QStringLiteral("mName"), QStringLiteral("staff [Staff.\"n\"]"), 10, 20, {}, 100));
+    return build(Fr3(before + header + staff), data);
+}
+
 } // namespace
 
 class TestBandLayout : public QObject {
@@ -240,21 +258,11 @@ void TestBandLayout::keptGroupLongerThanAPageStillBreaks() {
 }
 
 void TestBandLayout::verticalBandsPrintAcross() {
-    DataSources data;
-    data.add(numbered(QStringLiteral("Staff"), 10));
     // A4 leaves 718 px across: the 80 px header and six 100 px columns, then a new page.
-    const QString vertical = QStringLiteral("Vertical=\"True\" Left=\"%1\" Width=\"%2\"");
-    const QByteArray xml =
-        Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 40, {},
-                    memo(QStringLiteral("mT"), QStringLiteral("title"))) +
-            QStringLiteral("<TfrxHeader Name=\"VH\" Height=\"300\" %1>%2</TfrxHeader>")
-                .arg(vertical.arg(0).arg(80),
-                     memo(QStringLiteral("mHead"), QStringLiteral("姓名"), 10, 20, {}, 80)) +
-            QStringLiteral(
-                "<TfrxMasterData Name=\"VD\" Height=\"300\" DataSetName=\"Staff\" %1>%2</TfrxMasterData>")
-                .arg(vertical.arg(80).arg(100),
-                     memo(QStringLiteral("mName"), QStringLiteral("staff [Staff.\"n\"]"), 10, 20, {}, 100)));
-    const PreparedReport r = build(xml, data);
+    const PreparedReport r =
+        verticalStaffList(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 40, {},
+                                  memo(QStringLiteral("mT"), QStringLiteral("title"))),
+                          false);
     QCOMPARE(r.pageCount(), 2);
     QCOMPARE(r.texts(0), (QStringList{"title", "姓名", "staff 1", "staff 2", "staff 3", "staff 4", "staff 5",
                                       "staff 6"}));
@@ -412,18 +420,7 @@ void TestBandLayout::tableOnThePageWithItsFontAndFill() {
 }
 
 void TestBandLayout::verticalHeaderReprintedOnNewPage() {
-    DataSources data;
-    data.add(numbered(QStringLiteral("Staff"), 10));
-    const QString vertical = QStringLiteral("Vertical=\"True\" Left=\"%1\" Width=\"%2\"");
-    const QByteArray xml = Fr3(
-        QStringLiteral("<TfrxHeader Name=\"VH\" Height=\"300\" ReprintOnNewPage=\"True\" %1>%2</TfrxHeader>")
-            .arg(vertical.arg(0).arg(80),
-                 memo(QStringLiteral("mHead"), QStringLiteral("姓名"), 10, 20, {}, 80)) +
-        QStringLiteral(
-            "<TfrxMasterData Name=\"VD\" Height=\"300\" DataSetName=\"Staff\" %1>%2</TfrxMasterData>")
-            .arg(vertical.arg(80).arg(100),
-                 memo(QStringLiteral("mName"), QStringLiteral("staff [Staff.\"n\"]"), 10, 20, {}, 100)));
-    const PreparedReport r = build(xml, data);
+    const PreparedReport r = verticalStaffList(QString(), true);
     QCOMPARE(r.pageCount(), 2);
     QCOMPARE(r.texts(1), (QStringList{"姓名", "staff 7", "staff 8", "staff 9", "staff 10"}));
     const double left = MmToPx(10);
