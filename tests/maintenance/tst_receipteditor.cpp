@@ -519,7 +519,7 @@ private slots:
         kit.lookedUp();
         QCOMPARE(kit.text("edtCharge"), u"150"_s);
         QCOMPARE(lookup->newest() - before, quint64(3));
-        QVERIFY2(answered.size() <= 2 && answered.last() == lookup->newest(),
+        QVERIFY2(!answered.isEmpty() && answered.size() <= 2 && answered.last() == lookup->newest(),
                  qPrintable(QDebug::toString(answered)));
         QVERIFY(kit.script->messages.isEmpty());
     }
