@@ -1,8 +1,8 @@
 // The receipts path with ten years of receipts and more, six guest rows each, on the real main window.
-// Each figure stands beside a raw reference doing the same database work in SQLite on one open
-// connection, rounds alternating: the history list's reload (count and the first page), a click on a
-// column title (the first page in that order), and a save click until the list shows the new receipt
-// (duplicate test, rows, audit row, counter, then the list's count and first page). Sizes default to
+// Each figure stands beside a raw reference doing the same database work in SQLite on one kept
+// connection to a copy of the file, rounds alternating: the history list's reload (count and the first page),
+// a click on a column title (the first page in that order), and a save click until the list shows the new
+// receipt (duplicate test, rows, audit row, counter, then the list's count and first page). Sizes default to
 // 100 000 and 1 000 000 receipts. "memory N..." starts the program's own start-up path with the login
 // in a child process per size and prints its steady resident size and its peak during saves.
 // Runs offscreen unless a platform is set.
@@ -11,6 +11,7 @@
 #include "bench/BenchLoad.h"
 #include "data/ADOHelper.h"
 #include "data/AppPaths.h"
+#include "data/EngineConnection.h"
 #include "data/Settings.h"
 #include "program/StartUp.h"
 #include "receipts/ReceiptPanel.h"
@@ -128,21 +129,34 @@ int readAll(sqlite3* db, const QByteArray& sql) {
 }
 
 // What the list needs from the database after a reload or a click on a column title: the count for the
-// group's title and the first page in the list's order.
-int rawListPage(sqlite3* db, const char* field, const char* direction) {
+// group's title, the place of the highlighted receipt in the new order (its value, then the rows before
+// it, counted along the order's index) and the first page in the list's order.
+int rawListPage(sqlite3* db, const char* field, const char* direction, const QByteArray& highlighted) {
     readAll(db, "select count(*) from tb_ReceiptMain");
-    return readAll(
-        db, QByteArray("select ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, Deposit, "
-                       "Payee, Remark, ") +
-                field + " || '' from tb_ReceiptMain order by " + field + " " + direction +
-                (qstrcmp(field, "ReceiptNO") == 0 ? QByteArray() : QByteArray(", ReceiptNO ") + direction) +
-                " limit " + QByteArray::number(kPage));
+    const bool byNumber = qstrcmp(field, "ReceiptNO") == 0;
+    const QByteArray key = "'" + highlighted + "'";
+    const QByteArray before = qstrcmp(direction, "desc") == 0 ? " > " : " < ";
+    const QByteArray value =
+        QByteArray("(select ") + field + " from tb_ReceiptMain where ReceiptNO = " + key + ")";
+    readAll(db, QByteArray("select ReceiptNO, ") + field + " from tb_ReceiptMain where ReceiptNO = " + key);
+    if (byNumber) {
+        readAll(db, "select count(*) from tb_ReceiptMain where ReceiptNO" + before + key);
+    } else {
+        readAll(db, QByteArray("select count(*) from tb_ReceiptMain where ") + field + before + value);
+        readAll(db, QByteArray("select count(*) from tb_ReceiptMain where ") + field + " = " + value +
+                        " and ReceiptNO" + before + key);
+    }
+    return readAll(db, QByteArray("select ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, Deposit, "
+                                  "Payee, Remark, ") +
+                           field + " || '' from tb_ReceiptMain order by " + field + " " + direction +
+                           (byNumber ? QByteArray() : QByteArray(", ReceiptNO ") + direction) + " limit " +
+                           QByteArray::number(kPage));
 }
 
 // The database work of one save: the duplicate test, the receipt with six guests, the read-back for the
 // audit row and the audit row in one transaction, the counter written to the settings file as the layer
 // writes it, then the list's count and first page.
-void rawSave(sqlite3* db, int n, const QString& configFile) {
+void rawSave(sqlite3* db, int n, const QString& configFile, const QByteArray& highlighted) {
     const QByteArray number = "0R" + QByteArray::number(n).rightJustified(6, '0');
     QByteArray sql = "BEGIN IMMEDIATE;";
     check(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), db);
@@ -174,7 +188,7 @@ void rawSave(sqlite3* db, int n, const QString& configFile) {
     QSaveFile out(configFile + QStringLiteral(".raw"));
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
         std::exit(1);
-    rawListPage(db, "ReceiptNO", "desc");
+    rawListPage(db, "ReceiptNO", "desc", highlighted);
 }
 
 double median(QVector<double> values) {
@@ -357,16 +371,22 @@ int main(int argc, char* argv[]) {
     TestFixture fixture;
     DialogScript& script = DialogScript::Install();
     prepareSettings();
-    // The raw side at its best: one open connection without locking, its schema read, open only around
-    // its own runs.
-    const QByteArray file = fixture.databaseFile().toUtf8();
-    const auto raw = [&](Timings& timings, auto&& work) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        readAll(db, "select count(*) from sqlite_master");
-        timings.measure([&] { work(db); });
-        sqlite3_close(db);
+    // The raw side at its best: a copy of the file, so that neither side's writes empty the other's
+    // cache, on one connection kept for the size, with the layer's page cache and its schema read.
+    const QString rawFile = fixture.databaseFile() + QStringLiteral(".raw");
+    sqlite3* rawDb = nullptr;
+    const auto openRaw = [&] {
+        sqlite3_close(rawDb);
+        QFile::remove(rawFile);
+        if (!QFile::copy(fixture.databaseFile(), rawFile))
+            std::exit(1);
+        check(sqlite3_open_v2(rawFile.toUtf8().constData(), &rawDb,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+              rawDb);
+        readAll(rawDb, "PRAGMA cache_size = -" + QByteArray::number(ADOHelper::Engine::kFileCacheKiB));
+        readAll(rawDb, "select count(*) from sqlite_master");
     };
+    const auto raw = [&](Timings& timings, auto&& work) { timings.measure([&] { work(rawDb); }); };
     std::unique_ptr<TfrmMain> window;
     int stored = 0, rawSaves = 0;
     for (const int size : sizes) {
@@ -375,6 +395,7 @@ int main(int argc, char* argv[]) {
         fillDatabase(fixture.databaseFile(), stored, size, 300000);
         std::fprintf(stderr, "filled to %d receipts in %.0f ms\n", size, ms(timer));
         stored = size;
+        openRaw();
         if (!window) {
             window = std::make_unique<TfrmMain>();
             window->resize(1280, 900);
@@ -383,6 +404,7 @@ int main(int argc, char* argv[]) {
         }
         ReceiptPanel* panel = window->receiptPanel();
         StringGrid* grid = panel->historyGrid();
+        const auto highlighted = [grid] { return grid->Cells(1, grid->Row()).toUtf8(); };
         std::printf("\n%d receipts (median of %d, rounds alternating; load %s)\n", size, kRuns,
                     SystemLoad().constData());
         std::printf("%-34s %10s %10s %7s   %s\n", "figure", "now ms", "raw ms", "ratio", "goal");
@@ -394,7 +416,9 @@ int main(int argc, char* argv[]) {
                 panel->LoadReceiptList();
                 grid->viewport()->repaint();
             },
-            [&](Timings& t) { raw(t, [](sqlite3* db) { rawListPage(db, "ReceiptNO", "desc"); }); });
+            [&](Timings& t) {
+                raw(t, [&](sqlite3* db) { rawListPage(db, "ReceiptNO", "desc", highlighted()); });
+            });
         printLine("list reload (count, first page)", reloads, rawReloads, "");
 
         for (size_t i = 0; i < std::size(kSortedColumns); ++i) {
@@ -407,8 +431,9 @@ int main(int argc, char* argv[]) {
                     grid->viewport()->repaint();
                 },
                 [&](Timings& t) {
-                    raw(t,
-                        [&](sqlite3* db) { rawListPage(db, kSortedFields[i], turn % 2 ? "asc" : "desc"); });
+                    raw(t, [&](sqlite3* db) {
+                        rawListPage(db, kSortedFields[i], turn % 2 ? "asc" : "desc", highlighted());
+                    });
                     ++turn;
                 });
             const QByteArray title = "sort by " + grid->Cells(kSortedColumns[i], 0).toUtf8();
@@ -431,10 +456,12 @@ int main(int argc, char* argv[]) {
                 std::fprintf(stderr, "the list does not show %s first\n", qPrintable(expected));
                 return 1;
             }
-            raw(rawSaveTimes, [&](sqlite3* db) { rawSave(db, ++rawSaves, fixture.configFile()); });
+            raw(rawSaveTimes,
+                [&](sqlite3* db) { rawSave(db, ++rawSaves, fixture.configFile(), highlighted()); });
         }
         printLine("save click -> list updated", saves, rawSaveTimes, "at most 100 ms at 1M, 1.5x");
     }
+    sqlite3_close(rawDb);
     if (!script.messages.isEmpty()) {
         std::fprintf(stderr, "unexpected messages: %s\n", qPrintable(script.texts().join(u'|')));
         return 1;

@@ -56,6 +56,11 @@ inline void RequireWellFormedText(const QString& statement) {
 inline constexpr int kServerStatementSeconds = 10;
 inline constexpr int kServerLockWaitSeconds = 8;
 
+// The page cache of a connection to the embedded file, in KiB. A kept connection holds the pages it read
+// until another program writes to the file; this room takes the receipt-number index of about a million
+// receipts, which every count of the history list walks, so a count after a save reads no file.
+inline constexpr int kFileCacheKiB = 32 * 1024;
+
 class Connection {
 public:
     virtual ~Connection() = default;

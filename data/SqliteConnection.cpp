@@ -67,6 +67,8 @@ public:
         if (rc != SQLITE_OK)
             throw EDatabaseError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(path, errorText()));
         sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(kFileCacheKiB);
+        sqlite3_exec(m_db, cache.constData(), nullptr, nullptr, nullptr); // a smaller cache only costs time
         const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
         sqlite3_create_function_v2(m_db, "LCase", 1, flags, nullptr, lcase, nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(m_db, "UCase", 1, flags, nullptr, ucase, nullptr, nullptr, nullptr);

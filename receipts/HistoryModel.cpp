@@ -82,9 +82,12 @@ std::optional<int> HistoryModel::findRow(int col, const QString& text) const {
     if (rows.eof() || rows.fieldAsString(kReceiptNO) != text)
         return -1;
     const Key key{rows.fieldIsNull(m_order.column), text};
-    ++m_statements;
-    return countOf(QStringLiteral("select count(*) as RowTotal from tb_ReceiptMain") +
-                   where({after(key, false)}));
+    int place = 0;
+    for (const QString& range : before(key)) {
+        ++m_statements;
+        place += countOf(QStringLiteral("select count(*) as RowTotal from tb_ReceiptMain") + where({range}));
+    }
+    return place;
 }
 
 const HistoryModel::Page* HistoryModel::pageAt(int index) const {
@@ -165,22 +168,27 @@ QString HistoryModel::rowsStatement(const QStringList& conditions, bool descendi
     return statement;
 }
 
-// Every row after the key in this direction, rows without a sort value included.
-QString HistoryModel::after(const Key& key, bool forward) const {
-    const bool descending = forward == m_order.descending;
-    const QString op = descending ? QStringLiteral(" < ") : QStringLiteral(" > ");
+// The rows before the key in the order shown, as ranges that do not overlap, each a walk along the order's
+// index: one condition with OR between them would make the database collect and merge row sets instead.
+QStringList HistoryModel::before(const Key& key) const {
+    const QString op = m_order.descending ? QStringLiteral(" > ") : QStringLiteral(" < ");
     const QString number = kReceiptNO + op + ADOHelper::Quoted(key.receiptNO);
     if (m_order.column == kReceiptNO)
-        return number;
+        return {number};
     const QString& column = m_order.column;
-    // Where the rows without a value stand in this direction: the engines put them at opposite ends.
-    const bool nullsLast = m_nullsSmallest == descending;
-    if (key.null)
-        return QStringLiteral("((%1 is null and %2)%3)")
-            .arg(column, number, nullsLast ? QString() : QStringLiteral(" or %1 is not null").arg(column));
+    const QString isNull = column + QStringLiteral(" is null");
+    // The engines put the rows without a value at opposite ends.
+    const bool nullsFirst = m_nullsSmallest != m_order.descending;
+    if (key.null) {
+        const QString nullsBefore = isNull + QStringLiteral(" and ") + number;
+        return nullsFirst ? QStringList{nullsBefore}
+                          : QStringList{column + QStringLiteral(" is not null"), nullsBefore};
+    }
     const QString value = valueOf(key);
-    return QStringLiteral("(%1%2%3 or (%1 = %3 and %4)%5)")
-        .arg(column, op, value, number, nullsLast ? QStringLiteral(" or %1 is null").arg(column) : QString());
+    QStringList ranges{column + op + value, QStringLiteral("%1 = %2 and %3").arg(column, value, number)};
+    if (nullsFirst)
+        ranges << isNull;
+    return ranges;
 }
 
 // The same rows as far as the index reaches them from the key: a bound on the sort column first, so the
@@ -188,14 +196,18 @@ QString HistoryModel::after(const Key& key, bool forward) const {
 // comes back short is read by its position instead. Empty when the index cannot start at the key.
 QString HistoryModel::afterOnIndex(const Key& key, bool forward) const {
     const bool descending = forward == m_order.descending;
-    if (m_order.column == kReceiptNO)
-        return after(key, forward);
-    if (key.null)
-        return m_nullsSmallest == descending ? after(key, forward) : QString();
-    const QString bound = descending ? QStringLiteral(" <= ") : QStringLiteral(" >= ");
     const QString op = descending ? QStringLiteral(" < ") : QStringLiteral(" > ");
-    return QStringLiteral("(%1%2%3 and (%1%4%3 or (%1 = %3 and %5%4%6)))")
-        .arg(m_order.column, bound, valueOf(key), op, kReceiptNO, ADOHelper::Quoted(key.receiptNO));
+    const QString number = kReceiptNO + op + ADOHelper::Quoted(key.receiptNO);
+    if (m_order.column == kReceiptNO)
+        return number;
+    // After a key without a value come only rows without one, where the engine puts them last.
+    if (key.null)
+        return m_nullsSmallest == descending
+                   ? QStringLiteral("(%1 is null and %2)").arg(m_order.column, number)
+                   : QString();
+    const QString bound = descending ? QStringLiteral(" <= ") : QStringLiteral(" >= ");
+    return QStringLiteral("(%1%2%3 and (%1%4%3 or (%1 = %3 and %5)))")
+        .arg(m_order.column, bound, valueOf(key), op, number);
 }
 
 // The key row's own value, read by the database: a value passed as text could miss it by a digit or by

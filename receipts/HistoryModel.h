@@ -55,9 +55,8 @@ private:
     Page fetch(int index) const;
     void readPage(Page& page, const QString& statement) const;
     QString rowsStatement(const QStringList& conditions, bool descending, int offset) const;
-    // The rows after key in the order (before it with forward false).
-    QString after(const Key& key, bool forward) const;
     QString afterOnIndex(const Key& key, bool forward) const;
+    QStringList before(const Key& key) const;
     QString where(QStringList conditions) const;
     QString valueOf(const Key& key) const;
 
