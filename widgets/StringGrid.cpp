@@ -692,7 +692,7 @@ void StringGrid::replaceAllRows(const std::function<void()>& replace) {
     if (!keyed) {
         restoreCurrentRow(oldRow, oldCol);
     } else if (const int row = oldRow >= 1 ? findRow(m_keyCol, oldKey) : 0; row >= 1) {
-        restoreCurrentRow(row, oldCol);
+        restoreKeyedRow(row, oldCol, oldKey);
     } else {
         selectionModel()->clearCurrentIndex();
         selectionModel()->clearSelection();
@@ -800,7 +800,7 @@ void StringGrid::sortRows(int col, Qt::SortOrder order) {
     m_model->sort(col, order);
     if (keyed && !currentIndex().isValid())
         if (const int row = findRow(m_keyCol, key); row >= 1)
-            restoreCurrentRow(row, oldCol);
+            restoreKeyedRow(row, oldCol, key);
     if (!m_muteCurrent) {
         reportCurrentRow();
         if (currentIndex().isValid())
@@ -949,9 +949,10 @@ int StringGrid::lastVisibleColumn() const {
 
 void StringGrid::onCurrentChanged(const QModelIndex& current, const QModelIndex&) {
     // Read now: rows read from a database may have changed underneath by the time of a reload or a sort.
-    m_currentKey = current.isValid() && m_keyCol >= 0 && m_keyCol < ColCount()
-                       ? m_model->cell(m_keyCol, current.row())
-                       : QString();
+    if (!current.isValid() || m_keyCol < 0 || m_keyCol >= ColCount())
+        m_currentKey = QString();
+    else
+        m_currentKey = m_foundKey ? *m_foundKey : m_model->cell(m_keyCol, current.row());
     if (m_muteCurrent)
         return;
     const int row = current.isValid() ? current.row() + 1 : 0;
@@ -988,6 +989,14 @@ void StringGrid::restoreCurrentRow(int row, int col) {
     const auto flags = QItemSelectionModel::ClearAndSelect |
                        (m_rowSelect ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
     selectionModel()->setCurrentIndex(m_model->index(row - 1, col), flags);
+}
+
+// The row was found by its key, so the key need not be read back from it: on rows read from a database a
+// receipt far down the list would cost its page, which nothing shows.
+void StringGrid::restoreKeyedRow(int row, int col, const QString& key) {
+    m_foundKey = key;
+    restoreCurrentRow(row, col);
+    m_foundKey.reset();
 }
 
 void StringGrid::reportCurrentRow() {

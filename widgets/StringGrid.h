@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class StringGridModel;
 
@@ -144,6 +145,7 @@ private:
     void replaceAllRows(const std::function<void()>& replace);
     void onHeaderClicked(int section);
     void restoreCurrentRow(int row, int col);
+    void restoreKeyedRow(int row, int col, const QString& key);
     void reportCurrentRow();
     void clearSortIndicator();
     void applyEditTriggers();
@@ -157,7 +159,8 @@ private:
     StringGridModel* m_model;
     int m_lastRow = 0;
     int m_keyCol = -1;
-    QString m_currentKey; // the current row's key, read when it became current
+    QString m_currentKey;              // the current row's key, read when it became current
+    std::optional<QString> m_foundKey; // the key a row being made current was found by
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_sortable = true;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,6 +31,7 @@ private slots:
     void clearNormalCellsKeepsFixedColumn();
     void bulkFillIsOneReset();
     void rowSourceTurnsIntoOwnTextsOnChange();
+    void keyedRowFollowedWithoutReadingIt();
 
 private:
     // Rows held outside the grid, as a result set holds them; counts the texts the grid asks for.
@@ -38,10 +40,22 @@ private:
         int rowCount() const override { return int(rows.size()); }
         QString text(int col, int row) const override {
             ++asked;
+            rowsAsked.insert(row);
             return rows[row].value(col);
         }
+        // Searching rows find a row themselves, as a database does by an index.
+        std::optional<int> findRow(int col, const QString& text) const override {
+            if (!searches)
+                return std::nullopt;
+            for (int r = 0; r < rows.size(); ++r)
+                if (rows[r].value(col) == text)
+                    return r;
+            return -1;
+        }
         QVector<QStringList> rows;
+        bool searches = false;
         mutable int asked = 0;
+        mutable QSet<int> rowsAsked;
     };
     static void clickHeader(StringGrid& grid, int col) {
         QHeaderView* h = grid.horizontalHeader();
@@ -552,6 +566,36 @@ void TestStringGrid::rowSourceTurnsIntoOwnTextsOnChange() {
     grid.setRowCount(5);
     QCOMPARE(grid.rowTexts(2), rows[1]);
     QCOMPARE(grid.Cells(1, 4), QString());
+}
+
+// The highlighted row far down a fresh source is found by its key and not read back: rows from a
+// database would read its page, which nothing shows.
+void TestStringGrid::keyedRowFollowedWithoutReadingIt() {
+    StringGrid grid;
+    grid.setColCount(2);
+    grid.setRowKeyColumn(0);
+    QVector<QStringList> rows;
+    for (int i = 0; i < 1000; ++i)
+        rows.append({QStringLiteral("K%1").arg(i), QStringLiteral("v")});
+    auto searching = [&rows] {
+        auto source = std::make_shared<VectorRows>(rows);
+        source->searches = true;
+        return source;
+    };
+    grid.setRowSource(searching());
+    grid.setRow(900);
+    QCOMPARE(grid.Cells(0, 900), QStringLiteral("K899"));
+
+    rows.prepend({QStringLiteral("K-new"), QStringLiteral("v")});
+    const auto fresh = searching();
+    grid.setRowSource(fresh);
+    QCOMPARE(grid.Row(), 901);
+    QVERIFY(!fresh->rowsAsked.contains(900));
+    QCOMPARE(grid.Cells(0, 901), QStringLiteral("K899"));
+    // The key goes on with the row: another source still finds it.
+    rows.prepend({QStringLiteral("K-newer"), QStringLiteral("v")});
+    grid.setRowSource(searching());
+    QCOMPARE(grid.Row(), 902);
 }
 
 QTEST_MAIN(TestStringGrid)
