@@ -87,7 +87,28 @@ std::optional<int> HistoryModel::findRow(int col, const QString& text) const {
         ++m_statements;
         place += countOf(QStringLiteral("select count(*) as RowTotal from tb_ReceiptMain") + where({range}));
     }
+    rememberRowAbovePage(key, place);
     return place;
+}
+
+// A receipt found far down is shown next, and its page would be counted off from the top: the row just
+// above that page, read back along the index from the receipt, lets the page be read on from there.
+void HistoryModel::rememberRowAbovePage(const Key& key, int place) const {
+    const int index = place / kPageRows;
+    const QString back = index > 0 ? afterOnIndex(key, false) : QString();
+    if (back.isEmpty())
+        return;
+    const int wanted = place % kPageRows + 1;
+    ResultSet rows;
+    ADOHelper::GetQuery(rows, rowsStatement({back}, !m_order.descending, 0, wanted), ADOHelper::kAccess);
+    ++m_statements;
+    int read = 0;
+    Key last;
+    for (rows.first(); !rows.eof(); rows.next(), ++read)
+        last = Key{rows.fieldIsNull(m_order.column), rows.fieldAsString(kReceiptNO)};
+    // Fewer rows mean rows without a value lie between, beyond the index's reach.
+    if (read == wanted)
+        m_rowsAbovePages[index] = last;
 }
 
 const HistoryModel::Page* HistoryModel::pageAt(int index) const {
@@ -108,8 +129,8 @@ const HistoryModel::Page* HistoryModel::pageAt(int index) const {
     return &*it;
 }
 
-// A page next to a kept one continues from that page's edge on the order's index; any other page is
-// counted off from the top.
+// A page next to a kept one, or below a row whose place is known, continues from that row on the order's
+// index; any other page is counted off from the top.
 HistoryModel::Page HistoryModel::fetch(int index) const {
     const auto kept = [this](int wanted) {
         return std::find_if(m_pages.begin(), m_pages.end(),
@@ -118,8 +139,13 @@ HistoryModel::Page HistoryModel::fetch(int index) const {
     Page page;
     page.index = index;
     QString statement;
+    std::optional<Key> above;
     if (const auto before = kept(index - 1); before != m_pages.end())
-        if (const QString rest = afterOnIndex(before->last, true); !rest.isEmpty())
+        above = before->last;
+    else if (const auto found = m_rowsAbovePages.find(index); found != m_rowsAbovePages.end())
+        above = found->second;
+    if (above)
+        if (const QString rest = afterOnIndex(*above, true); !rest.isEmpty())
             statement = rowsStatement({rest}, m_order.descending, 0);
     if (const auto behind = kept(index + 1); statement.isEmpty() && behind != m_pages.end())
         if (const QString rest = afterOnIndex(behind->first, false); !rest.isEmpty()) {
@@ -154,7 +180,8 @@ void HistoryModel::readPage(Page& page, const QString& statement) const {
     page.rows = std::make_shared<const ReceiptLists::HistoryList>(std::move(rows));
 }
 
-QString HistoryModel::rowsStatement(const QStringList& conditions, bool descending, int offset) const {
+QString HistoryModel::rowsStatement(const QStringList& conditions, bool descending, int offset,
+                                    int limit) const {
     const QString direction = descending ? QStringLiteral(" desc") : QStringLiteral(" asc");
     QString order = m_order.column + direction;
     if (m_order.column != kReceiptNO)
@@ -162,7 +189,7 @@ QString HistoryModel::rowsStatement(const QStringList& conditions, bool descendi
     QString statement = QStringLiteral("select ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, "
                                        "Deposit, Payee, Remark from tb_ReceiptMain") +
                         where(conditions) + QStringLiteral(" order by ") + order +
-                        QStringLiteral(" limit %1").arg(kPageRows);
+                        QStringLiteral(" limit %1").arg(limit);
     if (offset > 0)
         statement += QStringLiteral(" offset %1").arg(offset);
     return statement;
@@ -191,9 +218,9 @@ QStringList HistoryModel::before(const Key& key) const {
     return ranges;
 }
 
-// The same rows as far as the index reaches them from the key: a bound on the sort column first, so the
-// database starts its walk at the key instead of the top. Rows without a value are left out; a page that
-// comes back short is read by its position instead. Empty when the index cannot start at the key.
+// The same rows as far as the index reaches them from the key, so the database starts its walk at the key
+// instead of the top. Rows without a value are left out; a page that comes back short is read by its
+// position instead. Empty when the index cannot start at the key.
 QString HistoryModel::afterOnIndex(const Key& key, bool forward) const {
     const bool descending = forward == m_order.descending;
     const QString op = descending ? QStringLiteral(" < ") : QStringLiteral(" > ");
@@ -205,9 +232,10 @@ QString HistoryModel::afterOnIndex(const Key& key, bool forward) const {
         return m_nullsSmallest == descending
                    ? QStringLiteral("(%1 is null and %2)").arg(m_order.column, number)
                    : QString();
-    const QString bound = descending ? QStringLiteral(" <= ") : QStringLiteral(" >= ");
-    return QStringLiteral("(%1%2%3 and (%1%4%3 or (%1 = %3 and %5)))")
-        .arg(m_order.column, bound, valueOf(key), op, number);
+    // One comparison of the pair lets the database seek to the key within a run of equal values; spelt
+    // out with OR it walks the whole run from its top.
+    return QStringLiteral("(%1, %2)%3(%4, %5)")
+        .arg(m_order.column, kReceiptNO, op, valueOf(key), ADOHelper::Quoted(key.receiptNO));
 }
 
 // The key row's own value, read by the database: a value passed as text could miss it by a digit or by

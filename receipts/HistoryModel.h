@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class HistoryModel : public StringGridRows {
@@ -54,7 +56,9 @@ private:
     const Page* pageAt(int index) const;
     Page fetch(int index) const;
     void readPage(Page& page, const QString& statement) const;
-    QString rowsStatement(const QStringList& conditions, bool descending, int offset) const;
+    QString rowsStatement(const QStringList& conditions, bool descending, int offset,
+                          int limit = kPageRows) const;
+    void rememberRowAbovePage(const Key& key, int place) const;
     QString afterOnIndex(const Key& key, bool forward) const;
     QStringList before(const Key& key) const;
     QString where(QStringList conditions) const;
@@ -65,6 +69,7 @@ private:
     int m_count = 0;
     bool m_nullsSmallest = true; // SQLite sorts NULL first ascending, the server last
     mutable std::vector<Page> m_pages;
+    mutable std::map<int, Key> m_rowsAbovePages; // page index -> the row just above it
     mutable quint64 m_uses = 0;
     mutable int m_statements = 0;
 };

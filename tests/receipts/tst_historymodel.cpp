@@ -67,10 +67,14 @@ std::shared_ptr<const StringGridRows> ordered(int col, Qt::SortOrder order) {
 
 class TestHistoryModel : public QObject {
     Q_OBJECT
+    DialogScript* m_script = nullptr;
 
 private slots:
     void initTestCase() { LANTING_REQUIRE_TEST_ENGINE(); }
-    void init() { DialogScript::Install(); }
+    void init() { m_script = &DialogScript::Install(); }
+    // A statement the database refused would show a message, and its page would quietly be read by
+    // position instead.
+    void cleanup() { QCOMPARE(m_script->texts(), QStringList()); }
 
     void pagesReadLikeTheWholeList_data() {
         QTest::addColumn<int>("col");
@@ -149,6 +153,16 @@ private slots:
         // Cells match exactly, as the grid's own search does, though the column ignores case.
         QCOMPARE(model->findRow(1, expected[3].toLower()), std::optional<int>(-1));
         QCOMPARE(model->findRow(2, expected[3]), std::nullopt);
+
+        // The found receipt's page is read on from the row above it, and reads as the whole list does.
+        for (int r : {HistoryModel::kPageRows + 5, kRows / 2, kRows - 1}) {
+            const auto fresh = ordered(col, order);
+            QCOMPARE(fresh->findRow(1, expected[r]), std::optional<int>(r));
+            const int start = r / HistoryModel::kPageRows * HistoryModel::kPageRows;
+            for (int row = start; row < std::min(kRows, start + HistoryModel::kPageRows); ++row)
+                QCOMPARE(fresh->text(1, row), expected[row]);
+            QCOMPARE(fresh->text(1, start - 1), expected[start - 1]);
+        }
     }
 
     // A range counts and shows its own receipts only.
