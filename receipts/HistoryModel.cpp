@@ -81,7 +81,7 @@ std::optional<int> HistoryModel::findRow(int col, const QString& text) const {
     // The grid matches cells exactly; the column ignores letter case.
     if (rows.eof() || rows.fieldAsString(kReceiptNO) != text)
         return -1;
-    const Key key{rows.fieldIsNull(m_order.column), text};
+    const Key key = keyOf(rows);
     int place = 0;
     for (const QString& range : before(key)) {
         ++m_statements;
@@ -105,7 +105,7 @@ void HistoryModel::rememberRowAbovePage(const Key& key, int place) const {
     int read = 0;
     Key last;
     for (rows.first(); !rows.eof(); rows.next(), ++read)
-        last = Key{rows.fieldIsNull(m_order.column), rows.fieldAsString(kReceiptNO)};
+        last = keyOf(rows);
     // Fewer rows mean rows without a value lie between, beyond the index's reach.
     if (read == wanted)
         m_rowsAbovePages[index] = last;
@@ -170,7 +170,7 @@ void HistoryModel::readPage(Page& page, const QString& statement) const {
     // The edges' keys, read before the rows go to the list.
     Key firstRead, lastRead;
     for (rows.first(); !rows.eof(); rows.next()) {
-        Key key{rows.fieldIsNull(m_order.column), rows.fieldAsString(kReceiptNO)};
+        Key key = keyOf(rows);
         if (firstRead.receiptNO.isNull())
             firstRead = key;
         lastRead = std::move(key);
@@ -236,6 +236,10 @@ QString HistoryModel::afterOnIndex(const Key& key, bool forward) const {
     // out with OR it walks the whole run from its top.
     return QStringLiteral("(%1, %2)%3(%4, %5)")
         .arg(m_order.column, kReceiptNO, op, valueOf(key), ADOHelper::Quoted(key.receiptNO));
+}
+
+HistoryModel::Key HistoryModel::keyOf(const ResultSet& rows) const {
+    return Key{rows.fieldIsNull(m_order.column), rows.fieldAsString(kReceiptNO)};
 }
 
 // The key row's own value, read by the database: a value passed as text could miss it by a digit or by

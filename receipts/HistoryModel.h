@@ -1,6 +1,7 @@
 #pragma once
 // The history list read from the database a page at a time: the grid holds the rows it shows, not the
 // whole history; the count, the order and the search for a receipt are the database's work.
+#include "data/ResultSet.h"
 #include "receipts/ReceiptLists.h"
 #include "widgets/StringGridRows.h"
 
@@ -63,6 +64,8 @@ private:
     QStringList before(const Key& key) const;
     QString where(QStringList conditions) const;
     QString valueOf(const Key& key) const;
+    // The current row's place in the order.
+    Key keyOf(const ResultSet& rows) const;
 
     QString m_condition; // the range; empty for every receipt
     Order m_order;
