@@ -1,5 +1,7 @@
 #include "widgets/StringGrid.h"
 
+#include "widgets/CellPictures.h"
+
 #include <QAbstractTableModel>
 #include <QCollator>
 #include <QComboBox>
@@ -9,8 +11,10 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QSet>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -456,11 +460,37 @@ public:
 
 namespace {
 
-// Opens an editable drop-down box in columns that have a pick list, the plain text editor elsewhere.
+// Paints cells through their kept pictures; opens an editable drop-down box in columns that have a
+// pick list, the plain text editor elsewhere.
 class StringGridDelegate : public QStyledItemDelegate {
 public:
-    StringGridDelegate(StringGridModel* model, QObject* parent)
-        : QStyledItemDelegate(parent), m_model(model) {}
+    StringGridDelegate(StringGridModel* model, CellPictures* pictures, QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model), m_pictures(pictures) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        // The focus frame is drawn with rounded corners whose edge pixels depend on where they fall on
+        // the screen, so the current cell is painted where it is.
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        const std::optional<CellPictures::Look> look =
+            view && !(option.state & QStyle::State_HasFocus) ? lookOf(option, index) : std::nullopt;
+        if (!look) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        m_pictures->draw(
+            painter, view->viewport(), option.rect, *look,
+            [&](QPainter* p, const QRect& at) {
+                QStyleOptionViewItem moved(option);
+                moved.rect = at;
+                view->style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &moved, p, view);
+            },
+            [&](QPainter* p, const QRect& at) {
+                QStyleOptionViewItem moved(option);
+                moved.rect = at;
+                QStyledItemDelegate::paint(p, moved, index);
+            });
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
@@ -497,14 +527,47 @@ public:
     }
 
 private:
+    // A colour role of the model as one colour; false for a brush that is more than a colour.
+    static bool solidColour(const QVariant& value, bool* has, QRgb* colour) {
+        *has = value.isValid();
+        if (!*has)
+            return true;
+        if (value.typeId() == QMetaType::QColor) {
+            *colour = value.value<QColor>().rgba();
+            return true;
+        }
+        const QBrush brush = value.value<QBrush>();
+        *colour = brush.color().rgba();
+        return brush.style() == Qt::SolidPattern;
+    }
+
+    std::optional<CellPictures::Look> lookOf(const QStyleOptionViewItem& option,
+                                             const QModelIndex& index) const {
+        CellPictures::Look look;
+        look.text = m_model->cell(index.column(), index.row());
+        look.style = option.widget->style();
+        look.palette = option.palette.cacheKey();
+        look.state = quint32(option.state);
+        look.features = quint32(option.features);
+        look.alignment = int(m_model->alignment(index.column(), index.row() + 1));
+        look.direction = int(option.direction);
+        if (!solidColour(m_model->data(index, Qt::ForegroundRole), &look.hasForeground, &look.foreground) ||
+            !solidColour(m_model->data(index, Qt::BackgroundRole), &look.hasBackground, &look.background))
+            return std::nullopt;
+        return look;
+    }
+
     StringGridModel* m_model;
+    CellPictures* m_pictures;
 };
 
 } // namespace
 
-StringGrid::StringGrid(QWidget* parent) : QTableView(parent), m_model(new StringGridModel(this)) {
+StringGrid::StringGrid(QWidget* parent)
+    : QTableView(parent), m_model(new StringGridModel(this)),
+      m_cellPictures(std::make_unique<CellPictures>()) {
     setModel(m_model);
-    setItemDelegate(new StringGridDelegate(m_model, this));
+    setItemDelegate(new StringGridDelegate(m_model, m_cellPictures.get(), this));
     m_model->m_onEdited = [this](int col, int row) { emit cellEdited(col, row); };
     setWordWrap(false);
     setCornerButtonEnabled(false);
@@ -899,6 +962,45 @@ bool StringGrid::focusNextPrevChild(bool next) {
             return QWidget::focusNextPrevChild(next);
     }
     return QTableView::focusNextPrevChild(next);
+}
+
+bool StringGrid::keepsCellPictures() const {
+    return m_keepsCellPictures;
+}
+
+void StringGrid::setKeepsCellPictures(bool on) {
+    m_keepsCellPictures = on;
+    fitCellPicturesRoom();
+    viewport()->update();
+}
+
+int StringGrid::keptCellPictures() const {
+    return m_cellPictures->count();
+}
+
+// Three screens of pictures: a scroll back and forth, or a save that moves the rows by one, finds them.
+void StringGrid::fitCellPicturesRoom() {
+    const qreal scale = viewport()->devicePixelRatioF();
+    const qint64 screen = qint64(4 * scale * scale * viewport()->width() * viewport()->height());
+    m_cellPictures->setCapacity(m_keepsCellPictures ? 3 * screen : 0);
+}
+
+void StringGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    fitCellPicturesRoom();
+}
+
+// Pictures painted in another font or style would show old looks; a hidden grid gives their memory back.
+void StringGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::PaletteChange)
+        m_cellPictures->clear();
+}
+
+void StringGrid::hideEvent(QHideEvent* event) {
+    QTableView::hideEvent(event);
+    m_cellPictures->clear();
 }
 
 // Tab typed into the last cell's editor ends the edit and leaves the grid as well; Enter goes on to the

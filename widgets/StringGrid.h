@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class CellPictures;
 class StringGridModel;
 
 class StringGrid : public QTableView {
@@ -117,6 +118,13 @@ public:
     // first in ascending order.
     static SortKind detectSortKind(const QStringList& values);
 
+    // Cells are drawn again from pictures of their last paint (on by default); off paints every cell
+    // anew, which gives the same pixels more slowly.
+    bool keepsCellPictures() const;
+    void setKeepsCellPictures(bool on);
+    // How many pictures are kept now; for tests and benchmarks.
+    int keptCellPictures() const;
+
 signals:
     // A mouse click on a data cell (row >= 1).
     void cellClicked(int col, int row);
@@ -136,6 +144,9 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     bool focusNextPrevChild(bool next) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // Opens the current cell's editor at once and hands it the event that types into it.
@@ -149,6 +160,7 @@ private:
     void reportCurrentRow();
     void clearSortIndicator();
     void applyEditTriggers();
+    void fitCellPicturesRoom();
     void editCellBelow();
     int firstVisibleColumn() const;
     int lastVisibleColumn() const;
@@ -157,6 +169,8 @@ private:
     static constexpr int kLargeRowCount = 10000;
 
     StringGridModel* m_model;
+    std::unique_ptr<CellPictures> m_cellPictures;
+    bool m_keepsCellPictures = true;
     int m_lastRow = 0;
     int m_keyCol = -1;
     QString m_currentKey;              // the current row's key, read when it became current

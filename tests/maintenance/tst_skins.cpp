@@ -3,9 +3,13 @@
 #include "data/IniHelper.h"
 #include "maintenance/Skins.h"
 #include "maintenance/TfrmHelp.h"
+#include "receipts/ReceiptPanel.h"
+#include "receipts/ReceiptStore.h"
 #include "shell/TfrmMain.h"
 #include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/SampleReceipt.h"
+#include "widgets/StringGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -162,6 +166,39 @@ private slots:
         if (!shots.isEmpty())
             looks.first().save(shots + "/plain.png");
         QCOMPARE(sheets.size(), 10);
+    }
+
+    // The lists drawn from their cells' kept pictures show the same pixels as painted anew, in the plain
+    // look and in every skin.
+    void listsFromPicturesLookPainted_data() {
+        QTest::addColumn<QString>("skin"); // empty: the plain look
+        QTest::newRow("plain") << QString();
+        for (const QString& name : Skins::Names())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void listsFromPicturesLookPainted() {
+        QFETCH(QString, skin);
+        IniHelper::WriteIniInteger("Main", "ActiveSkin", skin.isEmpty() ? 0 : 1);
+        if (!skin.isEmpty())
+            IniHelper::WriteIniString("Main", "Skin", skin);
+        const QDateTime now(QDate(2026, 3, 7), QTime(9, 5, 2));
+        for (int n = 1; n <= 30; ++n) {
+            ReceiptStore::ReceiptInput receipt =
+                SampleReceiptInput(QStringLiteral("S%1").arg(n, 3, 10, QChar(u'0')));
+            receipt.guests = {{QStringLiteral("客人%1").arg(n), "13800000000", "", "", "", "否"}};
+            QVERIFY(ReceiptStore::AddReceipt(receipt, now).stored);
+        }
+        TfrmMain window;
+        window.resize(1000, 640);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.receiptPanel()->historyGrid()->setRow(3);
+        window.grab(); // makes the pictures
+        const QImage fromPictures = window.grab().toImage();
+        QVERIFY(window.receiptPanel()->historyGrid()->keptCellPictures() > 0);
+        for (StringGrid* grid : window.findChildren<StringGrid*>())
+            grid->setKeepsCellPictures(false);
+        QVERIFY(window.grab().toImage() == fromPictures);
     }
 
     // Group captions show whole in the plain look and in every skin, the full-width brackets included.

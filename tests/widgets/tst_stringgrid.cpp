@@ -32,6 +32,8 @@ private slots:
     void bulkFillIsOneReset();
     void rowSourceTurnsIntoOwnTextsOnChange();
     void keyedRowFollowedWithoutReadingIt();
+    void cellPicturesLookAsPainted_data();
+    void cellPicturesLookAsPainted();
 
 private:
     // Rows held outside the grid, as a result set holds them; counts the texts the grid asks for.
@@ -600,3 +602,66 @@ void TestStringGrid::keyedRowFollowedWithoutReadingIt() {
 
 QTEST_MAIN(TestStringGrid)
 #include "tst_stringgrid.moc"
+
+// A cell drawn from its kept picture has the pixels of the cell painted anew, after whatever changed
+// since the picture was made; a background that is not one colour keeps no pictures.
+void TestStringGrid::cellPicturesLookAsPainted_data() {
+    QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("kept");
+    const QString skin = "QTableView { background-color: #fffaf3; alternate-background-color: #f6ecdf; "
+                         "color: #2e1b0e; gridline-color: #a9825d; selection-background-color: #8a4b24; "
+                         "selection-color: #ffffff; }";
+    QTest::newRow("plain, repainted") << QString() << "none" << true;
+    QTest::newRow("plain, a text changed") << QString() << "text" << true;
+    QTest::newRow("plain, another row current") << QString() << "row" << true;
+    QTest::newRow("plain, text colours") << QString() << "colour" << true;
+    QTest::newRow("plain, alternating rows") << QString() << "alternate" << true;
+    QTest::newRow("plain, rows moved by one") << QString() << "insert" << true;
+    QTest::newRow("style sheet, repainted") << skin << "none" << true;
+    QTest::newRow("style sheet, another row current") << skin << "row" << true;
+    QTest::newRow("style sheet, a gradient under the cells")
+        << "QTableView { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 "
+           "#a0a0ff); }"
+        << "none" << false;
+}
+
+void TestStringGrid::cellPicturesLookAsPainted() {
+    QFETCH(QString, styleSheet);
+    QFETCH(QString, change);
+    QFETCH(bool, kept);
+    StringGrid grid;
+    grid.setStyleSheet(styleSheet);
+    grid.resize(420, 300);
+    grid.setColCount(4);
+    grid.setFixedCols(1);
+    QVector<QStringList> rows;
+    for (int r = 1; r <= 40; ++r)
+        rows << QStringList{QString::number(r), QStringLiteral("收据%1").arg(r), QStringLiteral("管理员"),
+                            QString::number(r * 120.5, 'f', 2)};
+    grid.setRows(rows);
+    grid.setRow(2);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.grab(); // makes the pictures
+    QCOMPARE(grid.keptCellPictures() > 0, kept);
+
+    if (change == "text") {
+        grid.setCells(2, 3, QStringLiteral("另一位收款人"));
+    } else if (change == "row") {
+        grid.setRow(5);
+    } else if (change == "colour") {
+        grid.setTextColorCallback(
+            [](int col, int row) { return col == 3 && row % 2 ? QColor(Qt::red) : QColor(); });
+    } else if (change == "alternate") {
+        grid.setAlternatingRowColors(true);
+    } else if (change == "insert") {
+        rows.prepend({QStringLiteral("0"), QStringLiteral("收据0"), QStringLiteral("管理员"), "0.00"});
+        grid.setRows(rows);
+    }
+    const QImage fromPictures = grid.grab().toImage();
+    grid.setKeepsCellPictures(false);
+    QCOMPARE(grid.keptCellPictures(), 0);
+    const QImage painted = grid.grab().toImage();
+    QVERIFY(fromPictures == painted);
+}
