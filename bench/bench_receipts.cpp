@@ -14,6 +14,7 @@
 #include "data/EngineConnection.h"
 #include "data/Settings.h"
 #include "program/StartUp.h"
+#include "receipts/HistoryModel.h"
 #include "receipts/ReceiptPanel.h"
 #include "shell/TfrmMain.h"
 #include "shell/WindowCatalog.h"
@@ -43,7 +44,7 @@
 
 namespace {
 
-constexpr int kGuestsEach = 6, kRuns = 7, kPage = 200;
+constexpr int kGuestsEach = 6, kRuns = 7, kPage = HistoryModel::kPageRows;
 // 开单日期 (dates), 房费 (money), 收款人 (texts), and the number again.
 constexpr int kSortedColumns[] = {2, 6, 8, 1};
 const char* const kSortedFields[] = {"ReceiptDate", "Total", "Payee", "ReceiptNO"};

@@ -105,17 +105,24 @@ int ResultSet::fieldAsInteger(const QString& name) const {
     throw EConvertError(QStringLiteral("“%1”不是有效的整数。").arg(text));
 }
 
-QString ResultSet::valueAt(int row, int column) const {
+void ResultSet::requirePosition(int row, int column) const {
     requireOpen();
     if (row < 0 || row >= m_rowCount || column < 0 || column >= m_fields.size())
         throw EDatabaseError(QStringLiteral("读取位置超出结果范围。"));
+}
+
+QString ResultSet::valueAt(int row, int column) const {
+    requirePosition(row, column);
     return cellText(row, column);
 }
 
+bool ResultSet::isNullAt(int row, int column) const {
+    requirePosition(row, column);
+    return cellLength(row, column) < 0;
+}
+
 QByteArrayView ResultSet::utf8At(int row, int column) const {
-    requireOpen();
-    if (row < 0 || row >= m_rowCount || column < 0 || column >= m_fields.size())
-        throw EDatabaseError(QStringLiteral("读取位置超出结果范围。"));
+    requirePosition(row, column);
     const Cell& cell = cellAt(row, column);
     return cell.length <= 0 ? QByteArrayView() : QByteArrayView(bytesOf(cell), cell.length);
 }

@@ -29,6 +29,7 @@ public:
     bool fieldIsNull(const QString& name) const;
     // By position, for callers that walk every column.
     QString valueAt(int row, int column) const;
+    bool isNullAt(int row, int column) const;
     // The cell's UTF-8 bytes as stored, empty for NULL: lets a caller share repeated values before
     // making texts of them.
     QByteArrayView utf8At(int row, int column) const;
@@ -95,6 +96,7 @@ private:
 
     int columnIndex(const QString& name) const;
     void requireOpen() const;
+    void requirePosition(int row, int column) const;
     QString cellText(int row, int column) const;
     int cellLength(int row, int column) const;
 

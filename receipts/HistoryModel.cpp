@@ -81,7 +81,7 @@ std::optional<int> HistoryModel::findRow(int col, const QString& text) const {
     // The grid matches cells exactly; the column ignores letter case.
     if (rows.eof() || rows.fieldAsString(kReceiptNO) != text)
         return -1;
-    const Key key = keyOf(rows);
+    const Key key = keyOf(rows, 0);
     int place = 0;
     for (const QString& range : before(key)) {
         ++m_statements;
@@ -102,13 +102,9 @@ void HistoryModel::rememberRowAbovePage(const Key& key, int place) const {
     ResultSet rows;
     ADOHelper::GetQuery(rows, rowsStatement({back}, !m_order.descending, 0, wanted), ADOHelper::kAccess);
     ++m_statements;
-    int read = 0;
-    Key last;
-    for (rows.first(); !rows.eof(); rows.next(), ++read)
-        last = keyOf(rows);
     // Fewer rows mean rows without a value lie between, beyond the index's reach.
-    if (read == wanted)
-        m_rowsAbovePages[index] = last;
+    if (rows.recordCount() == wanted)
+        m_rowsAbovePages[index] = keyOf(rows, wanted - 1);
 }
 
 const HistoryModel::Page* HistoryModel::pageAt(int index) const {
@@ -168,13 +164,9 @@ void HistoryModel::readPage(Page& page, const QString& statement) const {
     ADOHelper::GetQuery(rows, statement, ADOHelper::kAccess);
     ++m_statements;
     // The edges' keys, read before the rows go to the list.
-    Key firstRead, lastRead;
-    for (rows.first(); !rows.eof(); rows.next()) {
-        Key key = keyOf(rows);
-        if (firstRead.receiptNO.isNull())
-            firstRead = key;
-        lastRead = std::move(key);
-    }
+    const int count = rows.recordCount();
+    const Key firstRead = count > 0 ? keyOf(rows, 0) : Key{};
+    const Key lastRead = count > 0 ? keyOf(rows, count - 1) : Key{};
     page.first = page.reversed ? lastRead : firstRead;
     page.last = page.reversed ? firstRead : lastRead;
     page.rows = std::make_shared<const ReceiptLists::HistoryList>(std::move(rows));
@@ -238,8 +230,9 @@ QString HistoryModel::afterOnIndex(const Key& key, bool forward) const {
         .arg(m_order.column, kReceiptNO, op, valueOf(key), ADOHelper::Quoted(key.receiptNO));
 }
 
-HistoryModel::Key HistoryModel::keyOf(const ResultSet& rows) const {
-    return Key{rows.fieldIsNull(m_order.column), rows.fieldAsString(kReceiptNO)};
+HistoryModel::Key HistoryModel::keyOf(const ResultSet& rows, int row) const {
+    return Key{rows.isNullAt(row, ReceiptLists::ColumnOf(rows, m_order.column)),
+               rows.valueAt(row, ReceiptLists::ColumnOf(rows, kReceiptNO))};
 }
 
 // The key row's own value, read by the database: a value passed as text could miss it by a digit or by

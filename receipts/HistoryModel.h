@@ -16,9 +16,10 @@
 
 class HistoryModel : public StringGridRows {
 public:
-    // Rows in one page; the pages last asked for are kept.
-    static constexpr int kPageRows = 200;
-    static constexpr int kKeptPages = 6;
+    // Rows in one page, about a screen's worth: every row read is read again after each save. The pages
+    // last asked for are kept.
+    static constexpr int kPageRows = 64;
+    static constexpr int kKeptPages = 8;
 
     // The receipts of a range position of the history box on the given day, newest number first.
     // Counts them at once; throws EDatabaseError when the database cannot be read.
@@ -64,8 +65,8 @@ private:
     QStringList before(const Key& key) const;
     QString where(QStringList conditions) const;
     QString valueOf(const Key& key) const;
-    // The current row's place in the order.
-    Key keyOf(const ResultSet& rows) const;
+    // The place in the order of a row of a result.
+    Key keyOf(const ResultSet& rows, int row) const;
 
     QString m_condition; // the range; empty for every receipt
     Order m_order;
