@@ -134,26 +134,34 @@ bool openRegularFile(QFile& file, const QString& path) {
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
 IniFile::LoadStatus IniFile::load() {
-    m_lines.clear();
-    m_encoding = Encoding::Utf8;
-    const QFileInfo info(m_path);
-    if (m_path.isEmpty() || (!info.exists() && !info.isSymLink()))
-        return m_status = LoadStatus::Missing;
+    return loadFrom(ReadContent(m_path));
+}
+
+IniFile::Content IniFile::ReadContent(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || (!info.exists() && !info.isSymLink()))
+        return {LoadStatus::Missing, {}};
     if (info.isDir())
-        return m_status = LoadStatus::Failed;
+        return {LoadStatus::Failed, {}};
     // A FIFO would block the open (or the read) for good and a device never ends: anything but a
     // regular file holds no settings and reads as missing.
     if (!info.isFile())
-        return m_status = LoadStatus::Missing;
+        return {LoadStatus::Missing, {}};
     QFile file;
-    if (!openRegularFile(file, m_path))
-        return m_status = LoadStatus::Failed;
-    const QByteArray content = file.readAll();
+    if (!openRegularFile(file, path))
+        return {LoadStatus::Failed, {}};
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return m_status = LoadStatus::Failed;
-    file.close();
-    parse(content);
-    return m_status = LoadStatus::Loaded;
+        return {LoadStatus::Failed, {}};
+    return {LoadStatus::Loaded, std::move(bytes)};
+}
+
+IniFile::LoadStatus IniFile::loadFrom(const Content& content) {
+    m_lines.clear();
+    m_encoding = Encoding::Utf8;
+    if (content.status == LoadStatus::Loaded)
+        parse(content.bytes);
+    return m_status = content.status;
 }
 
 void IniFile::parse(const QByteArray& content) {

@@ -21,6 +21,16 @@ public:
     // Reads the whole file into memory and closes it. A missing file reads as empty (Missing);
     // a file that exists but cannot be read is Failed and cannot be saved over.
     LoadStatus load();
+
+    // The file's bytes as load() reads them, with the status load() would give.
+    struct Content {
+        LoadStatus status = LoadStatus::NotLoaded;
+        QByteArray bytes;
+        bool operator==(const Content&) const = default;
+    };
+    static Content ReadContent(const QString& path);
+    // The same as load() when the file holds content.
+    LoadStatus loadFrom(const Content& content);
     LoadStatus status() const { return m_status; }
     const QString& path() const { return m_path; }
     Encoding encoding() const { return m_encoding; }

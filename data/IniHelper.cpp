@@ -66,7 +66,9 @@ Stamp stampOf(const QString& path) {
 // Reads are answered from the parsed file for as long as the file on disk carries the stamp it had
 // when it was parsed, so the settings read by every statement cost a stat, not a parse. File times
 // are coarse: a change made in the same tick as the parse would keep the stamp, so a file changed
-// shortly before its parse is parsed again on the next read until it has been quiet for a while.
+// shortly before its parse is read again on every read until it has been quiet for a while; it is
+// parsed again only when its bytes differ (the counter, written by every save, would otherwise have
+// every statement of the save parse the file).
 class ReadCache {
 public:
     template <class F> auto read(const QString& fileName, F&& reader) {
@@ -76,14 +78,21 @@ public:
         QMutexLocker lock(&m_mutex);
         auto it = m_entries.find(path);
         if (it == m_entries.end() || !(it->stamp == stamp) || it->settling) {
-            IniFile ini(path);
-            if (ini.load() == IniFile::LoadStatus::Failed) {
+            IniFile::Content content = IniFile::ReadContent(path);
+            if (content.status == IniFile::LoadStatus::Failed) {
                 m_entries.remove(path);
                 return Result();
             }
             const bool settling = !stamp.exists || std::max(stamp.modifiedMs, stamp.changedMs) >
                                                        QDateTime::currentMSecsSinceEpoch() - kQuietMs;
-            it = m_entries.insert(path, Entry{stamp, settling, std::move(ini)});
+            if (it != m_entries.end() && it->content == content) {
+                it->stamp = stamp;
+                it->settling = settling;
+            } else {
+                IniFile ini(path);
+                ini.loadFrom(content);
+                it = m_entries.insert(path, Entry{stamp, settling, std::move(content), std::move(ini)});
+            }
         }
         return Result(reader(it->ini));
     }
@@ -97,6 +106,7 @@ private:
     struct Entry {
         Stamp stamp;
         bool settling; // changed too recently to trust the stamp alone
+        IniFile::Content content;
         IniFile ini;
     };
     QMutex m_mutex;
