@@ -1,5 +1,7 @@
 // Fills a StringGrid with 100 000 rows x 10 columns and prints how long the fill, the first paint and
-// sorts by a numeric, a date and a text column take. Runs offscreen unless a platform is set.
+// sorts by a numeric, a date and a text column take; then repaints drawn from the cells' kept pictures
+// beside the same repaints with every cell painted anew, rounds alternating. Runs offscreen unless a
+// platform is set.
 #include "widgets/GridExport.h"
 #include "widgets/StringGrid.h"
 
@@ -7,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +59,54 @@ void setUpGrid(StringGrid& grid) {
         return col == 6 || col == 7 ? Qt::Alignment(Qt::AlignRight) : Qt::Alignment(Qt::AlignHCenter);
     });
     grid.resize(1200, 700);
+}
+
+// The repaints a list meets: the same screen again (a window uncovered), a row added on top (a save),
+// and paging down and back up again through rows not shown before.
+void repaintsFromPictures(const QVector<QStringList>& source) {
+    constexpr int kRounds = 15, kPages = 10;
+    StringGrid grid;
+    setUpGrid(grid);
+    grid.setRows(source);
+    grid.show();
+    if (!QTest::qWaitForWindowExposed(&grid))
+        std::printf("the grid was not shown\n");
+    QVector<double> same[2], added[2], paging[2];
+    QVector<QStringList> rows = source;
+    for (int round = 0; round < kRounds; ++round)
+        for (const bool pictures : {true, false}) {
+            grid.setKeepsCellPictures(pictures);
+            grid.verticalScrollBar()->setValue(0);
+            grid.viewport()->repaint();
+            QElapsedTimer t;
+            t.start();
+            grid.viewport()->repaint();
+            same[pictures].append(ms(t));
+
+            rows.prepend({QStringLiteral("0"), QStringLiteral("新%1").arg(round), rows[0][2], rows[0][3],
+                          rows[0][4], rows[0][5], rows[0][6], rows[0][7], rows[0][8], rows[0][9]});
+            t.restart();
+            grid.setRows(rows);
+            grid.viewport()->repaint();
+            added[pictures].append(ms(t));
+
+            t.restart();
+            for (const auto step : {QAbstractSlider::SliderPageStepAdd, QAbstractSlider::SliderPageStepSub})
+                for (int page = 0; page < kPages; ++page) {
+                    grid.verticalScrollBar()->triggerAction(step);
+                    grid.viewport()->repaint();
+                }
+            paging[pictures].append(ms(t) / (2 * kPages));
+        }
+    std::printf("\nrepaints (median of %d, rounds alternating)  from pictures   painted anew\n", kRounds);
+    const auto line = [](const char* what, QVector<double> kept, QVector<double> anew) {
+        std::sort(kept.begin(), kept.end());
+        std::sort(anew.begin(), anew.end());
+        std::printf("%-44s %8.2f ms %11.2f ms\n", what, kept[kept.size() / 2], anew[anew.size() / 2]);
+    };
+    line("the same screen again", same[1], same[0]);
+    line("one row added on top", added[1], added[0]);
+    line("a page down or up", paging[1], paging[0]);
 }
 
 } // namespace
@@ -134,6 +185,8 @@ int main(int argc, char** argv) {
     printFigure("sort by date column 2 + paint", dateSort);
     printFigure("sort by text column 9 + paint", textSort);
     printFigure("fill cell by cell (setCells), hidden grid", cellByCell);
+
+    repaintsFromPictures(source);
 
     // Export of the whole grid, once per format.
     StringGrid grid;
