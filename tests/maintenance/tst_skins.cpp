@@ -47,6 +47,20 @@ class TestSkins : public DataTestCase {
         file.write(kept.join("\r\n").toUtf8());
     }
 
+    // A row for the plain look (an empty name) and one for every skin.
+    static void plainAndEverySkin() {
+        QTest::addColumn<QString>("skin");
+        QTest::newRow("plain") << QString();
+        for (const QString& name : Skins::Names())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    // Stored as the look the next window starts with.
+    static void storeSkin(const QString& skin) {
+        IniHelper::WriteIniInteger("Main", "ActiveSkin", skin.isEmpty() ? 0 : 1);
+        if (!skin.isEmpty())
+            IniHelper::WriteIniString("Main", "Skin", skin);
+    }
+
     void prepare() override {
         GlobalHelper::CurrentPower = GlobalHelper::kPowerAdministrator;
         removeSkinKeys(fixture->configFile());
@@ -170,17 +184,10 @@ private slots:
 
     // The lists drawn from their cells' kept pictures show the same pixels as painted anew, in the plain
     // look and in every skin.
-    void listsFromPicturesLookPainted_data() {
-        QTest::addColumn<QString>("skin"); // empty: the plain look
-        QTest::newRow("plain") << QString();
-        for (const QString& name : Skins::Names())
-            QTest::newRow(qPrintable(name)) << name;
-    }
+    void listsFromPicturesLookPainted_data() { plainAndEverySkin(); }
     void listsFromPicturesLookPainted() {
         QFETCH(QString, skin);
-        IniHelper::WriteIniInteger("Main", "ActiveSkin", skin.isEmpty() ? 0 : 1);
-        if (!skin.isEmpty())
-            IniHelper::WriteIniString("Main", "Skin", skin);
+        storeSkin(skin);
         const QDateTime now(QDate(2026, 3, 7), QTime(9, 5, 2));
         for (int n = 1; n <= 30; ++n) {
             ReceiptStore::ReceiptInput receipt =
@@ -202,17 +209,10 @@ private slots:
     }
 
     // Group captions show whole in the plain look and in every skin, the full-width brackets included.
-    void groupCaptionsShowWhole_data() {
-        QTest::addColumn<QString>("skin"); // empty: the plain look
-        QTest::newRow("plain") << QString();
-        for (const QString& name : Skins::Names())
-            QTest::newRow(qPrintable(name)) << name;
-    }
+    void groupCaptionsShowWhole_data() { plainAndEverySkin(); }
     void groupCaptionsShowWhole() {
         QFETCH(QString, skin);
-        IniHelper::WriteIniInteger("Main", "ActiveSkin", skin.isEmpty() ? 0 : 1);
-        if (!skin.isEmpty())
-            IniHelper::WriteIniString("Main", "Skin", skin);
+        storeSkin(skin);
         TfrmMain window;
         window.show();
         QCOMPARE(qApp->styleSheet().isEmpty(), skin.isEmpty());
