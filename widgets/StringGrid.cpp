@@ -734,10 +734,17 @@ void StringGrid::setRows(QVector<QStringList> rows) {
 }
 
 void StringGrid::setRowSource(std::shared_ptr<const StringGridRows> rows) {
-    replaceAllRows([&] { m_model->setRowSource(std::move(rows)); });
+    // Rows that order themselves come in the kept order at once: the view is reset once, not twice.
+    bool ordered = false;
+    if (rows && m_keyCol >= 0 && m_keyCol < ColCount() && m_sortColumn >= 0)
+        if (std::shared_ptr<const StringGridRows> sorted = rows->sorted(m_sortColumn, m_sortOrder)) {
+            rows = std::move(sorted);
+            ordered = true;
+        }
+    replaceAllRows([&] { m_model->setRowSource(std::move(rows)); }, ordered);
 }
 
-void StringGrid::replaceAllRows(const std::function<void()>& replace) {
+void StringGrid::replaceAllRows(const std::function<void()>& replace, bool inKeptOrder) {
     const int oldRow = Row(), oldCol = Col();
     const bool keyed = m_keyCol >= 0 && m_keyCol < ColCount();
     const QString oldKey = keyed && oldRow >= 1 ? m_currentKey : QString();
@@ -748,10 +755,10 @@ void StringGrid::replaceAllRows(const std::function<void()>& replace) {
     replace();
     if (wasLarge)
         returnFreedMemory();
-    if (keyed && sortColumn >= 0)
-        sortRows(sortColumn, sortOrder);
-    else
+    if (!keyed || sortColumn < 0)
         clearSortIndicator();
+    else if (!inKeptOrder)
+        sortRows(sortColumn, sortOrder);
     if (!keyed) {
         restoreCurrentRow(oldRow, oldCol);
     } else if (const int row = oldRow >= 1 ? findRow(m_keyCol, oldKey) : 0; row >= 1) {

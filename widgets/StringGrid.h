@@ -152,8 +152,9 @@ private:
     // Opens the current cell's editor at once and hands it the event that types into it.
     bool typeIntoCurrentCell(QEvent* event);
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
-    // Swaps every data row through replace, keeping the current row where it can and freeing memory.
-    void replaceAllRows(const std::function<void()>& replace);
+    // Swaps every data row through replace, keeping the current row where it can and freeing memory;
+    // the rows are sorted again unless replace put them in the kept order.
+    void replaceAllRows(const std::function<void()>& replace, bool inKeptOrder = false);
     void onHeaderClicked(int section);
     void restoreCurrentRow(int row, int col);
     void restoreKeyedRow(int row, int col, const QString& key);

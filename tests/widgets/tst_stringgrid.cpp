@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
+
 using Kind = StringGrid::SortKind;
 Q_DECLARE_METATYPE(StringGrid::SortKind)
 
@@ -32,6 +35,7 @@ private slots:
     void bulkFillIsOneReset();
     void rowSourceTurnsIntoOwnTextsOnChange();
     void keyedRowFollowedWithoutReadingIt();
+    void reloadOfSortingRowsIsOneReset();
     void cellPicturesLookAsPainted_data();
     void cellPicturesLookAsPainted();
 
@@ -54,8 +58,22 @@ private:
                     return r;
             return -1;
         }
+        // Sorting rows give their rows ordered by a column's text, as a database does by an index.
+        std::shared_ptr<const StringGridRows> sorted(int col, Qt::SortOrder order) const override {
+            if (!sorts)
+                return nullptr;
+            auto ordered = std::make_shared<VectorRows>(rows);
+            std::stable_sort(ordered->rows.begin(), ordered->rows.end(),
+                             [&](const QStringList& a, const QStringList& b) {
+                                 return order == Qt::AscendingOrder ? a.value(col) < b.value(col)
+                                                                    : b.value(col) < a.value(col);
+                             });
+            ordered->searches = searches;
+            ordered->sorts = true;
+            return ordered;
+        }
         QVector<QStringList> rows;
-        bool searches = false;
+        bool searches = false, sorts = false;
         mutable int asked = 0;
         mutable QSet<int> rowsAsked;
     };
@@ -600,9 +618,6 @@ void TestStringGrid::keyedRowFollowedWithoutReadingIt() {
     QCOMPARE(grid.Row(), 902);
 }
 
-QTEST_MAIN(TestStringGrid)
-#include "tst_stringgrid.moc"
-
 // A cell drawn from its kept picture has the pixels of the cell painted anew, after whatever changed
 // since the picture was made; a background that is not one colour keeps no pictures.
 void TestStringGrid::cellPicturesLookAsPainted_data() {
@@ -665,3 +680,35 @@ void TestStringGrid::cellPicturesLookAsPainted() {
     const QImage painted = grid.grab().toImage();
     QVERIFY(fromPictures == painted);
 }
+
+// Rows that order themselves, reloaded under a sort, come in that order with a single reset of the view
+// (each reset walks every row's header section), the highlighted row kept by its key.
+void TestStringGrid::reloadOfSortingRowsIsOneReset() {
+    StringGrid grid;
+    grid.setColCount(2);
+    grid.setRowKeyColumn(0);
+    QVector<QStringList> rows;
+    for (int i = 0; i < 50; ++i)
+        rows.append({QStringLiteral("K%1").arg(i, 2, 10, QChar(u'0')), QString::number(i % 7)});
+    const auto source = [&rows] {
+        auto made = std::make_shared<VectorRows>(rows);
+        made->sorts = true;
+        return made;
+    };
+    grid.setRowSource(source());
+    grid.sortRows(1, Qt::DescendingOrder);
+    grid.setRow(grid.findRow(0, QStringLiteral("K20")));
+
+    rows.append({QStringLiteral("K50"), QStringLiteral("9")});
+    QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+    grid.setRowSource(source());
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(grid.Cells(0, 1), QStringLiteral("K50"));
+    QCOMPARE(grid.Cells(1, grid.RowCount() - 1), QStringLiteral("0"));
+    QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), 1);
+    QCOMPARE(grid.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(grid.Cells(0, grid.Row()), QStringLiteral("K20"));
+}
+
+QTEST_MAIN(TestStringGrid)
+#include "tst_stringgrid.moc"
