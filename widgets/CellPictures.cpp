@@ -25,15 +25,16 @@ const QImage* paintedImage(const QPainter& painter) {
     return device && device->devType() == QInternal::Image ? static_cast<const QImage*>(device) : nullptr;
 }
 
-// A picture drawn back through this painter lands on whole device pixels unchanged.
-bool drawsPicturesAsPainted(const QPainter& painter) {
-    if (!paintedImage(painter))
-        return false;
+// The image the painter paints on, when a picture drawn back through it lands on whole device pixels
+// unchanged.
+const QImage* imageTakingPictures(const QPainter& painter) {
+    const QImage* image = paintedImage(painter);
     const QTransform& t = painter.worldTransform();
     const qreal scale = painter.device()->devicePixelRatio();
-    return t.type() <= QTransform::TxTranslate && whole(t.dx() * scale) && whole(t.dy() * scale) &&
-           whole(scale) && scale >= 1 && painter.opacity() == 1.0 &&
-           painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    const bool asPainted = t.type() <= QTransform::TxTranslate && whole(t.dx() * scale) &&
+                           whole(t.dy() * scale) && whole(scale) && scale >= 1 && painter.opacity() == 1.0 &&
+                           painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    return asPainted ? image : nullptr;
 }
 
 } // namespace
@@ -45,8 +46,8 @@ size_t qHash(const CellPictures::Look& look, size_t seed) noexcept {
                       quintptr(look.style));
 }
 
-CellPictures::CellPictures(qint64 capacityBytes) {
-    setCapacity(capacityBytes);
+CellPictures::CellPictures() {
+    setCapacity(0);
 }
 
 void CellPictures::setCapacity(qint64 bytes) {
@@ -99,10 +100,9 @@ std::optional<QRgb> CellPictures::backgroundOf(const QWidget* widget) {
 
 void CellPictures::draw(QPainter* painter, const QWidget* paintedOn, const QRect& rect, Look look,
                         const Paint& paintUnder, const Paint& paintCell) {
-    const std::optional<QRgb> underneath =
-        m_pictures.maxCost() > 0 && !rect.isEmpty() && drawsPicturesAsPainted(*painter)
-            ? backgroundOf(paintedOn)
-            : std::nullopt;
+    const QImage* target =
+        m_pictures.maxCost() > 0 && !rect.isEmpty() ? imageTakingPictures(*painter) : nullptr;
+    const std::optional<QRgb> underneath = target ? backgroundOf(paintedOn) : std::nullopt;
     if (!underneath) {
         paintCell(painter, rect);
         return;
@@ -110,7 +110,7 @@ void CellPictures::draw(QPainter* painter, const QWidget* paintedOn, const QRect
     look.size = rect.size();
     look.underneath = *underneath;
     look.scale = int(painter->device()->devicePixelRatio());
-    look.format = paintedImage(*painter)->format();
+    look.format = target->format();
     if (const QImage* picture = m_pictures.object(look)) {
         painter->drawImage(rect.topLeft(), *picture);
         return;

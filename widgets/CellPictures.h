@@ -19,7 +19,8 @@ class QWidget;
 
 class CellPictures {
 public:
-    // Everything that decides a cell's pixels besides the view's font, which clears the pictures.
+    // Everything that decides a cell's pixels besides the view's font, which clears the pictures. The
+    // caller gives what the cell shows; draw fills in size, underneath, scale and format.
     struct Look {
         QString text;
         QSize size;
@@ -37,7 +38,8 @@ public:
         bool operator==(const Look&) const = default;
     };
 
-    explicit CellPictures(qint64 capacityBytes = 0);
+    // Keeps no pictures until setCapacity gives it room.
+    CellPictures();
 
     // Paints a cell at a rect of the painter; for a picture the rect is moved to the origin.
     using Paint = std::function<void(QPainter*, const QRect&)>;
