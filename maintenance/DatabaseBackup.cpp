@@ -12,6 +12,7 @@
 #include "maintenance/RestoreCandidate.h"
 #include "maintenance/ServerBackup.h"
 #include "maintenance/ServerRestore.h"
+#include "maintenance/TemporaryLeftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,6 +83,7 @@ bool BackupDatabaseFile(const QString& databaseFile, const QString& target) {
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo(folder).isWritable())
         return fail(QStringLiteral("备份目录只读，无法写入：%1").arg(folder));
+    const TemporaryLeftovers::FolderWork work(folder, TemporaryLeftovers::kBackupPattern);
     // Created owner-only before a byte of the guests' data goes in.
     QTemporaryFile temporary(folder + QStringLiteral("/.Data_XXXXXX.tmp"));
     if (!temporary.open() || !temporary.setPermissions(kOwnerOnly))
@@ -178,6 +180,8 @@ bool swapIn(QTemporaryFile& candidate, const QString& databaseFile) {
 
 RestoreResult restoreFile(const QString& chosen, const QDateTime& when) {
     const QString databaseFile = AppPaths::DatabaseFile();
+    const TemporaryLeftovers::FolderWork work(QFileInfo(databaseFile).absolutePath(),
+                                              TemporaryLeftovers::kRestorePattern);
     QString reason;
     const auto candidate = RestoreCandidate::Build(chosen, databaseFile, &reason);
     if (!candidate) {
@@ -202,6 +206,11 @@ RestoreResult restoreFile(const QString& chosen, const QDateTime& when) {
 // The same order as for the file: the archive is read and checked, the server's current data is backed
 // up, and only then are the rows replaced, in one transaction.
 RestoreResult restoreOnServer(const QString& chosen, const QDateTime& when) {
+    const ServerRestore::RestoreLock lock;
+    if (!lock.held()) {
+        fail(lock.failure());
+        return RestoreResult::Failed;
+    }
     QString reason;
     const auto rows = ServerRestore::Read(chosen, &reason);
     if (!rows) {

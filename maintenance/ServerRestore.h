@@ -9,9 +9,32 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace ServerRestore {
+
+// A restore holds this advisory lock of its database from before its backup until its rows are
+// replaced: a second restore started meanwhile is told so instead of meeting the first one's rows.
+inline constexpr long long kRestoreLockKey = 0x4c54'5253'5452; // "LTRSTR"
+inline const QString kAnotherRestore = QStringLiteral("另一台电脑正在还原数据，请稍后再试");
+
+class Session;
+// Takes the restore's lock on a session of its own, which keeps it until this object goes.
+class RestoreLock {
+public:
+    RestoreLock();
+    ~RestoreLock();
+    RestoreLock(const RestoreLock&) = delete;
+    RestoreLock& operator=(const RestoreLock&) = delete;
+    // Whether the lock is held; otherwise failure() says why (another restore, no server).
+    bool held() const { return m_failure.isEmpty(); }
+    const QString& failure() const { return m_failure; }
+
+private:
+    std::unique_ptr<Session> m_session;
+    QString m_failure;
+};
 
 // One table's rows from the archive: its columns (lowered) and each row's values, nullopt for NULL.
 struct TableRows {
