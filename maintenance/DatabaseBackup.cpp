@@ -14,6 +14,7 @@
 #include "maintenance/ServerRestore.h"
 #include "maintenance/TemporaryLeftovers.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -163,20 +164,60 @@ bool IsReceiptDatabase(const QString& file) {
 
 namespace {
 // The checked copy is renamed over the database: the database file is either the old one or the whole
-// new one. A journal or WAL left beside the old file belongs to it and must not be played into the new.
+// new one. A journal or WAL left beside the old file belongs to it and must not be played into the new;
+// it goes while the write lock keeps every other program from writing, before another program's
+// connection to the new file may start a journal of its own under the same name.
 bool swapIn(QTemporaryFile& candidate, const QString& databaseFile) {
     // No connection of this program stays on the old file: the next statement opens the new one.
     ADOHelper::CloseFileConnections();
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(databaseFile + QLatin1String(suffix));
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(candidate.fileName()).toStdString(),
                             QFile::encodeName(databaseFile).toStdString(), error);
     if (error)
         return fail(QStringLiteral("无法替换数据库文件：%1").arg(QString::fromLocal8Bit(error.message())));
     candidate.setAutoRemove(false);
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(databaseFile + QLatin1String(suffix));
     return true;
 }
+
+// The database's write lock, taken before the current data is backed up and let go of only after the
+// checked copy has been renamed over the file: a save of another program either lands before it (and
+// is in that backup) or waits and then finds the new file. Writers that save without pause release the
+// lock for moments only, so it is asked for in 1 ms steps.
+class WriteLock {
+public:
+    explicit WriteLock(const QString& databaseFile) : m_db(databaseFile, SQLITE_OPEN_READWRITE) {}
+    ~WriteLock() {
+        if (m_held)
+            m_db.exec(QStringLiteral("ROLLBACK"));
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    bool take() {
+        QDeadlineTimer deadline(kBusyRetryMs);
+        sqlite3_busy_handler(m_db.handle(), waitOneMillisecond, &deadline);
+        m_held = m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        sqlite3_busy_handler(m_db.handle(), nullptr, nullptr);
+        if (!m_held)
+            return fail(
+                QStringLiteral("其他电脑正在保存数据，暂时无法还原，请稍后再试（%1）").arg(m_db.errorText()));
+        int moved = 0;
+        sqlite3_file_control(m_db.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+        return !moved || fail(QStringLiteral("数据库文件刚被另一台电脑替换（还原），请稍后再试。"));
+    }
+
+private:
+    static int waitOneMillisecond(void* deadline, int) {
+        if (static_cast<QDeadlineTimer*>(deadline)->hasExpired())
+            return 0;
+        sqlite3_sleep(1);
+        return 1;
+    }
+    SqliteFile m_db;
+    bool m_held = false;
+};
 
 RestoreResult restoreFile(const QString& chosen, const QDateTime& when) {
     const QString databaseFile = AppPaths::DatabaseFile();
@@ -188,19 +229,32 @@ RestoreResult restoreFile(const QString& chosen, const QDateTime& when) {
         fail(reason);
         return RestoreResult::Failed;
     }
-    // The current data is kept as a backup like any other before it is replaced.
-    if (QFileInfo::exists(databaseFile) && !RunBackup(BackupFolder(), when)) {
-        fail(QStringLiteral("无法先备份当前数据：") + failureDetail);
-        return RestoreResult::Failed;
+    // The current data is kept as a backup like any other before it is replaced, under the write lock.
+    // Its row of the trail goes into the new database with the restore's: the lock keeps this program
+    // from writing it into the current one as well.
+    std::optional<WriteLock> lock;
+    QString trailRows = AuditTrail::InsertStatement(entryOf(AuditTrail::kRestore, chosen));
+    if (QFileInfo::exists(databaseFile)) {
+        if (!lock.emplace(databaseFile).take())
+            return RestoreResult::Failed;
+        if (!backUpAndLog(BackupFolder(), when, false)) {
+            fail(QStringLiteral("无法先备份当前数据：") + failureDetail);
+            return RestoreResult::Failed;
+        }
+        trailRows =
+            AuditTrail::InsertStatement(entryOf(AuditTrail::kBackup, BackupFileName(BackupFolder(), when))) +
+            QStringLiteral(";") + trailRows;
     }
     // The trail is carried over only now, so that the backup's own row goes with it.
-    if (!RestoreCandidate::CarryTrail(candidate->fileName(), databaseFile,
-                                      AuditTrail::InsertStatement(entryOf(AuditTrail::kRestore, chosen)),
-                                      &reason)) {
+    if (!RestoreCandidate::CarryTrail(candidate->fileName(), databaseFile, trailRows, &reason)) {
         fail(reason);
         return RestoreResult::Failed;
     }
-    return swapIn(*candidate, databaseFile) ? RestoreResult::Restored : RestoreResult::Failed;
+    ADOHelper::ReplacingFileHere(true);
+    if (swapIn(*candidate, databaseFile))
+        return RestoreResult::Restored;
+    ADOHelper::ReplacingFileHere(false);
+    return RestoreResult::Failed;
 }
 
 // The same order as for the file: the archive is read and checked, the server's current data is backed
