@@ -196,13 +196,16 @@ public:
     WriteLock& operator=(const WriteLock&) = delete;
 
     bool take() {
+        if (!m_db.isOpen())
+            return fail(QStringLiteral("无法打开数据库文件：%1").arg(m_db.errorText()));
         QDeadlineTimer deadline(kBusyRetryMs);
         sqlite3_busy_handler(m_db.handle(), waitOneMillisecond, &deadline);
         m_held = m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
         sqlite3_busy_handler(m_db.handle(), nullptr, nullptr);
+        if (!m_held && (sqlite3_errcode(m_db.handle()) & 0xFF) == SQLITE_BUSY)
+            return fail(QStringLiteral("其他电脑正在保存数据，暂时无法还原，请稍后再试。"));
         if (!m_held)
-            return fail(
-                QStringLiteral("其他电脑正在保存数据，暂时无法还原，请稍后再试（%1）").arg(m_db.errorText()));
+            return fail(QStringLiteral("无法锁定数据库文件：%1").arg(m_db.errorText()));
         int moved = 0;
         sqlite3_file_control(m_db.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved);
         return !moved || fail(QStringLiteral("数据库文件刚被另一台电脑替换（还原），请稍后再试。"));

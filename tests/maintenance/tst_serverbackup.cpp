@@ -10,8 +10,11 @@
 #include "maintenance/ServerBackup.h"
 #include "maintenance/ServerRestore.h"
 #include "maintenance/TfrmDatabaseRestore.h"
+#include "masterdata/RoomStore.h"
+#include "masterdata/UserStore.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PgTestDatabase.h"
+#include "tests/support/SampleReceipt.h"
 
 #include <QDir>
 #include <QFile>
@@ -228,6 +231,30 @@ private slots:
         QCOMPARE(backupFiles().size(), 1);
         QCOMPARE(int(DatabaseBackup::RunRestore(saved, second)), int(RestoreResult::Restored));
         QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s}));
+    }
+
+    // The largest IDs a restore accepts still leave every table room for the next save.
+    void savesWorkOnEveryTableAfterARestore() {
+        server->database.execRaw(
+            u"insert into tb_Room(ID, RoomNo) values (2147483646, '101');"
+            "update tb_User set ID = 2147483646;"
+            "insert into tb_ReceiptDetail(ID, ReceiptNO, Name) values (2147483646, 'A1', '李四');"
+            "insert into tb_Remark(ID, Name) values (2147483646, '含早')"_s);
+        QVERIFY(DatabaseBackup::RunBackup(backupFolder, first));
+        QCOMPARE(int(DatabaseBackup::RunRestore(DatabaseBackup::BackupFileName(backupFolder, first), second)),
+                 int(RestoreResult::Restored));
+        GlobalHelper::CurrentUserName = u"admin"_s;
+        ReceiptStore::ReceiptInput receipt = SampleReceiptInput(u"A3"_s);
+        receipt.guests = {
+            {u"张三"_s, u"13800000000"_s, u"110101199003071234"_s, u"浙A12345"_s, u"杭州"_s, u"否"_s}};
+        QVERIFY(ReceiptStore::AddReceipt(receipt, QDateTime(QDate(2016, 8, 29), QTime(10, 0))).stored);
+        QVERIFY(RoomStore::InsertRoom({QString(), u"102"_s, u"150"_s, u"100"_s}));
+        QVERIFY(UserStore::InsertUser({QString(), u"clerk"_s, u"前台"_s, u"pw"_s,
+                                       GlobalHelper::kPowerOrdinary, GlobalHelper::kStatusActive}));
+        QVERIFY(ADOHelper::ExecInsert(u"insert into tb_Remark (Name) values ('无烟')"_s, ADOHelper::kAccess));
+        QCOMPARE(server->database.queryRaw(u"select max(ID) from tb_Room"_s), QStringList{u"2147483647"_s});
+        QCOMPARE(server->database.queryRaw(u"select count(*) from tb_ReceiptDetail where ReceiptNO = 'A3'"_s),
+                 QStringList{u"1"_s});
     }
 
     void backupNeverReplacesAFile() {
