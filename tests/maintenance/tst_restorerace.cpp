@@ -31,6 +31,9 @@ class TestRestoreRace : public DataTestCase {
     void startDesk() {
         desk = std::make_unique<QProcess>();
         desk->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        desk->setProcessEnvironment(environment);
         desk->start(QStringLiteral(LANTING_RESTORE_DESK), {fixture->programFolder()});
         QVERIFY2(desk->waitForStarted(), qPrintable(desk->errorString()));
     }
