@@ -263,7 +263,7 @@ RestoreResult restoreFile(const QString& chosen, const QDateTime& when) {
 // The same order as for the file: the archive is read and checked, the server's current data is backed
 // up, and only then are the rows replaced, in one transaction.
 RestoreResult restoreOnServer(const QString& chosen, const QDateTime& when) {
-    const ServerRestore::RestoreLock lock;
+    ServerRestore::RestoreLock lock;
     if (!lock.held()) {
         fail(lock.failure());
         return RestoreResult::Failed;
@@ -274,12 +274,20 @@ RestoreResult restoreOnServer(const QString& chosen, const QDateTime& when) {
         fail(reason);
         return RestoreResult::Failed;
     }
-    if (!RunBackup(BackupFolder(), when)) {
+    // As on the file, no other desk writes from before the backup until the rows are replaced, and the
+    // backup's row of the trail goes in with the restore's.
+    if (!lock.excludeWriters()) {
+        fail(lock.failure());
+        return RestoreResult::Failed;
+    }
+    if (!backUpAndLog(BackupFolder(), when, false)) {
         fail(QStringLiteral("无法先备份当前数据：") + failureDetail);
         return RestoreResult::Failed;
     }
-    if (!ServerRestore::Replace(*rows, AuditTrail::InsertStatement(entryOf(AuditTrail::kRestore, chosen)),
-                                &reason)) {
+    const QStringList trailRows{
+        AuditTrail::InsertStatement(entryOf(AuditTrail::kBackup, BackupFileName(BackupFolder(), when))),
+        AuditTrail::InsertStatement(entryOf(AuditTrail::kRestore, chosen))};
+    if (!ServerRestore::Replace(lock, *rows, trailRows, &reason)) {
         fail(reason);
         return RestoreResult::Failed;
     }

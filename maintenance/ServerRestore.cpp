@@ -222,7 +222,27 @@ RestoreLock::RestoreLock() : m_session(std::make_unique<Session>()) {
         m_failure = kAnotherRestore;
 }
 
-RestoreLock::~RestoreLock() = default; // the session's end lets go of the lock
+RestoreLock::~RestoreLock() = default; // the session's end lets go of the lock and rolls back
+
+// A desk that is committing holds its locks for moments; the restore waits for them as long as a write
+// waits for a busy database.
+constexpr int kWriterWaitSeconds = 10;
+
+bool RestoreLock::excludeWriters() {
+    QStringList tables;
+    for (const QString& table : serverTables() + QStringList{QStringLiteral("tb_AuditLog")})
+        tables << table.toLower();
+    const bool locked =
+        m_session->run(QStringLiteral("begin")) &&
+        m_session->run(QStringLiteral("set local lock_timeout = '%1s'").arg(kWriterWaitSeconds)) &&
+        m_session->run(
+            QStringLiteral("lock table %1 in exclusive mode").arg(tables.join(QStringLiteral(", "))));
+    if (!locked) {
+        m_failure = QStringLiteral("其他电脑正在保存数据，暂时无法还原，请稍后再试。");
+        m_session->run(QStringLiteral("rollback"));
+    }
+    return locked;
+}
 
 namespace {
 
@@ -391,14 +411,11 @@ std::optional<ArchiveRows> Read(const QString& archive, QString* reason) {
     return rows;
 }
 
-bool Replace(const ArchiveRows& archive, const QString& restoreRow, QString* reason) {
-    Session session;
-    if (!session.connected())
-        return fail(reason, QStringLiteral("无法连接数据库服务器：%1").arg(session.errorText()));
-    if (!session.run(QStringLiteral("begin")))
-        return fail(reason, session.errorText());
-    const bool replaced =
-        replaceIn(session, archive, reason) && (session.run(restoreRow) || fail(reason, session.errorText()));
+bool Replace(RestoreLock& lock, const ArchiveRows& archive, const QStringList& trailRows, QString* reason) {
+    Session& session = lock.session();
+    bool replaced = replaceIn(session, archive, reason);
+    for (const QString& row : trailRows)
+        replaced = replaced && (session.run(row) || fail(reason, session.errorText()));
     if (!replaced) {
         session.run(QStringLiteral("rollback"));
         return false;

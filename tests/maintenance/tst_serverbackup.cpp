@@ -233,6 +233,36 @@ private slots:
         QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s}));
     }
 
+    // Another desk's save in progress keeps the restore from starting its backup: a save committed
+    // between the backup and the replaced rows would be in neither. While the desk does not let go the
+    // restore refuses; the save is then stored, and the next restore's backup holds it.
+    void restoreWaitsForAWriteInProgress() {
+        QVERIFY(DatabaseBackup::RunBackup(backupFolder, first));
+        const QString saved = DatabaseBackup::BackupFileName(backupFolder, first);
+        PGconn* otherDesk =
+            PQconnectdb(ADOHelper::GetConnString(ADOHelper::kPostgreSql).toUtf8().constData());
+        QCOMPARE(PQstatus(otherDesk), CONNECTION_OK);
+        PGresult* begun =
+            PQexec(otherDesk, "begin; insert into tb_ReceiptMain(ReceiptNO, Total) values ('H1', 1)");
+        QCOMPARE(PQresultStatus(begun), PGRES_COMMAND_OK);
+        PQclear(begun);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^还原数据失败： .*其他电脑正在保存数据"_s));
+        const int result = int(DatabaseBackup::RunRestore(saved, second));
+        const QString failure = DatabaseBackup::LastFailure();
+        PQclear(PQexec(otherDesk, "commit"));
+        PQfinish(otherDesk);
+        QCOMPARE(result, int(RestoreResult::Failed));
+        QCOMPARE(failure, u"其他电脑正在保存数据，暂时无法还原，请稍后再试。"_s);
+        QCOMPARE(backupFiles().size(), 1);
+        QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s, u"H1"_s}));
+        QCOMPARE(int(DatabaseBackup::RunRestore(saved, second)), int(RestoreResult::Restored));
+        QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s}));
+        QCOMPARE(int(DatabaseBackup::RunRestore(DatabaseBackup::BackupFileName(backupFolder, second),
+                                                second.addSecs(1))),
+                 int(RestoreResult::Restored));
+        QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s, u"H1"_s}));
+    }
+
     // The largest IDs a restore accepts still leave every table room for the next save.
     void savesWorkOnEveryTableAfterARestore() {
         server->database.execRaw(
