@@ -4,10 +4,30 @@
 #include "app/GlobalHelper.h"
 #include "data/ADOHelper.h"
 
+#include <QStringDecoder>
+
 namespace LoginUserStore {
 
 using ADOHelper::JoinLines;
 using ADOHelper::Quoted;
+
+bool IsLoginName(const QString& userName) {
+    if (!userName.isValidUtf16() || userName.contains(QChar::ReplacementCharacter))
+        return false;
+    bool visible = false;
+    for (const char32_t c : userName.toUcs4()) {
+        if (QChar::category(c) == QChar::Other_Control)
+            return false;
+        visible = visible || (QChar::isPrint(c) && !QChar::isSpace(c));
+    }
+    return visible;
+}
+
+bool IsLoginName(QByteArrayView storedUtf8) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString name = decoder(storedUtf8);
+    return !decoder.hasError() && IsLoginName(name);
+}
 
 QStringList ActiveUserNames() {
     ResultSet query;
@@ -17,7 +37,8 @@ QStringList ActiveUserNames() {
                         ADOHelper::kAccess);
     QStringList names;
     for (query.first(); !query.eof(); query.next())
-        names << query.fieldAsString(QStringLiteral("UserName"));
+        if (const QString name = query.fieldAsString(QStringLiteral("UserName")); IsLoginName(name))
+            names << name;
     return names;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The store of the users the login reads: which names it offers and the rows a typed name may open.
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,15 @@ struct LoginUser {
     QString passwordHash; // PWD as stored
 };
 
-// The user names of the active users, as the database returns them.
+// Whether the login list offers a user name: at least one visible character and no control character.
+// A name the database could not give back as UTF-8 arrives holding U+FFFD and is never offered: it
+// could not be typed to match the stored bytes.
+bool IsLoginName(const QString& userName);
+// The same for a name as stored: valid UTF-8 and then the rule above.
+bool IsLoginName(QByteArrayView storedUtf8);
+
+// The user names of the active users that the login list offers (IsLoginName), as the database
+// returns them.
 QStringList ActiveUserNames();
 // The active users of that name (compared as the database compares text). Throws EDatabaseError when
 // the database cannot be read.

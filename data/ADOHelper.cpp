@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
+#include <functional>
+#include <mutex>
 
 namespace ADOHelper {
 namespace {
@@ -29,6 +31,28 @@ thread_local QString lastConnectFailure;
 
 std::atomic<quint64> connectionsOpened{0};
 
+// The notice of a file another program replaced: told once, never for this program's own restore.
+std::mutex replacedMutex;
+std::function<void()> replacedHandler;
+bool replacedTold = false;
+bool replacingHere = false;
+
+// A kept connection found its file replaced: by another program's restore when a file is at the path
+// again (a deleted file is the connection test's to report) and this program is not replacing it.
+void noticeReplacedFile(const QString& path) {
+    if (!Engine::IdentifyFile(path))
+        return;
+    std::function<void()> handler;
+    {
+        const std::lock_guard lock(replacedMutex);
+        if (replacingHere || replacedTold || !replacedHandler)
+            return;
+        replacedTold = true;
+        handler = replacedHandler;
+    }
+    handler();
+}
+
 // One call's connection test and the connection its statements run on: the thread's kept connection
 // when it still fits (same file, not replaced since; same server, link not seen broken), else a new one
 // that is kept for the calls after. Where they go is read from the settings once per call. Every
@@ -43,9 +67,14 @@ public:
         Engine::KeptConnection& slot = this->slot();
         if (slot.connection) {
             slot.connection->endCall();
-            // The call's own writes changed the file's size and time: they are no replacement.
-            if (!slot.onServer)
+            // The call's own writes changed the file's size and time: they are no replacement. A file
+            // renamed over the connection's during the call is, and the connection goes with the old one.
+            if (!slot.onServer && slot.connection->fileReplaced()) {
+                slot.connection.reset();
+                noticeReplacedFile(slot.target);
+            } else if (!slot.onServer) {
                 slot.file = Engine::IdentifyFile(slot.target);
+            }
         }
         if (m_kept)
             m_kept->giveBack();
@@ -116,6 +145,10 @@ private:
             return false;
         // A file renamed or copied over the one the connection has open is opened anew.
         if (!m_server) {
+            if (slot.connection->fileReplaced()) {
+                noticeReplacedFile(target);
+                return false;
+            }
             const auto file = Engine::IdentifyFile(target);
             if (!file || file != slot.file)
                 return false;
@@ -257,6 +290,18 @@ quint64 ConnectionsOpened() {
 
 void CloseFileConnections() {
     Engine::CloseKeptFileConnections();
+}
+
+void SetFileReplacedHandler(std::function<void()> handler) {
+    const std::lock_guard lock(replacedMutex);
+    replacedHandler = std::move(handler);
+    replacedTold = false;
+    replacingHere = false; // a watch starts afresh
+}
+
+void ReplacingFileHere(bool replacing) {
+    const std::lock_guard lock(replacedMutex);
+    replacingHere = replacing;
 }
 
 bool TryConnect(int timeoutSeconds, const QString& kind) {

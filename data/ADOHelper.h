@@ -55,6 +55,14 @@ quint64 ConnectionsOpened();
 // Closes every thread's kept connection to the embedded file (waiting for a call in progress to end),
 // for a restore that is about to rename another file over it; the next call opens the new file.
 void CloseFileConnections();
+// handler is called once, on the thread that noticed, when a kept connection finds that another
+// program renamed a file over the embedded database (a restore at another desk): that call and every
+// one after use the new file. An empty handler stops the notice. Setting one starts afresh: told
+// again, and a replacement of this program's own (ReplacingFileHere) is over.
+void SetFileReplacedHandler(std::function<void()> handler);
+// This program's own restore is replacing the file (true until it ends, false again when it failed):
+// no notice for it.
+void ReplacingFileHere(bool replacing);
 
 // Runs one statement without any message; for upkeep whose failure changes nothing for the clerk.
 bool ExecQuietly(const QString& statement);

@@ -80,6 +80,9 @@ public:
     virtual bool usable() = 0;
     // The call that used the connection is over: nothing of the call's may stay attached to it.
     virtual void endCall() {}
+    // Whether the file the connection has open is no longer the one at its path (another file renamed
+    // over it, or it was deleted): the connection must not be used again. Never on the server.
+    virtual bool fileReplaced() { return false; }
     // Whether the transaction named by an ECommitUnknown's key was stored: true or false, or nothing
     // while the server cannot tell yet (the old session is still finishing it) or at all.
     virtual std::optional<bool> transactionCommitted(const QString&) { return std::nullopt; }

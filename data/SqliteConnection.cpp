@@ -10,10 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <sqlite3.h>
-#if defined(Q_OS_UNIX)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include <vector>
 
 namespace ADOHelper::Engine {
 namespace {
@@ -24,23 +21,30 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 
 // The connection test: the file can be read and begins as every SQLite database does. That is all an
 // open asks of the file (SQLite itself reads nothing before the first statement), and it runs before
-// every statement, so it is done with one open and one read.
+// every statement, so it is done with one open and one read. Through SQLite's own file layer: a close
+// of a descriptor of our own would drop every lock this process holds on the file (POSIX locks belong
+// to the process), such as another thread's write lock, where SQLite keeps its descriptor until the
+// locks are gone.
 bool looksLikeSqliteFile(const QString& path) {
     static constexpr char kHeader[] = "SQLite format 3";
     char head[sizeof kHeader] = {};
-#if defined(Q_OS_UNIX)
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs)
         return false;
-    const ssize_t got = ::pread(fd, head, sizeof head, 0);
-    ::close(fd);
-#else
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::vector<char> room(size_t(vfs->szOsFile));
+    auto* file = reinterpret_cast<sqlite3_file*>(room.data());
+    // SQLite's file layer may read parameters after the name: the names it hands over end in NULs.
+    const QByteArray name = QFile::encodeName(path) + QByteArray(4, '\0');
+    int opened = 0;
+    if (vfs->xOpen(vfs, name.constData(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &opened) !=
+        SQLITE_OK) {
+        if (file->pMethods)
+            file->pMethods->xClose(file);
         return false;
-    const qint64 got = file.read(head, sizeof head);
-#endif
-    return got == qint64(sizeof head) && memcmp(head, kHeader, sizeof head) == 0;
+    }
+    const int read = file->pMethods->xRead(file, head, int(sizeof head), 0);
+    file->pMethods->xClose(file);
+    return read == SQLITE_OK && memcmp(head, kHeader, sizeof head) == 0;
 }
 
 // Jet's LCase and UCase, over all letters (SQLite's own lower() knows ASCII only).
@@ -108,7 +112,21 @@ public:
             throw EDatabaseError(QStringLiteral("一次只能执行一条语句。"));
         if (!stmt) // nothing but blanks or comments
             return 0;
+        if (!needsOwnTransaction(stmt))
+            return stepAll(stmt, translated, rows);
+        beginWrite();
+        try {
+            const int changed = stepAll(stmt, translated, rows);
+            exec("COMMIT");
+            return changed;
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
 
+    // Steps through the statement, filling rows when asked; the number of rows it changed.
+    int stepAll(sqlite3_stmt* stmt, const JetSql::Translated& translated, ResultSet* rows) {
         const int columns = sqlite3_column_count(stmt);
         const int visible = translated.hasRankColumn ? columns - 1 : columns;
         QVector<bool> dateTime(visible), real(visible);
@@ -155,6 +173,17 @@ public:
         return sqlite3_changes(m_db);
     }
 
+    // A write outside a transaction gets one of its own, so that it too is checked against a replaced
+    // file once it holds the write lock.
+    bool needsOwnTransaction(sqlite3_stmt* stmt) const {
+        if (sqlite3_stmt_readonly(stmt) || !sqlite3_get_autocommit(m_db))
+            return false;
+        const QByteArray first = QByteArray(sqlite3_sql(stmt)).trimmed().left(8).toUpper();
+        // These refuse to run inside a transaction, or change how the file is kept.
+        return !first.startsWith("VACUUM") && !first.startsWith("PRAGMA") && !first.startsWith("ATTACH") &&
+               !first.startsWith("DETACH");
+    }
+
     // A whole amount such as 360.0 is written as SQLite itself writes it ("360.0"), without its general
     // number formatting, which is the costliest step of reading a long list of amounts.
     static bool appendWholeReal(sqlite3_stmt* stmt, int column, ResultSet* rows) {
@@ -172,7 +201,20 @@ public:
     }
 
     void rollback() noexcept override { sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); }
-    void beginWrite() override { exec("BEGIN IMMEDIATE"); }
+    // A restore elsewhere holds the write lock until its file is renamed over this one; the lock then
+    // granted is on the old, deleted file, so the write is refused as busy and tried again on a new
+    // connection, which opens the new file.
+    void beginWrite() override {
+        exec("BEGIN IMMEDIATE");
+        if (fileReplaced()) {
+            rollback();
+            throw EDatabaseBusy(QStringLiteral("数据库文件已被替换（另一台电脑还原了数据）。"));
+        }
+    }
+    bool fileReplaced() override {
+        int moved = 0;
+        return sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+    }
     void commit() override { exec("COMMIT"); }
     bool mayRerunTransaction() const override { return false; }
     bool usable() override { return sqlite3_get_autocommit(m_db) != 0; }

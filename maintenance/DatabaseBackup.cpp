@@ -12,7 +12,9 @@
 #include "maintenance/RestoreCandidate.h"
 #include "maintenance/ServerBackup.h"
 #include "maintenance/ServerRestore.h"
+#include "maintenance/TemporaryLeftovers.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,6 +84,7 @@ bool BackupDatabaseFile(const QString& databaseFile, const QString& target) {
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo(folder).isWritable())
         return fail(QStringLiteral("备份目录只读，无法写入：%1").arg(folder));
+    const TemporaryLeftovers::FolderWork work(folder, TemporaryLeftovers::kBackupPattern);
     // Created owner-only before a byte of the guests' data goes in.
     QTemporaryFile temporary(folder + QStringLiteral("/.Data_XXXXXX.tmp"));
     if (!temporary.open() || !temporary.setPermissions(kOwnerOnly))
@@ -161,59 +164,130 @@ bool IsReceiptDatabase(const QString& file) {
 
 namespace {
 // The checked copy is renamed over the database: the database file is either the old one or the whole
-// new one. A journal or WAL left beside the old file belongs to it and must not be played into the new.
+// new one. A journal or WAL left beside the old file belongs to it and must not be played into the new;
+// it goes while the write lock keeps every other program from writing, before another program's
+// connection to the new file may start a journal of its own under the same name.
 bool swapIn(QTemporaryFile& candidate, const QString& databaseFile) {
     // No connection of this program stays on the old file: the next statement opens the new one.
     ADOHelper::CloseFileConnections();
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(databaseFile + QLatin1String(suffix));
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(candidate.fileName()).toStdString(),
                             QFile::encodeName(databaseFile).toStdString(), error);
     if (error)
         return fail(QStringLiteral("无法替换数据库文件：%1").arg(QString::fromLocal8Bit(error.message())));
     candidate.setAutoRemove(false);
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(databaseFile + QLatin1String(suffix));
     return true;
 }
 
+// The database's write lock, taken before the current data is backed up and let go of only after the
+// checked copy has been renamed over the file: a save of another program either lands before it (and
+// is in that backup) or waits and then finds the new file. Writers that save without pause release the
+// lock for moments only, so it is asked for in 1 ms steps.
+class WriteLock {
+public:
+    explicit WriteLock(const QString& databaseFile) : m_db(databaseFile, SQLITE_OPEN_READWRITE) {}
+    ~WriteLock() {
+        if (m_held)
+            m_db.exec(QStringLiteral("ROLLBACK"));
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    bool take() {
+        if (!m_db.isOpen())
+            return fail(QStringLiteral("无法打开数据库文件：%1").arg(m_db.errorText()));
+        QDeadlineTimer deadline(kBusyRetryMs);
+        sqlite3_busy_handler(m_db.handle(), waitOneMillisecond, &deadline);
+        m_held = m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        sqlite3_busy_handler(m_db.handle(), nullptr, nullptr);
+        if (!m_held && (sqlite3_errcode(m_db.handle()) & 0xFF) == SQLITE_BUSY)
+            return fail(QStringLiteral("其他电脑正在保存数据，暂时无法还原，请稍后再试。"));
+        if (!m_held)
+            return fail(QStringLiteral("无法锁定数据库文件：%1").arg(m_db.errorText()));
+        int moved = 0;
+        sqlite3_file_control(m_db.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+        return !moved || fail(QStringLiteral("数据库文件刚被另一台电脑替换（还原），请稍后再试。"));
+    }
+
+private:
+    static int waitOneMillisecond(void* deadline, int) {
+        if (static_cast<QDeadlineTimer*>(deadline)->hasExpired())
+            return 0;
+        sqlite3_sleep(1);
+        return 1;
+    }
+    SqliteFile m_db;
+    bool m_held = false;
+};
+
 RestoreResult restoreFile(const QString& chosen, const QDateTime& when) {
     const QString databaseFile = AppPaths::DatabaseFile();
+    const TemporaryLeftovers::FolderWork work(QFileInfo(databaseFile).absolutePath(),
+                                              TemporaryLeftovers::kRestorePattern);
     QString reason;
     const auto candidate = RestoreCandidate::Build(chosen, databaseFile, &reason);
     if (!candidate) {
         fail(reason);
         return RestoreResult::Failed;
     }
-    // The current data is kept as a backup like any other before it is replaced.
-    if (QFileInfo::exists(databaseFile) && !RunBackup(BackupFolder(), when)) {
-        fail(QStringLiteral("无法先备份当前数据：") + failureDetail);
-        return RestoreResult::Failed;
+    // The current data is kept as a backup like any other before it is replaced, under the write lock.
+    // Its row of the trail goes into the new database with the restore's: the lock keeps this program
+    // from writing it into the current one as well.
+    std::optional<WriteLock> lock;
+    QString trailRows = AuditTrail::InsertStatement(entryOf(AuditTrail::kRestore, chosen));
+    if (QFileInfo::exists(databaseFile)) {
+        if (!lock.emplace(databaseFile).take())
+            return RestoreResult::Failed;
+        if (!backUpAndLog(BackupFolder(), when, false)) {
+            fail(QStringLiteral("无法先备份当前数据：") + failureDetail);
+            return RestoreResult::Failed;
+        }
+        trailRows =
+            AuditTrail::InsertStatement(entryOf(AuditTrail::kBackup, BackupFileName(BackupFolder(), when))) +
+            QStringLiteral(";") + trailRows;
     }
     // The trail is carried over only now, so that the backup's own row goes with it.
-    if (!RestoreCandidate::CarryTrail(candidate->fileName(), databaseFile,
-                                      AuditTrail::InsertStatement(entryOf(AuditTrail::kRestore, chosen)),
-                                      &reason)) {
+    if (!RestoreCandidate::CarryTrail(candidate->fileName(), databaseFile, trailRows, &reason)) {
         fail(reason);
         return RestoreResult::Failed;
     }
-    return swapIn(*candidate, databaseFile) ? RestoreResult::Restored : RestoreResult::Failed;
+    ADOHelper::ReplacingFileHere(true);
+    if (swapIn(*candidate, databaseFile))
+        return RestoreResult::Restored;
+    ADOHelper::ReplacingFileHere(false);
+    return RestoreResult::Failed;
 }
 
 // The same order as for the file: the archive is read and checked, the server's current data is backed
 // up, and only then are the rows replaced, in one transaction.
 RestoreResult restoreOnServer(const QString& chosen, const QDateTime& when) {
+    ServerRestore::RestoreLock lock;
+    if (!lock.held()) {
+        fail(lock.failure());
+        return RestoreResult::Failed;
+    }
     QString reason;
     const auto rows = ServerRestore::Read(chosen, &reason);
     if (!rows) {
         fail(reason);
         return RestoreResult::Failed;
     }
-    if (!RunBackup(BackupFolder(), when)) {
+    // As on the file, no other desk writes from before the backup until the rows are replaced, and the
+    // backup's row of the trail goes in with the restore's.
+    if (!lock.excludeWriters()) {
+        fail(lock.failure());
+        return RestoreResult::Failed;
+    }
+    if (!backUpAndLog(BackupFolder(), when, false)) {
         fail(QStringLiteral("无法先备份当前数据：") + failureDetail);
         return RestoreResult::Failed;
     }
-    if (!ServerRestore::Replace(*rows, AuditTrail::InsertStatement(entryOf(AuditTrail::kRestore, chosen)),
-                                &reason)) {
+    const QStringList trailRows{
+        AuditTrail::InsertStatement(entryOf(AuditTrail::kBackup, BackupFileName(BackupFolder(), when))),
+        AuditTrail::InsertStatement(entryOf(AuditTrail::kRestore, chosen))};
+    if (!ServerRestore::Replace(lock, *rows, trailRows, &reason)) {
         fail(reason);
         return RestoreResult::Failed;
     }

@@ -48,7 +48,8 @@ bool IsReceiptDatabase(const QString& file);
 enum class RestoreResult { Restored, NotAdministrator, NoFile, Failed };
 
 // Replaces the database with the rows of chosenFile (blanks around the name are ignored). Only for an
-// administrator; the current database is first backed up into the backup folder. A refused file
+// administrator; the current database is first backed up into the backup folder, with every other
+// program's writes kept out from before that backup until the new data is in place. A refused file
 // leaves the database as it was, byte for byte, and LastFailure() says why.
 RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when);
 

@@ -1,6 +1,7 @@
 #include "maintenance/RestoreCandidate.h"
 
 #include "app/GlobalHelper.h"
+#include "app/LoginUserStore.h"
 #include "data/PasswordHash.h"
 #include "data/SqliteFile.h"
 
@@ -220,17 +221,40 @@ bool hashPasswords(const SqliteFile& fresh, QString* reason) {
 }
 
 // After the passwords are hashed every stored password is one login verifies, so an active
-// administrator with a user name is one who can log in.
+// administrator whose name the login list offers is one who can log in. The name is judged as stored:
+// bytes that are no UTF-8 would show as U+FFFD, which nobody can type.
 bool hasAdministrator(const SqliteFile& fresh) {
-    const Statement count(fresh.handle(), QStringLiteral("SELECT count(*) FROM tb_User WHERE Power = ? AND "
-                                                         "Status = ? AND coalesce(UserName, '') <> ''"));
-    if (!count.get())
+    const Statement names(fresh.handle(), QStringLiteral("SELECT CAST(UserName AS BLOB) FROM tb_User "
+                                                         "WHERE Power = ? AND Status = ?"));
+    if (!names.get())
         return false;
     const QByteArray power = GlobalHelper::kPowerAdministrator.toUtf8();
     const QByteArray active = GlobalHelper::kStatusActive.toUtf8();
-    sqlite3_bind_text(count.get(), 1, power.constData(), int(power.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(count.get(), 2, active.constData(), int(active.size()), SQLITE_TRANSIENT);
-    return sqlite3_step(count.get()) == SQLITE_ROW && sqlite3_column_int(count.get(), 0) > 0;
+    sqlite3_bind_text(names.get(), 1, power.constData(), int(power.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(names.get(), 2, active.constData(), int(active.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(names.get()) == SQLITE_ROW) {
+        const QByteArrayView name(static_cast<const char*>(sqlite3_column_blob(names.get(), 0)),
+                                  sqlite3_column_bytes(names.get(), 0));
+        if (LoginUserStore::IsLoginName(name))
+            return true;
+    }
+    return false;
+}
+
+// Every table's IDs must leave room for the rows saved after the restore, and stay exact wherever an
+// ID passes through a double.
+bool checkIds(const SqliteFile& fresh, const QString& table, QString* reason) {
+    const auto outside = fresh.column(QStringLiteral("SELECT ID FROM %1 WHERE ID < 1 OR ID > %2 LIMIT 1")
+                                          .arg(quotedName(table))
+                                          .arg(kLargestId));
+    if (!outside) {
+        *reason = fresh.errorText();
+        return false;
+    }
+    if (outside->isEmpty())
+        return true;
+    *reason = IdOutOfRange(table, outside->first());
+    return false;
 }
 
 bool fill(const SqliteFile& source, const SqliteFile& fresh, QString* reason) {
@@ -253,7 +277,8 @@ bool fill(const SqliteFile& source, const SqliteFile& fresh, QString* reason) {
     for (const QString& table : ReceiptTables()) {
         QStringList columns;
         if (!checkColumns(source, fresh, table, &columns, reason) ||
-            !copyRows(source, fresh, table, columns, reason))
+            !copyRows(source, fresh, table, columns, reason) ||
+            (columns.contains(QStringLiteral("ID"), Qt::CaseInsensitive) && !checkIds(fresh, table, reason)))
             return false;
     }
     if (!hashPasswords(fresh, reason))
@@ -284,6 +309,13 @@ std::optional<QString> StoredPassword(const QString& stored, const QString& user
         return std::nullopt;
     }
     return hash;
+}
+
+QString IdOutOfRange(const QString& table, const QString& id, long long largest) {
+    return QStringLiteral("备份中数据表 %1 的编号 %2 超出范围（应在 1 到 %3 之间），还原后将无法再保存，"
+                          "未还原。")
+        .arg(table, id)
+        .arg(largest);
 }
 
 const QStringList& ReceiptTables() {

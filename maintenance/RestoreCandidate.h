@@ -20,6 +20,12 @@ inline const QString kNotOurs = QStringLiteral("不是本程序的备份文件�
 inline const QString kNoAdministrator =
     QStringLiteral("备份中没有可以登录的有效管理员，还原后将无人能登录。");
 
+// The largest ID a restored row may carry (2^53): saves after the restore still find room, and every
+// ID stays exact where it passes through a double.
+inline constexpr long long kLargestId = 1LL << 53;
+// The refusal of a backup whose table holds an ID outside 1..largest.
+QString IdOutOfRange(const QString& table, const QString& id, long long largest = kLargestId);
+
 // The program's six tables.
 const QStringList& ReceiptTables();
 // Whether the file holds all six tables (their names compared without regard to case).

@@ -1,6 +1,7 @@
 #include "maintenance/ServerBackup.h"
 
 #include "data/ADOHelper.h"
+#include "maintenance/TemporaryLeftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,8 @@ bool BackupTo(const QString& target) {
     lastFailure.clear();
     if (QFileInfo::exists(target))
         return fail(QStringLiteral("备份文件已存在：%1").arg(target));
+    const TemporaryLeftovers::FolderWork work(QFileInfo(target).absolutePath(),
+                                              TemporaryLeftovers::kBackupPattern);
     // Created owner-only before pg_dump writes a byte of the guests' data into it.
     QTemporaryFile temporary(QFileInfo(target).absolutePath() + QStringLiteral("/.Data_XXXXXX.tmp"));
     if (!temporary.open() || !temporary.setPermissions(QFile::ReadOwner | QFile::WriteOwner))

@@ -1,6 +1,7 @@
 #include "maintenance/ServerRestore.h"
 
 #include "app/GlobalHelper.h"
+#include "app/LoginUserStore.h"
 #include "data/ADOHelper.h"
 #include "data/SchemaUpgrade.h"
 #include "maintenance/RestoreCandidate.h"
@@ -8,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <libpq-fe.h>
+#include <limits>
 
 namespace ServerRestore {
 namespace {
@@ -172,8 +174,6 @@ std::optional<ArchiveRows> ParseData(const QByteArray& text, QString* reason) {
     return archive;
 }
 
-namespace {
-
 class Session {
 public:
     Session() : m_conn(PQconnectdb(ADOHelper::GetConnString(ADOHelper::kPostgreSql).toUtf8().constData())) {}
@@ -208,6 +208,43 @@ public:
 private:
     PGconn* m_conn;
 };
+
+RestoreLock::RestoreLock() : m_session(std::make_unique<Session>()) {
+    if (!m_session->connected()) {
+        m_failure = QStringLiteral("无法连接数据库服务器：%1").arg(m_session->errorText());
+        return;
+    }
+    const auto taken = m_session->run(QStringLiteral("select pg_try_advisory_lock($1::bigint)"),
+                                      {QString::number(kRestoreLockKey)});
+    if (!taken)
+        m_failure = m_session->errorText();
+    else if (taken->value(0) != QLatin1String("t"))
+        m_failure = kAnotherRestore;
+}
+
+RestoreLock::~RestoreLock() = default; // the session's end lets go of the lock and rolls back
+
+// A desk that is committing holds its locks for moments; the restore waits for them as long as a write
+// waits for a busy database.
+constexpr int kWriterWaitSeconds = 10;
+
+bool RestoreLock::excludeWriters() {
+    QStringList tables;
+    for (const QString& table : serverTables() + QStringList{QStringLiteral("tb_AuditLog")})
+        tables << table.toLower();
+    const bool locked =
+        m_session->run(QStringLiteral("begin")) &&
+        m_session->run(QStringLiteral("set local lock_timeout = '%1s'").arg(kWriterWaitSeconds)) &&
+        m_session->run(
+            QStringLiteral("lock table %1 in exclusive mode").arg(tables.join(QStringLiteral(", "))));
+    if (!locked) {
+        m_failure = QStringLiteral("其他电脑正在保存数据，暂时无法还原，请稍后再试。");
+        m_session->run(QStringLiteral("rollback"));
+    }
+    return locked;
+}
+
+namespace {
 
 QString quotedIdentifier(const QString& name) {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
@@ -255,9 +292,9 @@ bool preparePasswords(TableRows& users, QString* reason) {
         if (!stored)
             return false;
         row[password] = *stored;
-        administrator =
-            administrator || (!user.isEmpty() && row[power] == GlobalHelper::kPowerAdministrator &&
-                              row[status] == GlobalHelper::kStatusActive);
+        administrator = administrator || (LoginUserStore::IsLoginName(user) &&
+                                          row[power] == GlobalHelper::kPowerAdministrator &&
+                                          row[status] == GlobalHelper::kStatusActive);
     }
     return administrator || fail(reason, RestoreCandidate::kNoAdministrator);
 }
@@ -301,11 +338,11 @@ bool insertRows(Session& session, const QString& table, const TableRows& rows, Q
 }
 
 bool hasAdministrator(Session& session) {
-    const auto count =
-        session.run(QStringLiteral("select count(*) from tb_User where Power = $1 and Status = $2 "
-                                   "and coalesce(UserName, '') <> ''"),
-                    {GlobalHelper::kPowerAdministrator, GlobalHelper::kStatusActive});
-    return count && count->value(0).toInt() > 0;
+    const auto names = session.run(QStringLiteral("select UserName from tb_User where Power = $1 and "
+                                                  "Status = $2 and UserName is not null"),
+                                   {GlobalHelper::kPowerAdministrator, GlobalHelper::kStatusActive});
+    return names && std::any_of(names->cbegin(), names->cend(),
+                                [](const QString& name) { return LoginUserStore::IsLoginName(name); });
 }
 
 bool replaceIn(Session& session, const ArchiveRows& archive, QString* reason) {
@@ -320,6 +357,24 @@ bool replaceIn(Session& session, const ArchiveRows& archive, QString* reason) {
     }
     // The same test as before the backup, now on what the transaction would commit.
     return hasAdministrator(session) || fail(reason, RestoreCandidate::kNoAdministrator);
+}
+
+// IDs that leave room for later saves. The server's ID columns are 32-bit: the identity's next value
+// after the largest restored ID must still fit.
+constexpr long long kLargestServerId = std::numeric_limits<qint32>::max() - 1;
+
+bool checkIds(const QString& table, const TableRows& rows, QString* reason) {
+    const qsizetype id = rows.columns.indexOf(QStringLiteral("id"));
+    if (id < 0 || table == kVersionTable || table == kTrailTable)
+        return true;
+    for (const auto& row : rows.rows) {
+        bool number = false;
+        const QString value = row[id].value_or(QString());
+        const long long parsed = value.toLongLong(&number);
+        if (!number || parsed < 1 || parsed > kLargestServerId)
+            return fail(reason, RestoreCandidate::IdOutOfRange(table, value, kLargestServerId));
+    }
+    return true;
 }
 
 } // namespace
@@ -349,21 +404,18 @@ std::optional<ArchiveRows> Read(const QString& archive, QString* reason) {
         return std::nullopt;
     }
     for (auto it = rows->cbegin(); it != rows->cend(); ++it)
-        if (!checkColumns(session, it.key(), *it, reason))
+        if (!checkColumns(session, it.key(), *it, reason) || !checkIds(it.key(), *it, reason))
             return std::nullopt;
     if (!preparePasswords((*rows)[QStringLiteral("tb_user")], reason))
         return std::nullopt;
     return rows;
 }
 
-bool Replace(const ArchiveRows& archive, const QString& restoreRow, QString* reason) {
-    Session session;
-    if (!session.connected())
-        return fail(reason, QStringLiteral("无法连接数据库服务器：%1").arg(session.errorText()));
-    if (!session.run(QStringLiteral("begin")))
-        return fail(reason, session.errorText());
-    const bool replaced =
-        replaceIn(session, archive, reason) && (session.run(restoreRow) || fail(reason, session.errorText()));
+bool Replace(RestoreLock& lock, const ArchiveRows& archive, const QStringList& trailRows, QString* reason) {
+    Session& session = lock.session();
+    bool replaced = replaceIn(session, archive, reason);
+    for (const QString& row : trailRows)
+        replaced = replaced && (session.run(row) || fail(reason, session.errorText()));
     if (!replaced) {
         session.run(QStringLiteral("rollback"));
         return false;

@@ -5,6 +5,7 @@
 #include "data/AppPaths.h"
 #include "data/SchemaUpgrade.h"
 #include "maintenance/DatabaseBackup.h"
+#include "maintenance/TemporaryLeftovers.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -96,6 +97,9 @@ bool PrepareDataFolder(const QString& requested) {
 }
 
 bool UpgradeDatabase() {
+    // What an interrupted backup or restore left goes before anything else reads the folders.
+    TemporaryLeftovers::RemoveAtStart(QFileInfo(AppPaths::DatabaseFile()).absolutePath(),
+                                      DatabaseBackup::BackupFolder());
     const auto backup = [] {
         return DatabaseBackup::RunBackupBeforeUpgrade(DatabaseBackup::BackupFolder(),
                                                       QDateTime::currentDateTime());

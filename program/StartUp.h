@@ -27,7 +27,8 @@ QString VersionText();
 // the program cannot work in it.
 bool PrepareDataFolder(const QString& requested);
 
-// Brings the database to this program's schema version, backing it up first. False, after telling the
+// Removes what an interrupted backup or restore left in the data and backup folders, then brings the
+// database to this program's schema version, backing it up first. False, after telling the
 // clerk why, when the program must not open it (newer than the program, a step failed). A database that
 // cannot be reached is left to the login to report.
 bool UpgradeDatabase();

@@ -17,6 +17,7 @@
 #include "maintenance/TfrmPurgeGuests.h"
 #include "receipts/ReceiptPanel.h"
 #include "receipts/TfrmReceiptNO.h"
+#include "shell/RestoredElsewhere.h"
 #include "ui_TfrmMain.h"
 #include "widgets/ScreenFit.h"
 
@@ -71,6 +72,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     connect(ui->mniPrintSetting, &QAction::triggered, this,
             ErrorGuard::Guarded(this, &TfrmMain::mniPrintSettingClick));
     connect(ui->mniHelp, &QAction::triggered, this, ErrorGuard::Guarded(this, &TfrmMain::mniHelperClick));
+
+    new RestoredElsewhere(this);
 
     // Creation steps, in order.
     GlobalHelper::CurrentLanguage = Settings::Read(Settings::CurrentLanguage);

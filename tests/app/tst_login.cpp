@@ -1,5 +1,6 @@
 // The login window, driven as a clerk would: type, press Enter or Esc.
 #include "app/GlobalHelper.h"
+#include "app/LoginUserStore.h"
 #include "app/TfrmLogin.h"
 #include "data/ADOHelper.h"
 #include "data/IniHelper.h"
@@ -178,6 +179,41 @@ private slots:
             QTest::keyClick(window.findChild<QLineEdit*>("edtPWD"), Qt::Key_Return);
             QCOMPARE(script->texts(), QStringList{kFailure});
         }
+    }
+
+    // The rule of the names the list offers, which the restore's check of a backup's administrator
+    // shares: stored bytes that are UTF-8, something visible, no control character.
+    void loginNameRule_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("plain") << QByteArray("admin") << true;
+        QTest::newRow("Chinese with a blank") << QByteArray("张 三") << true;
+        QTest::newRow("beyond the BMP") << QByteArray("\xF0\x9F\x98\x80") << true;
+        QTest::newRow("not UTF-8") << QByteArray("\xFF") << false;
+        QTest::newRow("half of a character") << QByteArray("ab\xE5\xBC") << false;
+        QTest::newRow("NUL") << QByteArray("ad\0min", 6) << false;
+        QTest::newRow("NUL alone") << QByteArray(1, '\0') << false;
+        QTest::newRow("line break") << QByteArray("ad\nmin") << false;
+        QTest::newRow("blanks only") << QByteArray("  \xE3\x80\x80") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("replacement character") << QByteArray("\xEF\xBF\xBD") << false;
+    }
+    void loginNameRule() {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, offered);
+        QCOMPARE(LoginUserStore::IsLoginName(QByteArrayView(stored)), offered);
+        if (offered)
+            QVERIFY(LoginUserStore::IsLoginName(QString::fromUtf8(stored)));
+        // What the database hands back for those bytes is judged alike.
+        fixture->execRaw(
+            QStringLiteral(
+                "insert into tb_User(UserName, Power, Status) values(CAST(X'%1' AS TEXT), '管理员', '有效')")
+                .arg(QString::fromLatin1(stored.toHex())));
+        TfrmLogin window;
+        window.show();
+        auto* box = window.findChild<QComboBox*>("cbUserName");
+        QCOMPARE(box->count(), offered ? 2 : 1);
+        QCOMPARE(box->itemText(0), QStringLiteral("admin"));
     }
 
     void escapeEndsTheLogin() {

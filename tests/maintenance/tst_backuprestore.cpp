@@ -5,11 +5,15 @@
 #include "data/IniHelper.h"
 #include "data/PasswordHash.h"
 #include "maintenance/DatabaseBackup.h"
+#include "maintenance/TemporaryLeftovers.h"
 #include "maintenance/TfrmDatabaseBackup.h"
 #include "maintenance/TfrmDatabaseRestore.h"
+#include "masterdata/RoomStore.h"
+#include "masterdata/UserStore.h"
 #include "shell/TfrmMain.h"
 #include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/SampleReceipt.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -343,6 +347,30 @@ private slots:
                                                 << "备份中没有可以登录的有效管理员";
         QTest::newRow("administrator without a name") << "UPDATE tb_User SET UserName = NULL;"
                                                       << "备份中没有可以登录的有效管理员";
+        // Names the login list would not offer, or show as "�": nobody could log in.
+        QTest::newRow("administrator named by a byte that is no UTF-8")
+            << "UPDATE tb_User SET UserName = CAST(X'FF' AS TEXT);"
+            << "备份中没有可以登录的有效管理员";
+        QTest::newRow("administrator named NUL") << "UPDATE tb_User SET UserName = char(0);"
+                                                 << "备份中没有可以登录的有效管理员";
+        QTest::newRow("administrator named by blanks") << "UPDATE tb_User SET UserName = '   ';"
+                                                       << "备份中没有可以登录的有效管理员";
+        QTest::newRow("administrator name with a line break")
+            << "UPDATE tb_User SET UserName = 'ad' || char(10) || 'min';"
+            << "备份中没有可以登录的有效管理员";
+        // IDs that would leave no room for the next save, or lose exactness on the way through a double.
+        QTest::newRow("user ID 2^63-1") << "UPDATE tb_User SET ID = 9223372036854775807;"
+                                        << "备份中数据表 tb_User 的编号 9223372036854775807 超出范围";
+        QTest::newRow("receipt ID 2^53+1")
+            << "INSERT INTO tb_ReceiptMain (ID, ReceiptNO) VALUES (9007199254740993, 'A1');"
+            << "备份中数据表 tb_ReceiptMain 的编号 9007199254740993 超出范围";
+        QTest::newRow("guest ID 0") << "INSERT INTO tb_ReceiptDetail (ID, ReceiptNO) VALUES (0, 'A1');"
+                                    << "备份中数据表 tb_ReceiptDetail 的编号 0 超出范围";
+        QTest::newRow("room ID negative") << "UPDATE tb_Room SET ID = -5;"
+                                          << "备份中数据表 tb_Room 的编号 -5 超出范围";
+        QTest::newRow("print setting ID 2^62")
+            << "UPDATE tb_PrintSetting SET id = 4611686018427387904;"
+            << "备份中数据表 tb_PrintSetting 的编号 4611686018427387904 超出范围";
         QTest::newRow("password hash of another cost")
             << "UPDATE tb_User SET PWD = '$argon2id$v=19$m=4194304,t=100,p=1$"
                "d/pdBuuVndyYtv2NRa37iw$JBv0YM4y05TjOgG4boCx0V+9JK5n20W0JAoEZNZCsLA';"
@@ -386,6 +414,86 @@ private slots:
         QCOMPARE(fixture->queryRaw("SELECT ReceiptNO FROM tb_ReceiptMain ORDER BY ReceiptNO"),
                  (QStringList{"A1", "A2", "A3"}));
         QCOMPARE(fixture->queryRaw("SELECT UserName FROM tb_User"), QStringList{"admin"});
+    }
+
+    // The largest IDs a restore accepts still leave every table room for the next save.
+    void savesWorkOnEveryTableAfterARestore() {
+        const QString chosen = backupWith(
+            "UPDATE tb_User SET ID = 9007199254740991; UPDATE tb_Room SET ID = 9007199254740992;"
+            "INSERT INTO tb_ReceiptMain (ID, ReceiptNO) VALUES (9007199254740992, 'A1');"
+            "INSERT INTO tb_ReceiptDetail (ID, ReceiptNO, Name) VALUES (9007199254740992, 'A1', '李四');"
+            "INSERT INTO tb_Remark (ID, Name) VALUES (9007199254740992, '含早');"
+            "INSERT INTO sqlite_sequence (name, seq) VALUES ('tb_AuditLog', 9223372036854775807);");
+        QCOMPARE(int(DatabaseBackup::RunRestore(chosen, stamp)), int(RestoreResult::Restored));
+        GlobalHelper::CurrentUserName = "admin";
+        ReceiptStore::ReceiptInput receipt = SampleReceiptInput("A2");
+        receipt.guests = {{"张三", "13800000000", "110101199003071234", "浙A12345", "杭州", "否"}};
+        const auto saved = ReceiptStore::AddReceipt(receipt, QDateTime(QDate(2026, 3, 8), QTime(10, 0)));
+        QVERIFY2(saved.stored, qPrintable(saved.refusal + script->texts().join(" | ")));
+        QVERIFY(RoomStore::InsertRoom({QString(), "102", "150", "100"}));
+        QVERIFY(UserStore::InsertUser(
+            {QString(), "clerk", "前台", "pw", GlobalHelper::kPowerOrdinary, GlobalHelper::kStatusActive}));
+        QVERIFY(ADOHelper::ExecInsert("insert into tb_Remark (Name) values ('无烟')", ADOHelper::kAccess));
+        QVERIFY(
+            ADOHelper::ExecUpdate("update tb_PrintSetting set ReceiptTitle = '收据'", ADOHelper::kAccess));
+        QCOMPARE(fixture->queryRaw("SELECT count(*) FROM tb_ReceiptDetail WHERE ReceiptNO = 'A2'"),
+                 QStringList{"1"});
+        QCOMPARE(fixture->queryRaw("SELECT max(ID) FROM tb_Room"), QStringList{"9007199254740993"});
+        QVERIFY(script->texts().isEmpty());
+    }
+
+    // What a killed restore or backup left (the candidate, its journal, a backup's copy and its journal)
+    // goes before the next restore or backup in that folder and at start, with a log line each; a file
+    // of another name stays.
+    void leftoversOfAnInterruptedRunAreRemoved_data() {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("before a backup") << "backup";
+        QTest::newRow("before a restore") << "restore";
+        QTest::newRow("at start") << "start";
+    }
+    void leftoversOfAnInterruptedRunAreRemoved() {
+        QFETCH(QString, when);
+        QVERIFY(QDir().mkpath(backupFolder));
+        const QStringList dataLeftovers{".Data_a1B2c3.restore", ".Data_a1B2c3.restore-journal"};
+        const QStringList backupLeftovers{".Data_x9Y8z7.tmp", ".Data_x9Y8z7.tmp-journal"};
+        for (const QString& name : dataLeftovers)
+            writeFile(fixture->dataFolder() + "/" + name, "guests");
+        for (const QString& name : backupLeftovers)
+            writeFile(backupFolder + "/" + name, "guests");
+        writeFile(backupFolder + "/Data_kept.tmp", "not ours");
+        // A restore backs up the current data first, which cleans the backup folder too.
+        const bool dataCleaned = when != "backup";
+        for (const QString& name : (dataCleaned ? dataLeftovers : QStringList()) + backupLeftovers)
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^已删除中断的备份或还原留下的临时文件： .*" +
+                                                               QRegularExpression::escape(name) + "$"));
+        if (when == "backup") {
+            QVERIFY(DatabaseBackup::RunBackup(backupFolder, stamp));
+        } else if (when == "restore") {
+            const QString saved = fixture->programFolder() + "/saved.bak";
+            QVERIFY(DatabaseBackup::BackupDatabaseFile(fixture->databaseFile(), saved));
+            QCOMPARE(int(DatabaseBackup::RunRestore(saved, stamp)), int(RestoreResult::Restored));
+        } else {
+            TemporaryLeftovers::RemoveAtStart(fixture->dataFolder(), backupFolder);
+        }
+        QCOMPARE(dataFolderLeftovers(), dataCleaned ? QStringList() : dataLeftovers);
+        QStringList inBackupFolder = backups();
+        inBackupFolder.removeAll(QFileInfo(DatabaseBackup::BackupFileName(backupFolder, stamp)).fileName());
+        QCOMPARE(inBackupFolder, QStringList{"Data_kept.tmp"});
+    }
+
+    // A program at work in a folder keeps its temporary files from another program's clean-up.
+    void temporaryFilesInUseStay() {
+        const QString leftover = fixture->dataFolder() + "/.Data_busy01.restore";
+        writeFile(leftover, "in use");
+        {
+            const TemporaryLeftovers::FolderWork work(fixture->dataFolder(), "*.none");
+            QVERIFY(QFileInfo::exists(leftover));
+            TemporaryLeftovers::RemoveAtStart(fixture->dataFolder(), backupFolder);
+            QVERIFY(QFileInfo::exists(leftover));
+        }
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^已删除中断的备份或还原留下的临时文件："));
+        TemporaryLeftovers::RemoveAtStart(fixture->dataFolder(), backupFolder);
+        QVERIFY(!QFileInfo::exists(leftover));
     }
 
     // Files restored after cleaning: passwords from before hashing, rows that live in the WAL, bytes

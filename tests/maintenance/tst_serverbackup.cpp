@@ -8,9 +8,13 @@
 #include "data/Settings.h"
 #include "maintenance/DatabaseBackup.h"
 #include "maintenance/ServerBackup.h"
+#include "maintenance/ServerRestore.h"
 #include "maintenance/TfrmDatabaseRestore.h"
+#include "masterdata/RoomStore.h"
+#include "masterdata/UserStore.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/PgTestDatabase.h"
+#include "tests/support/SampleReceipt.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <libpq-fe.h>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -149,6 +154,18 @@ private slots:
         QTest::newRow("no administrator")
             << u"update tb_User set Power = '普通用户'"_s << u"update tb_User set Power = '管理员'"_s
             << u"备份中没有可以登录的有效管理员"_s;
+        QTest::newRow("administrator name with a tab")
+            << u"update tb_User set UserName = 'ad' || chr(9) || 'min'"_s
+            << u"update tb_User set UserName = 'admin'"_s << u"备份中没有可以登录的有效管理员"_s;
+        QTest::newRow("administrator named by blanks")
+            << u"update tb_User set UserName = '  '"_s << u"update tb_User set UserName = 'admin'"_s
+            << u"备份中没有可以登录的有效管理员"_s;
+        // The next identity value must still fit the 32-bit column.
+        QTest::newRow("largest ID") << u"insert into tb_Room(ID, RoomNo) values (2147483647, '999')"_s
+                                    << u"delete from tb_Room where RoomNo = '999'"_s
+                                    << u"备份中数据表 tb_room 的编号 2147483647 超出范围"_s;
+        QTest::newRow("ID 0") << u"insert into tb_Remark(ID, Name) values (0, '含早')"_s
+                              << u"delete from tb_Remark"_s << u"备份中数据表 tb_remark 的编号 0 超出范围"_s;
         QTest::newRow("foreign password hash")
             << u"update tb_User set PWD = '$argon2id$v=19$m=4194304,t=100,p=1$"
                "d/pdBuuVndyYtv2NRa37iw$JBv0YM4y05TjOgG4boCx0V+9JK5n20W0JAoEZNZCsLA'"_s
@@ -189,6 +206,85 @@ private slots:
         server->database.execRaw(u"insert into tb_User(UserName) values ('new')"_s);
         QCOMPARE(server->database.queryRaw(u"select ID from tb_User where UserName = 'new'"_s),
                  QStringList{u"2"_s});
+    }
+
+    // While another desk's restore holds the restore lock, a second restore is told so before it backs
+    // up or changes anything; once the lock is free it restores.
+    void secondRestoreIsToldToWait() {
+        QVERIFY(DatabaseBackup::RunBackup(backupFolder, first));
+        const QString saved = DatabaseBackup::BackupFileName(backupFolder, first);
+        server->database.execRaw(u"insert into tb_ReceiptMain(ReceiptNO, Total) values ('C3', 1)"_s);
+        PGconn* otherDesk =
+            PQconnectdb(ADOHelper::GetConnString(ADOHelper::kPostgreSql).toUtf8().constData());
+        QCOMPARE(PQstatus(otherDesk), CONNECTION_OK);
+        const QByteArray key = QByteArray::number(ServerRestore::kRestoreLockKey);
+        PGresult* locked = PQexec(otherDesk, QByteArray("select pg_advisory_lock(" + key + ")").constData());
+        QCOMPARE(PQresultStatus(locked), PGRES_TUPLES_OK);
+        PQclear(locked);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^还原数据失败： .*另一台电脑正在还原数据"_s));
+        const int result = int(DatabaseBackup::RunRestore(saved, second));
+        const QString failure = DatabaseBackup::LastFailure();
+        PQfinish(otherDesk);
+        QCOMPARE(result, int(RestoreResult::Failed));
+        QCOMPARE(failure, u"另一台电脑正在还原数据，请稍后再试"_s);
+        QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s, u"C3"_s}));
+        QCOMPARE(backupFiles().size(), 1);
+        QCOMPARE(int(DatabaseBackup::RunRestore(saved, second)), int(RestoreResult::Restored));
+        QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s}));
+    }
+
+    // Another desk's save in progress keeps the restore from starting its backup: a save committed
+    // between the backup and the replaced rows would be in neither. While the desk does not let go the
+    // restore refuses; the save is then stored, and the next restore's backup holds it.
+    void restoreWaitsForAWriteInProgress() {
+        QVERIFY(DatabaseBackup::RunBackup(backupFolder, first));
+        const QString saved = DatabaseBackup::BackupFileName(backupFolder, first);
+        PGconn* otherDesk =
+            PQconnectdb(ADOHelper::GetConnString(ADOHelper::kPostgreSql).toUtf8().constData());
+        QCOMPARE(PQstatus(otherDesk), CONNECTION_OK);
+        PGresult* begun =
+            PQexec(otherDesk, "begin; insert into tb_ReceiptMain(ReceiptNO, Total) values ('H1', 1)");
+        QCOMPARE(PQresultStatus(begun), PGRES_COMMAND_OK);
+        PQclear(begun);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^还原数据失败： .*其他电脑正在保存数据"_s));
+        const int result = int(DatabaseBackup::RunRestore(saved, second));
+        const QString failure = DatabaseBackup::LastFailure();
+        PQclear(PQexec(otherDesk, "commit"));
+        PQfinish(otherDesk);
+        QCOMPARE(result, int(RestoreResult::Failed));
+        QCOMPARE(failure, u"其他电脑正在保存数据，暂时无法还原，请稍后再试。"_s);
+        QCOMPARE(backupFiles().size(), 1);
+        QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s, u"H1"_s}));
+        QCOMPARE(int(DatabaseBackup::RunRestore(saved, second)), int(RestoreResult::Restored));
+        QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s}));
+        QCOMPARE(int(DatabaseBackup::RunRestore(DatabaseBackup::BackupFileName(backupFolder, second),
+                                                second.addSecs(1))),
+                 int(RestoreResult::Restored));
+        QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s, u"H1"_s}));
+    }
+
+    // The largest IDs a restore accepts still leave every table room for the next save.
+    void savesWorkOnEveryTableAfterARestore() {
+        server->database.execRaw(
+            u"insert into tb_Room(ID, RoomNo) values (2147483646, '101');"
+            "update tb_User set ID = 2147483646;"
+            "insert into tb_ReceiptDetail(ID, ReceiptNO, Name) values (2147483646, 'A1', '李四');"
+            "insert into tb_Remark(ID, Name) values (2147483646, '含早')"_s);
+        QVERIFY(DatabaseBackup::RunBackup(backupFolder, first));
+        QCOMPARE(int(DatabaseBackup::RunRestore(DatabaseBackup::BackupFileName(backupFolder, first), second)),
+                 int(RestoreResult::Restored));
+        GlobalHelper::CurrentUserName = u"admin"_s;
+        ReceiptStore::ReceiptInput receipt = SampleReceiptInput(u"A3"_s);
+        receipt.guests = {
+            {u"张三"_s, u"13800000000"_s, u"110101199003071234"_s, u"浙A12345"_s, u"杭州"_s, u"否"_s}};
+        QVERIFY(ReceiptStore::AddReceipt(receipt, QDateTime(QDate(2016, 8, 29), QTime(10, 0))).stored);
+        QVERIFY(RoomStore::InsertRoom({QString(), u"102"_s, u"150"_s, u"100"_s}));
+        QVERIFY(UserStore::InsertUser({QString(), u"clerk"_s, u"前台"_s, u"pw"_s,
+                                       GlobalHelper::kPowerOrdinary, GlobalHelper::kStatusActive}));
+        QVERIFY(ADOHelper::ExecInsert(u"insert into tb_Remark (Name) values ('无烟')"_s, ADOHelper::kAccess));
+        QCOMPARE(server->database.queryRaw(u"select max(ID) from tb_Room"_s), QStringList{u"2147483647"_s});
+        QCOMPARE(server->database.queryRaw(u"select count(*) from tb_ReceiptDetail where ReceiptNO = 'A3'"_s),
+                 QStringList{u"1"_s});
     }
 
     void backupNeverReplacesAFile() {
