@@ -53,7 +53,9 @@ CREATE TABLE tb_ReceiptMain (
   TotalBig3   TEXT COLLATE nocase,
   TotalBig2   TEXT COLLATE nocase,
   TotalBig1   TEXT COLLATE nocase,
-  Remark      TEXT COLLATE nocase
+  Remark      TEXT COLLATE nocase,
+  Charge      TEXT COLLATE nocase,   -- room charge per day and number of days, as typed; NULL on receipts
+  Days        TEXT COLLATE nocase    -- stored before they were kept, whose Total stands on its own
 );
 -- One receipt per number, letter case disregarded (the column's collation ignores it).
 CREATE UNIQUE INDEX ux_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO);
@@ -118,7 +120,7 @@ CREATE TABLE tb_SchemaVersion (
   Single  BOOLEAN PRIMARY KEY DEFAULT TRUE CHECK (Single), -- one row only
   Version INTEGER NOT NULL
 );
-INSERT INTO tb_SchemaVersion (Version) VALUES (4);
+INSERT INTO tb_SchemaVersion (Version) VALUES (5);
 
 -- The shipped administrator: password empty (this is the Argon2id hash of the empty text).
 INSERT INTO tb_User (UserName, RealName, PWD, Power, Status)

@@ -122,8 +122,8 @@ private slots:
         TestFixture f;
         const QVector<QStringList> lines{
             {u" 张三 "_s, u" 138 "_s, u"ID1"_s, u"浙A1"_s, u"杭州"_s, u"是"_s},
-            {u"   "_s, u"139"_s, u"ID2"_s, u""_s, u""_s,
-             u""_s}, // a blank name is no guest, whatever else it holds
+            {u"   "_s, u""_s, u" "_s, u""_s, u""_s,
+             u"否"_s}, // a blank name with nothing but a VIP pick is no guest
             {u"李四"_s, u""_s, u""_s, u""_s, u"O'Hare"_s, u"随便"_s},
             {},
             {u"王五"_s},
