@@ -54,9 +54,11 @@ CREATE TABLE tb_ReceiptMain (
   TotalBig2   TEXT COLLATE nocase,
   TotalBig1   TEXT COLLATE nocase,
   Remark      TEXT COLLATE nocase,
-  Charge      TEXT COLLATE nocase,   -- room charge per day and number of days, as typed; NULL on receipts
-  Days        TEXT COLLATE nocase    -- stored before they were kept, whose Total stands on its own
+  Charge      TEXT COLLATE nocase,
+  Days        TEXT COLLATE nocase
 );
+-- Charge and Days: the room charge per day and the number of days, as typed; NULL on receipts stored
+-- before they were kept, whose Total stands on its own.
 -- One receipt per number, letter case disregarded (the column's collation ignores it).
 CREATE UNIQUE INDEX ux_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO);
 -- The history list pages through the receipts in a chosen column's order, the number breaking ties.

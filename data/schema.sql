@@ -49,9 +49,11 @@ CREATE TABLE tb_ReceiptMain (
   TotalBig2   TEXT COLLATE NOCASE,
   TotalBig1   TEXT COLLATE NOCASE,
   Remark      TEXT COLLATE NOCASE,
-  Charge      TEXT COLLATE NOCASE,   -- room charge per day and number of days, as typed; NULL on receipts
-  Days        TEXT COLLATE NOCASE    -- stored before they were kept, whose Total stands on its own
+  Charge      TEXT COLLATE NOCASE,
+  Days        TEXT COLLATE NOCASE
 );
+-- Charge and Days: the room charge per day and the number of days, as typed; NULL on receipts stored
+-- before they were kept, whose Total stands on its own.
 -- One receipt per number, letter case disregarded (the column is NOCASE).
 CREATE UNIQUE INDEX ux_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO);
 -- The history list pages through the receipts in a chosen column's order, the number breaking ties.
