@@ -53,8 +53,12 @@ CREATE TABLE tb_ReceiptMain (
   TotalBig3   TEXT COLLATE nocase,
   TotalBig2   TEXT COLLATE nocase,
   TotalBig1   TEXT COLLATE nocase,
-  Remark      TEXT COLLATE nocase
+  Remark      TEXT COLLATE nocase,
+  Charge      TEXT COLLATE nocase,
+  Days        TEXT COLLATE nocase
 );
+-- Charge and Days: the room charge per day and the number of days, as typed; NULL on receipts stored
+-- before they were kept, whose Total stands on its own.
 -- One receipt per number, letter case disregarded (the column's collation ignores it).
 CREATE UNIQUE INDEX ux_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO);
 -- The history list pages through the receipts in a chosen column's order, the number breaking ties.
@@ -118,7 +122,7 @@ CREATE TABLE tb_SchemaVersion (
   Single  BOOLEAN PRIMARY KEY DEFAULT TRUE CHECK (Single), -- one row only
   Version INTEGER NOT NULL
 );
-INSERT INTO tb_SchemaVersion (Version) VALUES (4);
+INSERT INTO tb_SchemaVersion (Version) VALUES (5);
 
 -- The shipped administrator: password empty (this is the Argon2id hash of the empty text).
 INSERT INTO tb_User (UserName, RealName, PWD, Power, Status)

@@ -5,7 +5,7 @@
 PRAGMA journal_mode = DELETE;
 BEGIN;
 -- The schema version: the number of the last step under data/migrations/sqlite.
-PRAGMA user_version = 4;
+PRAGMA user_version = 5;
 
 CREATE TABLE tb_User (
   ID       INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -48,8 +48,12 @@ CREATE TABLE tb_ReceiptMain (
   TotalBig3   TEXT COLLATE NOCASE,
   TotalBig2   TEXT COLLATE NOCASE,
   TotalBig1   TEXT COLLATE NOCASE,
-  Remark      TEXT COLLATE NOCASE
+  Remark      TEXT COLLATE NOCASE,
+  Charge      TEXT COLLATE NOCASE,
+  Days        TEXT COLLATE NOCASE
 );
+-- Charge and Days: the room charge per day and the number of days, as typed; NULL on receipts stored
+-- before they were kept, whose Total stands on its own.
 -- One receipt per number, letter case disregarded (the column is NOCASE).
 CREATE UNIQUE INDEX ux_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO);
 -- The history list pages through the receipts in a chosen column's order, the number breaking ties.

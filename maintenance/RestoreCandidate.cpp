@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 // Q_INIT_RESOURCE names a function of the global namespace; the schema is linked in from a static
 // library, so it is registered by hand.
 static void initSchemaResource() {
@@ -130,6 +132,9 @@ bool checkColumns(const SqliteFile& source, const SqliteFile& fresh, const QStri
     };
     if (!expected || !found)
         return refuse(source.errorText());
+    // A column the backup is too old to have is left to its default, not copied.
+    columns->removeIf(
+        [&](const QString& name) { return !found->contains(name.toLower()) && MayLackColumn(table, name); });
     for (const QString& name : *columns) {
         const QString lowered = name.toLower();
         if (!found->contains(lowered))
@@ -323,6 +328,17 @@ const QStringList& ReceiptTables() {
                                     QStringLiteral("tb_Remark"),        QStringLiteral("tb_ReceiptMain"),
                                     QStringLiteral("tb_ReceiptDetail"), QStringLiteral("tb_PrintSetting")};
     return tables;
+}
+
+bool MayLackColumn(const QString& table, const QString& column) {
+    // Step 005: the receipt's room charge and number of days.
+    static const QList<QPair<QString, QString>> later{
+        {QStringLiteral("tb_ReceiptMain"), QStringLiteral("Charge")},
+        {QStringLiteral("tb_ReceiptMain"), QStringLiteral("Days")}};
+    return std::any_of(later.begin(), later.end(), [&](const QPair<QString, QString>& known) {
+        return known.first.compare(table, Qt::CaseInsensitive) == 0 &&
+               known.second.compare(column, Qt::CaseInsensitive) == 0;
+    });
 }
 
 bool HasReceiptTables(const SqliteFile& db) {

@@ -28,6 +28,10 @@ QString IdOutOfRange(const QString& table, const QString& id, long long largest 
 
 // The program's six tables.
 const QStringList& ReceiptTables();
+// Whether a backup may lack this column of one of the six tables (names compared without regard to
+// case): a column a later schema step added, missing from backups made before it. Its rows come back
+// with the column empty, as the step left the rows it found.
+bool MayLackColumn(const QString& table, const QString& column);
 // Whether the file holds all six tables (their names compared without regard to case).
 bool HasReceiptTables(const SqliteFile& db);
 

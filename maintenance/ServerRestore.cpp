@@ -269,6 +269,10 @@ bool checkColumns(Session& session, const QString& table, const TableRows& rows,
     if (!live)
         return fail(reason, session.errorText());
     QStringList expected = *live, found = rows.columns;
+    // An archive from before a step lacks the columns it added; they stay empty.
+    expected.removeIf([&](const QString& column) {
+        return !found.contains(column) && RestoreCandidate::MayLackColumn(table, column);
+    });
     expected.sort();
     found.sort();
     if (expected != found)

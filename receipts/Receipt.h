@@ -25,8 +25,12 @@ struct Receipt {
     QString checkIn; // "yyyy-MM-dd HH:mm:ss" from the date box and the hour list
     QString checkOut;
     QString payee;
-    Money total; // charge × days; the charge and the days themselves are not kept
+    Money total; // charge × days
     QString remark;
+    // The room charge per day and the number of days as typed; empty when not known (a receipt stored
+    // before they were kept), its total then standing on its own.
+    QString charge;
+    QString days;
     QVector<Guest> guests;
 
     // The total in capitals, and its single characters for printing in boxes: place 1 (TotalBig1) is the

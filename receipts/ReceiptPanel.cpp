@@ -95,9 +95,9 @@ ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_uniq
     ui->cbbRoomNo->setCompleter(nullptr);
     ui->cbbRemarkMain->setCompleter(nullptr);
     ui->cbbDays->lineEdit()->setAlignment(Qt::AlignCenter);
-    KeyFilters::InstallAmountKeyFilter(ui->edtCharge);
-    KeyFilters::InstallAmountKeyFilter(ui->edtDeposit);
-    KeyFilters::InstallAmountKeyFilter(ui->cbbDays);
+    KeyFilters::InstallAmountKeyFilter(ui->edtCharge, QStringLiteral("房费必须是数字！"));
+    KeyFilters::InstallAmountKeyFilter(ui->edtDeposit, QStringLiteral("押金必须是数字！"));
+    KeyFilters::InstallAmountKeyFilter(ui->cbbDays, QStringLiteral("天数必须是数字！"));
     ui->edtReceiptNO->installEventFilter(this);
 
     StringGrid* guests = ui->sgGuest;
@@ -162,7 +162,7 @@ ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_uniq
             Guarded(this, &ReceiptPanel::imgRefreshRoomClick));
     connect(ui->imgRefreshRemarkMain, &ClickableImage::clicked, this,
             Guarded(this, &ReceiptPanel::imgRefreshRemarkMainClick));
-    connect(ui->edtCharge, &QLineEdit::textChanged, this, Guarded(this, &ReceiptPanel::edtChargeChange));
+    connect(ui->edtCharge, &QLineEdit::textChanged, this, Guarded(this, &ReceiptPanel::ChargeChanged));
     connect(ui->cbbDays, &QComboBox::currentTextChanged, this, Guarded(this, &ReceiptPanel::edtChargeChange));
     connect(ui->edtTotal, &QLineEdit::textChanged, this, Guarded(this, &ReceiptPanel::edtTotalChange));
     // Only the clerk's pick is remembered; selecting from code writes nothing.
@@ -315,6 +315,7 @@ void ReceiptPanel::DropRoomLookup() {
 
 void ReceiptPanel::ClearReceiptFields() {
     DropRoomLookup();
+    m_storedTotalKept = false;
     ui->cbbRoomNo->setEditText(QString());
     ui->edtCharge->setText(QStringLiteral("0"));
     ui->edtDeposit->setText(QStringLiteral("0"));
@@ -368,7 +369,16 @@ static double amountOf(const QString& text) {
     return text.trimmed().isEmpty() ? 0.0 : TextConversion::StrToFloat(text);
 }
 
+// A charge put in by anyone but the load of a receipt is the total's new ground.
+void ReceiptPanel::ChargeChanged() {
+    if (!m_loadingAmounts)
+        m_storedTotalKept = false;
+    edtChargeChange();
+}
+
 void ReceiptPanel::edtChargeChange() {
+    if (m_storedTotalKept)
+        return; // the loaded receipt's total stands until a charge is typed
     const double charge = amountOf(ui->edtCharge->text());
     const double days = amountOf(ui->cbbDays->currentText());
     // The product of the two doubles, rounded once: rounding the charge first would change the totals of
@@ -451,9 +461,14 @@ void ReceiptPanel::CheckGuestIDs() {
 }
 
 void ReceiptPanel::sgGuestCellEdited(int col, int row) {
-    if (col != kGuestIDCard || m_saving)
+    if (m_saving)
         return;
     StringGrid* grid = ui->sgGuest;
+    // A guest's fields are single lines, whatever was pasted into the cell.
+    if (const QString line = TextConversion::OneLine(grid->Cells(col, row)); line != grid->Cells(col, row))
+        grid->setCells(col, row, line);
+    if (col != kGuestIDCard)
+        return;
     const QString number = IdentityCard::Normalized(grid->Cells(col, row));
     if (number != grid->Cells(col, row))
         grid->setCells(col, row, number);
@@ -507,6 +522,11 @@ ReceiptStore::ReceiptInput ReceiptPanel::EditorInput() const {
     input.payee = ui->edtPayee->text();
     input.total = ui->edtTotal->text();
     input.remark = ui->cbbRemarkMain->currentText();
+    // A kept total has no charge and days of its own: they stay unknown rather than half guessed.
+    if (!m_storedTotalKept) {
+        input.charge = ui->edtCharge->text();
+        input.days = ui->cbbDays->currentText();
+    }
     for (int r = 1; r <= ReceiptStore::kGuestLines; ++r) {
         QStringList cells;
         for (int c = 1; c <= ReceiptStore::kGuestFields; ++c)
@@ -544,13 +564,51 @@ bool ReceiptPanel::TotalFitsTheReceipt() const {
     return false;
 }
 
+QDateTime ReceiptPanel::EditorDateTime(const QDateEdit* date, const QComboBox* time) {
+    const QTime hour = QTime::fromString(time->currentText(), QStringLiteral("HH:mm"));
+    return QDateTime(date->date(), hour.isValid() ? hour : QTime(0, 0));
+}
+
+// What the clerk is told or asked before anything is stored: a refusal ends the save, a No too.
+bool ReceiptPanel::EditorMaySave() const {
+    const ReceiptStore::ReceiptInput input = EditorInput();
+    if (const int line = ReceiptStore::FirstNamelessLine(input.guests)) {
+        Dialogs::ShowErrorMsg(ReceiptStore::NamelessLineRefusal(line));
+        return false;
+    }
+    const QDateTime checkIn = EditorDateTime(ui->edtCheckInDate, ui->cbbCheckInTime);
+    const QDateTime checkOut = EditorDateTime(ui->edtCheckOutDate, ui->cbbCheckOutTime);
+    if (checkOut < checkIn) {
+        Dialogs::ShowErrorMsg(QStringLiteral("退房时间（%1）早于入住时间（%2），收据未保存。")
+                                  .arg(checkOut.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                                       checkIn.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+        return false;
+    }
+    if (!TotalFitsTheReceipt())
+        return false;
+    if (TextConversion::OneLine(input.roomNo).trimmed().isEmpty() &&
+        ReceiptStore::CollectGuests(input.guests).isEmpty() &&
+        !Dialogs::ShowDangerConfirmMsg(QStringLiteral("这张收据没有房间号也没有客人，仍然保存吗？")))
+        return false;
+    // Hourly rooms and late check-outs are normal: the clerk decides. A kept total owes nothing to the days.
+    const qint64 nights = checkIn.date().daysTo(checkOut.date());
+    const double days = amountOf(ui->cbbDays->currentText());
+    if (!m_storedTotalKept && days != double(nights) &&
+        !Dialogs::ShowConfirmMsg(
+            QStringLiteral("天数是 %1 天，入住日期到退房日期是 %2 晚，两者不同。\r仍然保存吗？")
+                .arg(ui->cbbDays->currentText().trimmed())
+                .arg(nights)))
+        return false;
+    return true;
+}
+
 QString ReceiptPanel::AddReceipt() {
     if (m_saving)
         return QString();
     SaveGuard guard(m_saving);
     SettleRoomLookup();
     CommitGuestEdit();
-    if (!TotalFitsTheReceipt())
+    if (!EditorMaySave())
         return QString();
     const ReceiptStore::ReceiptInput input = EditorInput();
     // A refused save stores nothing; the editor and the running number stay as they are.
@@ -592,7 +650,7 @@ void ReceiptPanel::btnEditClick() {
     SaveGuard guard(m_saving);
     SettleRoomLookup();
     CommitGuestEdit();
-    if (!TotalFitsTheReceipt())
+    if (!EditorMaySave())
         return;
     StringGrid* history = ui->sgHistory;
     const bool changedIsCurrent =
@@ -702,6 +760,7 @@ void ReceiptPanel::sgHistoryDblClick() {
     ui->edtDeposit->setText(history->Cells(kHistoryDeposit, row));
     ui->edtPayee->setText(history->Cells(kHistoryPayee, row));
     ui->cbbRemarkMain->setEditText(history->Cells(kHistoryRemark, row));
+    LoadAmounts(ReceiptStore::ReadAmounts(number));
 
     ResultSet rows;
     ADOHelper::GetQuery(rows, ReceiptLists::ReceiptGuestsStatement(number), ADOHelper::kAccess);
@@ -717,6 +776,26 @@ void ReceiptPanel::sgHistoryDblClick() {
         Dialogs::ShowTipMsg(QStringLiteral("该收据有 %1 位客人，编辑区只能显示前 %2 位。")
                                 .arg(lines.size())
                                 .arg(ReceiptStore::kGuestLines));
+}
+
+// The stored charge and days come back with the receipt; its stored total stays unless they give that very
+// total. A receipt stored without them shows no charge and keeps its total until the clerk types one.
+void ReceiptPanel::LoadAmounts(const ReceiptStore::StoredAmounts& amounts) {
+    const QString storedTotal = ui->edtTotal->text();
+    m_storedTotalKept = true;
+    m_loadingAmounts = true;
+    if (!amounts.days.isEmpty())
+        ui->cbbDays->setEditText(amounts.days);
+    ui->edtCharge->setText(amounts.charge);
+    m_loadingAmounts = false;
+    if (amounts.charge.isEmpty() || amounts.days.isEmpty())
+        return;
+    m_storedTotalKept = false;
+    edtChargeChange();
+    if (ui->edtTotal->text() != storedTotal) {
+        m_storedTotalKept = true;
+        ui->edtTotal->setText(storedTotal);
+    }
 }
 
 void ReceiptPanel::EnterLoadedMode(const QString& receiptNO) {

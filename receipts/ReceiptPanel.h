@@ -77,6 +77,7 @@ private:
     void imgRefreshRoomClick();
     void imgRefreshRemarkMainClick();
     void edtChargeChange();
+    void ChargeChanged();
     void edtTotalChange();
     void cbbCheckInTimeChange();
     void cbbCheckOutTimeChange();
@@ -104,6 +105,11 @@ private:
     // The nine capital boxes of a printed receipt hold at most 9 999 999.99.
     static constexpr double kTotalLimit = 10000000.0;
     bool TotalFitsTheReceipt() const;
+    // Refuses a nameless guest line with data and a check-out before the check-in, asks about a receipt
+    // without room and guests (default No) and about days that differ from the nights (default Yes).
+    bool EditorMaySave() const;
+    static QDateTime EditorDateTime(const class QDateEdit* date, const QComboBox* time);
+    void LoadAmounts(const ReceiptStore::StoredAmounts& amounts);
     // Runs the deletes gathered by the store operations as one transaction.
     bool StoreGathered();
     // Shows why a save stored nothing, unless the database layer has shown it already.
@@ -134,4 +140,8 @@ private:
     // The clerk typed the amount after the newest request: its answer leaves that box alone, as a lookup
     // that ran before the typing did.
     bool m_chargeTyped = false, m_depositTyped = false;
+    // The loaded receipt's stored total stands: it has no stored charge and days, or they give another
+    // total. Ends when a charge is put in.
+    bool m_storedTotalKept = false;
+    bool m_loadingAmounts = false;
 };

@@ -9,10 +9,12 @@
 #include "receipts/ReceiptNumbering.h"
 #include "values/MoneyText.h"
 #include "values/SystemFormats.h"
+#include "values/TextConversion.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -29,17 +31,28 @@ const QString kUniqueNumberIndex = QStringLiteral(
 using ADOHelper::JoinLines;
 using ADOHelper::Quoted;
 
+namespace {
+// A charge or days text that is no number ("", ".") is kept as not known: it gave the total no factor.
+QString numberText(const QString& text) {
+    bool number = false;
+    const double value = text.trimmed().toDouble(&number);
+    return number && std::isfinite(value) ? text.trimmed() : QString();
+}
+} // namespace
+
 Receipt CollectReceipt(const ReceiptInput& input, const QDateTime& now) {
     Receipt r;
     r.receiptNO = input.receiptNO;
     r.receiptDate = now;
-    r.roomNo = input.roomNo;
+    r.roomNo = TextConversion::OneLine(input.roomNo);
     r.deposit = input.deposit;
     r.checkIn = input.checkInDate + QLatin1Char(' ') + input.checkInTime + QStringLiteral(":00");
     r.checkOut = input.checkOutDate + QLatin1Char(' ') + input.checkOutTime + QStringLiteral(":00");
     r.payee = input.payee;
     r.total = Money::parse(input.total);
-    r.remark = input.remark;
+    r.remark = TextConversion::OneLine(input.remark);
+    r.charge = numberText(input.charge);
+    r.days = numberText(input.days);
     r.guests = CollectGuests(input.guests);
     return r;
 }
@@ -48,13 +61,26 @@ QVector<Guest> CollectGuests(const QVector<QStringList>& lines) {
     QVector<Guest> guests;
     for (int r = 0; r < lines.size() && r < kGuestLines; ++r) {
         const QStringList& cells = lines[r];
-        if (cells.value(0).trimmed().isEmpty())
+        auto cell = [&](int i) { return TextConversion::OneLine(cells.value(i)).trimmed(); };
+        if (cell(0).isEmpty())
             continue;
-        auto cell = [&](int i) { return cells.value(i).trimmed(); };
         guests.append(
             {r + 1, cell(0), cell(1), IdentityCard::Normalized(cell(2)), cell(3), cell(4), cell(5)});
     }
     return guests;
+}
+
+int FirstNamelessLine(const QVector<QStringList>& lines) {
+    for (int r = 0; r < lines.size() && r < kGuestLines; ++r) {
+        auto filled = [&](int i) { return !TextConversion::OneLine(lines[r].value(i)).trimmed().isEmpty(); };
+        if (!filled(0) && (filled(1) || filled(2) || filled(3) || filled(4)))
+            return r + 1;
+    }
+    return 0;
+}
+
+QString NamelessLineRefusal(int line) {
+    return QStringLiteral("第 %1 行客人没有姓名").arg(line);
 }
 
 QString NormalizedReceiptNO(const QString& typed) {
@@ -117,6 +143,26 @@ QString MainInsertStatement(const Receipt& receipt) {
         place(1) + sep,
         Quoted(receipt.remark) + QStringLiteral(")     "),
     });
+}
+
+QString AmountsUpdateStatement(const Receipt& receipt) {
+    auto value = [](const QString& text) { return text.isEmpty() ? QStringLiteral("NULL") : Quoted(text); };
+    return JoinLines({QStringLiteral(" update tb_ReceiptMain set Charge = ") + value(receipt.charge) +
+                          QStringLiteral(", Days = ") + value(receipt.days),
+                      QStringLiteral(" where ReceiptNO = ") + Quoted(receipt.receiptNO)});
+}
+
+QString AmountsStatement(const QString& receiptNO) {
+    return JoinLines({QStringLiteral(" select Charge, Days from tb_ReceiptMain "),
+                      QStringLiteral(" where ReceiptNO = ") + Quoted(receiptNO)});
+}
+
+StoredAmounts ReadAmounts(const QString& receiptNO) {
+    ResultSet rows;
+    ADOHelper::GetQuery(rows, AmountsStatement(receiptNO), ADOHelper::kAccess);
+    if (!rows.isOpen() || rows.recordCount() < 1)
+        return {};
+    return {rows.valueAt(0, 0), rows.valueAt(0, 1)};
 }
 
 QString GuestInsertStatement(const QString& receiptNO, const Guest& guest) {
@@ -212,7 +258,7 @@ namespace {
 
 // Rows that an insert did not store fail the whole save.
 void insertRows(ADOHelper::Transaction& transaction, const Receipt& receipt) {
-    QStringList statements{MainInsertStatement(receipt)};
+    QStringList statements{MainInsertStatement(receipt), AmountsUpdateStatement(receipt)};
     for (const Guest& guest : receipt.guests)
         statements << GuestInsertStatement(receipt.receiptNO, guest);
     for (int i = 0; i < statements.size(); ++i)
@@ -268,9 +314,9 @@ void recordChange(ADOHelper::Transaction& transaction, const QString& action, co
 }
 
 bool allTextsValid(const ReceiptInput& input) {
-    for (const QString* text :
-         {&input.receiptNO, &input.roomNo, &input.deposit, &input.checkInDate, &input.checkInTime,
-          &input.checkOutDate, &input.checkOutTime, &input.payee, &input.total, &input.remark})
+    for (const QString* text : {&input.receiptNO, &input.roomNo, &input.deposit, &input.checkInDate,
+                                &input.checkInTime, &input.checkOutDate, &input.checkOutTime, &input.payee,
+                                &input.total, &input.remark, &input.charge, &input.days})
         if (!text->isValidUtf16())
             return false;
     for (const QStringList& line : input.guests)
@@ -288,6 +334,9 @@ QString prepare(const ReceiptInput& input, const QDateTime& now, Receipt& receip
     const QString number = NormalizedReceiptNO(input.receiptNO);
     if (number.isEmpty())
         return QStringLiteral("收据编号为空，") + unsaved;
+    if (const int line = FirstNamelessLine(input.guests))
+        return NamelessLineRefusal(line);
+
     try {
         receipt = CollectReceipt(input, now);
     } catch (const EConvertError&) {

@@ -29,6 +29,8 @@ struct ReceiptInput {
     QString payee;
     QString total; // money text; the capitals follow from it
     QString remark;
+    QString charge; // empty: not known, the loaded receipt's total kept
+    QString days;
     // Line r (0-based) of the guest grid: the six cells of columns 1 to 6.
     QVector<QStringList> guests;
 };
@@ -37,8 +39,13 @@ struct ReceiptInput {
 // EConvertError when the total is no number a receipt can hold.
 Receipt CollectReceipt(const ReceiptInput& input, const QDateTime& now);
 // Every line whose trimmed name is not empty, each with its own line number (gaps stay), its cells
-// trimmed and its identity number normalised.
+// made one line, trimmed and its identity number normalised.
 QVector<Guest> CollectGuests(const QVector<QStringList>& lines);
+// The first line (1 to 6) with a phone, identity number, plate or address but no name, 0 when there is
+// none: such a line would be dropped with what it holds, so a save refuses it.
+int FirstNamelessLine(const QVector<QStringList>& lines);
+// The refusal for that line: "第 N 行客人没有姓名".
+QString NamelessLineRefusal(int line);
 
 // The receipt number as it is compared and stored, the same on either engine: format characters that
 // show nothing (U+200B to U+200F, U+2060, U+FEFF) removed, compatibility forms folded (NFKC: full-width
@@ -46,6 +53,17 @@ QVector<Guest> CollectGuests(const QVector<QStringList>& lines);
 QString NormalizedReceiptNO(const QString& typed);
 
 QString MainInsertStatement(const Receipt& receipt);
+// Puts the receipt's charge and days into its main row (NULL for an unknown one); the main insert stays
+// the one older programs and the templates know.
+QString AmountsUpdateStatement(const Receipt& receipt);
+// The stored charge and days of a receipt; either empty when not kept (or the query failed: the database
+// layer has shown it).
+struct StoredAmounts {
+    QString charge;
+    QString days;
+};
+QString AmountsStatement(const QString& receiptNO);
+StoredAmounts ReadAmounts(const QString& receiptNO);
 QString GuestInsertStatement(const QString& receiptNO, const Guest& guest);
 QStringList DeleteReceiptStatements(const QString& receiptNO);
 QStringList DeleteAllReceiptsStatements();

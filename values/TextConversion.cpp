@@ -28,4 +28,28 @@ QDateTime StrToDateTime(const QString& text) {
     throw EConvertError(QStringLiteral("“%1”不是有效的日期时间。").arg(text));
 }
 
+QString OneLine(const QString& text) {
+    QString line = text;
+    for (QChar& c : line)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            c = QLatin1Char(' ');
+    return line;
+}
+
+std::optional<QString> AmountText(const QString& text) {
+    // NFKC folds the full-width forms ("２５８．５０", the ideographic blank) and ￥ to ¥.
+    QString amount = text.normalized(QString::NormalizationForm_KC).trimmed();
+    if (amount.endsWith(u'元') || amount.endsWith(u'¥'))
+        amount = amount.chopped(1).trimmed();
+    bool point = false;
+    for (const QChar c : amount) {
+        if (c == u'.' && !point)
+            point = true;
+        else if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    return amount;
+}
+
 } // namespace TextConversion

@@ -1,5 +1,8 @@
 #include "widgets/KeyFilters.h"
 
+#include "core/Dialogs.h"
+#include "values/TextConversion.h"
+
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -68,11 +71,40 @@ private:
     bool m_allowBackspace;
 };
 
+// An amount's whole text, typed or pasted, read as the clerk means it and put back in its plain form;
+// anything that is no amount, such as "-5" or "1e5", is refused as the typed characters would be.
+class AmountCheck : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        const std::optional<QString> amount = TextConversion::AmountText(input);
+        if (!amount)
+            return Invalid;
+        if (*amount != input) {
+            input = *amount;
+            pos = int(input.size());
+        }
+        return Acceptable;
+    }
+};
+
 // The same characters for a whole text, so that a paste (shortcut or context menu) that would leave
-// anything else in the box, such as "-5" or "1e5", is refused as the typed characters would be.
+// anything else in the box is refused as the typed characters would be.
 QValidator* textCheck(QObject* parent, bool allowPoint) {
-    const QString pattern = allowPoint ? QStringLiteral("[0-9]*\\.?[0-9]*") : QStringLiteral("[0-9]*");
-    return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
+    if (allowPoint)
+        return new AmountCheck(parent);
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
+}
+
+// Code that fills the box is not the clerk: only a text refused while the clerk works in the box
+// (a paste, an input method) is told.
+void tellRefusal(QLineEdit* edit, const QString& refusal) {
+    if (refusal.isEmpty())
+        return;
+    QObject::connect(edit, &QLineEdit::inputRejected, edit, [edit, refusal] {
+        if (edit->hasFocus())
+            Dialogs::ShowErrorMsg(refusal);
+    });
 }
 
 void install(QLineEdit* edit, bool allowPoint, bool allowBackspace = true) {
@@ -84,13 +116,16 @@ void install(QLineEdit* edit, bool allowPoint, bool allowBackspace = true) {
 
 } // namespace
 
-void InstallAmountKeyFilter(QLineEdit* edit) {
+void InstallAmountKeyFilter(QLineEdit* edit, const QString& refusal) {
     install(edit, true);
+    if (edit)
+        tellRefusal(edit, refusal);
 }
 
-void InstallAmountKeyFilter(QComboBox* box) {
+void InstallAmountKeyFilter(QComboBox* box, const QString& refusal) {
     if (!box || !box->lineEdit())
         return;
+    tellRefusal(box->lineEdit(), refusal);
     // The box hands the keys it gets straight to its edit line, past that line's own filters.
     auto* filter = new CharacterFilter(box, box->lineEdit(), true);
     box->installEventFilter(filter);

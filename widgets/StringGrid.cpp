@@ -930,6 +930,9 @@ void StringGrid::keyPressEvent(QKeyEvent* event) {
         editCellBelow();
         return;
     }
+    // Ctrl+V on a selected cell pastes over its text, as typing does.
+    if (event->matches(QKeySequence::Paste) && typeIntoCurrentCell(event))
+        return;
     const QString text = event->text();
     const bool typesText = !text.isEmpty() && text.front().isPrint() &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));

@@ -307,6 +307,34 @@ private slots:
         QCOMPARE(dataFolderLeftovers(), QStringList());
     }
 
+    // A backup made before receipts kept their charge and days restores, its receipts without them; a
+    // newer one brings them back.
+    void backupFromBeforeChargeAndDaysRestores_data() {
+        QTest::addColumn<QString>("sql"); // applied to the backup
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("before the columns")
+            << "ALTER TABLE tb_ReceiptMain DROP COLUMN Charge; ALTER TABLE tb_ReceiptMain DROP COLUMN Days; "
+               "INSERT INTO tb_ReceiptMain (ReceiptNO, Total) VALUES ('A1', 360);"
+            << "A1|360.0|∅|∅";
+        QTest::newRow("with the columns")
+            << "INSERT INTO tb_ReceiptMain (ReceiptNO, Total, Charge, Days) VALUES ('A1', 376, '188', '2');"
+            << "A1|376.0|188|2";
+        QTest::newRow("with one of them only")
+            << "ALTER TABLE tb_ReceiptMain DROP COLUMN Days; "
+               "INSERT INTO tb_ReceiptMain (ReceiptNO, Total, Charge) VALUES ('A1', 360, '180');"
+            << "A1|360.0|180|∅";
+    }
+    void backupFromBeforeChargeAndDaysRestores() {
+        QFETCH(QString, sql);
+        QFETCH(QString, stored);
+        const QString chosen = backupWith(sql);
+        QCOMPARE(int(DatabaseBackup::RunRestore(chosen, stamp)), int(RestoreResult::Restored));
+        QCOMPARE(
+            fixture->queryRaw("SELECT ReceiptNO || '|' || Total || '|' || coalesce(Charge, '∅') || '|' || "
+                              "coalesce(Days, '∅') FROM tb_ReceiptMain"),
+            QStringList{stored});
+    }
+
     // Hand-made backups: everything that is not the program's own schema and rows is refused with its
     // reason, and the current database stays as it was, byte for byte.
     void hostileBackupRefused_data() {

@@ -150,7 +150,9 @@ private slots:
             u"select Name || '|' || Phone || '|' || IDCard || '|' || PlateNo || '|' || Address from "
             "tb_ReceiptDetail where ReceiptNO = '0001'"_s);
         QCOMPARE(stored, line[0].isEmpty() ? QStringList() : QStringList{line.join(u'|')});
-        QVERIFY(kit.script->messages.isEmpty());
+        // A declined offer leaves a number without a name: the receipt is refused, not the line dropped.
+        QCOMPARE(kit.script->texts(),
+                 line[0].isEmpty() ? QStringList{u"第 1 行客人没有姓名"_s} : QStringList());
     }
 
     // No offer for an unknown number, nor when the line already holds the latest stay.

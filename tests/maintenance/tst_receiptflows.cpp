@@ -33,7 +33,7 @@ class TestReceiptFlows : public QObject {
     ReceiptWindowKit kit;
 
     // The clerk's usual receipt: room 101, 120 a day for 3 days, three guest lines, the second without a
-    // name.
+    // name or anything but its VIP pick.
     void fillEditor() {
         kit.type("cbbRoomNo", u"101"_s);
         kit.type("edtCharge", u"120"_s);
@@ -45,7 +45,7 @@ class TestReceiptFlows : public QObject {
         kit.pick("cbbCheckOutTime", u"12:00"_s);
         kit.type("cbbRemarkMain", u"安静"_s);
         kit.setGuests({{u" 张三 "_s, u"138"_s, u"330"_s, u"浙A1"_s, u"杭州"_s, u"是"_s},
-                       {u"  "_s, u"139"_s},
+                       {u"  "_s, u""_s, u""_s, u""_s, u""_s, u"否"_s},
                        {u"李四"_s, u""_s, u""_s, u""_s, u""_s, u"否"_s}});
     }
     QStringList storedGuests() const {
@@ -269,6 +269,8 @@ private slots:
         kit.open();
         if (change)
             loadFirstReceipt();
+        else
+            kit.type("cbbRoomNo", u"101"_s);
         kit.type("edtCharge", charge);
         kit.type("cbbDays", days);
         const QString total = kit.text("edtTotal");
@@ -419,7 +421,7 @@ private slots:
         kit.open();
         loadFirstReceipt();
         QCOMPARE(kit.text("lblReceiptNO"), u"0005"_s);
-        kit.setGuests({{u"丙"_s, u""_s, u""_s, u""_s, u""_s, u""_s}, {u""_s}});
+        kit.setGuests({{u"丙"_s, u""_s, u""_s, u""_s, u""_s, u""_s}, QStringList(6)});
         kit.type("edtDeposit", u"300"_s);
         kit.click("btnEdit");
 
@@ -670,7 +672,7 @@ private slots:
         QCOMPARE(kit.text("lblReceiptNO"), u"R1"_s);
         QCOMPARE(kit.text("edtTotal"), u"360.00"_s);
         QCOMPARE(kit.text("edtTotalBig"), u"叁佰陆拾零元零角零分"_s);
-        QCOMPARE(kit.text("edtCharge"), u"0"_s); // the charge is not stored
+        QCOMPARE(kit.text("edtCharge"), u""_s); // stored before charges were kept: none to show
         QCOMPARE(kit.text("cbbDays"), u"2"_s);
         QCOMPARE(kit.text("cbbRoomNo"), u"301"_s);
         QCOMPARE(kit.text("edtCheckInDate"), date);

@@ -119,7 +119,7 @@ void TestStoredReceipts::addStoresTheseRows_data() {
         << QStringList{};
     QTest::newRow("empty charge")
         << EditorInput{u"111"_s, u""_s, u"2"_s, u" 9 "_s, u" 备注 "_s, noGuests}
-        << u"0001|111| 9 |2016-08-28 14:00:00|2016-08-31 12:00:00|王小二|零元零角零分|零零零| 备注 |real 0"_s
+        << u"0001|111|9|2016-08-28 14:00:00|2016-08-31 12:00:00|王小二|零元零角零分|零零零| 备注 |real 0"_s
         << QStringList{};
     QTest::newRow("guests with gaps and blanks")
         << EditorInput{u" 201 "_s,
@@ -128,7 +128,7 @@ void TestStoredReceipts::addStoresTheseRows_data() {
                        u"300"_s,
                        u"O'Neil"_s,
                        {{u" 张三 "_s, u"138"_s, u" 11010519491231002x "_s, u"浙A1"_s, u"杭州"_s, u"是"_s},
-                        {u"  "_s, u"139"_s},
+                        {u"  "_s, u""_s, u""_s, u""_s, u""_s, u"否"_s},
                         {u"李'四"_s, u""_s, u""_s, u""_s, u""_s, u"否"_s},
                         {},
                         {u"王五"_s, u"+86 1"_s, u"abc"_s, u" "_s, u"上海 "_s, u"maybe"_s}}}
@@ -144,7 +144,13 @@ void TestStoredReceipts::addStoresTheseRows() {
     kit.open();
     fill(input);
     kit.click("btnOnlyAdd");
-    QCOMPARE(kit.script->texts(), QStringList{});
+    // The dates are three nights apart: other days are asked about once, and taken.
+    const QString days = kit.text("cbbDays");
+    QCOMPARE(
+        kit.script->texts(),
+        days == u"3"_s
+            ? QStringList{}
+            : QStringList{u"天数是 %1 天，入住日期到退房日期是 3 晚，两者不同。\r仍然保存吗？"_s.arg(days)});
     QCOMPARE(storedMain(), QStringList{main});
     QCOMPARE(storedGuests(), guests);
 }

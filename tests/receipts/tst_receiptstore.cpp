@@ -122,8 +122,8 @@ private slots:
         TestFixture f;
         const QVector<QStringList> lines{
             {u" 张三 "_s, u" 138 "_s, u"ID1"_s, u"浙A1"_s, u"杭州"_s, u"是"_s},
-            {u"   "_s, u"139"_s, u"ID2"_s, u""_s, u""_s,
-             u""_s}, // a blank name is no guest, whatever else it holds
+            {u"   "_s, u""_s, u" "_s, u""_s, u""_s,
+             u"否"_s}, // a blank name with nothing but a VIP pick is no guest
             {u"李四"_s, u""_s, u""_s, u""_s, u"O'Hare"_s, u"随便"_s},
             {},
             {u"王五"_s},
@@ -135,6 +135,75 @@ private slots:
                 "'|' || VIP from tb_ReceiptDetail order by ID"_s),
             (QStringList{u"1|A0001|张三|138|杭州|是"_s, u"3|A0001|李四||O'Hare|随便"_s,
                          u"5|A0001|王五|||"_s}));
+    }
+
+    // The charge and days go with the receipt, as numbers typed; what is no number is kept as not known.
+    void chargeAndDaysStored_data() {
+        QTest::addColumn<QString>("charge");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("typed") << u"188"_s << u"2"_s << u"188|2"_s;
+        QTest::newRow("blanks and a fraction") << u" 99.995 "_s << u"1.5"_s << u"99.995|1.5"_s;
+        QTest::newRow("not known") << u""_s << u""_s << u"∅|∅"_s;
+        QTest::newRow("no numbers") << u"."_s << u"abc"_s << u"∅|∅"_s;
+        QTest::newRow("quote") << u"1'0"_s << u"2"_s << u"∅|2"_s;
+    }
+    void chargeAndDaysStored() {
+        QFETCH(QString, charge);
+        QFETCH(QString, days);
+        QFETCH(QString, stored);
+        TestFixture f;
+        ReceiptInput in = sampleInput(u"D1"_s);
+        in.charge = charge;
+        in.days = days;
+        QVERIFY(store(in));
+        const QString both =
+            u"select coalesce(Charge, '∅') || '|' || coalesce(Days, '∅') from tb_ReceiptMain"_s;
+        QCOMPARE(f.queryRaw(both), QStringList{stored});
+        const StoredAmounts read = ReadAmounts(u"d1"_s);
+        QCOMPARE(read.charge + u'|' + read.days, QString(stored).replace(u"∅"_s, QString()));
+        // A change stores them anew.
+        in.charge = u"120"_s;
+        in.days = u"3"_s;
+        QVERIFY(store(in, u"D1"_s));
+        QCOMPARE(f.queryRaw(both), QStringList{u"120|3"_s});
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    // A line with data but no name is refused by both flows before anything is stored.
+    void namelessLineRefused_data() {
+        QTest::addColumn<bool>("change");
+        QTest::newRow("add") << false;
+        QTest::newRow("change") << true;
+    }
+    void namelessLineRefused() {
+        QFETCH(bool, change);
+        TestFixture f;
+        QVERIFY(store(withGuests(sampleInput(u"E1"_s), {{u"甲"_s}})));
+        const ReceiptInput in = withGuests(sampleInput(change ? u"E1"_s : u"E2"_s),
+                                           {{u"乙"_s}, {}, {u" \t "_s, u""_s, u""_s, u"浙A1"_s}});
+        const SaveOutcome outcome = change ? ChangeReceipt(u"E1"_s, in, QDateTime::currentDateTime())
+                                           : AddReceipt(in, QDateTime::currentDateTime());
+        QVERIFY(!outcome.stored);
+        QCOMPARE(outcome.refusal, u"第 3 行客人没有姓名"_s);
+        QCOMPARE(f.queryRaw(u"select ReceiptNO from tb_ReceiptMain"_s), QStringList{u"E1"_s});
+        QCOMPARE(f.queryRaw(u"select Name from tb_ReceiptDetail"_s), QStringList{u"甲"_s});
+    }
+
+    // Room, remark and guest fields are stored as one line; the header stays untrimmed.
+    void singleLineFieldsStoredAsOneLine() {
+        TestFixture f;
+        ReceiptInput in = withGuests(sampleInput(u"F1"_s), {{u"黄\t磊\n"_s, u"138\r\n0"_s, u""_s,
+                                                             u"浙\x01"
+                                                             u"A"_s,
+                                                             u"杭州\u2028西湖"_s, u"是"_s}});
+        in.roomNo = u" 1\t01 "_s;
+        in.remark = u"含早\n押金"_s;
+        QVERIFY(store(in));
+        QCOMPARE(row(f, u"RoomNo,Remark"_s, u"1=1"_s), (QStringList{u" 1 01 "_s, u"含早 押金"_s}));
+        QCOMPARE(f.queryRaw(u"select Name || '|' || Phone || '|' || PlateNo || '|' || Address from "
+                            "tb_ReceiptDetail"_s),
+                 QStringList{u"黄 磊|138  0|浙 A|杭州 西湖"_s});
     }
 
     // A receipt is stored with all its guests or not at all; a change keeps the old receipt unless the
