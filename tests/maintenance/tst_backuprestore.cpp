@@ -706,11 +706,12 @@ private slots:
         QVERIFY2(QRegularExpression(status).match(shown).hasMatch(), qPrintable(shown));
         int asked = 0;
         for (const RecordedMessage& m : script->messages)
-            if (m.kind == Dialogs::MessageKind::Confirm) {
+            if (m.title == QStringLiteral("确认")) {
                 ++asked;
                 QCOMPARE(m.text,
                          QStringLiteral("还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！"
-                                        "\r\r先【是】执行操作，选【否】取消操作"));
+                                        "\r\r选【是】执行操作，选【否】取消操作"));
+                QCOMPARE(m.kind, Dialogs::MessageKind::ConfirmDanger); // Enter keeps the data
             }
         QCOMPARE(asked, confirmations);
         QCOMPARE(ends, ended ? 1 : 0);
