@@ -60,11 +60,11 @@ bool UpdateRoom(const TRoom& room) {
         roomSnapshot(QStringLiteral("ID =") + room.ID), roomEntry(AuditTrail::kChangeRoom, room.RoomNo));
 }
 
-bool DeleteRoom(const QString& id) {
+bool DeleteRoom(const TRoom& room) {
     return AuditTrail::ExecRecorded(
         QStringLiteral("ExecSql"),
-        JoinLines({QStringLiteral(" delete from tb_Room "), QStringLiteral(" where  id=") + id}),
-        roomSnapshot(QStringLiteral("ID =") + id), roomEntry(AuditTrail::kDeleteRoom, id));
+        JoinLines({QStringLiteral(" delete from tb_Room "), QStringLiteral(" where  id=") + room.ID}),
+        roomSnapshot(QStringLiteral("ID =") + room.ID), roomEntry(AuditTrail::kDeleteRoom, room.RoomNo));
 }
 
 QString RoomKey(const QString& roomNo) {

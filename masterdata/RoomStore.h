@@ -23,7 +23,8 @@ namespace RoomStore {
 void LoadRoomList(StringGrid* grid, QGroupBox* groupBox);
 bool InsertRoom(const TRoom& room);
 bool UpdateRoom(const TRoom& room);
-bool DeleteRoom(const QString& id);
+// The trail's row names the room by its number (room.RoomNo), the row by room.ID.
+bool DeleteRoom(const TRoom& room);
 
 // Two room numbers name the same room when they differ only in letter case, blanks at either end or
 // full-width forms: the comparison receipt numbers get.

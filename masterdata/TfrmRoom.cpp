@@ -145,7 +145,7 @@ void TfrmRoom::btnDeleteClick() {
     autoHideMsg()->RestartCount();
     if (!ConfirmRowDelete(QStringLiteral("房号“%1”").arg(CurrentRoom.RoomNo)))
         return;
-    if (!RoomStore::DeleteRoom(CurrentRoom.ID)) {
+    if (!RoomStore::DeleteRoom(CurrentRoom)) {
         ShowMsg(QStringLiteral("提示: 删除失败！"));
         return;
     }
