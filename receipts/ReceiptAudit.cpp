@@ -5,8 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMap>
-#include <algorithm>
 
 namespace ReceiptAudit {
 
@@ -24,19 +22,12 @@ QVector<Guest> StoredGuests(ADOHelper::Transaction& transaction, const QString& 
 
 namespace {
 
-QMap<int, Guest> byLine(const QVector<Guest>& guests) {
-    QMap<int, Guest> lines;
-    for (const Guest& guest : guests)
-        lines.insert(guest.index, guest);
-    return lines;
-}
-
-// The changes of one line held before and after.
-QStringList lineChanges(const Guest& was, const Guest& is) {
-    const QString who = QStringLiteral("第 %1 行客人（%2）：").arg(is.index).arg(is.name);
+// The changes of one guest kept through the change.
+QStringList guestChanges(const Guest& was, const Guest& is) {
+    const QString who = QStringLiteral("客人（%1）：").arg(is.name);
     QStringList changes;
     if (was.name != is.name)
-        changes << QStringLiteral("第 %1 行客人姓名：%2 → %3").arg(is.index).arg(was.name, is.name);
+        changes << QStringLiteral("客人姓名：%1 → %2").arg(was.name, is.name);
     // An identity number stored before the normalising was written otherwise, not changed.
     const struct {
         bool changed;
@@ -53,24 +44,32 @@ QStringList lineChanges(const Guest& was, const Guest& is) {
     return changes;
 }
 
+// For each guest after, the guest before it stands for (-1: none): first the same name, then the
+// guests left over in their order. Line numbers do not tell: loading a receipt closes its gaps.
+QVector<qsizetype> partners(const QVector<Guest>& before, const QVector<Guest>& after) {
+    QVector<qsizetype> partner(after.size(), -1);
+    QVector<bool> taken(before.size(), false);
+    for (const bool sameName : {true, false})
+        for (qsizetype a = 0; a < after.size(); ++a)
+            for (qsizetype b = 0; partner[a] < 0 && b < before.size(); ++b)
+                if (!taken[b] && (!sameName || before[b].name == after[a].name)) {
+                    partner[a] = b;
+                    taken[b] = true;
+                }
+    return partner;
+}
+
 } // namespace
 
 QStringList GuestChanges(const QVector<Guest>& before, const QVector<Guest>& after) {
-    const QMap<int, Guest> was = byLine(before), is = byLine(after);
-    QList<int> lines = was.keys();
-    for (const int line : is.keys())
-        if (!was.contains(line))
-            lines << line;
-    std::sort(lines.begin(), lines.end());
+    const QVector<qsizetype> partner = partners(before, after);
     QStringList changes;
-    for (const int line : lines) {
-        if (!is.contains(line))
-            changes << QStringLiteral("第 %1 行客人已删除：%2").arg(line).arg(was[line].name);
-        else if (!was.contains(line))
-            changes << QStringLiteral("第 %1 行新增客人：%2").arg(line).arg(is[line].name);
-        else
-            changes << lineChanges(was[line], is[line]);
-    }
+    for (qsizetype a = 0; a < after.size(); ++a)
+        changes << (partner[a] < 0 ? QStringList{QStringLiteral("新增客人：") + after[a].name}
+                                   : guestChanges(before[partner[a]], after[a]));
+    for (qsizetype b = 0; b < before.size(); ++b)
+        if (!partner.contains(b))
+            changes << QStringLiteral("删除客人：") + before[b].name;
     return changes;
 }
 

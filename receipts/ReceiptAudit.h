@@ -13,8 +13,8 @@ namespace ReceiptAudit {
 // The guests stored with a receipt, by line.
 QVector<Guest> StoredGuests(ADOHelper::Transaction& transaction, const QString& receiptNO);
 
-// One line for each guest field that differs between the two lists, matched by line number
-// ("第 1 行客人（黄磊）：电话已修改"), and for each guest added or taken away.
+// One line for each guest field that differs between the two lists ("客人（黄磊）：电话已修改"), and for
+// each guest added or taken away. A guest keeps its partner by name, else by order.
 QStringList GuestChanges(const QVector<Guest>& before, const QVector<Guest>& after);
 
 // The snapshot (a JSON object) with the changes under "GuestChanges"; unchanged when there are none.

@@ -478,21 +478,27 @@ private slots:
         };
         QTest::newRow("nothing") << QVector<QStringList>{zhang} << QStringList{};
         QTest::newRow("phone") << QVector<QStringList>{with(1, u"13900000000"_s)}
-                               << QStringList{u"第 1 行客人（张三）：电话已修改"_s};
+                               << QStringList{u"客人（张三）：电话已修改"_s};
         QTest::newRow("phone blanked")
-            << QVector<QStringList>{with(1, QString())} << QStringList{u"第 1 行客人（张三）：电话已修改"_s};
+            << QVector<QStringList>{with(1, QString())} << QStringList{u"客人（张三）：电话已修改"_s};
         QTest::newRow("identity number") << QVector<QStringList>{with(2, u"110101199003071250"_s)}
-                                         << QStringList{u"第 1 行客人（张三）：身份证号已修改"_s};
+                                         << QStringList{u"客人（张三）：身份证号已修改"_s};
         QTest::newRow("plate, and a second line")
             << QVector<QStringList>{with(3, u"浙B1"_s), with(4, u"宁波"_s)}
-            << QStringList{u"第 1 行客人（张三）：车牌号码已修改"_s, u"第 2 行新增客人：张三"_s};
+            << QStringList{u"客人（张三）：车牌号码已修改"_s, u"新增客人：张三"_s};
         QTest::newRow("name") << QVector<QStringList>{with(0, u"张珊"_s)}
-                              << QStringList{u"第 1 行客人姓名：张三 → 张珊"_s};
+                              << QStringList{u"客人姓名：张三 → 张珊"_s};
         QTest::newRow("vip") << QVector<QStringList>{with(5, u"是"_s)}
-                             << QStringList{u"第 1 行客人（张三）：是否VIP：否 → 是"_s};
-        QTest::newRow("guest removed, another added on line 2")
-            << QVector<QStringList>{QStringList(6), {u"李四"_s, u"13700000000"_s}}
-            << QStringList{u"第 1 行客人已删除：张三"_s, u"第 2 行新增客人：李四"_s};
+                             << QStringList{u"客人（张三）：是否VIP：否 → 是"_s};
+        QTest::newRow("another guest in the line")
+            << QVector<QStringList>{{u"李四"_s, u"13700000000"_s}}
+            << QStringList{u"客人姓名：张三 → 李四"_s,        u"客人（李四）：电话已修改"_s,
+                           u"客人（李四）：身份证号已修改"_s, u"客人（李四）：车牌号码已修改"_s,
+                           u"客人（李四）：常住地址已修改"_s, u"客人（李四）：是否VIP：否 → "_s};
+        QTest::newRow("guest moved down a line, one added above")
+            << QVector<QStringList>{{u"王五"_s}, zhang} << QStringList{u"新增客人：王五"_s};
+        QTest::newRow("guest removed")
+            << QVector<QStringList>{QStringList(6)} << QStringList{u"删除客人：张三"_s};
     }
     void receiptChangeListsGuestFields() {
         QFETCH(QVector<QStringList>, guests);
@@ -520,7 +526,7 @@ private slots:
                                u"\"Guests\":[\"张三\",\"李四\"],\"Remark\":\"靠窗\"}"_s;
         const QString after = u"{\"ReceiptNO\":\"A1\",\"RoomNo\":\"202\",\"Deposit\":\"200\","
                               u"\"Guests\":[\"张三\"],\"Remark\":\"靠窗\",\"GuestChanges\":"
-                              u"[\"第 1 行客人（张三）：电话已修改\",\"第 2 行客人已删除：李四\"]}"_s;
+                              u"[\"客人（张三）：电话已修改\",\"删除客人：李四\"]}"_s;
         QVERIFY(AuditTrail::Append(
             {u"2026-03-01 10:00:00"_s, u"admin"_s, AuditTrail::kChangeReceipt, u"A1"_s, before, after}));
         QVERIFY(AuditTrail::Append({u"2026-03-01 09:00:00"_s, u"admin"_s, AuditTrail::kDeleteRoom, u"301"_s,
@@ -537,7 +543,7 @@ private slots:
                  u"修改前 → 修改后：\n"
                  u"  收据编号：A1\n  房号：101 → 202\n  押金：200\n  备注：靠窗\n"
                  u"  客人：张三、李四 → 张三\n  客人的修改：\n"
-                 u"    第 1 行客人（张三）：电话已修改\n    第 2 行客人已删除：李四"_s);
+                 u"    客人（张三）：电话已修改\n    删除客人：李四"_s);
         clickRow(grid, 2);
         QCOMPARE(detail->toPlainText(),
                  u"时间：2026-03-01 09:00:00\n用户：admin\n操作：删除房间\n对象：301\n\n"

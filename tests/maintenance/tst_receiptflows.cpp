@@ -457,6 +457,25 @@ private slots:
         QCOMPARE(storedGuests(), (QStringList{u"0005|1|甲"_s, u"0005|2|乙"_s}));
     }
 
+    // 修改 in the editor leaves a trail row naming each guest field changed: the loaded guests keep
+    // their partners though loading closed the gaps between their lines; a phone shows only as changed.
+    void changeNamesTheGuestFieldsChanged() {
+        kit.addReceipt(u"0005"_s, u"2016-08-01 10:00:00"_s, u"2016-08-28 14:00:00"_s, {u"甲"_s, u"乙"_s});
+        kit.open();
+        loadFirstReceipt();
+        kit.setGuests({{u"甲"_s, u"13812345678"_s, u""_s, u""_s, u""_s, u"是"_s},
+                       {u"乙"_s, u"tel-乙"_s, u""_s, u""_s, u""_s, u"否"_s}});
+        kit.click("btnEdit");
+        QVERIFY(kit.script->messages.isEmpty());
+        const QString after = kit.query(u"select NewValue from tb_AuditLog order by ID"_s).last();
+        QVERIFY2(after.contains(
+                     u"\"GuestChanges\":[\"客人（甲）：电话已修改\",\"客人（乙）：是否VIP：是 → 否\"]"_s),
+                 qPrintable(after));
+        const QString before = kit.query(u"select OldValue from tb_AuditLog order by ID"_s).last();
+        for (const QString& phone : {u"tel-"_s, u"13812345678"_s})
+            QVERIFY(!before.contains(phone) && !after.contains(phone));
+    }
+
     // After a load, every clearing of the editor ends the loaded mode, so that "修改" never stores under a
     // stale number; deleting the selected receipt leaves the loaded one alone.
     void loadedModeEnds_data() {
