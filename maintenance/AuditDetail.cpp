@@ -1,3 +1,4 @@
+// One row of the audit trail put into readable lines for the log window.
 #include "maintenance/AuditDetail.h"
 
 #include <QJsonArray>

@@ -1,3 +1,4 @@
+// The guests of a changed receipt compared for the audit trail.
 #include "receipts/ReceiptAudit.h"
 
 #include "receipts/IdentityCard.h"
