@@ -665,7 +665,7 @@ bool ReceiptPanel::AllReceiptsDeletionConfirmed() {
                                           .arg(count));
     if (typed.isNull())
         return false;
-    const QString answer = typed.normalized(QString::NormalizationForm_KC).trimmed();
+    const QString answer = ReceiptStore::NormalizedReceiptNO(typed); // read as a typed number is
     if (answer == QString::number(count) || answer == QStringLiteral("删除"))
         return true;
     Dialogs::ShowTipMsg(QStringLiteral("输入的不是收据张数 %1 或“删除”，未删除任何收据。").arg(count));
