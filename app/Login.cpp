@@ -2,6 +2,8 @@
 
 #include "app/GlobalHelper.h"
 #include "app/LoginUserStore.h"
+#include "data/ADOHelper.h"
+#include "data/AuditTrail.h"
 #include "data/PasswordHash.h"
 #include "data/Settings.h"
 
@@ -16,6 +18,18 @@ void LoadLoginUserList(QComboBox* userNameBox) {
     userNameBox->setEditText(Settings::Read(Settings::LastLogin));
 }
 
+namespace {
+// Who tried and whether it opened the program; never the password. Written quietly: a trail that cannot
+// take the row (a read-only copy of the data) must not keep the clerk out.
+void recordLogin(const QString& userName, bool opened) {
+    ADOHelper::ExecQuietly(AuditTrail::InsertStatement(
+        {QString(), userName, opened ? AuditTrail::kLogin : AuditTrail::kLoginFailed, userName, QString(),
+         AuditTrail::Compact(
+             {{QStringLiteral("Result"),
+               opened ? QStringLiteral("成功") : QStringLiteral("用户名或密码错误，或帐号失效")}})}));
+}
+} // namespace
+
 bool TryLogin(const QString& typedUserName, const QString& typedPassword) {
     // The password is never spliced into a statement: the active rows of that name are read and
     // the typed password is verified against their stored hashes.
@@ -27,8 +41,10 @@ bool TryLogin(const QString& typedUserName, const QString& typedPassword) {
         GlobalHelper::CurrentRealName = user.realName;
         GlobalHelper::CurrentPower = user.power;
         Settings::Write(Settings::LastLogin, typedUserName);
+        recordLogin(user.userName, true);
         return true;
     }
+    recordLogin(typedUserName, false);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -18,6 +19,14 @@ namespace {
 
 QWidget* activeParent() {
     return QApplication::activeWindow();
+}
+
+// Message texts use "\r" as the line break; Qt's labels want "\n".
+QString displayText(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
 }
 
 class RealDialogs : public Handler {
@@ -55,20 +64,18 @@ public:
     QString existingDirectory(const QString& caption, const QString& dir) override {
         return QFileDialog::getExistingDirectory(activeParent(), caption, dir);
     }
+    QString typedAnswer(const QString& title, const QString& text) override {
+        bool accepted = false;
+        const QString typed = QInputDialog::getText(activeParent(), title, displayText(text),
+                                                    QLineEdit::Normal, QString(), &accepted);
+        return accepted ? typed : QString();
+    }
     int execDialog(QDialog& dialog) override { return dialog.exec(); }
 };
 
 std::unique_ptr<Handler>& handlerSlot() {
     static std::unique_ptr<Handler> handler = std::make_unique<RealDialogs>();
     return handler;
-}
-
-// Message texts use "\r" as the line break; Qt's labels want "\n".
-QString displayText(const QString& text) {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return shown;
 }
 
 bool show(MessageKind kind, const QString& title, const QString& text) {
@@ -113,6 +120,9 @@ bool ShowConfirmMsg(const QString& text) {
 }
 bool ShowDangerConfirmMsg(const QString& text) {
     return show(MessageKind::ConfirmDanger, QStringLiteral("确认"), text);
+}
+QString AskTypedConfirmation(const QString& text) {
+    return CurrentHandler().typedAnswer(QStringLiteral("确认"), text);
 }
 void ShowPlainMsg(const QString& text) {
     show(MessageKind::Plain, ProgramTitle(), text);

@@ -16,7 +16,8 @@ namespace Dialogs {
 QString ProgramTitle();
 
 // ConfirmDanger is a question whose Yes destroys data: No is its default button, so Enter keeps the data.
-enum class MessageKind { Done, Tip, Confirm, ConfirmDanger, Plain, Error };
+// TypedConfirm is asked by AskTypedConfirmation: a question answered by typing, never by one key.
+enum class MessageKind { Done, Tip, Confirm, ConfirmDanger, Plain, Error, TypedConfirm };
 
 class Handler {
 public:
@@ -27,6 +28,8 @@ public:
     virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString saveFileName(const QString& caption, const QString& proposed, const QString& filter) = 0;
     virtual QString existingDirectory(const QString& caption, const QString& dir) = 0;
+    // A question with a line to type the answer into; a null string when cancelled.
+    virtual QString typedAnswer(const QString& title, const QString& text) = 0;
     // Runs a modal window (report preview, designer …) and returns its result code.
     virtual int execDialog(QDialog& dialog) = 0;
 };
@@ -43,6 +46,9 @@ void ShowTipMsg(const QString& text);
 bool ShowConfirmMsg(const QString& text);
 // as ShowConfirmMsg, for a Yes that destroys data: No is the default button
 bool ShowDangerConfirmMsg(const QString& text);
+// title "确认", the question and a line to type into, OK and Cancel; what was typed, a null string when
+// cancelled. For deleting so much that a slip of Enter must not do it.
+QString AskTypedConfirmation(const QString& text);
 // the program's title, OK
 void ShowPlainMsg(const QString& text);
 // the general error display for errors a handler did not catch itself

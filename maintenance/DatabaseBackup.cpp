@@ -99,12 +99,26 @@ bool BackupDatabaseFile(const QString& databaseFile, const QString& target) {
 }
 
 namespace {
+// The folder the clerk typed or picked, made when missing; a relative name would land wherever the
+// program happened to start, so only a full path is taken.
+bool usableFolder(const QString& folder) {
+    if (folder.trimmed().isEmpty())
+        return fail(QStringLiteral("请填写备份目录。"));
+    if (QDir::isRelativePath(folder))
+        return fail(QStringLiteral("备份目录须是完整路径（以 / 开头）：%1").arg(folder));
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        return fail(QStringLiteral("备份目录处已有同名文件，不是目录：%1").arg(folder));
+    // Created owner-only: the backups hold the guests' data.
+    if (!info.exists() && !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return fail(QStringLiteral("无法创建备份目录（上级目录不存在或只读）：%1").arg(folder));
+    return true;
+}
+
 bool backUp(const QString& folder, const QDateTime& when) {
     failureDetail.clear();
-    // Created owner-only: the backups hold the guests' data.
-    if (!QDir(folder).exists() &&
-        !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return fail(QStringLiteral("无法创建备份目录（上级目录不存在或只读）：%1").arg(folder));
+    if (!usableFolder(folder))
+        return false;
     const QString target = BackupFileName(folder, when);
     if (!ADOHelper::UsesServer())
         return BackupDatabaseFile(AppPaths::DatabaseFile(), target);

@@ -18,8 +18,8 @@ inline const QString kBackupStampPattern = QStringLiteral("yyyy_MM_dd_HH：mm：
 // file system accepts.
 QString BackupFileName(const QString& folder, const QDateTime& when);
 
-// The backup folder: read from DatabaseBackupPath when the main window is shown, changed only by
-// the backup window's folder picker (which also writes the key).
+// The backup folder: read from DatabaseBackupPath when the main window is shown, changed by the
+// backup window's folder picker or by a backup into the folder typed there (both write the key).
 void LoadBackupFolder();
 QString BackupFolder();
 void ChooseBackupFolder(const QString& folder);
@@ -27,9 +27,9 @@ void ChooseBackupFolder(const QString& folder);
 // On the server (DatabaseEngine PostgreSQL) backup and restore run pg_dump and pg_restore instead, with
 // the same file names, checks and results.
 
-// Copies the database file into BackupFileName(folder, when). The folder is created owner-only when
-// missing (one level only); a backup of that name already there makes it fail. The file is owner-only.
-// Each backup adds its row to the audit trail.
+// Copies the database file into BackupFileName(folder, when). The folder, a full path, is created
+// owner-only when missing (one level only); a backup of that name already there makes it fail. The file is
+// owner-only. Each backup adds its row to the audit trail.
 bool RunBackup(const QString& folder, const QDateTime& when);
 // The same without the row: before a schema upgrade the database may not have the trail's table yet.
 bool RunBackupBeforeUpgrade(const QString& folder, const QDateTime& when);

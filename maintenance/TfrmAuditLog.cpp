@@ -6,6 +6,7 @@
 #include "app/WindowKeys.h"
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
+#include "maintenance/AuditDetail.h"
 #include "ui_TfrmAuditLog.h"
 #include "widgets/GridExport.h"
 #include "widgets/StringGridRows.h"
@@ -74,6 +75,9 @@ TfrmAuditLog::TfrmAuditLog(QWidget* parent)
     connect(ui->btnExport, &QPushButton::clicked, this,
             ErrorGuard::Guarded(this, &TfrmAuditLog::btnExportClick));
     connect(ui->btnClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->grdLog, &StringGrid::currentRowChanged, this, &TfrmAuditLog::ShowDetail);
+    ui->splDetail->setStretchFactor(0, 3);
+    ui->splDetail->setStretchFactor(1, 2);
     WindowKeys::CloseOnEscape(this);
     ApplyLanguage(this);
 }
@@ -118,12 +122,26 @@ void TfrmAuditLog::btnQueryClick() {
     // The trail names the guests of every receipt: an ordinary user who reaches the window sees nothing.
     if (!GlobalHelper::IsAdministrator()) {
         ui->grdLog->clearRows();
+        ui->memDetail->clear();
         ui->lblCount->setText(QStringLiteral("只有管理员可以查看操作日志。"));
         return;
     }
     auto rows = std::make_shared<const LogRows>(AuditTrail::Read(CurrentFilter()));
     ui->lblCount->setText(QStringLiteral("共 %1 条").arg(rows->rowCount()));
     ui->grdLog->setRowSource(std::move(rows));
+    ShowDetail(ui->grdLog->Row());
+}
+
+// The grid cuts the values to its columns; the detail shows the current row whole, field by field.
+void TfrmAuditLog::ShowDetail(int row) {
+    const StringGrid* grid = ui->grdLog;
+    if (row < 1 || row >= grid->RowCount()) {
+        ui->memDetail->clear();
+        return;
+    }
+    ui->memDetail->setPlainText(AuditDetail::Describe({grid->Cells(kTime, row), grid->Cells(kUser, row),
+                                                       grid->Cells(kAction, row), grid->Cells(kObject, row),
+                                                       grid->Cells(kBefore, row), grid->Cells(kAfter, row)}));
 }
 
 void TfrmAuditLog::btnExportClick() {

@@ -33,6 +33,7 @@ private:
     void FormShow();
     void InitLogGrid();
     void FillChoices();
+    void ShowDetail(int row);
 
     std::unique_ptr<Ui::TfrmAuditLog> ui;
 };

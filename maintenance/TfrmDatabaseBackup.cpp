@@ -51,26 +51,33 @@ void TfrmDatabaseBackup::imgSelectClick() {
 }
 
 void TfrmDatabaseBackup::btnBackupClick() {
+    // The box's text is the folder: an owner who types the path of a USB stick gets the backup there,
+    // and that folder is kept for the next backups, as if picked.
+    const QString folder = ui->edtPath->text().trimmed();
     const QDateTime now = QDateTime::currentDateTime();
-    const auto [done, failure] = RunOffWindowThread(this, QStringLiteral("正在备份数据…"), [now] {
-        const bool backedUp = DatabaseBackup::RunBackup(DatabaseBackup::BackupFolder(), now);
+    const auto [done, failure] = RunOffWindowThread(this, QStringLiteral("正在备份数据…"), [folder, now] {
+        const bool backedUp = DatabaseBackup::RunBackup(folder, now);
         return std::pair(backedUp, DatabaseBackup::LastFailure());
     });
-    showResult(done, now, failure);
+    if (done && folder != DatabaseBackup::BackupFolder())
+        DatabaseBackup::ChooseBackupFolder(folder);
+    showResult(done, now, done ? DatabaseBackup::BackupFileName(folder, now) : failure);
 }
 
 void TfrmDatabaseBackup::BackupAtClose() {
     // On the window thread: the program is ending, and closing shows nothing.
     const QDateTime now = QDateTime::currentDateTime();
-    const bool done = DatabaseBackup::RunBackup(DatabaseBackup::BackupFolder(), now);
-    showResult(done, now, DatabaseBackup::LastFailure());
+    const QString folder = DatabaseBackup::BackupFolder();
+    const bool done = DatabaseBackup::RunBackup(folder, now);
+    showResult(done, now, done ? DatabaseBackup::BackupFileName(folder, now) : DatabaseBackup::LastFailure());
     if (!done)
         DatabaseBackup::RecordClosingFailure(DatabaseBackup::LastFailure());
 }
 
-// The folder typed into the path box is never used: only the picker changes the backup folder.
-void TfrmDatabaseBackup::showResult(bool done, const QDateTime& when, const QString& failure) {
+// note: the file written after a success, the reason after a failure.
+void TfrmDatabaseBackup::showResult(bool done, const QDateTime& when, const QString& note) {
+    const QString time = when.toString(SystemFormats::kLongTime);
     ui->lblMsg->setText(
-        (done ? QStringLiteral("提示：备份数据成功 ") : QStringLiteral("提示：备份数据失败 ")) +
-        when.toString(SystemFormats::kLongTime) + DatabaseBackup::FailureNote(failure));
+        done ? QStringLiteral("提示：备份数据成功 ") + time + QStringLiteral("\n备份文件：") + note
+             : QStringLiteral("提示：备份数据失败 ") + time + DatabaseBackup::FailureNote(note));
 }

@@ -28,7 +28,7 @@ protected:
 private:
     void FormShow();
     void imgSelectClick();
-    void showResult(bool done, const QDateTime& when, const QString& failure);
+    void showResult(bool done, const QDateTime& when, const QString& note);
 
     std::unique_ptr<Ui::TfrmDatabaseBackup> ui;
 };

@@ -58,9 +58,9 @@ void TfrmDatabaseRestore::btnRestoreClick() {
         showStatus(QStringLiteral("提示：只有管理员才能还原数据 "));
         return;
     }
-    if (!Dialogs::ShowConfirmMsg(
+    if (!Dialogs::ShowDangerConfirmMsg(
             QStringLiteral("还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！"
-                           "\r\r先【是】执行操作，选【否】取消操作")))
+                           "\r\r选【是】执行操作，选【否】取消操作")))
         return;
     const QString chosen = ui->edtPath->text();
     const auto [result, failure] = RunOffWindowThread(this, QStringLiteral("正在还原数据…"), [chosen] {

@@ -5,7 +5,11 @@
 #include "core/AppErrors.h"
 #include "data/ADOHelper.h"
 #include "data/AuditTrail.h"
+#include "receipts/ReceiptStore.h"
 #include "values/TextConversion.h"
+
+#include <QVector>
+#include <utility>
 
 namespace RoomStore {
 
@@ -56,11 +60,60 @@ bool UpdateRoom(const TRoom& room) {
         roomSnapshot(QStringLiteral("ID =") + room.ID), roomEntry(AuditTrail::kChangeRoom, room.RoomNo));
 }
 
-bool DeleteRoom(const QString& id) {
+bool DeleteRoom(const TRoom& room) {
     return AuditTrail::ExecRecorded(
         QStringLiteral("ExecSql"),
-        JoinLines({QStringLiteral(" delete from tb_Room "), QStringLiteral(" where  id=") + id}),
-        roomSnapshot(QStringLiteral("ID =") + id), roomEntry(AuditTrail::kDeleteRoom, id));
+        JoinLines({QStringLiteral(" delete from tb_Room "), QStringLiteral(" where  id=") + room.ID}),
+        roomSnapshot(QStringLiteral("ID =") + room.ID), roomEntry(AuditTrail::kDeleteRoom, room.RoomNo));
+}
+
+QString RoomKey(const QString& roomNo) {
+    return ADOHelper::JetLower(ReceiptStore::NormalizedReceiptNO(roomNo));
+}
+
+namespace {
+// ID and room number of every room, oldest first. The rooms are a hotel's few, so they are compared
+// here rather than by a statement that would have to fold full-width forms on both engines.
+QVector<std::pair<QString, QString>> storedRoomNumbers() {
+    ResultSet rows;
+    ADOHelper::GetQuery(rows, QStringLiteral(" select ID, RoomNo from tb_Room order by ID "), kAccess);
+    QVector<std::pair<QString, QString>> rooms;
+    for (int r = 0; r < rows.recordCount(); ++r)
+        rooms.append({rows.valueAt(r, 0), rows.valueAt(r, 1)});
+    return rooms;
+}
+} // namespace
+
+std::optional<QString> ClashingRoom(const QString& roomNo, const QString& exceptId) {
+    const QString key = RoomKey(roomNo);
+    for (const auto& [id, stored] : storedRoomNumbers())
+        if (id != exceptId && RoomKey(stored) == key)
+            return stored;
+    return std::nullopt;
+}
+
+QStringList DuplicateRooms() {
+    QStringList keys;
+    QVector<QStringList> spellings;
+    for (const auto& room : storedRoomNumbers()) {
+        const QString key = RoomKey(room.second);
+        const qsizetype at = keys.indexOf(key);
+        if (at < 0) {
+            keys << key;
+            spellings.append({room.second});
+        } else {
+            spellings[at] << room.second;
+        }
+    }
+    QStringList lines;
+    for (const QStringList& same : spellings) {
+        if (same.size() < 2)
+            continue;
+        QStringList shown = same;
+        shown.removeDuplicates();
+        lines << QStringLiteral("%1（%2 间）").arg(shown.join(QStringLiteral("、"))).arg(same.size());
+    }
+    return lines;
 }
 
 bool IsAmount(const QString& text) {

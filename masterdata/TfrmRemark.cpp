@@ -1,8 +1,10 @@
 #include "masterdata/TfrmRemark.h"
 #include "app/ApplyLanguage.h"
 
+#include "app/GlobalHelper.h"
 #include "app/MyHelper.h"
 #include "data/ADOHelper.h"
+#include "data/AuditTrail.h"
 #include "widgets/StringGrid.h"
 
 #include <QGroupBox>
@@ -11,6 +13,10 @@
 
 namespace {
 enum RemarkColumn { kNumber, kId, kName, kColumnCount };
+
+AuditTrail::Entry remarkEntry(const QString& action, const QString& remark) {
+    return {QString(), GlobalHelper::CurrentUserName, action, remark, QString(), QString()};
+}
 } // namespace
 
 TfrmRemark::TfrmRemark(QWidget* parent) : TfrmBaseForm(parent) {
@@ -54,7 +60,8 @@ void TfrmRemark::ClearRemarkInput() {
 void TfrmRemark::btnAddClick() {
     autoHideMsg()->RestartCount();
     ReadRemarkInput();
-    if (!MyHelper::InsertName(kTable, ADOHelper::Quoted(CurrentRemark.Name))) {
+    if (!MyHelper::InsertName(kTable, ADOHelper::Quoted(CurrentRemark.Name),
+                              remarkEntry(AuditTrail::kAddRemark, CurrentRemark.Name))) {
         ShowMsg(QStringLiteral("提示: 增加失败！"));
         return;
     }
@@ -64,7 +71,8 @@ void TfrmRemark::btnAddClick() {
 void TfrmRemark::btnUpdateClick() {
     autoHideMsg()->RestartCount();
     ReadRemarkInput();
-    if (!MyHelper::UpdateName(kTable, CurrentRemark.ID, ADOHelper::Quoted(CurrentRemark.Name))) {
+    if (!MyHelper::UpdateName(kTable, CurrentRemark.ID, ADOHelper::Quoted(CurrentRemark.Name),
+                              remarkEntry(AuditTrail::kChangeRemark, CurrentRemark.Name))) {
         ShowMsg(QStringLiteral("提示: 修改失败！"));
         return;
     }
@@ -75,7 +83,8 @@ void TfrmRemark::btnDeleteClick() {
     autoHideMsg()->RestartCount();
     if (!ConfirmRowDelete(QStringLiteral("备注“%1”").arg(CurrentRemark.Name)))
         return;
-    if (!MyHelper::DeleteById(kTable, CurrentRemark.ID)) {
+    if (!MyHelper::DeleteById(kTable, CurrentRemark.ID,
+                              remarkEntry(AuditTrail::kDeleteRemark, CurrentRemark.Name))) {
         ShowMsg(QStringLiteral("提示: 删除失败！"));
         return;
     }

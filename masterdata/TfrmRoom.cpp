@@ -1,6 +1,7 @@
 #include "masterdata/TfrmRoom.h"
 #include "app/ApplyLanguage.h"
 #include "app/WindowKeys.h"
+#include "core/Dialogs.h"
 
 #include "ui_TfrmRoom.h"
 #include "widgets/KeyFilters.h"
@@ -63,9 +64,27 @@ void TfrmRoom::LoadRoomList() {
 
 void TfrmRoom::FormShow() {
     LoadRoomList();
+    ReportDuplicateRooms();
+}
+
+// Rooms stored twice by an older version keep working; the owner hears of them once, not at every show.
+void TfrmRoom::ReportDuplicateRooms() {
+    const QStringList duplicates = RoomStore::DuplicateRooms();
+    if (duplicates == m_reportedDuplicates)
+        return;
+    m_reportedDuplicates = duplicates;
+    if (!duplicates.isEmpty())
+        Dialogs::ShowTipMsg(QStringLiteral("以下房号重复，录入收据时按最早录入的一间取房费和押金：\r%1\r"
+                                           "请修改或删除多余的房间。")
+                                .arg(duplicates.join(QLatin1Char('\r'))));
 }
 
 bool TfrmRoom::ReadRoomInputs() {
+    if (RoomStore::RoomKey(edtName()->text()).isEmpty()) {
+        ShowMsg(QStringLiteral("提示: 房号不能为空！"));
+        edtName()->setFocus();
+        return false;
+    }
     const QString charge = ui->edtCharge->text().trimmed();
     const QString deposit = ui->edtDeposit->text().trimmed();
     // Pasted text passes the key filter; a word stored as a charge would break the editor's total.
@@ -85,6 +104,15 @@ bool TfrmRoom::ReadRoomInputs() {
     return true;
 }
 
+bool TfrmRoom::RoomNoIsFree(const QString& exceptId) {
+    const auto clash = RoomStore::ClashingRoom(CurrentRoom.RoomNo, exceptId);
+    if (!clash)
+        return true;
+    ShowMsg(QStringLiteral("提示: 房号“%1”已存在！").arg(*clash));
+    edtName()->setFocus();
+    return false;
+}
+
 void TfrmRoom::ClearRoomInputs() {
     edtName()->clear();
     ui->edtCharge->setText(QStringLiteral("0"));
@@ -93,7 +121,7 @@ void TfrmRoom::ClearRoomInputs() {
 
 void TfrmRoom::btnAddClick() {
     autoHideMsg()->RestartCount();
-    if (!ReadRoomInputs())
+    if (!ReadRoomInputs() || !RoomNoIsFree(QString()))
         return;
     if (!RoomStore::InsertRoom(CurrentRoom)) {
         ShowMsg(QStringLiteral("提示: 增加失败！"));
@@ -104,7 +132,7 @@ void TfrmRoom::btnAddClick() {
 
 void TfrmRoom::btnUpdateClick() {
     autoHideMsg()->RestartCount();
-    if (!ReadRoomInputs())
+    if (!ReadRoomInputs() || !RoomNoIsFree(CurrentRoom.ID))
         return;
     if (!RoomStore::UpdateRoom(CurrentRoom)) {
         ShowMsg(QStringLiteral("提示: 修改失败！"));
@@ -117,7 +145,7 @@ void TfrmRoom::btnDeleteClick() {
     autoHideMsg()->RestartCount();
     if (!ConfirmRowDelete(QStringLiteral("房号“%1”").arg(CurrentRoom.RoomNo)))
         return;
-    if (!RoomStore::DeleteRoom(CurrentRoom.ID)) {
+    if (!RoomStore::DeleteRoom(CurrentRoom)) {
         ShowMsg(QStringLiteral("提示: 删除失败！"));
         return;
     }

@@ -33,8 +33,12 @@ protected:
 private:
     // False, with a message and the focus on the box, when an amount box holds no number.
     bool ReadRoomInputs();
+    // False, with a message, when another room (not exceptId) has the room number read.
+    bool RoomNoIsFree(const QString& exceptId);
+    void ReportDuplicateRooms();
     void ClearRoomInputs();
 
     std::unique_ptr<Ui::TfrmRoom> ui;
     TRoom CurrentRoom;
+    QStringList m_reportedDuplicates;
 };

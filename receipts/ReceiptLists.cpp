@@ -94,7 +94,8 @@ QString RoomNoListStatement() {
 QString RoomLookupStatement(const QString& roomText) {
     return JoinLines({QStringLiteral(" select * "), QStringLiteral(" from tb_Room    "),
                       QStringLiteral(" where RoomNo like ") +
-                          Quoted(QLatin1Char('%') + roomText.trimmed() + QLatin1Char('%'))});
+                          Quoted(QLatin1Char('%') + roomText.trimmed() + QLatin1Char('%')),
+                      QStringLiteral(" order by ID ")});
 }
 
 QString RangeCondition(int range, const QDate& today) {

@@ -16,7 +16,8 @@ namespace ReceiptLists {
 enum ListRange { AllReceipts = 0, TodaysReceipts = 1, MonthsReceipts = 2 };
 
 QString RoomNoListStatement();
-QString RoomLookupStatement(const QString& roomText); // the text is trimmed here
+// The text is trimmed here; of rooms stored twice, the first (lowest ID) comes first.
+QString RoomLookupStatement(const QString& roomText);
 // The condition on tb_ReceiptMain that keeps a range position's receipts; empty for all of them.
 QString RangeCondition(int range, const QDate& today);
 // The history list for a range position, on the given day.

@@ -701,8 +701,7 @@ void ReceiptPanel::mniDeleteAllReceiptClick() {
     }
     if (m_saving)
         return;
-    if (!Dialogs::ShowDangerConfirmMsg(
-            QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作")))
+    if (!AllReceiptsDeletionConfirmed())
         return;
     SaveGuard guard(m_saving);
     m_writer = {};
@@ -712,6 +711,23 @@ void ReceiptPanel::mniDeleteAllReceiptClick() {
     LoadReceiptList();
     ClearReceiptFields();
     ClearGuestGrid();
+}
+
+// Wiping the whole history takes typing how many receipts go (or 删除), so neither Enter nor a slipped
+// click can do it; full-width digits count as typed.
+bool ReceiptPanel::AllReceiptsDeletionConfirmed() {
+    const int count = HistoryModel::Open(ReceiptLists::AllReceipts, QDate::currentDate())->rowCount();
+    const QString typed =
+        Dialogs::AskTypedConfirmation(QStringLiteral("将删除全部收据（共 %1 张），删除后不能恢复！\r\r"
+                                                     "确认删除请输入收据张数 %1 或“删除”，按【取消】取消操作")
+                                          .arg(count));
+    if (typed.isNull())
+        return false;
+    const QString answer = ReceiptStore::NormalizedReceiptNO(typed); // read as a typed number is
+    if (answer == QString::number(count) || answer == QStringLiteral("删除"))
+        return true;
+    Dialogs::ShowTipMsg(QStringLiteral("输入的不是收据张数 %1 或“删除”，未删除任何收据。").arg(count));
+    return false;
 }
 
 // ---- History ------------------------------------------------------------------------------------------

@@ -94,6 +94,7 @@ private:
     void sgHistoryDblClick();
     void mniDeleteSelectReceiptClick();
     void mniDeleteAllReceiptClick();
+    bool AllReceiptsDeletionConfirmed();
     void cbbTemplateChange();
     void imgRefreshTemplateClick();
     void SelectSavedTemplate();

@@ -6,6 +6,7 @@
 #include "data/AuditTrail.h"
 #include "data/Settings.h"
 #include "receipts/IdentityCard.h"
+#include "receipts/ReceiptAudit.h"
 #include "receipts/ReceiptNumbering.h"
 #include "values/MoneyText.h"
 #include "values/SystemFormats.h"
@@ -403,11 +404,14 @@ SaveOutcome ChangeReceipt(const QString& loadedNO, const ReceiptInput& input, co
             return false;
         }
         const QString before = receiptSnapshot(transaction, loadedNO);
+        const QVector<Guest> guestsBefore = ReceiptAudit::StoredGuests(transaction, loadedNO);
         for (const QString& statement : DeleteReceiptStatements(loadedNO))
             transaction.Exec(statement);
         insertRows(transaction, receipt);
-        recordChange(transaction, AuditTrail::kChangeReceipt, receipt.receiptNO, before,
-                     receiptSnapshot(transaction, receipt.receiptNO));
+        recordChange(
+            transaction, AuditTrail::kChangeReceipt, receipt.receiptNO, before,
+            ReceiptAudit::WithGuestChanges(receiptSnapshot(transaction, receipt.receiptNO),
+                                           ReceiptAudit::GuestChanges(guestsBefore, receipt.guests)));
         outcome.receiptNO = receipt.receiptNO;
         return true;
     });

@@ -1,6 +1,7 @@
 // The audit trail on either engine: one row for every kind of change, written with the change or not at
 // all, the administrator's log window with its filter and export, and the purge of old guests' data.
 #include "app/GlobalHelper.h"
+#include "app/TfrmLogin.h"
 #include "data/AuditTrail.h"
 #include "data/Settings.h"
 #include "maintenance/DatabaseBackup.h"
@@ -9,18 +10,27 @@
 #include "maintenance/TfrmPurgeGuests.h"
 #include "masterdata/PrintSettingStore.h"
 #include "masterdata/RoomStore.h"
+#include "masterdata/TfrmRemark.h"
+#include "masterdata/TfrmRoom.h"
 #include "masterdata/UserStore.h"
 #include "receipts/GuestRetention.h"
 #include "receipts/ReceiptStore.h"
+#include "tests/masterdata/MasterWindowKit.h"
 #include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/SampleReceipt.h"
+#include "widgets/ClickableImage.h"
 #include "widgets/StringGrid.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -146,7 +156,8 @@ class TestAuditTrail : public DataTestCase {
             return RoomStore::UpdateRoom(
                 {idOf(u"tb_Room"_s, u"RoomNo"_s, u"301"_s), u"301"_s, u"120"_s, u"50"_s});
         case Change::DeleteRoom:
-            return RoomStore::DeleteRoom(idOf(u"tb_Room"_s, u"RoomNo"_s, u"301"_s));
+            return RoomStore::DeleteRoom(
+                {idOf(u"tb_Room"_s, u"RoomNo"_s, u"301"_s), u"301"_s, u"100"_s, u"50"_s});
         case Change::PrintTexts:
             return PrintSettingStore::SaveBaseSettings({QString(), QString(), u"新标题"_s, u"谢谢"_s});
         case Change::PrintCopies: {
@@ -202,7 +213,7 @@ private slots:
                                   << u"\"Charge\":\"100\""_s;
         QTest::newRow("change room") << Change::ChangeRoom << AuditTrail::kChangeRoom << u"301"_s
                                      << u"\"Charge\":\"100\""_s << u"\"Charge\":\"120\""_s;
-        QTest::newRow("delete room") << Change::DeleteRoom << AuditTrail::kDeleteRoom << QString()
+        QTest::newRow("delete room") << Change::DeleteRoom << AuditTrail::kDeleteRoom << u"301"_s
                                      << u"\"RoomNo\":\"301\""_s << u""_s;
         QTest::newRow("print texts") << Change::PrintTexts << AuditTrail::kChangePrintSettings
                                      << u"tb_PrintSetting"_s << u"\"ReceiptTitle\":\"住宿收据\""_s
@@ -363,6 +374,180 @@ private slots:
         const QString html = QString::fromUtf8(exported.readAll());
         QVERIFY(html.contains(u"R9"_s));
         QVERIFY(html.contains(AuditTrail::kAddRoom));
+    }
+
+    // The remarks and rooms windows leave a row for every change, naming the remark or the room by
+    // its text, never by its ID.
+    void masterWindowsLeaveRows() {
+        TfrmRemark remarks;
+        QVERIFY(showActive(&remarks));
+        auto* grid = child<StringGrid>(remarks, "sgList");
+        auto* name = child<QLineEdit>(remarks, "edtName");
+        typeInto(name, u"安静"_s);
+        child<QPushButton>(remarks, "btnAdd")->click();
+        clickRow(grid, rowOf(grid, 2, u"安静"_s));
+        typeInto(name, u"安静的房间"_s);
+        child<QPushButton>(remarks, "btnUpdate")->click();
+        clickRow(grid, rowOf(grid, 2, u"安静的房间"_s));
+        child<QPushButton>(remarks, "btnDelete")->click();
+
+        fixture->execRaw(u"insert into tb_Room(RoomNo, Charge, Deposit) values ('301', '100', '50')"_s);
+        TfrmRoom rooms;
+        QVERIFY(showActive(&rooms));
+        auto* roomGrid = child<StringGrid>(rooms, "sgList");
+        clickRow(roomGrid, rowOf(roomGrid, 2, u"301"_s));
+        child<QPushButton>(rooms, "btnDelete")->click();
+
+        const QList<Row> rows = trail();
+        QCOMPARE(rows.size(), 4);
+        const struct {
+            QString operation, target, before, after;
+        } expected[] = {
+            {AuditTrail::kAddRemark, u"安静"_s, QString(), u"\"Name\":\"安静\""_s},
+            {AuditTrail::kChangeRemark, u"安静的房间"_s, u"\"Name\":\"安静\""_s,
+             u"\"Name\":\"安静的房间\""_s},
+            {AuditTrail::kDeleteRemark, u"安静的房间"_s, u"\"Name\":\"安静的房间\""_s, QString()},
+            {AuditTrail::kDeleteRoom, u"301"_s, u"\"RoomNo\":\"301\""_s, QString()},
+        };
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].user, u"admin"_s);
+            QCOMPARE(rows[i].operation, expected[i].operation);
+            QCOMPARE(rows[i].target, expected[i].target);
+            QVERIFY2(expected[i].before.isEmpty() ? rows[i].before.isEmpty()
+                                                  : rows[i].before.contains(expected[i].before),
+                     qPrintable(rows[i].before));
+            QVERIFY2(expected[i].after.isEmpty() ? rows[i].after.isEmpty()
+                                                 : rows[i].after.contains(expected[i].after),
+                     qPrintable(rows[i].after));
+        }
+    }
+
+    // Every login through the window, good or not, leaves the name typed, the time and the result; the
+    // password typed is nowhere in the trail.
+    void loginsLeaveRows_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("logged"); // the user name of the row
+        QTest::newRow("right password") << u"clerk"_s << u"Secret-77"_s << AuditTrail::kLogin << u"clerk"_s;
+        QTest::newRow("name in other case")
+            << u"CLERK"_s << u"Secret-77"_s << AuditTrail::kLogin << u"clerk"_s;
+        QTest::newRow("wrong password")
+            << u"clerk"_s << u"Secret-78"_s << AuditTrail::kLoginFailed << u"clerk"_s;
+        QTest::newRow("unknown user")
+            << u"nobody"_s << u"Secret-77"_s << AuditTrail::kLoginFailed << u"nobody"_s;
+    }
+    void loginsLeaveRows() {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, operation);
+        QFETCH(QString, logged);
+        QVERIFY(UserStore::InsertUser({QString(), u"clerk"_s, u"小王"_s, u"Secret-77"_s,
+                                       GlobalHelper::kPowerOrdinary, GlobalHelper::kStatusActive}));
+        const qsizetype earlier = trail().size();
+        TfrmLogin login;
+        login.show();
+        child<QComboBox>(login, "cbUserName")->setEditText(user);
+        child<QLineEdit>(login, "edtPWD")->setText(password);
+        emit child<ClickableImage>(login, "imgLogin")->clicked();
+        const QList<Row> rows = trail();
+        QCOMPARE(rows.size(), earlier + 1);
+        QCOMPARE(rows.last().operation, operation);
+        QCOMPARE(rows.last().user, logged);
+        QCOMPARE(rows.last().target, logged);
+        QVERIFY2(rows.last().after.contains(operation == AuditTrail::kLogin ? u"成功"_s : u"错误"_s),
+                 qPrintable(rows.last().after));
+        const QStringList times = fixture->queryRaw(u"select LogTime from tb_AuditLog order by ID"_s);
+        QVERIFY(QDateTime::fromString(times.last(), u"yyyy-MM-dd HH:mm:ss"_s).isValid());
+        for (const Row& row : rows)
+            QVERIFY(!row.before.contains(u"Secret"_s) && !row.after.contains(u"Secret"_s) &&
+                    !row.target.contains(u"Secret"_s));
+    }
+
+    // A receipt change names each guest field that changed; phone, identity number, plate and address
+    // only as changed, never with their values.
+    void receiptChangeListsGuestFields_data() {
+        QTest::addColumn<QVector<QStringList>>("guests"); // after the change; before: 张三's line
+        QTest::addColumn<QStringList>("changes");
+        const QStringList zhang{u"张三"_s,     u"13800000000"_s, u"110101199003071234"_s,
+                                u"浙A12345"_s, u"杭州"_s,        u"否"_s};
+        auto with = [&](int field, const QString& value) {
+            QStringList line = zhang;
+            line[field] = value;
+            return line;
+        };
+        QTest::newRow("nothing") << QVector<QStringList>{zhang} << QStringList{};
+        QTest::newRow("phone") << QVector<QStringList>{with(1, u"13900000000"_s)}
+                               << QStringList{u"客人（张三）：电话已修改"_s};
+        QTest::newRow("phone blanked")
+            << QVector<QStringList>{with(1, QString())} << QStringList{u"客人（张三）：电话已修改"_s};
+        QTest::newRow("identity number") << QVector<QStringList>{with(2, u"110101199003071250"_s)}
+                                         << QStringList{u"客人（张三）：身份证号已修改"_s};
+        QTest::newRow("plate, and a second line")
+            << QVector<QStringList>{with(3, u"浙B1"_s), with(4, u"宁波"_s)}
+            << QStringList{u"客人（张三）：车牌号码已修改"_s, u"新增客人：张三"_s};
+        QTest::newRow("name") << QVector<QStringList>{with(0, u"张珊"_s)}
+                              << QStringList{u"客人姓名：张三 → 张珊"_s};
+        QTest::newRow("vip") << QVector<QStringList>{with(5, u"是"_s)}
+                             << QStringList{u"客人（张三）：是否VIP：否 → 是"_s};
+        QTest::newRow("another guest in the line")
+            << QVector<QStringList>{{u"李四"_s, u"13700000000"_s}}
+            << QStringList{u"客人姓名：张三 → 李四"_s,        u"客人（李四）：电话已修改"_s,
+                           u"客人（李四）：身份证号已修改"_s, u"客人（李四）：车牌号码已修改"_s,
+                           u"客人（李四）：常住地址已修改"_s, u"客人（李四）：是否VIP：否 → "_s};
+        QTest::newRow("guest moved down a line, one added above")
+            << QVector<QStringList>{{u"王五"_s}, zhang} << QStringList{u"新增客人：王五"_s};
+        QTest::newRow("guest removed")
+            << QVector<QStringList>{QStringList(6)} << QStringList{u"删除客人：张三"_s};
+    }
+    void receiptChangeListsGuestFields() {
+        QFETCH(QVector<QStringList>, guests);
+        QFETCH(QStringList, changes);
+        QVERIFY(ReceiptStore::AddReceipt(receiptWithGuest(u"A1"_s, u"101"_s), now).stored);
+        ReceiptStore::ReceiptInput changed = receiptWithGuest(u"A1"_s, u"101"_s);
+        changed.guests = guests;
+        QVERIFY(ReceiptStore::ChangeReceipt(u"A1"_s, changed, now).stored);
+        const Row row = trail().last();
+        QCOMPARE(row.operation, AuditTrail::kChangeReceipt);
+        const QJsonObject after = QJsonDocument::fromJson(row.after.toUtf8()).object();
+        QStringList listed;
+        for (const QJsonValue& change : after.value(u"GuestChanges"_s).toArray())
+            listed << change.toString();
+        QCOMPARE(listed, changes);
+        for (const QString& secret : {u"1380000"_s, u"1390000"_s, u"1370000"_s, u"11010119"_s, u"浙A"_s,
+                                      u"浙B"_s, u"杭州"_s, u"宁波"_s})
+            QVERIFY2(!row.before.contains(secret) && !row.after.contains(secret), qPrintable(secret));
+    }
+
+    // The window shows the current row whole, field by field under its caption, a change as
+    // "old → new", where the grid's columns cut the values short.
+    void logWindowShowsTheRowWhole() {
+        const QString before = u"{\"ReceiptNO\":\"A1\",\"RoomNo\":\"101\",\"Deposit\":\"200\","
+                               u"\"Guests\":[\"张三\",\"李四\"],\"Remark\":\"靠窗\"}"_s;
+        const QString after = u"{\"ReceiptNO\":\"A1\",\"RoomNo\":\"202\",\"Deposit\":\"200\","
+                              u"\"Guests\":[\"张三\"],\"Remark\":\"靠窗\",\"GuestChanges\":"
+                              u"[\"客人（张三）：电话已修改\",\"删除客人：李四\"]}"_s;
+        QVERIFY(AuditTrail::Append(
+            {u"2026-03-01 10:00:00"_s, u"admin"_s, AuditTrail::kChangeReceipt, u"A1"_s, before, after}));
+        QVERIFY(AuditTrail::Append({u"2026-03-01 09:00:00"_s, u"admin"_s, AuditTrail::kDeleteRoom, u"301"_s,
+                                    u"{\"ID\":\"7\",\"RoomNo\":\"301\",\"Charge\":\"100\"}"_s, QString()}));
+        TfrmAuditLog window;
+        window.findChild<QDateEdit*>(u"dtpFrom"_s)->setDate(QDate(2026, 3, 1));
+        window.show();
+        auto* grid = child<StringGrid>(window, "grdLog");
+        auto* detail = child<QPlainTextEdit>(window, "memDetail");
+        QCOMPARE(child<QGroupBox>(window, "gbDetail")->title(), u"所选记录"_s);
+        clickRow(grid, 1);
+        QCOMPARE(detail->toPlainText(),
+                 u"时间：2026-03-01 10:00:00\n用户：admin\n操作：修改收据\n对象：A1\n\n"
+                 u"修改前 → 修改后：\n"
+                 u"  收据编号：A1\n  房号：101 → 202\n  押金：200\n  备注：靠窗\n"
+                 u"  客人：张三、李四 → 张三\n  客人的修改：\n"
+                 u"    客人（张三）：电话已修改\n    删除客人：李四"_s);
+        clickRow(grid, 2);
+        QCOMPARE(detail->toPlainText(),
+                 u"时间：2026-03-01 09:00:00\n用户：admin\n操作：删除房间\n对象：301\n\n"
+                 u"修改前：\n  编号：7\n  房号：301\n  房费：100"_s);
     }
 
     // Ten years of receipts, one a year on today's date with one guest; the purge of those older than

@@ -669,12 +669,55 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("备份数据"));
         QCOMPARE(child<QLineEdit>(window, "edtPath")->text(), backupFolder);
         QCOMPARE(child<QLabel>(window, "lblMsg")->text(), QStringLiteral("提示"));
-        // A folder typed into the box is not used.
-        child<QLineEdit>(window, "edtPath")->setText(fixture->programFolder() + "/typed");
+    }
+
+    // The folder typed into the box is the one used (blanks around it ignored), made owner-only when
+    // missing and kept for the next backups; a folder that cannot be used is refused with its reason.
+    void backupIntoTheTypedFolder_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason"); // empty: the backup is made there
+        QTest::newRow("new folder, blanks around") << "  {p}/U盘备份 " << QString();
+        QTest::newRow("existing folder") << "{p}/picked" << QString();
+        QTest::newRow("empty") << "   "
+                               << "请填写备份目录。";
+        QTest::newRow("relative") << "备份"
+                                  << "备份目录须是完整路径（以 / 开头）：备份";
+        QTest::newRow("a file there") << "{p}/chosen.bak"
+                                      << "备份目录处已有同名文件，不是目录：{p}/chosen.bak";
+        QTest::newRow("missing parent") << "{p}/无/备份"
+                                        << "无法创建备份目录（上级目录不存在或只读）：{p}/无/备份";
+    }
+    void backupIntoTheTypedFolder() {
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        typed.replace("{p}", fixture->programFolder());
+        reason.replace("{p}", fixture->programFolder());
+        QDir().mkpath(fixture->programFolder() + "/picked");
+        writeFile(fixture->programFolder() + "/chosen.bak", "not a folder");
+        TfrmDatabaseBackup window;
+        window.show();
+        child<QLineEdit>(window, "edtPath")->setText(typed);
         QTest::mouseClick(child<QPushButton>(window, "btnBackup"), Qt::LeftButton);
-        QVERIFY(child<QLabel>(window, "lblMsg")->text().startsWith("提示：备份数据成功 "));
-        QCOMPARE(backups().size(), 1);
-        QVERIFY(!QDir(fixture->programFolder() + "/typed").exists());
+        const QString message = child<QLabel>(window, "lblMsg")->text();
+        QVERIFY(backups().isEmpty()); // never the old folder
+        const QString folder = typed.trimmed();
+        if (!reason.isEmpty()) {
+            QVERIFY2(message.startsWith("提示：备份数据失败 ") && message.endsWith("\n" + reason),
+                     qPrintable(message));
+            QCOMPARE(DatabaseBackup::BackupFolder(), backupFolder);
+            return;
+        }
+        const QStringList written = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QVERIFY(QRegularExpression("^提示：备份数据成功 \\d\\d:\\d\\d:\\d\\d\n备份文件：" +
+                                   QRegularExpression::escape(folder + "/" + written.first()) + "$")
+                    .match(message)
+                    .hasMatch());
+        if (QTest::currentDataTag() == QByteArray("new folder, blanks around"))
+            QCOMPARE(QFile::permissions(folder) & QFile::Permissions(0x7077),
+                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(DatabaseBackup::BackupFolder(), folder);
+        QCOMPARE(IniHelper::ReadIniString("Main", "DatabaseBackupPath", "", "Data\\Config.ini"), folder);
     }
 
     void backupWindowFailureMessage() {
@@ -799,11 +842,12 @@ private slots:
         QVERIFY2(QRegularExpression(status).match(shown).hasMatch(), qPrintable(shown));
         int asked = 0;
         for (const RecordedMessage& m : script->messages)
-            if (m.kind == Dialogs::MessageKind::Confirm) {
+            if (m.title == QStringLiteral("确认")) {
                 ++asked;
                 QCOMPARE(m.text,
                          QStringLiteral("还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！"
-                                        "\r\r先【是】执行操作，选【否】取消操作"));
+                                        "\r\r选【是】执行操作，选【否】取消操作"));
+                QCOMPARE(m.kind, Dialogs::MessageKind::ConfirmDanger); // Enter keeps the data
             }
         QCOMPARE(asked, confirmations);
         QCOMPARE(ends, ended ? 1 : 0);

@@ -459,6 +459,25 @@ private slots:
         QCOMPARE(storedGuests(), (QStringList{u"0005|1|甲"_s, u"0005|2|乙"_s}));
     }
 
+    // 修改 in the editor leaves a trail row naming each guest field changed: the loaded guests keep
+    // their partners though loading closed the gaps between their lines; a phone shows only as changed.
+    void changeNamesTheGuestFieldsChanged() {
+        kit.addReceipt(u"0005"_s, u"2016-08-01 10:00:00"_s, u"2016-08-28 14:00:00"_s, {u"甲"_s, u"乙"_s});
+        kit.open();
+        loadFirstReceipt();
+        kit.setGuests({{u"甲"_s, u"13812345678"_s, u""_s, u""_s, u""_s, u"是"_s},
+                       {u"乙"_s, u"tel-乙"_s, u""_s, u""_s, u""_s, u"否"_s}});
+        kit.click("btnEdit");
+        QVERIFY(kit.script->messages.isEmpty());
+        const QString after = kit.query(u"select NewValue from tb_AuditLog order by ID"_s).last();
+        QVERIFY2(after.contains(
+                     u"\"GuestChanges\":[\"客人（甲）：电话已修改\",\"客人（乙）：是否VIP：是 → 否\"]"_s),
+                 qPrintable(after));
+        const QString before = kit.query(u"select OldValue from tb_AuditLog order by ID"_s).last();
+        for (const QString& phone : {u"tel-"_s, u"13812345678"_s})
+            QVERIFY(!before.contains(phone) && !after.contains(phone));
+    }
+
     // After a load, every clearing of the editor ends the loaded mode, so that "修改" never stores under a
     // stale number; deleting the selected receipt leaves the loaded one alone.
     void loadedModeEnds_data() {
@@ -479,6 +498,7 @@ private slots:
         loadFirstReceipt();
         kit.history()->setRow(action.endsWith(u":1"_s) ? 1 : 2);
         action = action.section(u':', 0, 0);
+        kit.script->typedAnswers.enqueue(u"删除"_s);
         if (action.startsWith(u"mni"_s))
             kit.trigger(action.toLatin1().constData());
         else
@@ -490,33 +510,45 @@ private slots:
     void deleting_data() {
         QTest::addColumn<QString>("power");
         QTest::addColumn<QString>("action");
-        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("answer"); // typed, or "yes"/"no"; a null string cancels
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<QStringList>("messages");
         const QStringList all{u"0003"_s, u"0002"_s, u"0001"_s};
         const QString refused = u"只有管理员才能删除收据！"_s;
-        const QString question = u"将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"_s;
+        const QString question =
+            u"将删除全部收据（共 3 张），删除后不能恢复！\r\r确认删除请输入收据张数 3 或“删除”，按【取消】取消操作"_s;
+        const QString mistyped = u"输入的不是收据张数 3 或“删除”，未删除任何收据。"_s;
         const QString admin = GlobalHelper::kPowerAdministrator, ordinary = GlobalHelper::kPowerOrdinary;
         QTest::newRow("selected, ordinary user")
-            << ordinary << u"mniDeleteSelectReceipt"_s << true << all << QStringList{refused};
+            << ordinary << u"mniDeleteSelectReceipt"_s << u"yes"_s << all << QStringList{refused};
         QTest::newRow("all, ordinary user")
-            << ordinary << u"mniDeleteAllReceipt"_s << true << all << QStringList{refused};
+            << ordinary << u"mniDeleteAllReceipt"_s << u"3"_s << all << QStringList{refused};
         const QString selected =
             u"将删除收据“0002”，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"_s;
         QTest::newRow("selected, administrator says no")
-            << admin << u"mniDeleteSelectReceipt"_s << false << all << QStringList{selected};
+            << admin << u"mniDeleteSelectReceipt"_s << u"no"_s << all << QStringList{selected};
         QTest::newRow("selected, administrator says yes")
-            << admin << u"mniDeleteSelectReceipt"_s << true << QStringList{u"0003"_s, u"0001"_s}
+            << admin << u"mniDeleteSelectReceipt"_s << u"yes"_s << QStringList{u"0003"_s, u"0001"_s}
             << QStringList{selected};
-        QTest::newRow("all, administrator says no")
-            << admin << u"mniDeleteAllReceipt"_s << false << all << QStringList{question};
-        QTest::newRow("all, administrator says yes")
-            << admin << u"mniDeleteAllReceipt"_s << true << QStringList{} << QStringList{question};
+        QTest::newRow("all, cancelled")
+            << admin << u"mniDeleteAllReceipt"_s << QString() << all << QStringList{question};
+        QTest::newRow("all, nothing typed (Enter)")
+            << admin << u"mniDeleteAllReceipt"_s << u""_s << all << QStringList{question, mistyped};
+        QTest::newRow("all, wrong count")
+            << admin << u"mniDeleteAllReceipt"_s << u"2"_s << all << QStringList{question, mistyped};
+        QTest::newRow("all, yes is not enough")
+            << admin << u"mniDeleteAllReceipt"_s << u"是"_s << all << QStringList{question, mistyped};
+        QTest::newRow("all, the count")
+            << admin << u"mniDeleteAllReceipt"_s << u" 3 "_s << QStringList{} << QStringList{question};
+        QTest::newRow("all, the count in full-width digits")
+            << admin << u"mniDeleteAllReceipt"_s << u"３"_s << QStringList{} << QStringList{question};
+        QTest::newRow("all, 删除") << admin << u"mniDeleteAllReceipt"_s << u"删除"_s << QStringList{}
+                                   << QStringList{question};
     }
     void deleting() {
         QFETCH(QString, power);
         QFETCH(QString, action);
-        QFETCH(bool, answer);
+        QFETCH(QString, answer);
         QFETCH(QStringList, left);
         QFETCH(QStringList, messages);
         GlobalHelper::CurrentPower = power;
@@ -525,16 +557,19 @@ private slots:
         kit.open();
         fillEditor();
         kit.history()->setRow(2);
-        kit.script->confirmAnswers.enqueue(answer);
+        kit.script->confirmAnswers.enqueue(answer != u"no"_s);
+        if (!answer.isNull())
+            kit.script->typedAnswers.enqueue(answer);
         kit.trigger(action.toLatin1().constData());
 
         QCOMPARE(kit.script->texts(), messages);
         if (!messages.isEmpty())
             QCOMPARE(kit.script->messages[0].title,
                      power == GlobalHelper::kPowerOrdinary ? u"提示"_s : u"确认"_s);
-        if (power == GlobalHelper::kPowerAdministrator &&
-            !messages.isEmpty()) // Enter must not wipe everything
-            QCOMPARE(kit.script->messages[0].kind, Dialogs::MessageKind::ConfirmDanger);
+        if (power == GlobalHelper::kPowerAdministrator) // Enter must not delete
+            QCOMPARE(kit.script->messages[0].kind, action == u"mniDeleteAllReceipt"_s
+                                                       ? Dialogs::MessageKind::TypedConfirm
+                                                       : Dialogs::MessageKind::ConfirmDanger);
         QCOMPARE(kit.query(u"select ReceiptNO from tb_ReceiptMain order by ReceiptNO desc"_s), left);
         QCOMPARE(kit.query(u"select substr(Name, 2) from tb_ReceiptDetail order by ReceiptNO desc"_s), left);
         QCOMPARE(kit.history()->RowCount(), int(left.size()) + 1);

@@ -62,8 +62,9 @@ private slots:
                  QStringList{u"90"_s});
         QCOMPARE(LayerColumn(ReceiptLists::RoomNoListStatement(), u"RoomNo"_s),
                  (QStringList{u"101"_s, u"a203"_s}));
-        QVERIFY(RoomStore::DeleteRoom(id));
-        QVERIFY(!RoomStore::DeleteRoom(id)); // nothing left to delete: false without a message
+        QVERIFY(RoomStore::DeleteRoom({id, u"a203"_s, u"90"_s, u"50"_s}));
+        QVERIFY(!RoomStore::DeleteRoom(
+            {id, u"a203"_s, u"90"_s, u"50"_s})); // nothing left to delete: false without a message
     }
 
     void remarks() {

@@ -8,6 +8,7 @@
 #include "masterdata/TfrmRemark.h"
 #include "masterdata/TfrmRoom.h"
 #include "receipts/ReceiptPanel.h"
+#include "receipts/RoomLookup.h"
 #include "widgets/ClickableImage.h"
 
 #include <QComboBox>
@@ -337,6 +338,99 @@ private slots:
         QVERIFY(child<QPushButton>(*window, "btnUpdate")->isEnabled());
         QCOMPARE(fixture->queryRaw(u"select %1 from %2"_s.arg(nameColumn(kind), table(kind))),
                  QStringList{u"301"_s});
+    }
+
+    // A room number is refused when empty or when another room has it already, compared as receipt
+    // numbers are: letter case, blanks at either end and full-width forms do not make another room.
+    void roomNumberMustBeNewAndNotEmpty_data() {
+        QTest::addColumn<QString>("change"); // the room changed; empty: 增加
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString added = u"提示: 增加成功！"_s, changed = u"提示: 修改成功！"_s;
+        const QString empty = u"提示: 房号不能为空！"_s;
+        auto taken = [](const QString& room) { return u"提示: 房号“%1”已存在！"_s.arg(room); };
+        QTest::newRow("add, empty") << QString() << u"   "_s << empty;
+        QTest::newRow("add, only a zero-width space") << QString() << u"\u200B"_s << empty;
+        QTest::newRow("add, the same") << QString() << u"101"_s << taken(u"101"_s);
+        QTest::newRow("add, other case") << QString() << u"a2"_s << taken(u"A2"_s);
+        QTest::newRow("add, full-width") << QString() << u"１０１"_s << taken(u"101"_s);
+        QTest::newRow("add, full-width lower-case") << QString() << u"ａ２"_s << taken(u"A2"_s);
+        QTest::newRow("add, stored with blanks") << QString() << u"103"_s << taken(u" 103 "_s);
+        QTest::newRow("add, a new room") << QString() << u"1011"_s << added;
+        QTest::newRow("change, empty") << u"102"_s << u""_s << empty;
+        QTest::newRow("change, to another's") << u"102"_s << u"Ａ2"_s << taken(u"A2"_s);
+        QTest::newRow("change, its own in full-width") << u"101"_s << u"１０１"_s << changed;
+        QTest::newRow("change, to a new one") << u"102"_s << u"104"_s << changed;
+    }
+    void roomNumberMustBeNewAndNotEmpty() {
+        QFETCH(QString, change);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        fixture->execRaw(
+            u"insert into tb_Room(RoomNo, Charge, Deposit) values"
+            u"('101', '100', '50'), ('102', '100', '50'), ('A2', '80', '0'), (' 103 ', '90', '0')"_s);
+        const QString rooms = u"select RoomNo from tb_Room order by ID"_s;
+        const QStringList before = fixture->queryRaw(rooms);
+        auto window = open(u"room"_s);
+        auto* grid = child<StringGrid>(*window, "sgList");
+        auto* name = child<QLineEdit>(*window, "edtName");
+        if (!change.isEmpty())
+            clickRow(grid, rowOf(grid, 2, change));
+        name->setText(typed);
+        child<QPushButton>(*window, change.isEmpty() ? "btnAdd" : "btnUpdate")->click();
+        QCOMPARE(msg(*window), message);
+        if (message == u"提示: 增加成功！"_s) {
+            QCOMPARE(fixture->queryRaw(rooms), before + QStringList{typed});
+        } else if (message == u"提示: 修改成功！"_s) {
+            QStringList after = before;
+            after[before.indexOf(change)] = typed;
+            QCOMPARE(fixture->queryRaw(rooms), after);
+        } else {
+            QCOMPARE(fixture->queryRaw(rooms), before);
+            QCOMPARE(name->text(), typed); // the clerk corrects what was typed
+        }
+    }
+
+    // Rooms an older version stored twice keep working: the editor takes the charge of the first, and
+    // the rooms window names them once.
+    void roomsStoredTwice() {
+        fixture->execRaw(
+            u"insert into tb_Room(RoomNo, Charge, Deposit) values ('101', '120', '50'), "
+            u"('a2', '80', '0'), ('１０１', '300', '90'), ('102', '100', '0'), ('101', '200', '70'), "
+            u"('A2', '85', '0')"_s);
+        // Moves the first room behind the others in a server's table, where a scan without an order
+        // would meet the later rooms first.
+        fixture->execRaw(u"update tb_Room set Deposit = '50' where ID = (select min(ID) from tb_Room)"_s);
+        ReceiptPanel panel;
+        panel.FormShow();
+        auto* roomBox = child<QComboBox>(panel, "cbbRoomNo");
+        // Picked as the clerk does: the engines order "１０１" differently in the list.
+        roomBox->setCurrentIndex(roomBox->findText(u"101"_s));
+        emit roomBox->activated(roomBox->currentIndex());
+        QCOMPARE(roomBox->currentText(), u"101"_s);
+        auto* lookup = child<RoomLookup>(panel, "roomLookup");
+        lookup->settle();
+        QCoreApplication::sendPostedEvents(lookup, QEvent::MetaCall);
+        QCOMPARE(child<QLineEdit>(panel, "edtCharge")->text(), u"120"_s);
+        QCOMPARE(child<QLineEdit>(panel, "edtDeposit")->text(), u"50"_s);
+
+        const QString listed = u"以下房号重复，录入收据时按最早录入的一间取房费和押金：\r"
+                               u"101、１０１（3 间）\ra2、A2（2 间）\r请修改或删除多余的房间。"_s;
+        auto window = open(u"room"_s);
+        QCOMPARE(script->texts(), QStringList{listed});
+        QCOMPARE(child<QGroupBox>(*window, "gbList")->title(), u"记录总数: 6"_s);
+        window->hide();
+        window->show();
+        QCOMPARE(script->texts(), QStringList{listed}); // once, not at every show
+        auto* grid = child<StringGrid>(*window, "sgList");
+        clickRow(grid, rowOf(grid, 2, u"a2"_s));
+        child<QPushButton>(*window, "btnDelete")->click();
+        QCOMPARE(msg(*window), u"提示: 删除成功！"_s);
+        window->hide();
+        window->show(); // what is left is named again
+        QCOMPARE(script->texts().size(), 3);
+        QCOMPARE(script->texts().last(), u"以下房号重复，录入收据时按最早录入的一间取房费和押金：\r"
+                                         u"101、１０１（3 间）\r请修改或删除多余的房间。"_s);
     }
 
     void editorListsFollowAfterTheirRefresh() {

@@ -42,6 +42,11 @@ QString DialogScript::existingDirectory(const QString&, const QString&) {
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
+QString DialogScript::typedAnswer(const QString& title, const QString& text) {
+    messages.append({Dialogs::MessageKind::TypedConfirm, title, text});
+    return typedAnswers.isEmpty() ? QString() : typedAnswers.dequeue();
+}
+
 int DialogScript::execDialog(QDialog& dialog) {
     dialogsRun << dialog.objectName();
     return onDialog ? onDialog(dialog) : QDialog::Rejected;

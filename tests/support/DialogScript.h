@@ -18,10 +18,11 @@ public:
     static DialogScript& Install();
 
     QList<RecordedMessage> messages;
-    QQueue<bool> confirmAnswers; // empty: answers Yes
-    QQueue<QString> fileAnswers; // for open/save/folder pickers; empty: cancelled
-    QStringList dialogsRun;      // objectName of every modal window run
-    QStringList proposedNames;   // the file name each save dialog proposed
+    QQueue<bool> confirmAnswers;  // empty: answers Yes
+    QQueue<QString> fileAnswers;  // for open/save/folder pickers; empty: cancelled
+    QQueue<QString> typedAnswers; // for questions answered by typing; empty: cancelled
+    QStringList dialogsRun;       // objectName of every modal window run
+    QStringList proposedNames;    // the file name each save dialog proposed
     // Called with a modal window instead of running its loop; returns the result code.
     std::function<int(QDialog&)> onDialog;
 
@@ -32,5 +33,6 @@ public:
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& proposed, const QString& filter) override;
     QString existingDirectory(const QString& caption, const QString& dir) override;
+    QString typedAnswer(const QString& title, const QString& text) override;
     int execDialog(QDialog& dialog) override;
 };
