@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <filesystem>
 #include <optional>
@@ -31,6 +32,7 @@ constexpr int kBusyRetryMs = 10000;
 
 // Why the last backup or restore on this thread failed, in words for the window's message line.
 thread_local QString failureDetail;
+thread_local QString lastBackupFile;
 
 bool fail(const QString& reason) {
     failureDetail = reason;
@@ -54,8 +56,47 @@ bool copyDatabase(const QString& sourceFile, const QString& targetFile) {
 
 } // namespace
 
+namespace {
+QString stampedName(const QString& folder, const QDateTime& when, const QString& suffix) {
+    return folder + QStringLiteral("/Data_") + when.toString(kBackupStampPattern) + suffix;
+}
+QString encryptedSuffix() {
+    return BackupRecipient().isEmpty() ? QString() : QStringLiteral(".age");
+}
+} // namespace
+
 QString BackupFileName(const QString& folder, const QDateTime& when) {
-    return folder + QStringLiteral("/Data_") + when.toString(kBackupStampPattern) + QStringLiteral(".bak");
+    return stampedName(folder, when, QStringLiteral(".bak") + encryptedSuffix());
+}
+
+QString ScheduledBackupFileName(const QString& folder, const QDateTime& when) {
+    return stampedName(folder, when, QStringLiteral("_scheduled.bak") + encryptedSuffix());
+}
+
+QString BackupRecipient() {
+    return Settings::Read(Settings::BackupRecipient).trimmed();
+}
+
+bool ChangeBackupRecipient(const QString& recipient) {
+    failureDetail.clear();
+    if (!GlobalHelper::IsAdministrator())
+        return fail(QStringLiteral("只有管理员才能更改备份密钥。"));
+    const QString next = recipient.trimmed();
+    if (!next.isEmpty() && !AgeFile::IsRecipient(next))
+        return fail(QStringLiteral("不是有效的备份公钥（age1…）：%1").arg(next));
+    const QString before = BackupRecipient();
+    if (!Settings::Write(Settings::BackupRecipient, next))
+        return fail(QStringLiteral("无法写入配置文件。"));
+    const auto json = [](const QString& value) {
+        return AuditTrail::Compact({{QStringLiteral("Recipient"), value}});
+    };
+    if (!ADOHelper::ExecQuietly(
+            AuditTrail::InsertStatement({QString(), GlobalHelper::CurrentUserName, AuditTrail::kBackupKey,
+                                         QStringLiteral("Config.ini"), json(before), json(next)})))
+        qCWarning(lcBackup).noquote() << "备份密钥已更改，但操作日志未能记下";
+    qCInfo(lcBackup).noquote() << "备份密钥已更改："
+                               << (next.isEmpty() ? QStringLiteral("（不加密）") : next);
+    return true;
 }
 
 void LoadBackupFolder() {
@@ -96,48 +137,114 @@ bool BackupDatabaseFile(const QString& databaseFile, const QString& target) {
 }
 
 namespace {
-bool backUp(const QString& folder, const QDateTime& when) {
-    failureDetail.clear();
-    // Created owner-only: the backups hold the guests' data.
-    if (!QDir(folder).exists() &&
-        !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return fail(QStringLiteral("无法创建备份目录（上级目录不存在或只读）：%1").arg(folder));
-    const QString target = BackupFileName(folder, when);
+bool plainBackup(const QString& target) {
     if (!ADOHelper::UsesServer())
         return BackupDatabaseFile(AppPaths::DatabaseFile(), target);
     const bool done = ServerBackup::BackupTo(target);
     failureDetail = ServerBackup::LastFailure();
     return done;
 }
-} // namespace
 
-namespace {
+// The plaintext is taken and checked in a private folder inside the data folder, beside the database it
+// copies; the backup folder, which may be a stick, only ever receives the ciphertext, and the plaintext
+// goes as soon as it is encrypted.
+bool encryptedBackup(const QString& target, const AgeFile::Sender& sender) {
+    if (QFileInfo::exists(target))
+        return fail(QStringLiteral("备份文件已存在：%1").arg(target));
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QFileInfo(folder).isWritable())
+        return fail(QStringLiteral("备份目录只读，无法写入：%1").arg(folder));
+    QTemporaryDir scratch(AppPaths::DataFolder() + QStringLiteral("/.backup-XXXXXX"));
+    if (!scratch.isValid())
+        return fail(QStringLiteral("无法在数据目录中创建临时目录：%1").arg(scratch.errorString()));
+    const QString plain = scratch.filePath(QStringLiteral("Data.bak"));
+    if (!plainBackup(plain))
+        return false;
+    QFile source(plain);
+    QTemporaryFile sealed(folder + QStringLiteral("/.Data_XXXXXX.tmp"));
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("无法读取备份副本：%1").arg(source.errorString()));
+    if (!sealed.open() || !sealed.setPermissions(kOwnerOnly))
+        return fail(QStringLiteral("无法在备份目录中创建文件：%1").arg(sealed.errorString()));
+    QString reason;
+    const bool encrypted = AgeFile::Encrypt(source, sealed, sender, &reason) && sealed.flush();
+    source.close();
+    scratch.remove();
+    if (!encrypted)
+        return fail(QStringLiteral("无法加密备份：") + (reason.isEmpty() ? sealed.errorString() : reason));
+    // The rename never replaces a file: a backup that appeared meanwhile under that name stays.
+    if (!sealed.rename(target))
+        return fail(QStringLiteral("无法命名备份文件：%1").arg(sealed.errorString()));
+    sealed.setAutoRemove(false);
+    return true;
+}
+
+// Encrypted for sender when it names a recipient or a passphrase; otherwise the plain copy.
+bool backUp(const QString& target, const AgeFile::Sender& sender) {
+    failureDetail.clear();
+    const QString folder = QFileInfo(target).path();
+    // Created owner-only: the backups hold the guests' data.
+    if (!QDir(folder).exists() &&
+        !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return fail(QStringLiteral("无法创建备份目录（上级目录不存在或只读）：%1").arg(folder));
+    if (sender.recipient.isEmpty() && sender.passphrase.isEmpty())
+        return plainBackup(target);
+    return encryptedBackup(target, sender);
+}
+
 AuditTrail::Entry entryOf(const QString& action, const QString& file) {
     return {QString(), GlobalHelper::CurrentUserName, action, file, QString(), QString()};
 }
 
-bool backUpAndLog(const QString& folder, const QDateTime& when, bool recorded) {
-    const bool done = backUp(folder, when);
+bool backUpAndLog(const QString& target, const AgeFile::Sender& sender, bool recorded) {
+    lastBackupFile.clear();
+    const bool done = backUp(target, sender);
     if (!done) {
         qCWarning(lcBackup).noquote() << "备份失败：" << failureDetail;
         return false;
     }
+    lastBackupFile = target;
     // The backup is a copy, not a change of the database: its row follows it on its own, and quietly,
     // because the backup at closing must show nothing and a missing row does not undo a good backup.
-    if (recorded && !ADOHelper::ExecQuietly(AuditTrail::InsertStatement(
-                        entryOf(AuditTrail::kBackup, BackupFileName(folder, when)))))
+    if (recorded &&
+        !ADOHelper::ExecQuietly(AuditTrail::InsertStatement(entryOf(AuditTrail::kBackup, target))))
         qCWarning(lcBackup).noquote() << "备份完成，但操作日志未能记下这次备份";
-    qCInfo(lcBackup).noquote() << "备份完成：" << BackupFileName(folder, when);
+    qCInfo(lcBackup).noquote() << "备份完成：" << target;
     return true;
+}
+
+// The recipient is read once, so that the name and the encryption always agree.
+bool ownerBackup(const QString& folder, const QDateTime& when, const QString& suffix, bool recorded) {
+    const QString recipient = BackupRecipient();
+    const QString target =
+        stampedName(folder, when, suffix + (recipient.isEmpty() ? QString() : QStringLiteral(".age")));
+    return backUpAndLog(target, {recipient, QString(), AgeFile::kPassphraseLogN}, recorded);
 }
 } // namespace
 
 bool RunBackup(const QString& folder, const QDateTime& when) {
-    return backUpAndLog(folder, when, true);
+    return ownerBackup(folder, when, QStringLiteral(".bak"), true);
 }
 
 bool RunBackupBeforeUpgrade(const QString& folder, const QDateTime& when) {
-    return backUpAndLog(folder, when, false);
+    return ownerBackup(folder, when, QStringLiteral(".bak"), false);
+}
+
+bool RunPassphraseBackup(const QString& folder, const QDateTime& when, const QString& passphrase) {
+    if (passphrase.isEmpty()) {
+        failureDetail = QStringLiteral("口令不能为空。");
+        return false;
+    }
+    const QString target = stampedName(folder, when, QStringLiteral(".bak.age"));
+    return backUpAndLog(target, {QString(), passphrase, AgeFile::kPassphraseLogN}, true);
+}
+
+bool RunScheduledBackup(const QString& folder, const QDateTime& when) {
+    return ownerBackup(folder, when, QStringLiteral("_scheduled.bak"), true);
+}
+
+QString LastBackupFile() {
+    return lastBackupFile;
 }
 
 void RecordClosingFailure(const QString& reason) {
@@ -176,10 +283,11 @@ bool swapIn(QTemporaryFile& candidate, const QString& databaseFile) {
     return true;
 }
 
-RestoreResult restoreFile(const QString& chosen, const QDateTime& when) {
+// source is the file read: the chosen one, or its decrypted copy.
+RestoreResult restoreFile(const QString& source, const QString& chosen, const QDateTime& when) {
     const QString databaseFile = AppPaths::DatabaseFile();
     QString reason;
-    const auto candidate = RestoreCandidate::Build(chosen, databaseFile, &reason);
+    const auto candidate = RestoreCandidate::Build(source, databaseFile, &reason);
     if (!candidate) {
         fail(reason);
         return RestoreResult::Failed;
@@ -201,9 +309,9 @@ RestoreResult restoreFile(const QString& chosen, const QDateTime& when) {
 
 // The same order as for the file: the archive is read and checked, the server's current data is backed
 // up, and only then are the rows replaced, in one transaction.
-RestoreResult restoreOnServer(const QString& chosen, const QDateTime& when) {
+RestoreResult restoreOnServer(const QString& source, const QString& chosen, const QDateTime& when) {
     QString reason;
-    const auto rows = ServerRestore::Read(chosen, &reason);
+    const auto rows = ServerRestore::Read(source, &reason);
     if (!rows) {
         fail(reason);
         return RestoreResult::Failed;
@@ -219,17 +327,49 @@ RestoreResult restoreOnServer(const QString& chosen, const QDateTime& when) {
     }
     return RestoreResult::Restored;
 }
+
+// The whole file is decrypted and authenticated before anything is checked or changed; the plaintext
+// stays in a private folder inside the data folder and goes with scratch.
+bool decrypt(const QString& chosen, const AgeFile::Unlock& unlock, const QTemporaryDir& scratch,
+             QString* plain) {
+    if (!scratch.isValid())
+        return fail(QStringLiteral("无法在数据目录中创建临时目录：%1").arg(scratch.errorString()));
+    *plain = scratch.filePath(QStringLiteral("Data.bak"));
+    QFile in(chosen);
+    QFile out(*plain);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("无法读取备份文件：%1").arg(in.errorString()));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !out.setPermissions(kOwnerOnly))
+        return fail(QStringLiteral("无法在数据目录中创建文件：%1").arg(out.errorString()));
+    QString reason;
+    if (!AgeFile::Decrypt(in, out, unlock, &reason) || !out.flush())
+        return fail(QStringLiteral("无法解密备份：") + (reason.isEmpty() ? out.errorString() : reason));
+    return true;
+}
 } // namespace
 
-RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when) {
+bool IsEncryptedBackup(const QString& file) {
+    return AgeFile::IsAgeFile(file.trimmed());
+}
+
+RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when, const AgeFile::Unlock& unlock) {
     if (!GlobalHelper::IsAdministrator())
         return RestoreResult::NotAdministrator;
     const QString chosen = chosenFile.trimmed();
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return RestoreResult::NoFile;
     failureDetail.clear();
+    std::optional<QTemporaryDir> scratch;
+    QString source = chosen;
+    if (AgeFile::IsAgeFile(chosen)) {
+        scratch.emplace(AppPaths::DataFolder() + QStringLiteral("/.restore-XXXXXX"));
+        if (!decrypt(chosen, unlock, *scratch, &source)) {
+            qCWarning(lcBackup).noquote() << "还原数据失败：" << chosen << failureDetail;
+            return RestoreResult::Failed;
+        }
+    }
     const RestoreResult result =
-        ADOHelper::UsesServer() ? restoreOnServer(chosen, when) : restoreFile(chosen, when);
+        ADOHelper::UsesServer() ? restoreOnServer(source, chosen, when) : restoreFile(source, chosen, when);
     if (result == RestoreResult::Restored)
         qCInfo(lcBackup).noquote() << "已从备份还原数据：" << chosen;
     else
