@@ -5,6 +5,7 @@
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "maintenance/DatabaseBackup.h"
+#include "maintenance/TfrmBackupPassphrase.h"
 #include "ui_TfrmDatabaseBackup.h"
 #include "values/SystemFormats.h"
 #include "widgets/OffWindowThread.h"
@@ -24,6 +25,8 @@ TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget* parent)
             ErrorGuard::Guarded(this, &TfrmDatabaseBackup::imgSelectClick));
     connect(ui->btnBackup, &QPushButton::clicked, this,
             ErrorGuard::Guarded(this, &TfrmDatabaseBackup::btnBackupClick));
+    connect(ui->btnPassphrase, &QPushButton::clicked, this,
+            ErrorGuard::Guarded(this, &TfrmDatabaseBackup::btnPassphraseClick));
     connect(ui->btnOpen, &QPushButton::clicked, this,
             [] { ErrorGuard::Run(DatabaseBackup::OpenBackupFolder); });
     connect(ui->btnClose, &QPushButton::clicked, this, &QWidget::close);
@@ -40,6 +43,10 @@ void TfrmDatabaseBackup::showEvent(QShowEvent* event) {
 
 void TfrmDatabaseBackup::FormShow() {
     ui->edtPath->setText(DatabaseBackup::BackupFolder());
+    ui->lblEncryption->setText(DatabaseBackup::BackupRecipient().isEmpty()
+                                   ? QStringLiteral("注意：备份没有加密，拿到备份文件的人能读出全部客人信息。"
+                                                    "管理员可在 系统功能 → 备份加密 中设置备份密钥。")
+                                   : QStringLiteral("备份已加密，只有持有备份私钥的人才能打开。"));
 }
 
 void TfrmDatabaseBackup::imgSelectClick() {
@@ -54,6 +61,26 @@ void TfrmDatabaseBackup::btnBackupClick() {
     const QDateTime now = QDateTime::currentDateTime();
     const auto [done, failure] = RunOffWindowThread(this, QStringLiteral("正在备份数据…"), [now] {
         const bool backedUp = DatabaseBackup::RunBackup(DatabaseBackup::BackupFolder(), now);
+        return std::pair(backedUp, DatabaseBackup::LastFailure());
+    });
+    showResult(done, now, failure);
+}
+
+// A one-off backup for someone without the key file, encrypted with a passphrase whatever the key.
+void TfrmDatabaseBackup::btnPassphraseClick() {
+    TfrmBackupPassphrase dialog(this);
+    if (Dialogs::ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    QString reason;
+    const QString passphrase = dialog.Passphrase(&reason);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (passphrase.isEmpty()) {
+        showResult(false, now, reason);
+        return;
+    }
+    const auto [done, failure] = RunOffWindowThread(this, QStringLiteral("正在备份数据…"), [now, passphrase] {
+        const bool backedUp =
+            DatabaseBackup::RunPassphraseBackup(DatabaseBackup::BackupFolder(), now, passphrase);
         return std::pair(backedUp, DatabaseBackup::LastFailure());
     });
     showResult(done, now, failure);

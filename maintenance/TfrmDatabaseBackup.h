@@ -28,6 +28,7 @@ protected:
 private:
     void FormShow();
     void imgSelectClick();
+    void btnPassphraseClick();
     void showResult(bool done, const QDateTime& when, const QString& failure);
 
     std::unique_ptr<Ui::TfrmDatabaseBackup> ui;
