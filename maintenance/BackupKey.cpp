@@ -44,23 +44,36 @@ bool PaintKeySheet(QPagedPaintDevice& device, const AgeFile::KeyPair& keys, cons
     QPainter painter(&device);
     const double mm = device.logicalDpiX() / 25.4;
     const QRectF page(20 * mm, 20 * mm, device.width() - 40 * mm, device.height() - 40 * mm);
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPointSizeF(12);
-    painter.setFont(font);
-    const QString text =
-        QStringLiteral("澜汀收据 备份私钥（请锁在保险柜中）\n\n"
-                       "用这个私钥可以打开本店所有加密的备份，其中有全部客人的姓名、电话和证件号码。\n"
-                       "丢失私钥，加密的备份将无法还原；他人得到私钥，就能读出备份。\n\n"
-                       "创建时间：%1\n公钥：%2\n\n私钥：\n%3\n\n"
-                       "在任何 Debian 电脑上还原：apt install age，把私钥存为 key.txt，然后\n"
-                       "age -d -i key.txt -o Data.mdb 备份文件.bak.age")
-            .arg(created.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), keys.recipient, keys.secretKey);
-    QRectF used;
-    painter.drawText(page, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text, &used);
+    QFont text(QStringLiteral("Noto Sans CJK SC"));
+    text.setPointSizeF(12);
+    // The keys in a monospaced Latin face: copied by hand, 0 and O, 1 and l must not be confused.
+    QFont key(QStringLiteral("DejaVu Sans Mono"));
+    key.setStyleHint(QFont::Monospace);
+    key.setPointSizeF(11);
+    double top = page.top();
+    const auto block = [&](const QFont& font, const QString& lines) {
+        painter.setFont(font);
+        QRectF used;
+        painter.drawText(QRectF(page.left(), top, page.width(), page.bottom() - top),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, lines, &used);
+        top = used.bottom() + 4 * mm;
+    };
+    block(text,
+          QStringLiteral("澜汀收据 备份私钥（请锁在保险柜中）\n\n"
+                         "用这个私钥可以打开本店所有加密的备份，其中有全部客人的姓名、电话和证件号码。\n"
+                         "丢失私钥，加密的备份将无法还原；他人得到私钥，就能读出备份。\n\n"
+                         "创建时间：%1\n公钥：")
+              .arg(created.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    block(key, keys.recipient);
+    block(text, QStringLiteral("私钥："));
+    block(key, keys.secretKey);
+    block(text, QStringLiteral("在任何 Debian 电脑上还原：apt install age，把私钥存为 key.txt，然后"));
+    block(key, QStringLiteral("age -d -i key.txt -o Data.mdb Data_….bak.age"));
+    const QRectF used(page.left(), top, 0, 0);
     // The QR code below the text, 60 mm wide, with its own quiet zone.
     const double side = 60 * mm;
     const double module = side / std::max(code.size.width(), code.size.height());
-    const QPointF origin(page.left(), used.bottom() + 10 * mm);
+    const QPointF origin(page.left(), used.top() + 6 * mm);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     for (const QRectF& bar : code.bars)
