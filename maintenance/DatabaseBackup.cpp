@@ -10,6 +10,7 @@
 #include "data/Settings.h"
 #include "data/SqliteFile.h"
 #include "maintenance/RestoreCandidate.h"
+#include "maintenance/SealedBackup.h"
 #include "maintenance/ServerBackup.h"
 #include "maintenance/ServerRestore.h"
 
@@ -145,15 +146,9 @@ bool plainBackup(const QString& target) {
     return done;
 }
 
-// The plaintext is taken and checked in a private folder inside the data folder, beside the database it
-// copies; the backup folder, which may be a stick, only ever receives the ciphertext, and the plaintext
-// goes as soon as it is encrypted.
-bool encryptedBackup(const QString& target, const AgeFile::Sender& sender) {
-    if (QFileInfo::exists(target))
-        return fail(QStringLiteral("备份文件已存在：%1").arg(target));
-    const QString folder = QFileInfo(target).absolutePath();
-    if (!QFileInfo(folder).isWritable())
-        return fail(QStringLiteral("备份目录只读，无法写入：%1").arg(folder));
+// The server's archive (and a database whose write-ahead log holds part of it) is taken and checked in
+// a private folder inside the data folder, beside the database, and removed as soon as it is encrypted.
+bool sealCopy(QIODevice& sealed, const AgeFile::Sender& sender) {
     QTemporaryDir scratch(AppPaths::DataFolder() + QStringLiteral("/.backup-XXXXXX"));
     if (!scratch.isValid())
         return fail(QStringLiteral("无法在数据目录中创建临时目录：%1").arg(scratch.errorString()));
@@ -161,17 +156,46 @@ bool encryptedBackup(const QString& target, const AgeFile::Sender& sender) {
     if (!plainBackup(plain))
         return false;
     QFile source(plain);
-    QTemporaryFile sealed(folder + QStringLiteral("/.Data_XXXXXX.tmp"));
     if (!source.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("无法读取备份副本：%1").arg(source.errorString()));
+    QString reason;
+    return AgeFile::Encrypt(source, sealed, sender, &reason) ||
+           fail(QStringLiteral("无法加密备份：") + reason);
+}
+
+bool seal(QIODevice& sealed, const AgeFile::Sender& sender) {
+    if (!ADOHelper::UsesServer()) {
+        QString reason;
+        const QString databaseFile = AppPaths::DatabaseFile();
+        if (!QFileInfo::exists(databaseFile))
+            return fail(QStringLiteral("数据库文件不存在：%1").arg(databaseFile));
+        switch (SealedBackup::SealDatabaseFile(databaseFile, sealed, sender, kBusyRetryMs, &reason)) {
+        case SealedBackup::Result::Sealed:
+            return true;
+        case SealedBackup::Result::Failed:
+            return fail(QStringLiteral("无法加密备份：") + reason);
+        case SealedBackup::Result::NotPossible:
+            break;
+        }
+    }
+    return sealCopy(sealed, sender);
+}
+
+// The backup folder, which may be a stick, only ever receives the ciphertext, under a temporary name
+// until it is whole.
+bool encryptedBackup(const QString& target, const AgeFile::Sender& sender) {
+    if (QFileInfo::exists(target))
+        return fail(QStringLiteral("备份文件已存在：%1").arg(target));
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QFileInfo(folder).isWritable())
+        return fail(QStringLiteral("备份目录只读，无法写入：%1").arg(folder));
+    QTemporaryFile sealed(folder + QStringLiteral("/.Data_XXXXXX.tmp"));
     if (!sealed.open() || !sealed.setPermissions(kOwnerOnly))
         return fail(QStringLiteral("无法在备份目录中创建文件：%1").arg(sealed.errorString()));
-    QString reason;
-    const bool encrypted = AgeFile::Encrypt(source, sealed, sender, &reason) && sealed.flush();
-    source.close();
-    scratch.remove();
-    if (!encrypted)
-        return fail(QStringLiteral("无法加密备份：") + (reason.isEmpty() ? sealed.errorString() : reason));
+    if (!seal(sealed, sender))
+        return false;
+    if (!sealed.flush())
+        return fail(QStringLiteral("无法写入备份文件：%1").arg(sealed.errorString()));
     // The rename never replaces a file: a backup that appeared meanwhile under that name stays.
     if (!sealed.rename(target))
         return fail(QStringLiteral("无法命名备份文件：%1").arg(sealed.errorString()));

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QtTest>
+#include <sqlite3.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -72,9 +73,9 @@ class TestEncryptedBackup : public DataTestCase {
 
 private slots:
     // The backup folder receives the ciphertext only, owner-only, under the usual name with ".age";
-    // age opens it with the owner's key into the very bytes a plain backup holds.
+    // age opens it with the owner's key into the very bytes of the database backed up.
     void backupIsEncryptedForTheOwner() {
-        const QString plain = plainCopy(u"plain.bak"_s); // the backup's own row comes after its copy
+        const QByteArray database = contents(fixture->databaseFile()); // the backup's own row comes after
         QVERIFY2(DatabaseBackup::RunBackup(backupFolder, stamp), qPrintable(DatabaseBackup::LastFailure()));
         const QString saved = DatabaseBackup::BackupFileName(backupFolder, stamp);
         QVERIFY(saved.endsWith(u"Data_2026_03_07_09：05：02.bak.age"_s));
@@ -90,7 +91,44 @@ private slots:
         QString output;
         QVERIFY2(AgeTool::Run({u"-d"_s, u"-i"_s, keyFile(), u"-o"_s, out, saved}, {}, &output),
                  qPrintable(output));
-        QCOMPARE(contents(out), contents(plain));
+        QCOMPARE(contents(out), database);
+    }
+
+    // A database in WAL mode is not whole in its file: it is copied and checked in the data folder first,
+    // and that copy is gone afterwards.
+    void databaseWithWriteAheadLogIsCopiedFirst() {
+        fixture->execRaw(u"PRAGMA journal_mode=WAL"_s);
+        sqlite3* writer = nullptr; // keeps the log from being folded back into the file
+        QCOMPARE(sqlite3_open(QFile::encodeName(fixture->databaseFile()).constData(), &writer), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(writer,
+                              "PRAGMA wal_autocheckpoint=0; INSERT INTO tb_Room (RoomNo, Charge, Deposit) "
+                              "VALUES ('102', '1', '1')",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QVERIFY(QFileInfo(fixture->databaseFile() + u"-wal"_s).size() > 0);
+        const bool done = DatabaseBackup::RunBackup(backupFolder, stamp);
+        sqlite3_close(writer);
+        QVERIFY2(done, qPrintable(DatabaseBackup::LastFailure()));
+        QFile in(DatabaseBackup::LastBackupFile());
+        QFile out(fixture->programFolder() + u"/out.db"_s);
+        QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        QString reason;
+        QVERIFY2(AgeFile::Decrypt(in, out, ownerKey(), &reason), qPrintable(reason));
+        out.close();
+        sqlite3* copy = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(out.fileName()).constData(), &copy, SQLITE_OPEN_READONLY,
+                                 nullptr),
+                 SQLITE_OK);
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(copy, "SELECT count(*) FROM tb_Room", -1, &count, nullptr);
+        QCOMPARE(sqlite3_step(count), SQLITE_ROW);
+        QCOMPARE(sqlite3_column_int(count, 0), 2);
+        sqlite3_finalize(count);
+        sqlite3_close(copy);
+        QStringList leftovers = dataFolderLeftovers();
+        leftovers.removeAll(u"Data.mdb-wal"_s);
+        leftovers.removeAll(u"Data.mdb-shm"_s);
+        QCOMPARE(leftovers, QStringList());
     }
 
     void withoutRecipientBackupsStayPlain() {
@@ -164,7 +202,7 @@ private slots:
             chosen = DatabaseBackup::BackupFileName(backupFolder, stamp);
             unlock = {*AgeFile::IdentitiesFromText(QString::fromLatin1(contents(keyFile())), nullptr), {}};
         } else if (how == u"ours-passphrase"_s) {
-            const QString plain = plainCopy(u"compare.bak"_s);
+            const QByteArray database = contents(fixture->databaseFile());
             QVERIFY(DatabaseBackup::RunPassphraseBackup(backupFolder, stamp, u"交接 口令"_s));
             chosen = DatabaseBackup::LastBackupFile();
             QVERIFY(contents(chosen).contains(" 18\n"));
@@ -173,7 +211,7 @@ private slots:
                 const QString out = fixture->programFolder() + u"/out.db"_s;
                 QVERIFY2(AgeTool::Run({u"-d"_s, u"-o"_s, out, chosen}, {u"交接 口令"_s}, &output),
                          qPrintable(output));
-                QCOMPARE(contents(out), contents(plain));
+                QCOMPARE(contents(out), database);
             }
         } else {
             const QString plain = plainCopy(u"plain.bak"_s);
@@ -240,7 +278,7 @@ private slots:
         fixture->execRaw(u"CREATE TABLE Filler (x BLOB); INSERT INTO Filler "
                          "SELECT randomblob(1000000) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                          "SELECT i + 1 FROM n WHERE i < 100) SELECT i FROM n)"_s);
-        const QByteArray plain = contents(plainCopy(u"plain.bak"_s));
+        const QByteArray plain = contents(fixture->databaseFile());
         QVERIFY(DatabaseBackup::RunBackup(backupFolder, stamp));
         const QString out = fixture->programFolder() + u"/out.db"_s;
         QString output;
