@@ -8,6 +8,7 @@
 #include "tests/support/AgeTool.h"
 #include "tests/support/DataTestCase.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QtTest>
 #include <sqlite3.h>
@@ -243,14 +244,23 @@ private slots:
         QTest::newRow("flipped byte") << u"flip"_s << u"校验失败"_s;
         QTest::newRow("truncated") << u"truncate"_s << u"校验失败"_s;
         QTest::newRow("extra bytes") << u"extra"_s << u"无法解密备份"_s;
+        QTest::newRow("cut at a chunk boundary") << u"boundary"_s << u"数据块边界"_s;
+        QTest::newRow("wrong passphrase") << u"passphrase"_s << u"口令错误"_s;
+        QTest::newRow("work factor over the cap") << u"costly"_s << u"logN = 23"_s;
+        QTest::newRow("passphrase beside a key") << u"doubled"_s << u"并存"_s;
     }
     void refusedEncryptedFileChangesNothing() {
         QFETCH(QString, damage);
         QFETCH(QString, reason);
-        QVERIFY(DatabaseBackup::RunBackup(fixture->programFolder() + u"/elsewhere"_s, stamp));
+        const QString elsewhere = fixture->programFolder() + u"/elsewhere"_s;
+        const bool byPassphrase =
+            damage == u"passphrase"_s || damage == u"costly"_s || damage == u"doubled"_s;
+        QVERIFY(byPassphrase ? DatabaseBackup::RunPassphraseBackup(elsewhere, stamp, u"对的"_s)
+                             : DatabaseBackup::RunBackup(elsewhere, stamp));
         const QString chosen = DatabaseBackup::LastBackupFile();
         QByteArray file = contents(chosen);
-        AgeFile::Unlock unlock = ownerKey();
+        AgeFile::Unlock unlock = byPassphrase ? AgeFile::Unlock{{}, u"对的"_s} : ownerKey();
+        const qsizetype payload = file.indexOf("\n---") + 4 + 1 + 43 + 1;
         if (damage == u"wrong key"_s)
             unlock = {*AgeFile::IdentitiesFromText(AgeFile::GenerateKeyPair().secretKey, nullptr), {}};
         else if (damage == u"no key"_s)
@@ -259,7 +269,23 @@ private slots:
             file[file.size() / 2] = static_cast<char>(file[file.size() / 2] ^ 0x10);
         else if (damage == u"truncate"_s)
             file.chop(1);
-        else
+        else if (damage == u"boundary"_s) {
+            QVERIFY(file.size() > payload + 16 + 65536 + 16);
+            file.truncate(payload + 16 + 65536 + 16);
+        } else if (damage == u"passphrase"_s)
+            unlock.passphrase = u"错的"_s;
+        else if (damage == u"costly"_s)
+            file.replace(" 18\n", " 23\n");
+        else if (damage == u"doubled"_s) {
+            const AgeFile::Sender owner{keys.recipient, {}, 0};
+            QBuffer plain, other;
+            plain.open(QIODevice::ReadOnly);
+            other.open(QIODevice::WriteOnly);
+            QVERIFY(AgeFile::Encrypt(plain, other, owner, nullptr));
+            const QByteArray stanza = other.data().mid(
+                AgeFile::kMagic.size(), other.data().indexOf("\n---") + 1 - AgeFile::kMagic.size());
+            file.insert(file.indexOf("\n---") + 1, stanza);
+        } else
             file.append("tail");
         writeFile(chosen, file);
         fixture->execRaw(u"INSERT INTO tb_Room (RoomNo, Charge, Deposit) VALUES ('303', '1', '1')"_s);
