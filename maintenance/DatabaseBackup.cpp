@@ -146,6 +146,21 @@ bool plainBackup(const QString& target) {
     return done;
 }
 
+// A private copy left in the data folder by a backup or restore that was cut off (a power cut) holds the
+// guests' data in the clear. One older than any backup or restore could take is removed; a younger one
+// may belong to another program working on the same data folder.
+constexpr qint64 kStaleScratchSeconds = 60 * 60;
+
+void removeStaleScratch() {
+    const QDateTime cutoff = QDateTime::currentDateTime().addSecs(-kStaleScratchSeconds);
+    const QDir data(AppPaths::DataFolder());
+    for (const QFileInfo& entry :
+         data.entryInfoList({QStringLiteral(".backup-*"), QStringLiteral(".restore-*")},
+                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        if (entry.lastModified() < cutoff && QDir(entry.filePath()).removeRecursively())
+            qCInfo(lcBackup).noquote() << "已删除中断的备份或还原留下的临时目录：" << entry.filePath();
+}
+
 // The server's archive (and a database whose write-ahead log holds part of it) is taken and checked in
 // a private folder inside the data folder, beside the database, and removed as soon as it is encrypted.
 bool sealCopy(QIODevice& sealed, const AgeFile::Sender& sender) {
@@ -184,6 +199,7 @@ bool seal(QIODevice& sealed, const AgeFile::Sender& sender) {
 // The backup folder, which may be a stick, only ever receives the ciphertext, under a temporary name
 // until it is whole.
 bool encryptedBackup(const QString& target, const AgeFile::Sender& sender) {
+    removeStaleScratch();
     if (QFileInfo::exists(target))
         return fail(QStringLiteral("备份文件已存在：%1").arg(target));
     const QString folder = QFileInfo(target).absolutePath();
@@ -386,6 +402,7 @@ RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when, const
     std::optional<QTemporaryDir> scratch;
     QString source = chosen;
     if (AgeFile::IsAgeFile(chosen)) {
+        removeStaleScratch();
         scratch.emplace(AppPaths::DataFolder() + QStringLiteral("/.restore-XXXXXX"));
         if (!decrypt(chosen, unlock, *scratch, &source)) {
             qCWarning(lcBackup).noquote() << "还原数据失败：" << chosen << failureDetail;

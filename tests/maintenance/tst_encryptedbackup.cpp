@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <sqlite3.h>
 #include <sys/inotify.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -130,6 +131,23 @@ private slots:
         leftovers.removeAll(u"Data.mdb-wal"_s);
         leftovers.removeAll(u"Data.mdb-shm"_s);
         QCOMPARE(leftovers, QStringList());
+    }
+
+    // What a backup or restore cut off by a power cut left in the data folder goes with the next
+    // encrypted backup once it is older than any backup takes; a young one may be another program's.
+    void staleCopiesInTheDataFolderAreRemoved() {
+        const QString stale = fixture->dataFolder() + u"/.backup-ab12cd"_s;
+        const QString young = fixture->dataFolder() + u"/.restore-ef34gh"_s;
+        for (const QString& folder : {stale, young}) {
+            QVERIFY(QDir().mkdir(folder));
+            writeFile(folder + u"/Data.bak"_s, "SQLite format 3");
+        }
+        const QByteArray path = QFile::encodeName(stale);
+        const timeval twoHoursAgo[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+        QCOMPARE(utimes(path.constData(), twoHoursAgo), 0);
+        QVERIFY(DatabaseBackup::RunBackup(backupFolder, stamp));
+        QVERIFY(!QFileInfo::exists(stale));
+        QVERIFY(QFileInfo::exists(young + u"/Data.bak"_s));
     }
 
     void withoutRecipientBackupsStayPlain() {
