@@ -87,6 +87,10 @@ private slots:
         QVERIFY(contents(saved).startsWith(AgeFile::kMagic));
         QVERIFY(!contents(saved).contains("SQLite format 3"));
         QCOMPARE(dataFolderLeftovers(), QStringList());
+        // The backup before a schema upgrade is encrypted the same way.
+        QVERIFY(DatabaseBackup::RunBackupBeforeUpgrade(backupFolder, later));
+        QVERIFY(DatabaseBackup::LastBackupFile().endsWith(u"Data_2026_03_07_10：00：00.bak.age"_s));
+        QVERIFY(contents(DatabaseBackup::LastBackupFile()).startsWith(AgeFile::kMagic));
         if (!AgeTool::Available())
             QSKIP("the age tool is not installed");
         const QString out = fixture->programFolder() + u"/out.db"_s;
