@@ -33,6 +33,7 @@ inline const QString kLoginFailed = QStringLiteral("登录失败");
 inline const QString kChangePrintSettings = QStringLiteral("修改打印设置");
 inline const QString kBackup = QStringLiteral("备份数据");
 inline const QString kRestore = QStringLiteral("还原数据");
+inline const QString kBackupKey = QStringLiteral("更改备份密钥");
 inline const QString kCopyToServer = QStringLiteral("复制数据到服务器");
 inline const QString kPurgeGuests = QStringLiteral("清理过期客人信息");
 

@@ -37,6 +37,12 @@ inline const Key<QString> Skin{kMain, QStringLiteral("Skin"), QStringLiteral("No
 // Why the backup at the last closing failed, shown once at the next start; empty when it did not.
 inline const Key<QString> LastAutoBackupFailure{kMain, QStringLiteral("LastAutoBackupFailure"), QString()};
 
+// Encrypted backups: the owner's age recipient (age1…); empty keeps backups unencrypted. Keep is how
+// many of its own backups the command-line backup leaves in its folder (0 keeps them all).
+inline const QString kBackupSection = QStringLiteral("Backup");
+inline const Key<QString> BackupRecipient{kBackupSection, QStringLiteral("Recipient"), QString()};
+inline const Key<int> BackupKeep{kBackupSection, QStringLiteral("Keep"), 30};
+
 // The receipt editor and history.
 inline const Key<int> ReceiptListFilter{kMain, QStringLiteral("ReceiptListFilter"), 0};
 // The chosen template by its file name; the position is still read when no name is stored.

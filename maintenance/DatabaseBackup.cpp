@@ -10,6 +10,7 @@
 #include "data/Settings.h"
 #include "data/SqliteFile.h"
 #include "maintenance/RestoreCandidate.h"
+#include "maintenance/SealedBackup.h"
 #include "maintenance/ServerBackup.h"
 #include "maintenance/ServerRestore.h"
 #include "maintenance/TemporaryLeftovers.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <filesystem>
 #include <optional>
@@ -33,6 +35,7 @@ constexpr int kBusyRetryMs = 10000;
 
 // Why the last backup or restore on this thread failed, in words for the window's message line.
 thread_local QString failureDetail;
+thread_local QString lastBackupFile;
 
 bool fail(const QString& reason) {
     failureDetail = reason;
@@ -56,8 +59,47 @@ bool copyDatabase(const QString& sourceFile, const QString& targetFile) {
 
 } // namespace
 
+namespace {
+QString stampedName(const QString& folder, const QDateTime& when, const QString& suffix) {
+    return folder + QStringLiteral("/Data_") + when.toString(kBackupStampPattern) + suffix;
+}
+QString encryptedSuffix() {
+    return BackupRecipient().isEmpty() ? QString() : QStringLiteral(".age");
+}
+} // namespace
+
 QString BackupFileName(const QString& folder, const QDateTime& when) {
-    return folder + QStringLiteral("/Data_") + when.toString(kBackupStampPattern) + QStringLiteral(".bak");
+    return stampedName(folder, when, QStringLiteral(".bak") + encryptedSuffix());
+}
+
+QString ScheduledBackupFileName(const QString& folder, const QDateTime& when) {
+    return stampedName(folder, when, QStringLiteral("_scheduled.bak") + encryptedSuffix());
+}
+
+QString BackupRecipient() {
+    return Settings::Read(Settings::BackupRecipient).trimmed();
+}
+
+bool ChangeBackupRecipient(const QString& recipient) {
+    failureDetail.clear();
+    if (!GlobalHelper::IsAdministrator())
+        return fail(QStringLiteral("只有管理员才能更改备份密钥。"));
+    const QString next = recipient.trimmed();
+    if (!next.isEmpty() && !AgeFile::IsRecipient(next))
+        return fail(QStringLiteral("不是有效的备份公钥（age1…）：%1").arg(next));
+    const QString before = BackupRecipient();
+    if (!Settings::Write(Settings::BackupRecipient, next))
+        return fail(QStringLiteral("无法写入配置文件。"));
+    const auto json = [](const QString& value) {
+        return AuditTrail::Compact({{QStringLiteral("Recipient"), value}});
+    };
+    if (!ADOHelper::ExecQuietly(
+            AuditTrail::InsertStatement({QString(), GlobalHelper::CurrentUserName, AuditTrail::kBackupKey,
+                                         QStringLiteral("Config.ini"), json(before), json(next)})))
+        qCWarning(lcBackup).noquote() << "备份密钥已更改，但操作日志未能记下";
+    qCInfo(lcBackup).noquote() << "备份密钥已更改："
+                               << (next.isEmpty() ? QStringLiteral("（不加密）") : next);
+    return true;
 }
 
 void LoadBackupFolder() {
@@ -115,46 +157,153 @@ bool usableFolder(const QString& folder) {
     return true;
 }
 
-bool backUp(const QString& folder, const QDateTime& when) {
-    failureDetail.clear();
-    if (!usableFolder(folder))
-        return false;
-    const QString target = BackupFileName(folder, when);
+bool plainBackup(const QString& target) {
     if (!ADOHelper::UsesServer())
         return BackupDatabaseFile(AppPaths::DatabaseFile(), target);
     const bool done = ServerBackup::BackupTo(target);
     failureDetail = ServerBackup::LastFailure();
     return done;
 }
-} // namespace
 
-namespace {
+// A private copy left in the data folder by a backup or restore that was cut off (a power cut) holds the
+// guests' data in the clear. One older than any backup or restore could take is removed; a younger one
+// may belong to another program working on the same data folder.
+constexpr qint64 kStaleScratchSeconds = 60 * 60;
+
+void removeStaleScratch() {
+    const QDateTime cutoff = QDateTime::currentDateTime().addSecs(-kStaleScratchSeconds);
+    const QDir data(AppPaths::DataFolder());
+    for (const QFileInfo& entry :
+         data.entryInfoList({QStringLiteral(".backup-*"), QStringLiteral(".restore-*")},
+                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        if (entry.lastModified() < cutoff && QDir(entry.filePath()).removeRecursively())
+            qCInfo(lcBackup).noquote() << "已删除中断的备份或还原留下的临时目录：" << entry.filePath();
+}
+
+// The server's archive (and a database whose write-ahead log holds part of it) is taken and checked in
+// a private folder inside the data folder, beside the database, and removed as soon as it is encrypted.
+bool sealCopy(QIODevice& sealed, const AgeFile::Sender& sender) {
+    QTemporaryDir scratch(AppPaths::DataFolder() + QStringLiteral("/.backup-XXXXXX"));
+    if (!scratch.isValid())
+        return fail(QStringLiteral("无法在数据目录中创建临时目录：%1").arg(scratch.errorString()));
+    const QString plain = scratch.filePath(QStringLiteral("Data.bak"));
+    if (!plainBackup(plain))
+        return false;
+    QFile source(plain);
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("无法读取备份副本：%1").arg(source.errorString()));
+    QString reason;
+    return AgeFile::Encrypt(source, sealed, sender, &reason) ||
+           fail(QStringLiteral("无法加密备份：") + reason);
+}
+
+bool seal(QIODevice& sealed, const AgeFile::Sender& sender) {
+    if (!ADOHelper::UsesServer()) {
+        QString reason;
+        const QString databaseFile = AppPaths::DatabaseFile();
+        if (!QFileInfo::exists(databaseFile))
+            return fail(QStringLiteral("数据库文件不存在：%1").arg(databaseFile));
+        switch (SealedBackup::SealDatabaseFile(databaseFile, sealed, sender, kBusyRetryMs, &reason)) {
+        case SealedBackup::Result::Sealed:
+            return true;
+        case SealedBackup::Result::Failed:
+            return fail(QStringLiteral("无法加密备份：") + reason);
+        case SealedBackup::Result::NotPossible:
+            break;
+        }
+    }
+    return sealCopy(sealed, sender);
+}
+
+// The backup folder, which may be a stick, only ever receives the ciphertext, under a temporary name
+// until it is whole.
+bool encryptedBackup(const QString& target, const AgeFile::Sender& sender) {
+    removeStaleScratch();
+    if (QFileInfo::exists(target))
+        return fail(QStringLiteral("备份文件已存在：%1").arg(target));
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QFileInfo(folder).isWritable())
+        return fail(QStringLiteral("备份目录只读，无法写入：%1").arg(folder));
+    const TemporaryLeftovers::FolderWork work(folder, TemporaryLeftovers::kBackupPattern);
+    QTemporaryFile sealed(folder + QStringLiteral("/.Data_XXXXXX.tmp"));
+    if (!sealed.open() || !sealed.setPermissions(kOwnerOnly))
+        return fail(QStringLiteral("无法在备份目录中创建文件：%1").arg(sealed.errorString()));
+    if (!seal(sealed, sender))
+        return false;
+    if (!sealed.flush())
+        return fail(QStringLiteral("无法写入备份文件：%1").arg(sealed.errorString()));
+    // The rename never replaces a file: a backup that appeared meanwhile under that name stays.
+    if (!sealed.rename(target))
+        return fail(QStringLiteral("无法命名备份文件：%1").arg(sealed.errorString()));
+    sealed.setAutoRemove(false);
+    return true;
+}
+
+// Encrypted for sender when it names a recipient or a passphrase; otherwise the plain copy.
+bool backUp(const QString& folder, const QString& target, const AgeFile::Sender& sender) {
+    failureDetail.clear();
+    if (!usableFolder(folder))
+        return false;
+    if (sender.recipient.isEmpty() && sender.passphrase.isEmpty())
+        return plainBackup(target);
+    return encryptedBackup(target, sender);
+}
+
 AuditTrail::Entry entryOf(const QString& action, const QString& file) {
     return {QString(), GlobalHelper::CurrentUserName, action, file, QString(), QString()};
 }
 
-bool backUpAndLog(const QString& folder, const QDateTime& when, bool recorded) {
-    const bool done = backUp(folder, when);
+// target is a file in folder.
+bool backUpAndLog(const QString& folder, const QString& target, const AgeFile::Sender& sender,
+                  bool recorded) {
+    lastBackupFile.clear();
+    const bool done = backUp(folder, target, sender);
     if (!done) {
         qCWarning(lcBackup).noquote() << "备份失败：" << failureDetail;
         return false;
     }
+    lastBackupFile = target;
     // The backup is a copy, not a change of the database: its row follows it on its own, and quietly,
     // because the backup at closing must show nothing and a missing row does not undo a good backup.
-    if (recorded && !ADOHelper::ExecQuietly(AuditTrail::InsertStatement(
-                        entryOf(AuditTrail::kBackup, BackupFileName(folder, when)))))
+    if (recorded &&
+        !ADOHelper::ExecQuietly(AuditTrail::InsertStatement(entryOf(AuditTrail::kBackup, target))))
         qCWarning(lcBackup).noquote() << "备份完成，但操作日志未能记下这次备份";
-    qCInfo(lcBackup).noquote() << "备份完成：" << BackupFileName(folder, when);
+    qCInfo(lcBackup).noquote() << "备份完成：" << target;
     return true;
+}
+
+// The recipient is read once, so that the name and the encryption always agree.
+bool ownerBackup(const QString& folder, const QDateTime& when, const QString& suffix, bool recorded) {
+    const QString recipient = BackupRecipient();
+    const QString target =
+        stampedName(folder, when, suffix + (recipient.isEmpty() ? QString() : QStringLiteral(".age")));
+    return backUpAndLog(folder, target, {recipient, QString(), AgeFile::kPassphraseLogN}, recorded);
 }
 } // namespace
 
 bool RunBackup(const QString& folder, const QDateTime& when) {
-    return backUpAndLog(folder, when, true);
+    return ownerBackup(folder, when, QStringLiteral(".bak"), true);
 }
 
 bool RunBackupBeforeUpgrade(const QString& folder, const QDateTime& when) {
-    return backUpAndLog(folder, when, false);
+    return ownerBackup(folder, when, QStringLiteral(".bak"), false);
+}
+
+bool RunPassphraseBackup(const QString& folder, const QDateTime& when, const QString& passphrase) {
+    if (passphrase.isEmpty()) {
+        failureDetail = QStringLiteral("口令不能为空。");
+        return false;
+    }
+    const QString target = stampedName(folder, when, QStringLiteral(".bak.age"));
+    return backUpAndLog(folder, target, {QString(), passphrase, AgeFile::kPassphraseLogN}, true);
+}
+
+bool RunScheduledBackup(const QString& folder, const QDateTime& when) {
+    return ownerBackup(folder, when, QStringLiteral("_scheduled.bak"), true);
+}
+
+QString LastBackupFile() {
+    return lastBackupFile;
 }
 
 void RecordClosingFailure(const QString& reason) {
@@ -236,12 +385,13 @@ private:
     bool m_held = false;
 };
 
-RestoreResult restoreFile(const QString& chosen, const QDateTime& when) {
+// source is the file read: the chosen one, or its decrypted copy.
+RestoreResult restoreFile(const QString& source, const QString& chosen, const QDateTime& when) {
     const QString databaseFile = AppPaths::DatabaseFile();
     const TemporaryLeftovers::FolderWork work(QFileInfo(databaseFile).absolutePath(),
                                               TemporaryLeftovers::kRestorePattern);
     QString reason;
-    const auto candidate = RestoreCandidate::Build(chosen, databaseFile, &reason);
+    const auto candidate = RestoreCandidate::Build(source, databaseFile, &reason);
     if (!candidate) {
         fail(reason);
         return RestoreResult::Failed;
@@ -254,13 +404,12 @@ RestoreResult restoreFile(const QString& chosen, const QDateTime& when) {
     if (QFileInfo::exists(databaseFile)) {
         if (!lock.emplace(databaseFile).take())
             return RestoreResult::Failed;
-        if (!backUpAndLog(BackupFolder(), when, false)) {
+        if (!ownerBackup(BackupFolder(), when, QStringLiteral(".bak"), false)) {
             fail(QStringLiteral("无法先备份当前数据：") + failureDetail);
             return RestoreResult::Failed;
         }
-        trailRows =
-            AuditTrail::InsertStatement(entryOf(AuditTrail::kBackup, BackupFileName(BackupFolder(), when))) +
-            QStringLiteral(";") + trailRows;
+        trailRows = AuditTrail::InsertStatement(entryOf(AuditTrail::kBackup, lastBackupFile)) +
+                    QStringLiteral(";") + trailRows;
     }
     // The trail is carried over only now, so that the backup's own row goes with it.
     if (!RestoreCandidate::CarryTrail(candidate->fileName(), databaseFile, trailRows, &reason)) {
@@ -276,14 +425,14 @@ RestoreResult restoreFile(const QString& chosen, const QDateTime& when) {
 
 // The same order as for the file: the archive is read and checked, the server's current data is backed
 // up, and only then are the rows replaced, in one transaction.
-RestoreResult restoreOnServer(const QString& chosen, const QDateTime& when) {
+RestoreResult restoreOnServer(const QString& source, const QString& chosen, const QDateTime& when) {
     ServerRestore::RestoreLock lock;
     if (!lock.held()) {
         fail(lock.failure());
         return RestoreResult::Failed;
     }
     QString reason;
-    const auto rows = ServerRestore::Read(chosen, &reason);
+    const auto rows = ServerRestore::Read(source, &reason);
     if (!rows) {
         fail(reason);
         return RestoreResult::Failed;
@@ -294,30 +443,62 @@ RestoreResult restoreOnServer(const QString& chosen, const QDateTime& when) {
         fail(lock.failure());
         return RestoreResult::Failed;
     }
-    if (!backUpAndLog(BackupFolder(), when, false)) {
+    if (!ownerBackup(BackupFolder(), when, QStringLiteral(".bak"), false)) {
         fail(QStringLiteral("无法先备份当前数据：") + failureDetail);
         return RestoreResult::Failed;
     }
-    const QStringList trailRows{
-        AuditTrail::InsertStatement(entryOf(AuditTrail::kBackup, BackupFileName(BackupFolder(), when))),
-        AuditTrail::InsertStatement(entryOf(AuditTrail::kRestore, chosen))};
+    const QStringList trailRows{AuditTrail::InsertStatement(entryOf(AuditTrail::kBackup, lastBackupFile)),
+                                AuditTrail::InsertStatement(entryOf(AuditTrail::kRestore, chosen))};
     if (!ServerRestore::Replace(lock, *rows, trailRows, &reason)) {
         fail(reason);
         return RestoreResult::Failed;
     }
     return RestoreResult::Restored;
 }
+
+// The whole file is decrypted and authenticated before anything is checked or changed; the plaintext
+// stays in a private folder inside the data folder and goes with scratch.
+bool decrypt(const QString& chosen, const AgeFile::Unlock& unlock, const QTemporaryDir& scratch,
+             QString* plain) {
+    if (!scratch.isValid())
+        return fail(QStringLiteral("无法在数据目录中创建临时目录：%1").arg(scratch.errorString()));
+    *plain = scratch.filePath(QStringLiteral("Data.bak"));
+    QFile in(chosen);
+    QFile out(*plain);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("无法读取备份文件：%1").arg(in.errorString()));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !out.setPermissions(kOwnerOnly))
+        return fail(QStringLiteral("无法在数据目录中创建文件：%1").arg(out.errorString()));
+    QString reason;
+    if (!AgeFile::Decrypt(in, out, unlock, &reason) || !out.flush())
+        return fail(QStringLiteral("无法解密备份：") + (reason.isEmpty() ? out.errorString() : reason));
+    return true;
+}
 } // namespace
 
-RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when) {
+bool IsEncryptedBackup(const QString& file) {
+    return AgeFile::IsAgeFile(file.trimmed());
+}
+
+RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when, const AgeFile::Unlock& unlock) {
     if (!GlobalHelper::IsAdministrator())
         return RestoreResult::NotAdministrator;
     const QString chosen = chosenFile.trimmed();
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return RestoreResult::NoFile;
     failureDetail.clear();
+    std::optional<QTemporaryDir> scratch;
+    QString source = chosen;
+    if (AgeFile::IsAgeFile(chosen)) {
+        removeStaleScratch();
+        scratch.emplace(AppPaths::DataFolder() + QStringLiteral("/.restore-XXXXXX"));
+        if (!decrypt(chosen, unlock, *scratch, &source)) {
+            qCWarning(lcBackup).noquote() << "还原数据失败：" << chosen << failureDetail;
+            return RestoreResult::Failed;
+        }
+    }
     const RestoreResult result =
-        ADOHelper::UsesServer() ? restoreOnServer(chosen, when) : restoreFile(chosen, when);
+        ADOHelper::UsesServer() ? restoreOnServer(source, chosen, when) : restoreFile(source, chosen, when);
     if (result == RestoreResult::Restored)
         qCInfo(lcBackup).noquote() << "已从备份还原数据：" << chosen;
     else

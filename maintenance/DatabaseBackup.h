@@ -5,6 +5,8 @@
 // input: only its rows come back, into a fresh database (RestoreCandidate), the current data is saved
 // as a backup first, and the checked copy is renamed over the database. Results and reasons go to the
 // log (lcBackup).
+#include "maintenance/AgeFile.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -14,9 +16,20 @@ namespace DatabaseBackup {
 // on every system the backups may be carried to.
 inline const QString kBackupStampPattern = QStringLiteral("yyyy_MM_dd_HH：mm：ss");
 
-// folder + "/Data_" + stamp + ".bak"; a folder ending in a separator gives a doubled one, which the
-// file system accepts.
+// folder + "/Data_" + stamp + ".bak", and ".age" after it while backups are encrypted; a folder ending
+// in a separator gives a doubled one, which the file system accepts.
 QString BackupFileName(const QString& folder, const QDateTime& when);
+// The name of a backup made by the command line, the only ones its pruning may remove:
+// "Data_" + stamp + "_scheduled.bak" (+ ".age").
+QString ScheduledBackupFileName(const QString& folder, const QDateTime& when);
+
+// The owner's age recipient every backup is encrypted for ([Backup] Recipient); empty while backups
+// are not encrypted. Encrypted backups are taken into a private folder inside the data folder, checked
+// there, and reach the backup folder only as ciphertext.
+QString BackupRecipient();
+// Sets or (with an empty text) removes the recipient, with its row in the audit trail. For an
+// administrator only; false with LastFailure() set otherwise or for a malformed recipient.
+bool ChangeBackupRecipient(const QString& recipient);
 
 // The backup folder: read from DatabaseBackupPath when the main window is shown, changed by the
 // backup window's folder picker or by a backup into the folder typed there (both write the key).
@@ -33,6 +46,13 @@ void ChooseBackupFolder(const QString& folder);
 bool RunBackup(const QString& folder, const QDateTime& when);
 // The same without the row: before a schema upgrade the database may not have the trail's table yet.
 bool RunBackupBeforeUpgrade(const QString& folder, const QDateTime& when);
+// A one-off backup encrypted with a passphrase (scrypt, work factor 2^18) instead of the recipient, for
+// handing over to someone without the key file; named like BackupFileName, with ".age".
+bool RunPassphraseBackup(const QString& folder, const QDateTime& when, const QString& passphrase);
+// The backup of the command line, under ScheduledBackupFileName.
+bool RunScheduledBackup(const QString& folder, const QDateTime& when);
+// The file the last successful backup on this thread was written to.
+QString LastBackupFile();
 
 // After the backup at closing failed for reason: logs it and keeps the reason for the notice at the
 // next start.
@@ -47,11 +67,16 @@ bool IsReceiptDatabase(const QString& file);
 
 enum class RestoreResult { Restored, NotAdministrator, NoFile, Failed };
 
+// Whether file is an encrypted backup, which a restore opens with unlock.
+bool IsEncryptedBackup(const QString& file);
+
 // Replaces the database with the rows of chosenFile (blanks around the name are ignored). Only for an
 // administrator; the current database is first backed up into the backup folder, with every other
-// program's writes kept out from before that backup until the new data is in place. A refused file
-// leaves the database as it was, byte for byte, and LastFailure() says why.
-RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when);
+// program's writes kept out from before that backup until the new data is in place. An encrypted file
+// is decrypted with unlock into a private folder inside the data folder first and then checked like
+// any other. A refused file leaves the database as it was, byte for byte, and LastFailure() says why.
+RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when,
+                         const AgeFile::Unlock& unlock = {});
 
 // Why the last backup or restore on this thread failed (the server tools' own words included); empty
 // after success.

@@ -5,6 +5,7 @@
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "maintenance/DatabaseBackup.h"
+#include "maintenance/TfrmBackupPassphrase.h"
 #include "ui_TfrmDatabaseBackup.h"
 #include "values/SystemFormats.h"
 #include "widgets/OffWindowThread.h"
@@ -24,6 +25,8 @@ TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget* parent)
             ErrorGuard::Guarded(this, &TfrmDatabaseBackup::imgSelectClick));
     connect(ui->btnBackup, &QPushButton::clicked, this,
             ErrorGuard::Guarded(this, &TfrmDatabaseBackup::btnBackupClick));
+    connect(ui->btnPassphrase, &QPushButton::clicked, this,
+            ErrorGuard::Guarded(this, &TfrmDatabaseBackup::btnPassphraseClick));
     connect(ui->btnOpen, &QPushButton::clicked, this,
             [] { ErrorGuard::Run(DatabaseBackup::OpenBackupFolder); });
     connect(ui->btnClose, &QPushButton::clicked, this, &QWidget::close);
@@ -40,6 +43,10 @@ void TfrmDatabaseBackup::showEvent(QShowEvent* event) {
 
 void TfrmDatabaseBackup::FormShow() {
     ui->edtPath->setText(DatabaseBackup::BackupFolder());
+    ui->lblEncryption->setText(DatabaseBackup::BackupRecipient().isEmpty()
+                                   ? QStringLiteral("注意：备份没有加密，拿到备份文件的人能读出全部客人信息。"
+                                                    "管理员可在 系统功能 → 备份加密 中设置备份密钥。")
+                                   : QStringLiteral("备份已加密，只有持有备份私钥的人才能打开。"));
 }
 
 void TfrmDatabaseBackup::imgSelectClick() {
@@ -55,23 +62,47 @@ void TfrmDatabaseBackup::btnBackupClick() {
     // and that folder is kept for the next backups, as if picked.
     const QString folder = ui->edtPath->text().trimmed();
     const QDateTime now = QDateTime::currentDateTime();
-    const auto [done, failure] = RunOffWindowThread(this, QStringLiteral("正在备份数据…"), [folder, now] {
-        const bool backedUp = DatabaseBackup::RunBackup(folder, now);
-        return std::pair(backedUp, DatabaseBackup::LastFailure());
+    const auto [done, note] = RunOffWindowThread(this, QStringLiteral("正在备份数据…"), [folder, now] {
+        return backupNote(DatabaseBackup::RunBackup(folder, now));
     });
     if (done && folder != DatabaseBackup::BackupFolder())
         DatabaseBackup::ChooseBackupFolder(folder);
-    showResult(done, now, done ? DatabaseBackup::BackupFileName(folder, now) : failure);
+    showResult(done, now, note);
+}
+
+// A one-off backup for someone without the key file, encrypted with a passphrase whatever the key.
+void TfrmDatabaseBackup::btnPassphraseClick() {
+    TfrmBackupPassphrase dialog(this);
+    if (Dialogs::ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    QString reason;
+    const QString passphrase = dialog.Passphrase(&reason);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (passphrase.isEmpty()) {
+        showResult(false, now, reason);
+        return;
+    }
+    const auto [done, note] = RunOffWindowThread(this, QStringLiteral("正在备份数据…"), [now, passphrase] {
+        return backupNote(
+            DatabaseBackup::RunPassphraseBackup(DatabaseBackup::BackupFolder(), now, passphrase));
+    });
+    showResult(done, now, note);
 }
 
 void TfrmDatabaseBackup::BackupAtClose() {
     // On the window thread: the program is ending, and closing shows nothing.
     const QDateTime now = QDateTime::currentDateTime();
     const QString folder = DatabaseBackup::BackupFolder();
-    const bool done = DatabaseBackup::RunBackup(folder, now);
-    showResult(done, now, done ? DatabaseBackup::BackupFileName(folder, now) : DatabaseBackup::LastFailure());
+    const auto [done, note] = backupNote(DatabaseBackup::RunBackup(folder, now));
+    showResult(done, now, note);
     if (!done)
         DatabaseBackup::RecordClosingFailure(DatabaseBackup::LastFailure());
+}
+
+// What showResult says of a backup just made on this thread: the file written, or why it failed (both
+// are kept per thread, so they are read where the backup ran).
+std::pair<bool, QString> TfrmDatabaseBackup::backupNote(bool done) {
+    return {done, done ? DatabaseBackup::LastBackupFile() : DatabaseBackup::LastFailure()};
 }
 
 // note: the file written after a success, the reason after a failure.

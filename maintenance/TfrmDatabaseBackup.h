@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QWidget>
 #include <memory>
+#include <utility>
 
 namespace Ui {
 class TfrmDatabaseBackup;
@@ -28,6 +29,8 @@ protected:
 private:
     void FormShow();
     void imgSelectClick();
+    void btnPassphraseClick();
+    static std::pair<bool, QString> backupNote(bool done);
     void showResult(bool done, const QDateTime& when, const QString& note);
 
     std::unique_ptr<Ui::TfrmDatabaseBackup> ui;

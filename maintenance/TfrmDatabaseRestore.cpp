@@ -6,6 +6,7 @@
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "maintenance/DatabaseBackup.h"
+#include "maintenance/TfrmBackupUnlock.h"
 #include "ui_TfrmDatabaseRestore.h"
 #include "values/SystemFormats.h"
 #include "widgets/OffWindowThread.h"
@@ -44,7 +45,7 @@ void TfrmDatabaseRestore::showEvent(QShowEvent* event) {
 
 void TfrmDatabaseRestore::imgSelectClick() {
     const QString file = Dialogs::GetOpenFileName(
-        QStringLiteral("选择备份文件"), DatabaseBackup::BackupFolder(), QStringLiteral("bak (*.bak)"));
+        QStringLiteral("选择备份文件"), DatabaseBackup::BackupFolder(), QStringLiteral("bak (*.bak *.age)"));
     if (!file.isEmpty())
         ui->edtPath->setText(file.trimmed());
 }
@@ -63,10 +64,24 @@ void TfrmDatabaseRestore::btnRestoreClick() {
                            "\r\r选【是】执行操作，选【否】取消操作")))
         return;
     const QString chosen = ui->edtPath->text();
-    const auto [result, failure] = RunOffWindowThread(this, QStringLiteral("正在还原数据…"), [chosen] {
-        const RestoreResult restored = DatabaseBackup::RunRestore(chosen, QDateTime::currentDateTime());
-        return std::pair(restored, DatabaseBackup::LastFailure());
-    });
+    AgeFile::Unlock unlock;
+    if (DatabaseBackup::IsEncryptedBackup(chosen)) {
+        QString reason;
+        const auto given = BackupUnlock::Ask(this, &reason);
+        if (!given) {
+            if (!reason.isEmpty())
+                ui->lblMsg->setText(QStringLiteral("提示：还原数据失败！") +
+                                    DatabaseBackup::FailureNote(reason));
+            return;
+        }
+        unlock = *given;
+    }
+    const auto [result, failure] =
+        RunOffWindowThread(this, QStringLiteral("正在还原数据…"), [chosen, unlock] {
+            const RestoreResult restored =
+                DatabaseBackup::RunRestore(chosen, QDateTime::currentDateTime(), unlock);
+            return std::pair(restored, DatabaseBackup::LastFailure());
+        });
     switch (result) {
     case RestoreResult::Restored:
         Dialogs::ShowTipMsg(QStringLiteral("提示：还原数据成功，请重新运行程序！"));

@@ -5,6 +5,7 @@
 #include "data/AppPaths.h"
 #include "data/SchemaUpgrade.h"
 #include "maintenance/DatabaseBackup.h"
+#include "maintenance/ScheduledBackup.h"
 #include "maintenance/TemporaryLeftovers.h"
 
 #include <QApplication>
@@ -43,7 +44,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             line.version = true;
         else if (argument == QLatin1String("--self-test"))
             line.selfTest = true;
-        else if (argument.startsWith(QLatin1String("--data-dir=")))
+        else if (argument == QLatin1String("--backup")) {
+            line.backup = true;
+            if (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('-')))
+                line.backupFolder = arguments.at(++i);
+        } else if (argument.startsWith(QLatin1String("--backup="))) {
+            line.backup = true;
+            line.backupFolder = argument.mid(QStringLiteral("--backup=").size());
+        } else if (argument.startsWith(QLatin1String("--data-dir=")))
             line.dataDir = argument.section(QLatin1Char('='), 1);
         else if (argument == QLatin1String("--data-dir") && i + 1 < arguments.size())
             line.dataDir = arguments.at(++i);
@@ -72,6 +80,10 @@ QString HelpText() {
         "      --data-dir DIR  keep the database, settings, language files and templates in DIR\n"
         "                      (created from the installed files when missing)\n"
         "      --self-test     start as usual, report whether the login window came up, and quit\n"
+        "      --backup [FOLDER]  back up the database into FOLDER (or the configured backup\n"
+        "                      folder) without a display or login, print the backup's path and\n"
+        "                      quit; encrypted when [Backup] Recipient is set, and the oldest of\n"
+        "                      this command's own backups beyond [Backup] Keep (30) are removed\n"
         "\n"
         "Environment:\n"
         "  LANTING_RECEIPT_DATA_DIR  the data folder when --data-dir is not given\n"
@@ -112,6 +124,37 @@ bool UpgradeDatabase() {
         return true;
     tell(outcome.message);
     return false;
+}
+
+namespace {
+// Without a display every question is answered No and every message goes to standard error.
+class ConsoleDialogs : public Dialogs::Handler {
+public:
+    bool message(Dialogs::MessageKind, const QString&, const QString& text) override {
+        std::fprintf(stderr, "lanting-receipt: %s\n", qPrintable(text));
+        return false;
+    }
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString existingDirectory(const QString&, const QString&) override { return {}; }
+    QString typedAnswer(const QString&, const QString&) override { return {}; }
+    int execDialog(QDialog&) override { return QDialog::Rejected; }
+};
+} // namespace
+
+int RunBackupCommand(const CommandLine& line) {
+    Dialogs::SetHandler(std::make_unique<ConsoleDialogs>());
+    if (!PrepareDataFolder(line.dataDir))
+        return 1;
+    AppPaths::SecureDataFolder();
+    const ScheduledBackup::Outcome outcome =
+        ScheduledBackup::Run(line.backupFolder, QDateTime::currentDateTime());
+    if (!outcome.done) {
+        std::fprintf(stderr, "lanting-receipt: 备份数据失败：%s\n", qPrintable(outcome.failure));
+        return 1;
+    }
+    std::fprintf(stdout, "%s\n", qPrintable(outcome.file));
+    return 0;
 }
 
 QIcon ProgramIcon() {

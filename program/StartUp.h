@@ -11,8 +11,10 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool selfTest = false;
-    QString dataDir; // --data-dir, empty when not given
-    QString error;   // an unknown option or a missing value
+    bool backup = false;  // --backup [FOLDER]
+    QString backupFolder; // its folder, empty for the configured one
+    QString dataDir;      // --data-dir, empty when not given
+    QString error;        // an unknown option or a missing value
 };
 
 // arguments as QCoreApplication::arguments() gives them: the program's name first, Qt's own options
@@ -32,6 +34,11 @@ bool PrepareDataFolder(const QString& requested);
 // clerk why, when the program must not open it (newer than the program, a step failed). A database that
 // cannot be reached is left to the login to report.
 bool UpgradeDatabase();
+
+// --backup: one backup of the configured database into line.backupFolder (or the configured folder),
+// without a display or a login, then the pruning of the command's own old backups. Prints the backup's
+// path; returns the exit code (non-zero with the reason on standard error). Needs a QCoreApplication.
+int RunBackupCommand(const CommandLine& line);
 
 // The menu entry's icon in every size it ships in (compiled into the executable), for the windows.
 QIcon ProgramIcon();

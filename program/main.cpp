@@ -12,6 +12,7 @@
 #include "shell/WindowCatalog.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
@@ -23,6 +24,15 @@ int main(int argc, char* argv[]) {
     if (early.help || early.version) {
         std::fputs((early.help ? StartUp::HelpText() : StartUp::VersionText()).toUtf8().constData(), stdout);
         return 0;
+    }
+    if (early.backup) {
+        // The nightly backup runs from a timer: no display, no login.
+        QCoreApplication console(argc, argv);
+        if (!early.error.isEmpty()) {
+            std::fprintf(stderr, "lanting-receipt: %s\n", qPrintable(early.error));
+            return 2;
+        }
+        return StartUp::RunBackupCommand(early);
     }
 
     QApplication app(argc, argv);

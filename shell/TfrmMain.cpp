@@ -128,6 +128,7 @@ void TfrmMain::EnableWindowItems() {
         {ui->mniHelp, &SecondaryWindows::Help},
         {ui->mniAuditLog, &SecondaryWindows::AuditLog},
         {ui->mniPurgeGuests, &SecondaryWindows::PurgeGuests},
+        {ui->mniBackupKey, &SecondaryWindows::BackupKey},
     };
     for (const auto& entry : items)
         entry.item->setEnabled(m_windows.*entry.window != nullptr);
@@ -298,6 +299,12 @@ void TfrmMain::mniSystemClick(QAction* item) {
     case 8:
         if (auto* choice = qobject_cast<TfrmPurgeGuests*>(m_windows.PurgeGuests))
             GuestPurge::PurgeCommand(*choice, QDate::currentDate());
+        break;
+    case 9:
+        if (GlobalHelper::IsAdministrator())
+            ShowSecondary(m_windows.BackupKey);
+        else
+            Dialogs::ShowTipMsg(QStringLiteral("只有管理员可以设置备份加密。"));
         break;
     default:
         break;

@@ -31,6 +31,7 @@ struct SecondaryWindows {
     QWidget* ReceiptNO = nullptr;
     QWidget* AuditLog = nullptr;
     QWidget* PurgeGuests = nullptr;
+    QWidget* BackupKey = nullptr;
 };
 
 class TfrmMain : public QMainWindow {

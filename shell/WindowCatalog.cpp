@@ -1,6 +1,7 @@
 #include "shell/WindowCatalog.h"
 
 #include "maintenance/TfrmAuditLog.h"
+#include "maintenance/TfrmBackupKey.h"
 #include "maintenance/TfrmDatabaseBackup.h"
 #include "maintenance/TfrmDatabaseRestore.h"
 #include "maintenance/TfrmHelp.h"
@@ -31,6 +32,7 @@ SecondaryWindows CreateSecondaryWindows(TfrmMain& mainWindow) {
     windows.ReceiptNO = new TfrmReceiptNO(&mainWindow);
     windows.AuditLog = new TfrmAuditLog(&mainWindow);
     windows.PurgeGuests = new TfrmPurgeGuests(&mainWindow);
+    windows.BackupKey = new TfrmBackupKey(&mainWindow);
     return windows;
 }
 
@@ -39,7 +41,7 @@ QList<QWidget*> AllWindows(TfrmMain& mainWindow) {
     QList<QWidget*> all{&mainWindow};
     for (QWidget* window :
          {w.Room, w.Remark, w.PrintSetting, w.User, w.StatSale, w.StatReceipt, w.Template, w.DatabaseBackup,
-          w.DatabaseRestore, w.Help, w.ReceiptNO, w.AuditLog, w.PurgeGuests})
+          w.DatabaseRestore, w.Help, w.ReceiptNO, w.AuditLog, w.PurgeGuests, w.BackupKey})
         if (window)
             all << window;
     return all; // the custom texts window keeps its own texts

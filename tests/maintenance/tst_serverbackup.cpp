@@ -93,6 +93,27 @@ private slots:
                  QStringList{u"B9"_s});
     }
 
+    // With the owner's recipient the archive reaches the backup folder only encrypted, and restores with
+    // the owner's key.
+    void encryptedArchiveRestoresWithTheKey() {
+        const AgeFile::KeyPair keys = AgeFile::GenerateKeyPair();
+        QVERIFY(Settings::Write(Settings::BackupRecipient, keys.recipient));
+        QVERIFY2(DatabaseBackup::RunBackup(backupFolder, first), qPrintable(DatabaseBackup::LastFailure()));
+        const QString saved = DatabaseBackup::BackupFileName(backupFolder, first);
+        QVERIFY(saved.endsWith(u".bak.age"_s));
+        QCOMPARE(backupFiles(), QStringList{QFileInfo(saved).fileName()});
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(AgeFile::kMagic.size()) == AgeFile::kMagic);
+        QVERIFY(!ServerBackup::IsReceiptArchive(saved));
+        server->database.execRaw(u"delete from tb_ReceiptMain"_s);
+        QCOMPARE(int(DatabaseBackup::RunRestore(saved, second)), int(RestoreResult::Failed));
+        QCOMPARE(receipts(), QStringList());
+        const AgeFile::Unlock unlock{*AgeFile::IdentitiesFromText(keys.secretKey, nullptr), {}};
+        QCOMPARE(int(DatabaseBackup::RunRestore(saved, second, unlock)), int(RestoreResult::Restored));
+        QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s}));
+    }
+
     // The live trail keeps every row it had, the archive's own rows never come back, and the backup
     // taken before the restore and the restore itself are appended.
     void restoreKeepsTheTrail() {

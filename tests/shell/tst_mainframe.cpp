@@ -78,7 +78,7 @@ private slots:
                                                         "销售统计", "界面样式", "切换语言", "帮助"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniSystem")->actions()),
                  (QStringList{"用户管理", "备份数据", "还原数据", "备份目录", "自定义文字",
-                              "复制数据到服务器", "操作日志", "清理过期客人信息"}));
+                              "复制数据到服务器", "操作日志", "清理过期客人信息", "备份加密"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniBaseData")->actions()),
                  (QStringList{"收据编号", "房间信息", "备注"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniStat")->actions()),
