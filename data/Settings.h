@@ -63,6 +63,9 @@ inline const Key<QString> Lian2Caption{kMain, QStringLiteral("Lian2"), kMissingV
 inline const Key<QString> Lian3Caption{kMain, QStringLiteral("Lian3"), kMissingValue};
 // Printed identity numbers show only their first six and last four characters.
 inline const Key<bool> MaskIDCardOnPrint{kMain, QStringLiteral("isMaskIDCardOnPrint"), false};
+// How the total is written in capitals (MyHelper::CapitalsForm): 0 every digit with its unit, 1 as
+// accountants write it. The boxed single characters always follow every digit.
+inline const Key<int> TotalBigForm{kMain, QStringLiteral("TotalBigForm"), 0};
 
 // How many years guests' phone, identity number, plate and address are kept on a receipt.
 inline const Key<int> GuestDataRetentionYears{kMain, QStringLiteral("GuestDataRetentionYears"), 3};

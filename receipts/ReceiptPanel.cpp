@@ -13,6 +13,7 @@
 #include "data/Settings.h"
 #include "receipts/HistoryModel.h"
 #include "receipts/IdentityCard.h"
+#include "receipts/PrintSettings.h"
 #include "receipts/ReceiptLists.h"
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptPrinting.h"
@@ -258,6 +259,7 @@ void ReceiptPanel::FormShow() {
     ui->edtCheckInDate->setDate(today);
     ui->edtCheckOutDate->setDate(today.addDays(1));
     ui->edtPayee->setText(GlobalHelper::CurrentRealName);
+    edtTotalChange(); // the capitals in the form the print settings choose
     // Invalid numbering settings are reported once; every other field is still set up.
     try {
         ui->edtReceiptNO->setText(ReceiptNumbering::GetReceiptNO());
@@ -320,6 +322,7 @@ void ReceiptPanel::ClearReceiptFields() {
     ui->edtDeposit->setText(QStringLiteral("0"));
     ui->lblReceiptNO->setText(QStringLiteral("0"));
     ui->edtTotal->setText(QStringLiteral("0.00"));
+    edtTotalChange(); // the same text sends no change, and the capitals form may have changed
     ui->edtPayee->setText(GlobalHelper::CurrentRealName);
     // A cleared editor holds no loaded receipt, so "修改" can never store under a stale number.
     ui->btnEdit->setEnabled(false);
@@ -378,11 +381,13 @@ void ReceiptPanel::edtChargeChange() {
     // the product.
     const std::optional<Money> total = Money::tryFromDouble(product);
     ui->edtTotal->setText(total ? total->text() : MyHelper::MoneyText(product));
-    ui->edtTotalBig->setText(total ? total->capitals() : MyHelper::MoneyToCapitals(product));
+    const MyHelper::CapitalsForm form = PrintSettings::ReadTotalBigForm();
+    ui->edtTotalBig->setText(total ? total->capitals(form) : MyHelper::MoneyToCapitals(product, form));
 }
 
 void ReceiptPanel::edtTotalChange() {
-    ui->edtTotalBig->setText(MyHelper::MoneyToCapitals(amountOf(ui->edtTotal->text())));
+    ui->edtTotalBig->setText(
+        MyHelper::MoneyToCapitals(amountOf(ui->edtTotal->text()), PrintSettings::ReadTotalBigForm()));
 }
 
 void ReceiptPanel::cbbCheckInTimeChange() {

@@ -6,6 +6,7 @@
 #include "data/AuditTrail.h"
 #include "data/Settings.h"
 #include "receipts/IdentityCard.h"
+#include "receipts/PrintSettings.h"
 #include "receipts/ReceiptNumbering.h"
 #include "values/MoneyText.h"
 #include "values/SystemFormats.h"
@@ -39,6 +40,7 @@ Receipt CollectReceipt(const ReceiptInput& input, const QDateTime& now) {
     r.checkOut = input.checkOutDate + QLatin1Char(' ') + input.checkOutTime + QStringLiteral(":00");
     r.payee = input.payee;
     r.total = Money::parse(input.total);
+    r.totalBigForm = PrintSettings::ReadTotalBigForm();
     r.remark = input.remark;
     r.guests = CollectGuests(input.guests);
     return r;
