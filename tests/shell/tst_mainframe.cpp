@@ -266,7 +266,10 @@ private slots:
                  QStringLiteral("1、普通用户\n     只能添加收据，不能修改和删除\n\n2、管理员用户\n"
                                 "   （1）拥有管理用户帐号的权限\n   （2）可以进行还原数据库操作  \n"
                                 "   （3）可以添加、修改、删除收据 "));
-        QCOMPARE(help->findChild<QLabel*>("lblVersion")->text(), QStringLiteral("版本 2.5.1"));
+        // The version of the caption, whatever the build's package version.
+        QCOMPARE(help->findChild<QLabel*>("lblVersion")->text(),
+                 QStringLiteral("版本 ") + window.windowTitle().section(QLatin1Char(' '), 1));
+        QCOMPARE(help->findChild<QLabel*>("lblVersion")->text(), QStringLiteral("版本 V20160905"));
         QVERIFY(QTest::qWaitForWindowExposed(help));
         if (closer == "Esc")
             QTest::keyClick(help, Qt::Key_Escape);
