@@ -44,6 +44,8 @@ inline const Key<QString> ReceiptTemplateName{kMain, QStringLiteral("ReceiptTemp
 inline const Key<int> ReceiptTemplateIndex{kMain, QStringLiteral("ReceiptTemplateIndex"), 0};
 inline const Key<int> CheckInTime{kMain, QStringLiteral("CheckInTime"), 0};
 inline const Key<int> CheckOutTime{kMain, QStringLiteral("CheckOutTime"), 0};
+// The editor's height above the history in pixels, as the clerk last pulled the splitter; 0: as designed.
+inline const Key<int> ReceiptEditorHeight{kMain, QStringLiteral("ReceiptEditorHeight"), 0};
 
 // Receipt numbering.
 inline const Key<QString> ReceiptNOPreCustom{kMain, QStringLiteral("ReceiptNOPreCustom"), QString()};
