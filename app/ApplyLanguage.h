@@ -28,7 +28,11 @@ void ApplyLanguage(QWidget* window);
 namespace RunTimeTexts {
 inline const QString kCurrentUser = QStringLiteral("当前用户：%1 [ %2 ]");
 inline const QString kHistoryTitle = QStringLiteral("【收据记录：%1】");
-inline const QStringList kAll{kCurrentUser, kHistoryTitle};
+// The login window's drawn button captions and its password box's hint.
+inline const QString kLogin = QStringLiteral("登录");
+inline const QString kClose = QStringLiteral("关闭");
+inline const QString kPasswordHint = QStringLiteral("初始密码为空");
+inline const QStringList kAll{kCurrentUser, kHistoryTitle, kLogin, kClose, kPasswordHint};
 } // namespace RunTimeTexts
 
 // One text in the current language; the text itself when the file lacks it (or there is no file).

@@ -9,6 +9,9 @@ inline QString CurrentRealName;
 inline QString CurrentPower;
 inline QString CurrentLanguage = QStringLiteral("简体中文");
 
+// The version the clerk sees: in the main window's caption and in the help window.
+inline const QString kVersion = QStringLiteral("V20160905");
+
 inline const QString kPowerAdministrator = QStringLiteral("管理员");
 inline const QString kPowerOrdinary = QStringLiteral("普通用户");
 inline const QString kStatusActive = QStringLiteral("有效");

@@ -46,8 +46,15 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     if (QCompleter* completer = ui->cbUserName->completer())
         completer->setCaseSensitivity(Qt::CaseSensitive);
 
-    ui->imgLogin->setPicture(buttonPicture(QStringLiteral("登录"), QColor(0x2e, 0x7d, 0x32)));
-    ui->imgExit->setPicture(buttonPicture(QStringLiteral("关闭"), QColor(0x9e, 0x9e, 0x9e)));
+    // Pictures and the edit box's texts are no window texts: they are looked up here.
+    const QString login = LanguageText(RunTimeTexts::kLogin);
+    const QString close = LanguageText(RunTimeTexts::kClose);
+    ui->imgLogin->setPicture(buttonPicture(login, QColor(0x2e, 0x7d, 0x32)));
+    ui->imgExit->setPicture(buttonPicture(close, QColor(0x9e, 0x9e, 0x9e)));
+    ui->imgLogin->setToolTip(login);
+    ui->imgExit->setToolTip(close);
+    ui->edtPWD->setPlaceholderText(LanguageText(RunTimeTexts::kPasswordHint));
+    ui->edtPWD->setToolTip(ui->edtPWD->placeholderText());
     ui->imgLogin->setScaling(ClickableImage::Scaling::Fit);
     ui->imgExit->setScaling(ClickableImage::Scaling::Fit);
     QFont titleFont = ui->lblTitle->font();

@@ -50,6 +50,8 @@ inline const Key<QString> ReceiptTemplateName{kMain, QStringLiteral("ReceiptTemp
 inline const Key<int> ReceiptTemplateIndex{kMain, QStringLiteral("ReceiptTemplateIndex"), 0};
 inline const Key<int> CheckInTime{kMain, QStringLiteral("CheckInTime"), 0};
 inline const Key<int> CheckOutTime{kMain, QStringLiteral("CheckOutTime"), 0};
+// The editor's height above the history in pixels, as the clerk last pulled the splitter; 0: as designed.
+inline const Key<int> ReceiptEditorHeight{kMain, QStringLiteral("ReceiptEditorHeight"), 0};
 
 // Receipt numbering.
 inline const Key<QString> ReceiptNOPreCustom{kMain, QStringLiteral("ReceiptNOPreCustom"), QString()};
@@ -69,6 +71,9 @@ inline const Key<QString> Lian2Caption{kMain, QStringLiteral("Lian2"), kMissingV
 inline const Key<QString> Lian3Caption{kMain, QStringLiteral("Lian3"), kMissingValue};
 // Printed identity numbers show only their first six and last four characters.
 inline const Key<bool> MaskIDCardOnPrint{kMain, QStringLiteral("isMaskIDCardOnPrint"), false};
+// How the total is written in capitals (MyHelper::CapitalsForm): 0 every digit with its unit, 1 as
+// accountants write it. The boxed single characters always follow every digit.
+inline const Key<int> TotalBigForm{kMain, QStringLiteral("TotalBigForm"), 0};
 
 // How many years guests' phone, identity number, plate and address are kept on a receipt.
 inline const Key<int> GuestDataRetentionYears{kMain, QStringLiteral("GuestDataRetentionYears"), 3};

@@ -1,10 +1,10 @@
 #include "maintenance/TfrmHelp.h"
 
 #include "app/ApplyLanguage.h"
+#include "app/GlobalHelper.h"
 #include "app/SecondaryWindow.h"
 #include "ui_TfrmHelp.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QShowEvent>
@@ -16,8 +16,8 @@ TfrmHelp::TfrmHelp(QWidget* parent)
     ui->lblHelp->setTextFormat(Qt::PlainText);
     // A click on the text reaches the window, which closes.
     ui->lblHelp->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The program's version, as --version prints it, for whoever asks which one a desk runs.
-    auto* version = new QLabel(QStringLiteral("版本 ") + QCoreApplication::applicationVersion(), this);
+    // The version of the main window's caption, for whoever asks which one a desk runs.
+    auto* version = new QLabel(QStringLiteral("版本 ") + GlobalHelper::kVersion, this);
     version->setObjectName(QStringLiteral("lblVersion"));
     version->setAlignment(Qt::AlignRight);
     version->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -74,6 +74,7 @@ void TfrmPrintSetting::LoadPrintSettings() {
     ui->edtLian2->setText(lians.shownCaption(2));
     ui->edtLian3->setText(lians.shownCaption(3));
     ui->chkMaskIDCard->setChecked(lians.maskIDCard);
+    ui->cbbTotalBigForm->setCurrentIndex(int(lians.totalBigForm));
     chkLianClick();
 
     const std::optional<PrintSettingStore::BaseSettings> base = PrintSettingStore::ReadBaseSettings();
@@ -133,6 +134,7 @@ void TfrmPrintSetting::btnSaveLianClick() {
     lians.captions[1] = ui->edtLian2->text();
     lians.captions[2] = ui->edtLian3->text();
     lians.maskIDCard = ui->chkMaskIDCard->isChecked();
+    lians.totalBigForm = MyHelper::CapitalsForm(ui->cbbTotalBigForm->currentIndex());
     PrintSettingStore::SaveLianSettings(lians);
     ShowSaveResult(true);
 }

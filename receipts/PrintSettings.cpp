@@ -24,7 +24,15 @@ PrintSettings PrintSettings::Read() {
         if (QString caption = Settings::Read(*kCaptionKeys[i]); caption != Settings::kMissingValue)
             settings.captions[i] = caption;
     settings.maskIDCard = Settings::Read(Settings::MaskIDCardOnPrint);
+    settings.totalBigForm = ReadTotalBigForm();
     return settings;
+}
+
+MyHelper::CapitalsForm PrintSettings::ReadTotalBigForm() {
+    // Any other stored number is the receipt's own form.
+    return Settings::Read(Settings::TotalBigForm) == int(MyHelper::CapitalsForm::Accounting)
+               ? MyHelper::CapitalsForm::Accounting
+               : MyHelper::CapitalsForm::EveryDigit;
 }
 
 int PrintSettings::copies() const {

@@ -3,10 +3,10 @@
 #include "values/MoneyText.h"
 
 QString Receipt::totalBig() const {
-    return total.capitals();
+    return total.capitals(totalBigForm);
 }
 
 QString Receipt::totalBigPlace(int place) const {
     // Each digit stands before its unit, so the digits are every second character from the end.
-    return MyHelper::CapitalAt(totalBig(), 2 * place);
+    return MyHelper::CapitalAt(total.capitals(), 2 * place);
 }

@@ -33,6 +33,9 @@ struct Receipt {
     QString days;
     QVector<Guest> guests;
 
+    // The form of the stored capitals text; the boxed characters always take every digit.
+    MyHelper::CapitalsForm totalBigForm = MyHelper::CapitalsForm::EveryDigit;
+
     // The total in capitals, and its single characters for printing in boxes: place 1 (TotalBig1) is the
     // fen digit, place 2 the jiao digit, and so on; the place above the highest digit holds "￥".
     QString totalBig() const;

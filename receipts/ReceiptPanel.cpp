@@ -13,6 +13,7 @@
 #include "data/Settings.h"
 #include "receipts/HistoryModel.h"
 #include "receipts/IdentityCard.h"
+#include "receipts/PrintSettings.h"
 #include "receipts/ReceiptLists.h"
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptPrinting.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 
 #include <exception>
@@ -39,11 +41,15 @@ const QStringList kGuestHeader{QStringLiteral("序号"),     QStringLiteral("客
                                QStringLiteral("车牌号码"), QStringLiteral("常住地址"),
                                QStringLiteral("是否VIP")};
 const QList<int> kGuestWidths{50, 100, 110, 180, 150, 280, 80};
+// What the columns hold at their narrowest (the titles count besides): a mobile number, an 18-character
+// identity number, a plate with its province.
+const QStringList kGuestLeastTexts{QString(), QString(), QStringLiteral("13800000000"),
+                                   QStringLiteral("11010519491231002X"), QStringLiteral("浙A12345D")};
 constexpr int kGuestName = 1, kGuestPhone = 2, kGuestIDCard = 3, kGuestPlate = 4, kGuestAddress = 5;
 const QStringList kHistoryHeader{QStringLiteral("序号"),     QStringLiteral("收据编号"),
                                  QStringLiteral("开单日期"), QStringLiteral("入住房号"),
                                  QStringLiteral("入住日期"), QStringLiteral("退房日期"),
-                                 QStringLiteral("房费"),     QStringLiteral("押金"),
+                                 QStringLiteral("金额"),     QStringLiteral("押金"),
                                  QStringLiteral("收款人"),   QStringLiteral("收据备注")};
 const QList<int> kHistoryWidths{50, 100, 170, 80, 170, 170, 70, 70, 70, 200};
 constexpr int kHistoryReceiptNO = 1, kHistoryRoomNo = 3, kHistoryCheckIn = 4, kHistoryCheckOut = 5,
@@ -77,6 +83,12 @@ QString nextReceiptNO() {
 // A stored position outside the list selects the first entry rather than none.
 void selectPosition(QComboBox* box, int position) {
     box->setCurrentIndex(position >= 0 && position < box->count() ? position : 0);
+}
+
+// The width a cell of the grid needs to show the text whole, in whatever font the grid has.
+int cellWidthFor(const StringGrid* grid, const QString& text) {
+    const int textMargin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    return grid->fontMetrics().horizontalAdvance(text) + textMargin + 4;
 }
 
 QPixmap refreshPicture(const QWidget* widget) {
@@ -127,10 +139,13 @@ ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_uniq
                    : Qt::Alignment(Qt::AlignCenter);
     });
     InitMainGrids();
-    // The six lines never grow, so the grid shows them all without scrolling.
-    guests->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    guests->setFixedHeight(guests->headerHeight() + ReceiptStore::kGuestLines * guests->defaultRowHeight() +
-                           2 * guests->frameWidth() + guests->horizontalScrollBar()->sizeHint().height());
+    // The six lines never grow, so the grid shows them all without scrolling, unless the clerk pulls the
+    // splitter up for more of the history: then it keeps two lines in view and scrolls.
+    const int chrome = guests->headerHeight() + 2 * guests->frameWidth() +
+                       guests->horizontalScrollBar()->sizeHint().height();
+    guests->setMaximumHeight(chrome + ReceiptStore::kGuestLines * guests->defaultRowHeight());
+    guests->setMinimumHeight(chrome + 2 * guests->defaultRowHeight());
+    SetUpEditHistorySplitter();
 
     m_pmCleanDetail = new QMenu(this);
     m_pmCleanDetail->setObjectName(QStringLiteral("pmCleanDetail"));
@@ -225,13 +240,51 @@ bool ReceiptPanel::isLoadedMode() const {
 
 // ---- Editor -------------------------------------------------------------------------------------------
 
+void ReceiptPanel::SetUpEditHistorySplitter() {
+    m_editHistorySplitter = new QSplitter(Qt::Vertical, this);
+    m_editHistorySplitter->setObjectName(QStringLiteral("splEditHistory"));
+    m_editHistorySplitter->setChildrenCollapsible(false);
+    ui->layoutPanel->replaceWidget(ui->grpEdit, m_editHistorySplitter);
+    ui->layoutPanel->removeWidget(ui->grpHistory);
+    m_editHistorySplitter->addWidget(ui->grpEdit);
+    m_editHistorySplitter->addWidget(ui->grpHistory);
+    // A taller window goes to the history; the editor keeps the height it has.
+    m_editHistorySplitter->setStretchFactor(0, 0);
+    m_editHistorySplitter->setStretchFactor(1, 1);
+    connect(m_editHistorySplitter, &QSplitter::splitterMoved, this,
+            [this] { ErrorGuard::Run([this] { splEditHistoryMoved(); }); });
+}
+
+void ReceiptPanel::RestoreEditorHeight() {
+    const QList<int> sizes = m_editHistorySplitter->sizes();
+    if (sizes.size() != 2)
+        return;
+    // The guest grid is the editor's only part that gives way: the editor is tallest with all six lines.
+    const int least = ui->grpEdit->minimumSizeHint().height();
+    const int tallest = least + ui->sgGuest->maximumHeight() - ui->sgGuest->minimumHeight();
+    const int stored = Settings::Read(Settings::ReceiptEditorHeight);
+    const int both = sizes[0] + sizes[1];
+    // Within what the two boxes allow now: a screen or font changed since may not hold the old height.
+    const int room = std::max(least, std::min(tallest, both - ui->grpHistory->minimumSizeHint().height()));
+    const int editor = std::clamp(stored > 0 ? stored : tallest, least, room);
+    m_editHistorySplitter->setSizes({editor, both - editor});
+}
+
+void ReceiptPanel::splEditHistoryMoved() {
+    Settings::Write(Settings::ReceiptEditorHeight, m_editHistorySplitter->sizes().value(0));
+}
+
 void ReceiptPanel::InitMainGrids() {
     StringGrid* guests = ui->sgGuest;
     guests->setColCount(int(kGuestHeader.size()));
     guests->setRowCount(ReceiptStore::kGuestLines + 1);
     for (int c = 0; c < kGuestHeader.size(); ++c)
         guests->setCells(c, 0, kGuestHeader[c]);
-    guests->setColWidths(kGuestWidths);
+    // The columns give way on a narrow screen rather than hide behind a scroll bar.
+    QList<int> least;
+    for (const QString& text : kGuestLeastTexts)
+        least << cellWidthFor(guests, text);
+    guests->setFittingColWidths(kGuestWidths, least);
     for (int r = 1; r <= ReceiptStore::kGuestLines; ++r)
         guests->setCells(0, r, QString::number(r));
 
@@ -242,10 +295,7 @@ void ReceiptPanel::InitMainGrids() {
         history->setCells(c, 0, kHistoryHeader[c]);
     // The amount columns show six-figure amounts whole, in whatever font the grid has.
     QList<int> widths = kHistoryWidths;
-    const int textMargin =
-        2 * (history->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, history) + 1);
-    const int amountWidth =
-        history->fontMetrics().horizontalAdvance(QStringLiteral("100000.00")) + textMargin + 4;
+    const int amountWidth = cellWidthFor(history, QStringLiteral("100000.00"));
     for (int column : {kHistoryTotal, kHistoryDeposit})
         widths[column] = std::max(widths[column], amountWidth);
     history->setColWidths(widths);
@@ -258,6 +308,8 @@ void ReceiptPanel::FormShow() {
     ui->edtCheckInDate->setDate(today);
     ui->edtCheckOutDate->setDate(today.addDays(1));
     ui->edtPayee->setText(GlobalHelper::CurrentRealName);
+    edtTotalChange(); // the capitals in the form the print settings choose
+    RestoreEditorHeight();
     // Invalid numbering settings are reported once; every other field is still set up.
     try {
         ui->edtReceiptNO->setText(ReceiptNumbering::GetReceiptNO());
@@ -321,6 +373,7 @@ void ReceiptPanel::ClearReceiptFields() {
     ui->edtDeposit->setText(QStringLiteral("0"));
     ui->lblReceiptNO->setText(QStringLiteral("0"));
     ui->edtTotal->setText(QStringLiteral("0.00"));
+    edtTotalChange(); // the same text sends no change, and the capitals form may have changed
     ui->edtPayee->setText(GlobalHelper::CurrentRealName);
     // A cleared editor holds no loaded receipt, so "修改" can never store under a stale number.
     ui->btnEdit->setEnabled(false);
@@ -388,11 +441,13 @@ void ReceiptPanel::edtChargeChange() {
     // the product.
     const std::optional<Money> total = Money::tryFromDouble(product);
     ui->edtTotal->setText(total ? total->text() : MyHelper::MoneyText(product));
-    ui->edtTotalBig->setText(total ? total->capitals() : MyHelper::MoneyToCapitals(product));
+    const MyHelper::CapitalsForm form = PrintSettings::ReadTotalBigForm();
+    ui->edtTotalBig->setText(total ? total->capitals(form) : MyHelper::MoneyToCapitals(product, form));
 }
 
 void ReceiptPanel::edtTotalChange() {
-    ui->edtTotalBig->setText(MyHelper::MoneyToCapitals(amountOf(ui->edtTotal->text())));
+    ui->edtTotalBig->setText(
+        MyHelper::MoneyToCapitals(amountOf(ui->edtTotal->text()), PrintSettings::ReadTotalBigForm()));
 }
 
 void ReceiptPanel::cbbCheckInTimeChange() {

@@ -126,6 +126,11 @@ private:
     // Code set the room box: no answer asked for before may change the boxes any more.
     void DropRoomLookup();
     void LoadDateTime(const QString& text, class QDateEdit* date, QComboBox* time);
+    // The splitter between the editor and the history: put in at creation, its editor height restored
+    // once the window is laid out and written whenever the clerk moves it.
+    void SetUpEditHistorySplitter();
+    void RestoreEditorHeight();
+    void splEditHistoryMoved();
 
     std::unique_ptr<Ui::ReceiptPanel> ui;
     QMenu* m_pmCleanDetail = nullptr;
@@ -134,6 +139,7 @@ private:
     QString m_guestCheck; // the status line's last message
     ReceiptStore::ReceiptWriter m_writer;
     QString m_historyTitle; // "【收据记录：%1】" in the current language
+    class QSplitter* m_editHistorySplitter = nullptr;
     bool m_saving = false;
     bool m_afterDoubleClick = false;
     RoomLookup* m_roomLookup = nullptr;

@@ -6,6 +6,7 @@
 #include "receipts/ReceiptPrintStore.h"
 #include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
+#include "values/Money.h"
 
 #include <QFile>
 
@@ -61,6 +62,18 @@ void writeLianCaption(report::ReportEngine& engine, const QString& caption) {
     writeLianCaptions(engine, caption, caption, caption);
 }
 
+// The capitals printed in the form the print settings choose now, from the stored total, so that a
+// receipt saved before the form changed prints like the next one. A total that is no amount keeps
+// the stored text.
+void writeTotalBig(report::TableDataSource& main, MyHelper::CapitalsForm form) {
+    for (int row = 0; row < main.rowCount(); ++row) {
+        bool number = false;
+        const double stored = main.value(row, main.fieldIndex(QStringLiteral("Total"))).toDouble(&number);
+        if (const std::optional<Money> total = number ? Money::tryFromDouble(stored) : std::nullopt)
+            main.setValue(row, QStringLiteral("TotalBig"), total->capitals(form));
+    }
+}
+
 } // namespace
 
 void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, const QString& templateName) {
@@ -79,7 +92,9 @@ void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, 
 
     ResultSet receiptRow;
     ReceiptPrintStore::ReadReceiptRow(receiptRow, receiptNO);
-    engine.addDataSource(dataSourceFrom(kMain, receiptRow));
+    const auto main = dataSourceFrom(kMain, receiptRow);
+    writeTotalBig(*main, lians.totalBigForm);
+    engine.addDataSource(main);
 
     ResultSet guestRows;
     ReceiptPrintStore::ReadGuestRows(guestRows, receiptNO);

@@ -6,6 +6,7 @@
 #include "data/AuditTrail.h"
 #include "data/Settings.h"
 #include "receipts/IdentityCard.h"
+#include "receipts/PrintSettings.h"
 #include "receipts/ReceiptAudit.h"
 #include "receipts/ReceiptNumbering.h"
 #include "values/MoneyText.h"
@@ -51,6 +52,7 @@ Receipt CollectReceipt(const ReceiptInput& input, const QDateTime& now) {
     r.checkOut = input.checkOutDate + QLatin1Char(' ') + input.checkOutTime + QStringLiteral(":00");
     r.payee = input.payee;
     r.total = Money::parse(input.total);
+    r.totalBigForm = PrintSettings::ReadTotalBigForm();
     r.remark = TextConversion::OneLine(input.remark);
     r.charge = numberText(input.charge);
     r.days = numberText(input.days);

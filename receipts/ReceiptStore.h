@@ -35,7 +35,8 @@ struct ReceiptInput {
     QVector<QStringList> guests;
 };
 
-// The receipt as it is saved at the moment now, with its guests. The header is taken untrimmed. Throws
+// The receipt as it is saved at the moment now, with its guests, its capitals in the form the print
+// settings choose. The header is taken untrimmed. Throws
 // EConvertError when the total is no number a receipt can hold.
 Receipt CollectReceipt(const ReceiptInput& input, const QDateTime& now);
 // Every line whose trimmed name is not empty, each with its own line number (gaps stay), its cells

@@ -1,6 +1,8 @@
 #pragma once
 // The main window's frame: caption, title-bar items, menu bar and remembered window state. The
 // receipt editor and history live in its central area.
+#include "app/GlobalHelper.h"
+
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -39,7 +41,7 @@ class TfrmMain : public QMainWindow {
 
 public:
     static inline const QString kProductName = QStringLiteral("澜汀收据");
-    static inline const QString kVersion = QStringLiteral("V20160905");
+    static inline const QString kVersion = GlobalHelper::kVersion;
 
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;

@@ -81,6 +81,14 @@ void TfrmStatBase::FormShow() {
 }
 
 void TfrmStatBase::btnStatClick() {
+    // A reversed range matches nothing: an empty list would read as "no receipts".
+    const StatQueries::StatConditions conditions = m_panel->conditions();
+    if (conditions.useReceiptDate && conditions.beginDate > conditions.endDate) {
+        Dialogs::ShowTipMsg(QStringLiteral("开单日期的开始日期（%1）晚于结束日期（%2），请改正后再统计。")
+                                .arg(conditions.beginDate.toString(QStringLiteral("yyyy-MM-dd")),
+                                     conditions.endDate.toString(QStringLiteral("yyyy-MM-dd"))));
+        return;
+    }
     RunStatistics();
     RefreshChart();
 }

@@ -51,6 +51,17 @@ void TfrmStatReceipt::RunStatistics() {
     m_table = std::make_shared<const StatQueries::ReceiptStatTable>(
         StatQueries::ReceiptStatistics(conditionsPanel()->conditions()));
     ui->sgMain->setRowSource(std::make_shared<StatQueries::ReceiptStatGridRows>(m_table));
+    KeepGuestsOfListedReceipt();
+}
+
+void TfrmStatReceipt::KeepGuestsOfListedReceipt() {
+    if (ui->sgDetail->RowCount() < 2)
+        return;
+    const QString shown = ui->sgDetail->Cells(1, 1);
+    for (int i = 0; i < m_table->count(); ++i)
+        if (m_table->receiptNO(i) == shown)
+            return;
+    ui->sgDetail->clearRows();
 }
 
 void TfrmStatReceipt::sgMainClick(int row) {

@@ -29,6 +29,9 @@ protected:
     bool IsNumberCell(int col, int row) const override;
 
 private:
+    // The guests shown stay while their receipt is still listed; otherwise the guest grid empties.
+    void KeepGuestsOfListedReceipt();
+
     std::unique_ptr<Ui::TfrmStatReceipt> ui;
     // What the grid shows; the chart draws from it too.
     std::shared_ptr<const StatQueries::ReceiptStatTable> m_table;

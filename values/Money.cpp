@@ -68,6 +68,10 @@ QString Money::capitals() const {
     return MyHelper::MoneyTextToCapitals(text());
 }
 
+QString Money::capitals(MyHelper::CapitalsForm form) const {
+    return MyHelper::MoneyTextToCapitals(text(), form);
+}
+
 Money Money::operator+(Money other) const {
     const qint64 sum = m_cents + other.m_cents; // both within ±kMaxCents: no overflow
     if (!fits(sum))

@@ -1,5 +1,7 @@
 #pragma once
 // An amount of money in whole cents, the one money type of the editor, the store, printing and statistics.
+#include "values/MoneyText.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -33,6 +35,7 @@ public:
     QString text() const;
     // Every digit with its unit ("叁佰陆拾零元零角零分"), "负" in front of a negative amount.
     QString capitals() const;
+    QString capitals(MyHelper::CapitalsForm form) const;
 
     // Sums and differences beyond ±kMaxCents throw EConvertError.
     Money operator+(Money other) const;

@@ -54,9 +54,15 @@ QString MoneyText(double amount) {
 
 namespace {
 
+// The capital of each decimal digit.
+constexpr char16_t kDigits[] = u"零壹贰叁肆伍陆柒捌玖";
+
+QChar digitCapital(char digit) {
+    return QChar(kDigits[digit - '0']);
+}
+
 // Every digit of "digits.dd" with its unit, "负" in front when negative.
 QString capitalsOf(std::string_view magnitude, bool negative) {
-    static const char16_t digits[] = u"零壹贰叁肆伍陆柒捌玖";
     // Position -2 (fen) to 11; every higher position repeats the last unit. Position 9 is the everyday 十.
     static const char16_t units[] = u"分角元拾佰仟万拾佰仟亿十佰仟";
     constexpr int lastUnit = 13;
@@ -68,12 +74,87 @@ QString capitalsOf(std::string_view magnitude, bool negative) {
         if (*it == '.')
             continue;
         result.prepend(QChar(units[std::min(index, lastUnit)]));
-        result.prepend(QChar(digits[*it - '0']));
+        result.prepend(digitCapital(*it));
         ++index;
     }
     if (negative)
         result.prepend(QStringLiteral("负"));
     return result;
+}
+
+// The integer digits (no leading zero, at least one digit) as read aloud: one 零 for a run of zeros
+// between digits, none for zeros at the end of a section. Above 万 and 亿 the lower part is written after
+// the section's unit, with 零 when it does not start at the section's highest place (壹万零伍佰,
+// 壹拾万壹仟, 壹亿零壹万).
+QString integerWords(std::string_view digits) {
+    static const char16_t placeUnits[] = u"拾佰仟"; // places 1 to 3 of a section of four
+    size_t split = 0;
+    QString sectionUnit;
+    if (digits.size() > 8) {
+        split = 8;
+        sectionUnit = QStringLiteral("亿");
+    } else if (digits.size() > 4) {
+        split = 4;
+        sectionUnit = QStringLiteral("万");
+    }
+    if (split != 0) {
+        QString result = integerWords(digits.substr(0, digits.size() - split)) + sectionUnit;
+        const std::string_view lower = digits.substr(digits.size() - split);
+        const size_t first = lower.find_first_not_of('0');
+        if (first == lower.npos)
+            return result;
+        if (first > 0)
+            result += QStringLiteral("零");
+        return result + integerWords(lower.substr(first));
+    }
+    QString result;
+    bool zerosBefore = false;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        const char digit = digits[i];
+        if (digit == '0') {
+            zerosBefore = true;
+            continue;
+        }
+        if (zerosBefore)
+            result += QStringLiteral("零");
+        zerosBefore = false;
+        result += digitCapital(digit);
+        if (const size_t place = digits.size() - 1 - i; place > 0)
+            result += QChar(placeUnits[place - 1]);
+    }
+    return result;
+}
+
+// "digits.dd" as accountants write it (the rules for filling in cheques and vouchers):
+// - the yuan are read as a number is read aloud (integerWords), every 拾 with its digit (壹拾元, not 拾元);
+// - 整 closes an amount of whole yuan (伍佰零肆元整) and nothing else: after 角 it is optional and left
+//   out (壹拾元伍角), after 分 it is not written;
+// - a zero jiao before a fen digit is written 零 after 元 (壹仟零伍元零伍分); zeros at the end of the
+//   yuan before a jiao digit are left out, which the rules allow (壹仟陆佰捌拾元叁角贰分);
+// - an amount below one yuan starts with its jiao or fen (伍角, 伍分); nothing at all is 零元整.
+QString accountingCapitalsOf(std::string_view magnitude, bool negative) {
+    const std::string_view integer = magnitude.substr(0, magnitude.size() - 3);
+    const char jiao = magnitude[magnitude.size() - 2];
+    const char fen = magnitude[magnitude.size() - 1];
+    const size_t first = integer.find_first_not_of('0');
+
+    QString result = negative ? QStringLiteral("负") : QString();
+    if (first != integer.npos)
+        result += integerWords(integer.substr(first)) + QStringLiteral("元");
+    if (jiao == '0' && fen == '0')
+        return result + (first == integer.npos ? QStringLiteral("零元整") : QStringLiteral("整"));
+    if (jiao != '0')
+        result += digitCapital(jiao) + QStringLiteral("角");
+    else if (first != integer.npos)
+        result += QStringLiteral("零");
+    if (fen != '0')
+        result += digitCapital(fen) + QStringLiteral("分");
+    return result;
+}
+
+QString capitalsIn(CapitalsForm form, std::string_view magnitude, bool negative) {
+    return form == CapitalsForm::Accounting ? accountingCapitalsOf(magnitude, negative)
+                                            : capitalsOf(magnitude, negative);
 }
 
 bool isMoneyMagnitude(std::string_view text) {
@@ -89,17 +170,25 @@ bool isMoneyMagnitude(std::string_view text) {
 } // namespace
 
 QString MoneyToCapitals(double amount) {
+    return MoneyToCapitals(amount, CapitalsForm::EveryDigit);
+}
+
+QString MoneyToCapitals(double amount, CapitalsForm form) {
     const Rounded rounded = roundToCents(amount);
-    return capitalsOf(rounded.magnitude, rounded.negative);
+    return capitalsIn(form, rounded.magnitude, rounded.negative);
 }
 
 QString MoneyTextToCapitals(const QString& moneyText) {
+    return MoneyTextToCapitals(moneyText, CapitalsForm::EveryDigit);
+}
+
+QString MoneyTextToCapitals(const QString& moneyText, CapitalsForm form) {
     const std::string text = moneyText.toStdString();
     const bool negative = text.starts_with('-');
     const std::string_view magnitude = std::string_view(text).substr(negative ? 1 : 0);
     if (!isMoneyMagnitude(magnitude) || (negative && magnitude.find_first_not_of("0.") == magnitude.npos))
         throw EConvertError(QStringLiteral("'%1' 不是有效的金额").arg(moneyText));
-    return capitalsOf(magnitude, negative);
+    return capitalsIn(form, magnitude, negative);
 }
 
 QString CapitalAt(const QString& text, int k) {

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -663,8 +664,64 @@ void StringGrid::setColWidth(int col, int width) {
 }
 
 void StringGrid::setColWidths(const QList<int>& widths) {
+    m_fittingDesigned.clear();
     for (int c = 0; c < widths.size(); ++c)
         setColWidth(c, widths[c]);
+}
+
+void StringGrid::setFittingColWidths(const QList<int>& designed, const QList<int>& least) {
+    setColWidths(designed);
+    m_fittingDesigned = designed;
+    m_fittingLeast = least;
+    // A vertical scroll bar that comes or goes changes the room without resizing the grid.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &StringGrid::applyFittingColWidths,
+            Qt::UniqueConnection);
+    applyFittingColWidths();
+}
+
+QList<int> StringGrid::FittedColWidths(const QList<int>& designed, const QList<int>& least, int room) {
+    QList<int> widths = designed;
+    const int total = std::accumulate(designed.begin(), designed.end(), 0);
+    if (total <= room)
+        return widths;
+    QList<int> slack;
+    for (qsizetype c = 0; c < designed.size(); ++c)
+        slack << std::max(0, designed[c] - least.value(c, 0));
+    const qint64 allSlack = std::accumulate(slack.begin(), slack.end(), qint64(0));
+    const qint64 missing = std::min<qint64>(total - room, allSlack);
+    if (allSlack == 0)
+        return widths;
+    // Each column gives its share of the cumulated slack, rounded once: the shares add up exactly.
+    qint64 before = 0, given = 0;
+    for (qsizetype c = 0; c < designed.size(); ++c) {
+        before += slack[c];
+        const qint64 upToHere = (before * missing + allSlack / 2) / allSlack;
+        widths[c] -= int(upToHere - given);
+        given = upToHere;
+    }
+    return widths;
+}
+
+void StringGrid::applyFittingColWidths() {
+    if (m_fittingDesigned.isEmpty())
+        return;
+    QList<int> least = m_fittingLeast;
+    const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 2;
+    for (int c = 0; c < m_fittingDesigned.size() && c < ColCount(); ++c) {
+        const int title = horizontalHeader()->fontMetrics().horizontalAdvance(Cells(c, 0)) + margin;
+        if (c >= least.size())
+            least.append(title);
+        else
+            least[c] = std::max(least[c], title);
+    }
+    int room = maximumViewportSize().width();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ||
+        (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && verticalScrollBar()->maximum() > 0))
+        room -= verticalScrollBar()->sizeHint().width();
+    const QList<int> widths = FittedColWidths(m_fittingDesigned, least, room);
+    for (int c = 0; c < widths.size(); ++c)
+        if (!isColHidden(c))
+            setColumnWidth(c, widths[c]);
 }
 
 bool StringGrid::isColHidden(int col) const {
@@ -997,6 +1054,7 @@ void StringGrid::fitCellPicturesRoom() {
 
 void StringGrid::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
+    applyFittingColWidths();
     fitCellPicturesRoom();
 }
 

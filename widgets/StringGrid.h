@@ -50,6 +50,14 @@ public:
     void setColWidth(int col, int width);
     void setColWidths(const QList<int>& widths);
     bool isColHidden(int col) const;
+    // Widths that give way to the grid's own width: while the designed widths fit beside each other
+    // they are the widths; when they do not, the columns give up the missing pixels in proportion to
+    // what each has above its least width (the least given, or its title's, whichever is wider), so
+    // every column shows without scrolling sideways. Only below the least widths does the grid scroll.
+    // Refitted at every resize; setColWidths ends it.
+    void setFittingColWidths(const QList<int>& designed, const QList<int>& least = {});
+    // The fitting itself: designed widths into room pixels, none below its least.
+    static QList<int> FittedColWidths(const QList<int>& designed, const QList<int>& least, int room);
 
     int defaultRowHeight() const;
     void setDefaultRowHeight(int height); // every data row has this height (30 by default)
@@ -162,6 +170,7 @@ private:
     void clearSortIndicator();
     void applyEditTriggers();
     void fitCellPicturesRoom();
+    void applyFittingColWidths();
     void editCellBelow();
     int firstVisibleColumn() const;
     int lastVisibleColumn() const;
@@ -182,4 +191,6 @@ private:
     bool m_rowSelect = true;
     bool m_enterMovesDown = false;
     bool m_muteCurrent = false;
+    QList<int> m_fittingDesigned; // empty: the widths are fixed
+    QList<int> m_fittingLeast;
 };

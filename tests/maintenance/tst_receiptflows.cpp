@@ -392,6 +392,47 @@ private slots:
         QCOMPARE(ReceiptWindowKit::running(), u"0002"_s);
     }
 
+    // The accounting form of the capitals, once chosen, is what the editor shows, the text column stores
+    // and printing writes, for a receipt stored before the choice too; the boxed characters keep every
+    // digit, so boxed templates print as before.
+    void accountingCapitalsShownStoredAndPrinted() {
+        Settings::Write(Settings::TotalBigForm, 1);
+        kit.addReceipt(u"0000"_s, u"2016-08-01 10:00:00"_s); // 360 in the receipt's own form
+        kit.open();
+        QCOMPARE(kit.text("edtTotalBig"), u"零元整"_s);
+        kit.pick("cbbTemplate", u"三等分（固定行数）"_s);
+        kit.type("cbbRoomNo", u"101"_s);
+        kit.type("edtCharge", u"504"_s);
+        kit.type("cbbDays", u"1"_s);
+        QCOMPARE(kit.text("edtTotalBig"), u"伍佰零肆元整"_s);
+        kit.setGuests({{u"张三"_s}});
+        QStringList printed;
+        kit.script->onDialog = [&](QDialog& dialog) {
+            if (auto* preview = qobject_cast<report::TfrmPreview*>(&dialog))
+                printed << preview->preparedReport().texts(0).join(u'\n');
+            return int(QDialog::Rejected);
+        };
+        kit.click("btnAddPrint");
+        QCOMPARE(kit.query(u"select TotalBig || '|' || TotalBig5 || TotalBig4 || TotalBig3 || TotalBig2 || "
+                           "TotalBig1 || '|' || TotalBig6 from tb_ReceiptMain where ReceiptNO = '0001'"_s),
+                 QStringList{u"伍佰零肆元整|伍零肆零零|"_s});
+        QCOMPARE(printed.size(), 1);
+        QVERIFY2(printed[0].contains(u"伍佰零肆元整"_s), qPrintable(printed[0]));
+        QVERIFY(!printed[0].contains(u"伍佰零拾肆元零角零分"_s));
+
+        const int older = kit.history()->Cells(1, 1) == u"0000"_s ? 1 : 2;
+        kit.history()->setRow(older);
+        kit.click("btnPrintReceipt");
+        QCOMPARE(printed.size(), 2);
+        QVERIFY2(printed[1].contains(u"叁佰陆拾元整"_s), qPrintable(printed[1]));
+
+        // Back to every digit: the next amount typed shows the receipt's own form again.
+        Settings::Write(Settings::TotalBigForm, 0);
+        kit.type("edtCharge", u"12"_s);
+        QCOMPARE(kit.text("edtTotalBig"), u"壹拾贰元零角零分"_s);
+        QVERIFY(kit.script->messages.isEmpty());
+    }
+
     // The preview's PDF export proposes the previewed receipt's number as the file name.
     void pdfExportProposesTheReceiptNumber_data() {
         QTest::addColumn<QString>("number");
@@ -814,7 +855,7 @@ private slots:
         StringGrid* grid = kit.history();
         QCOMPARE(grid->rowTexts(0),
                  (QStringList{u"序号"_s, u"收据编号"_s, u"开单日期"_s, u"入住房号"_s, u"入住日期"_s,
-                              u"退房日期"_s, u"房费"_s, u"押金"_s, u"收款人"_s, u"收据备注"_s}));
+                              u"退房日期"_s, u"金额"_s, u"押金"_s, u"收款人"_s, u"收据备注"_s}));
         QCOMPARE(grid->rowTexts(1).mid(0, 2), (QStringList{u"1"_s, u"0011"_s})); // newest number first
         QCOMPARE(grid->Cells(1, 3), u"0009"_s);
         QCOMPARE(grid->Cells(4, 2), u"2016-08-28"_s); // a midnight check-in shows the date alone

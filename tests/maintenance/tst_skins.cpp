@@ -15,9 +15,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QHash>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStyleOptionGroupBox>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 class TestSkins : public DataTestCase {
@@ -59,6 +62,36 @@ class TestSkins : public DataTestCase {
         IniHelper::WriteIniInteger("Main", "ActiveSkin", skin.isEmpty() ? 0 : 1);
         if (!skin.isEmpty())
             IniHelper::WriteIniString("Main", "Skin", skin);
+    }
+
+    // Contrast between the commonest colour of the area (the background) and the colour that stands out
+    // most from it (the glyphs' solid pixels), as WCAG defines it.
+    static double TextContrast(const QImage& image, const QRect& area) {
+        auto luminance = [](QRgb rgb) {
+            auto channel = [](int c) {
+                const double v = c / 255.0;
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+        };
+        QHash<QRgb, int> counts;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                ++counts[image.pixel(x, y)];
+        QRgb background = 0;
+        int most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                background = it.key();
+            }
+        const double lb = luminance(background);
+        double best = 1.0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            const double lt = luminance(it.key());
+            best = std::max(best, (std::max(lt, lb) + 0.05) / (std::min(lt, lb) + 0.05));
+        }
+        return best;
     }
 
     void prepare() override {
@@ -235,6 +268,28 @@ private slots:
                            .arg(needed);
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+    }
+
+    // The total in capitals and in figures are read at every receipt: as drawn, their text stands out
+    // from the box's background by at least 4.5:1 in the plain look and in every skin.
+    void totalsAreReadable_data() { plainAndEverySkin(); }
+    void totalsAreReadable() {
+        QFETCH(QString, skin);
+        storeSkin(skin);
+        TfrmMain window;
+        window.resize(1000, 640);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList faint;
+        for (const char* name : {"edtTotalBig", "edtTotal"}) {
+            auto* box = window.findChild<QLineEdit*>(name);
+            box->setText(QString::fromUtf8(qstrcmp(name, "edtTotal") == 0 ? "8888.88" : "捌仟捌佰捌拾捌元"));
+            const QImage look = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const double ratio = TextContrast(look, box->rect().adjusted(4, 4, -4, -4));
+            if (ratio < 4.5)
+                faint << QStringLiteral("%1 %2:1").arg(QString::fromLatin1(name)).arg(ratio, 0, 'f', 2);
+        }
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(", ")));
     }
 
     void unknownNamesHaveNoSheet_data() {

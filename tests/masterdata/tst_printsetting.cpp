@@ -15,6 +15,7 @@
 #include "widgets/ClickableImage.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -187,6 +188,38 @@ private slots:
         QCOMPARE(raw(u"isMaskIDCardOnPrint"_s), shown ? u"0"_s : u"1"_s);
         QCOMPARE(PrintSettings::Read().maskIDCard, !shown);
         QCOMPARE(TfrmPrintSetting().findChild<QCheckBox*>(u"chkMaskIDCard"_s)->isChecked(), !shown);
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    // The capitals form starts at every digit (any stored number but 1 reads so), is saved beside the
+    // lian keys and is what the store and printing read.
+    void totalBigFormSavedAndRead_data() {
+        QTest::addColumn<QString>("stored"); // empty: no key
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("no key") << QString() << 0 << 1;
+        QTest::newRow("every digit") << u"0"_s << 0 << 1;
+        QTest::newRow("accounting") << u"1"_s << 1 << 0;
+        QTest::newRow("unknown number") << u"7"_s << 0 << 1;
+    }
+    void totalBigFormSavedAndRead() {
+        QFETCH(QString, stored);
+        QFETCH(int, shown);
+        QFETCH(int, chosen);
+        if (!stored.isEmpty())
+            IniHelper::WriteIniString(u"Main"_s, u"TotalBigForm"_s, stored);
+        TfrmPrintSetting window;
+        auto* box = child<QComboBox>(window, "cbbTotalBigForm");
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(0), u"逐位"_s);
+        QCOMPARE(box->itemText(1), u"会计规范"_s);
+        QCOMPARE(box->currentIndex(), shown);
+        QCOMPARE(int(PrintSettings::Read().totalBigForm), shown);
+        box->setCurrentIndex(chosen);
+        child<QPushButton>(window, "btnSaveLian")->click();
+        QCOMPARE(raw(u"TotalBigForm"_s), QString::number(chosen));
+        QCOMPARE(int(PrintSettings::ReadTotalBigForm()), chosen);
+        QCOMPARE(TfrmPrintSetting().findChild<QComboBox*>(u"cbbTotalBigForm"_s)->currentIndex(), chosen);
         QVERIFY(script->messages.isEmpty());
     }
 

@@ -8,13 +8,16 @@
 #include "shell/WindowCatalog.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
+#include "widgets/ClickableImage.h"
 #include "widgets/StringGrid.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QtTest>
@@ -127,6 +130,35 @@ private slots:
             window->hide();
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"\n"_s)));
+    }
+
+    // Texts that are no window captions: the login window's drawn buttons, its password hint, the
+    // statistics' show styles and the help window's version, which is the main caption's.
+    void englishBeyondWindowCaptions() {
+        TestFixture fixture;
+        DialogScript::Install();
+        const QImage chineseLogin =
+            TfrmLogin().findChild<ClickableImage*>(u"imgLogin"_s)->picture().toImage();
+        Settings::Write(Settings::CurrentLanguage, u"English"_s);
+        TfrmLogin login;
+        QCOMPARE(login.findChild<ClickableImage*>(u"imgLogin"_s)->toolTip(), u"Log in"_s);
+        QCOMPARE(login.findChild<ClickableImage*>(u"imgExit"_s)->toolTip(), u"Close"_s);
+        QVERIFY(login.findChild<ClickableImage*>(u"imgLogin"_s)->picture().toImage() != chineseLogin);
+        QCOMPARE(login.findChild<QLineEdit*>(u"edtPWD"_s)->placeholderText(), u"No password at first"_s);
+
+        TfrmMain mainWindow;
+        mainWindow.setSecondaryWindows(CreateSecondaryWindows(mainWindow));
+        QStringList styles;
+        const QList<QComboBox*> boxes =
+            mainWindow.secondaryWindows().StatReceipt->findChildren<QComboBox*>(u"cbbShowStyle"_s);
+        QCOMPARE(boxes.size(), 1);
+        for (int i = 0; i < boxes[0]->count(); ++i)
+            styles << boxes[0]->itemText(i);
+        QCOMPARE(styles, (QStringList{u"Figures"_s, u"Bar chart"_s, u"Pie chart"_s, u"Line chart"_s,
+                                      u"Area chart"_s, u"Point chart"_s}));
+        QCOMPARE(mainWindow.windowTitle(), u"Lanting Receipts V20160905"_s);
+        const QLabel* version = mainWindow.secondaryWindows().Help->findChild<QLabel*>(u"lblVersion"_s);
+        QCOMPARE(version->text(), u"Version V20160905"_s);
     }
 
 private:

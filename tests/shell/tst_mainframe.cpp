@@ -8,6 +8,11 @@
 #include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 #include "widgets/ScreenFit.h"
+#include "widgets/StringGrid.h"
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSplitter>
 
 #include <QAction>
 #include <QDir>
@@ -31,6 +36,22 @@ class TestMainFrame : public DataTestCase {
         for (const QAction* a : actions)
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return texts;
+    }
+
+    // The client area of a maximised window on a 1024×768 screen less a task bar and a title bar.
+    static constexpr QSize kSmallScreen{1024, 768 - 40 - 40};
+
+    // Drags a splitter handle by dy pixels, as the mouse does.
+    static void dragHandle(QWidget* handle, int dy) {
+        const QPoint from = handle->rect().center();
+        auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, from + QPoint(0, dy / 2), Qt::LeftButton);
+        send(QEvent::MouseMove, from + QPoint(0, dy), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from + QPoint(0, dy), Qt::NoButton);
     }
 
     void prepare() override {
@@ -68,6 +89,74 @@ private slots:
         const QSize available = window.screen()->availableGeometry().size();
         QCOMPARE(window.size(), ScreenFit::FittedSize(QSize(1200, 800), available, minimum));
         QVERIFY(window.height() < 800); // the designed height exceeds any 768-pixel screen
+    }
+
+    // A maximised window on a 1024×768 screen with a 40 px task bar and its title bar: every column of
+    // the guest grid shows whole, side by side, without a scroll bar, in every shipped language.
+    void guestColumnsFitASmallScreen_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("简体中文") << u"简体中文"_s;
+        QTest::newRow("English") << u"English"_s;
+    }
+    void guestColumnsFitASmallScreen() {
+        QFETCH(QString, language);
+        Settings::Write(Settings::CurrentLanguage, language);
+        TfrmMain window;
+        window.resize(kSmallScreen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), kSmallScreen);
+        auto* grid = window.findChild<StringGrid*>(u"sgGuest"_s);
+        QVERIFY(!grid->horizontalScrollBar()->isVisible());
+        int right = 0;
+        QStringList cut;
+        for (int c = 0; c < grid->ColCount(); ++c) {
+            QVERIFY(!grid->isColHidden(c));
+            right += grid->ColWidth(c);
+            const int title =
+                grid->horizontalHeader()->fontMetrics().horizontalAdvance(grid->Cells(c, 0)) + 6;
+            if (grid->ColWidth(c) < title)
+                cut << u"%1 (%2 < %3)"_s.arg(grid->Cells(c, 0)).arg(grid->ColWidth(c)).arg(title);
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
+        QVERIFY2(right <= grid->viewport()->width(),
+                 qPrintable(u"%1 > %2"_s.arg(right).arg(grid->viewport()->width())));
+        // An identity number still shows whole, and so do the six lines.
+        QVERIFY(grid->ColWidth(3) > grid->fontMetrics().horizontalAdvance(u"11010519491231002X"_s));
+        QVERIFY(grid->viewport()->height() >= 6 * grid->defaultRowHeight());
+    }
+
+    // A splitter parts the editor from the history; pulled up, it gives the history more rows, and the
+    // next start puts it where the clerk left it.
+    void editorHistorySplitterRemembered() {
+        std::unique_ptr<TfrmMain> window = std::make_unique<TfrmMain>();
+        window->resize(kSmallScreen);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* splitter = window->findChild<QSplitter*>(u"splEditHistory"_s);
+        QVERIFY(splitter);
+        QCOMPARE(splitter->count(), 2);
+        QCOMPARE(splitter->widget(0)->objectName(), u"grpEdit"_s);
+        QCOMPARE(splitter->widget(1)->objectName(), u"grpHistory"_s);
+        auto* history = window->findChild<StringGrid*>(u"sgHistory"_s);
+        const int designedHistory = history->height();
+        QCOMPARE(Settings::Read(Settings::ReceiptEditorHeight), 0);
+
+        dragHandle(splitter->handle(1), -100);
+        QVERIFY2(history->height() >= designedHistory + 80,
+                 qPrintable(u"%1 -> %2"_s.arg(designedHistory).arg(history->height())));
+        const int editor = splitter->sizes().value(0);
+        QCOMPARE(Settings::Read(Settings::ReceiptEditorHeight), editor);
+        auto* guests = window->findChild<StringGrid*>(u"sgGuest"_s);
+        QVERIFY(guests->viewport()->height() >= 2 * guests->defaultRowHeight());
+
+        window.reset();
+        TfrmMain again;
+        again.resize(kSmallScreen);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.findChild<QSplitter*>(u"splEditHistory"_s)->sizes().value(0), editor);
+        QVERIFY(again.findChild<StringGrid*>(u"sgHistory"_s)->height() >= designedHistory + 80);
     }
 
     void menuBarInOrder() {
@@ -266,7 +355,10 @@ private slots:
                  QStringLiteral("1、普通用户\n     只能添加收据，不能修改和删除\n\n2、管理员用户\n"
                                 "   （1）拥有管理用户帐号的权限\n   （2）可以进行还原数据库操作  \n"
                                 "   （3）可以添加、修改、删除收据 "));
-        QCOMPARE(help->findChild<QLabel*>("lblVersion")->text(), QStringLiteral("版本 2.5.1"));
+        // The version of the caption, whatever the build's package version.
+        QCOMPARE(help->findChild<QLabel*>("lblVersion")->text(),
+                 QStringLiteral("版本 ") + window.windowTitle().section(QLatin1Char(' '), 1));
+        QCOMPARE(help->findChild<QLabel*>("lblVersion")->text(), QStringLiteral("版本 V20160905"));
         QVERIFY(QTest::qWaitForWindowExposed(help));
         if (closer == "Esc")
             QTest::keyClick(help, Qt::Key_Escape);

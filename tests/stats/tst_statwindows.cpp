@@ -24,6 +24,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPushButton>
@@ -178,10 +179,10 @@ private slots:
         QCOMPARE(receipts.sgMain()->cellAlignment(6, 1) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
         QCOMPARE(receipts.sgMain()->cellAlignment(2, 1) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
         QCOMPARE(receipts.sgDetail()->ColWidth(6), 300);
-        // Defaults: every switch on, dates from the first of the month to today.
-        for (const char* name :
-             {"chkReceiptDate", "chkReceiptNO", "chkRoomNo", "chkCheckIn", "chkCheckOut", "chkPayee"})
-            QVERIFY2(child<QCheckBox>(&receipts, name)->isChecked(), name);
+        // The shipped settings tick 开单日期 alone; the dates run from the first of the month to today.
+        QVERIFY(child<QCheckBox>(&receipts, "chkReceiptDate")->isChecked());
+        for (const char* name : {"chkReceiptNO", "chkRoomNo", "chkCheckIn", "chkCheckOut", "chkPayee"})
+            QVERIFY2(!child<QCheckBox>(&receipts, name)->isChecked(), name);
         const QDate today = QDate::currentDate();
         QCOMPARE(child<QDateEdit>(&receipts, "edtBegein")->date(), QDate(today.year(), today.month(), 1));
         QCOMPARE(child<QDateEdit>(&receipts, "edtEnd")->date(), today);
@@ -198,7 +199,113 @@ private slots:
         QCOMPARE(sales.sg1()->cellAlignment(5, 1) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     }
 
+    // A settings file without the switches ticks them all.
+    void missingSwitchesAreTicked() {
+        QFile file(fixture->configFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(file.readAll()).split(u"\r\n"_s);
+        file.close();
+        lines.removeIf([](const QString& line) { return line.startsWith(u"Stat"_s); });
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lines.join(u"\r\n"_s).toUtf8());
+        file.close();
+        TfrmStatReceipt receipts;
+        showWindow(&receipts);
+        for (const char* name :
+             {"chkReceiptDate", "chkReceiptNO", "chkRoomNo", "chkCheckIn", "chkCheckOut", "chkPayee"})
+            QVERIFY2(child<QCheckBox>(&receipts, name)->isChecked(), name);
+    }
+
+    // The first 统计 with the shipped settings lists this month's receipts, and only those.
+    void firstRunListsThisMonth() {
+        const QDate today = QDate::currentDate();
+        const QDate first(today.year(), today.month(), 1);
+        fixture->execRaw(
+            u"insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Payee, Total) "
+            "values ('M1', '%1 09:30:00', '301', '%1 14:00:00', '%2 12:00:00', '店员', 258.5), "
+            "('M0', '%3 23:59:59', '301', '%3 14:00:00', '%1 12:00:00', '店员', 100)"_s.arg(
+                first.toString(u"yyyy-MM-dd"_s), first.addDays(1).toString(u"yyyy-MM-dd"_s),
+                first.addDays(-1).toString(u"yyyy-MM-dd"_s)));
+        TfrmStatReceipt receipts;
+        showWindow(&receipts);
+        QTest::mouseClick(child<QPushButton>(&receipts, "btnStat"), Qt::LeftButton);
+        QStringList listed;
+        for (int r = 1; r < receipts.sgMain()->RowCount(); ++r)
+            listed << receipts.sgMain()->Cells(1, r);
+        QCOMPARE(listed.first(), u"M1"_s);
+        QVERIFY2(!listed.contains(u"M0"_s), qPrintable(listed.join(u","_s)));
+        QCOMPARE(receipts.sgMain()->Cells(0, receipts.sgMain()->RowCount() - 1), u"合计"_s);
+        QVERIFY(script->messages.isEmpty());
+
+        TfrmStatSale sales;
+        showWindow(&sales);
+        QTest::mouseClick(child<QPushButton>(&sales, "btnStat"), Qt::LeftButton);
+        QCOMPARE(sales.sg1()->Cells(1, 1), u"301"_s);
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    // A range that ends before it begins is refused with a message and leaves the list as it was.
+    void reversedRangeIsRefused_data() {
+        QTest::addColumn<bool>("sales");
+        QTest::newRow("receipts") << false;
+        QTest::newRow("sales") << true;
+    }
+    void reversedRangeIsRefused() {
+        QFETCH(bool, sales);
+        std::unique_ptr<QWidget> window;
+        if (sales)
+            window = std::make_unique<TfrmStatSale>();
+        else
+            window = std::make_unique<TfrmStatReceipt>();
+        showWindow(window.get());
+        StringGrid* grid = sales ? static_cast<TfrmStatSale*>(window.get())->sg1()
+                                 : static_cast<TfrmStatReceipt*>(window.get())->sgMain();
+        untickAll(window.get());
+        QTest::mouseClick(child<QPushButton>(window.get(), "btnStat"), Qt::LeftButton);
+        const QVector<QStringList> before = gridRows(grid);
+        QVERIFY(before.size() > 2);
+        QCheckBox* dates = child<QCheckBox>(window.get(), "chkReceiptDate");
+        QTest::mouseClick(dates, Qt::LeftButton, {}, QPoint(5, dates->height() / 2));
+        child<QDateEdit>(window.get(), "edtBegein")->setDate(QDate(2026, 3, 5));
+        child<QDateEdit>(window.get(), "edtEnd")->setDate(QDate(2026, 3, 1));
+        QTest::mouseClick(child<QPushButton>(window.get(), "btnStat"), Qt::LeftButton);
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY2(script->messages[0].text.contains(u"2026-03-05"_s) &&
+                     script->messages[0].text.contains(u"晚于结束日期"_s),
+                 qPrintable(script->messages[0].text));
+        QCOMPARE(gridRows(grid), before);
+        // One day is a range.
+        child<QDateEdit>(window.get(), "edtEnd")->setDate(QDate(2026, 3, 5));
+        QTest::mouseClick(child<QPushButton>(window.get(), "btnStat"), Qt::LeftButton);
+        QCOMPARE(script->messages.size(), 1);
+        QCOMPARE(gridRows(grid).size(), 3); // X1%_ and the total
+    }
+
+    // Guests shown stay while their receipt is listed again, and go when it is not.
+    void rerunKeepsOnlyGuestsOfAListedReceipt() {
+        TfrmStatReceipt receipts;
+        showWindow(&receipts);
+        untickAll(&receipts);
+        QTest::mouseClick(child<QPushButton>(&receipts, "btnStat"), Qt::LeftButton);
+        StringGrid* main = receipts.sgMain();
+        QCOMPARE(main->Cells(1, 3), u"A001"_s);
+        const QRect cell = main->visualRect(main->model()->index(2, 1));
+        QTest::mouseClick(main->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(receipts.sgDetail()->RowCount(), 3);
+        QTest::mouseClick(child<QPushButton>(&receipts, "btnStat"), Qt::LeftButton);
+        QCOMPARE(receipts.sgDetail()->RowCount(), 3);
+        QCheckBox* number = child<QCheckBox>(&receipts, "chkReceiptNO");
+        QTest::mouseClick(number, Qt::LeftButton, {}, QPoint(5, number->height() / 2));
+        child<QLineEdit>(&receipts, "edtReceiptNO")->setText(u"b003"_s);
+        QTest::mouseClick(child<QPushButton>(&receipts, "btnStat"), Qt::LeftButton);
+        QCOMPARE(main->Cells(1, 1), u"b003"_s);
+        QCOMPARE(receipts.sgDetail()->RowCount(), 1);
+        QVERIFY(script->messages.isEmpty());
+    }
+
     void switchesAndStyleAreShared() {
+        for (const Settings::Key<bool>* key : {&Settings::StatPayee, &Settings::StatRoomNo})
+            Settings::Write(*key, true); // from ticked, not the shipped unticked
         TfrmStatSale sales;
         showWindow(&sales);
         QCheckBox* payee = child<QCheckBox>(&sales, "chkPayee");

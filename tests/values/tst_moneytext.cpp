@@ -16,6 +16,8 @@ private slots:
     void texts_data();
     void texts();
     void nonFiniteAmountsFail();
+    void accountingCapitals_data();
+    void accountingCapitals();
     void capitalAt_data();
     void capitalAt();
     void totalBigColumns_data();
@@ -83,7 +85,76 @@ void TestMoneyText::nonFiniteAmountsFail() {
           -std::numeric_limits<double>::infinity()}) {
         QVERIFY_THROWS_EXCEPTION(EConvertError, MoneyText(amount));
         QVERIFY_THROWS_EXCEPTION(EConvertError, MoneyToCapitals(amount));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, MoneyToCapitals(amount, CapitalsForm::Accounting));
     }
+}
+
+void TestMoneyText::accountingCapitals_data() {
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("capitals");
+
+    // Written out by hand, as an accountant fills in a cheque.
+    QTest::newRow("0") << 0.0 << u"零元整"_s;
+    QTest::newRow("0.05") << 0.05 << u"伍分"_s;
+    QTest::newRow("0.50") << 0.5 << u"伍角"_s;
+    QTest::newRow("0.55") << 0.55 << u"伍角伍分"_s;
+    QTest::newRow("1") << 1.0 << u"壹元整"_s;
+    QTest::newRow("1.05") << 1.05 << u"壹元零伍分"_s;
+    QTest::newRow("10") << 10.0 << u"壹拾元整"_s;
+    QTest::newRow("10.50") << 10.5 << u"壹拾元伍角"_s;
+    QTest::newRow("10.05") << 10.05 << u"壹拾元零伍分"_s;
+    QTest::newRow("11") << 11.0 << u"壹拾壹元整"_s;
+    QTest::newRow("30.03") << 30.03 << u"叁拾元零叁分"_s;
+    QTest::newRow("60") << 60.0 << u"陆拾元整"_s;
+    QTest::newRow("100") << 100.0 << u"壹佰元整"_s;
+    QTest::newRow("101") << 101.0 << u"壹佰零壹元整"_s;
+    QTest::newRow("110") << 110.0 << u"壹佰壹拾元整"_s;
+    QTest::newRow("200.10") << 200.1 << u"贰佰元壹角"_s;
+    QTest::newRow("258.50") << 258.5 << u"贰佰伍拾捌元伍角"_s;
+    QTest::newRow("325.04") << 325.04 << u"叁佰贰拾伍元零肆分"_s;
+    QTest::newRow("504") << 504.0 << u"伍佰零肆元整"_s;
+    QTest::newRow("1005.05") << 1005.05 << u"壹仟零伍元零伍分"_s;
+    QTest::newRow("1010") << 1010.0 << u"壹仟零壹拾元整"_s;
+    QTest::newRow("1409.50") << 1409.5 << u"壹仟肆佰零玖元伍角"_s;
+    QTest::newRow("1680.32") << 1680.32 << u"壹仟陆佰捌拾元叁角贰分"_s;
+    QTest::newRow("8960") << 8960.0 << u"捌仟玖佰陆拾元整"_s;
+    QTest::newRow("10000") << 10000.0 << u"壹万元整"_s;
+    QTest::newRow("10001") << 10001.0 << u"壹万零壹元整"_s;
+    QTest::newRow("10010") << 10010.0 << u"壹万零壹拾元整"_s;
+    QTest::newRow("10100") << 10100.0 << u"壹万零壹佰元整"_s;
+    QTest::newRow("11000") << 11000.0 << u"壹万壹仟元整"_s;
+    QTest::newRow("16409.02") << 16409.02 << u"壹万陆仟肆佰零玖元零贰分"_s;
+    QTest::newRow("100000") << 100000.0 << u"壹拾万元整"_s;
+    QTest::newRow("100001") << 100001.0 << u"壹拾万零壹元整"_s;
+    QTest::newRow("101234") << 101234.0 << u"壹拾万壹仟贰佰叁拾肆元整"_s;
+    QTest::newRow("107000.53") << 107000.53 << u"壹拾万柒仟元伍角叁分"_s;
+    QTest::newRow("1000000") << 1000000.0 << u"壹佰万元整"_s;
+    QTest::newRow("10000001") << 10000001.0 << u"壹仟万零壹元整"_s;
+    QTest::newRow("10100000") << 10100000.0 << u"壹仟零壹拾万元整"_s;
+    QTest::newRow("12345678.90") << 12345678.9 << u"壹仟贰佰叁拾肆万伍仟陆佰柒拾捌元玖角"_s;
+    QTest::newRow("100000000") << 1e8 << u"壹亿元整"_s;
+    QTest::newRow("100010000") << 100010000.0 << u"壹亿零壹万元整"_s;
+    QTest::newRow("101000000") << 101000000.0 << u"壹亿零壹佰万元整"_s;
+    QTest::newRow("1000000000") << 1e9 << u"壹拾亿元整"_s;
+    QTest::newRow("123456789012.34") << 123456789012.34
+                                     << u"壹仟贰佰叁拾肆亿伍仟陆佰柒拾捌万玖仟零壹拾贰元叁角肆分"_s;
+    QTest::newRow("10^12") << 1e12 << u"壹万亿元整"_s;
+    QTest::newRow("-12.50") << -12.5 << u"负壹拾贰元伍角"_s;
+    QTest::newRow("-0.05") << -0.05 << u"负伍分"_s;
+    // Rounded as the other texts round.
+    QTest::newRow("0.125 rounds up") << 0.125 << u"壹角叁分"_s;
+    QTest::newRow("2.675 rounds down") << 2.675 << u"贰元陆角柒分"_s;
+    QTest::newRow("999.999 carries") << 999.999 << u"壹仟元整"_s;
+    QTest::newRow("-0.001 is zero") << -0.001 << u"零元整"_s;
+}
+
+void TestMoneyText::accountingCapitals() {
+    QFETCH(double, amount);
+    QFETCH(QString, capitals);
+    QCOMPARE(MoneyToCapitals(amount, CapitalsForm::Accounting), capitals);
+    QCOMPARE(MoneyTextToCapitals(MoneyText(amount), CapitalsForm::Accounting), capitals);
+    // The receipt's own form is untouched by the choice.
+    QCOMPARE(MoneyToCapitals(amount, CapitalsForm::EveryDigit), MoneyToCapitals(amount));
 }
 
 void TestMoneyText::capitalAt_data() {

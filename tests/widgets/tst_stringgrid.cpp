@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +21,9 @@ private slots:
     void headerRowAndCells();
     void rowCountKeepsContentAndCurrentRow();
     void hiddenColumnsSurviveRefill();
+    void fittedColWidths_data();
+    void fittedColWidths();
+    void fittingColumnsFollowTheGridsWidth();
     void alignmentCallback();
     void detectSortKind_data();
     void detectSortKind();
@@ -161,6 +165,61 @@ void TestStringGrid::hiddenColumnsSurviveRefill() {
     grid.setColWidth(1, 70);
     QVERIFY(!grid.isColumnHidden(1));
     QCOMPARE(grid.ColWidth(1), 70);
+}
+
+void TestStringGrid::fittedColWidths_data() {
+    QTest::addColumn<QList<int>>("designed");
+    QTest::addColumn<QList<int>>("least");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QList<int>>("fitted");
+    QTest::newRow("room to spare") << QList<int>{100, 200} << QList<int>{50, 50} << 400
+                                   << QList<int>{100, 200};
+    QTest::newRow("just fits") << QList<int>{100, 200} << QList<int>{50, 50} << 300 << QList<int>{100, 200};
+    // 60 missing, slack 50 and 150: a quarter and three quarters.
+    QTest::newRow("shares by slack") << QList<int>{100, 200} << QList<int>{50, 50} << 240
+                                     << QList<int>{85, 155};
+    QTest::newRow("no slack in one") << QList<int>{50, 200} << QList<int>{80, 50} << 200
+                                     << QList<int>{50, 150};
+    QTest::newRow("rounded shares add up")
+        << QList<int>{100, 100, 100} << QList<int>{0, 0, 0} << 200 << QList<int>{67, 66, 67};
+    QTest::newRow("below the least") << QList<int>{100, 200} << QList<int>{90, 120} << 100
+                                     << QList<int>{90, 120};
+    QTest::newRow("missing least") << QList<int>{100, 200} << QList<int>{} << 150 << QList<int>{50, 100};
+}
+
+void TestStringGrid::fittedColWidths() {
+    QFETCH(QList<int>, designed);
+    QFETCH(QList<int>, least);
+    QFETCH(int, room);
+    QFETCH(QList<int>, fitted);
+    QCOMPARE(StringGrid::FittedColWidths(designed, least, room), fitted);
+}
+
+// Narrowed, the grid's columns give way down to their titles and show side by side; widened again, they
+// take their designed widths back.
+void TestStringGrid::fittingColumnsFollowTheGridsWidth() {
+    StringGrid grid;
+    grid.setColCount(3);
+    grid.setCells(0, 0, QStringLiteral("A rather long title"));
+    grid.setFittingColWidths({200, 200, 200}, {0, 150, 0});
+    grid.resize(700, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCOMPARE(grid.ColWidth(0), 200);
+    grid.resize(420, 200);
+    QCoreApplication::processEvents();
+    const int room = grid.viewport()->width();
+    QVERIFY(grid.ColWidth(0) + grid.ColWidth(1) + grid.ColWidth(2) <= room);
+    QVERIFY(grid.ColWidth(0) > grid.horizontalHeader()->fontMetrics().horizontalAdvance(grid.Cells(0, 0)));
+    QVERIFY(grid.ColWidth(1) >= 150);
+    QVERIFY(!grid.horizontalScrollBar()->isVisible());
+    grid.resize(700, 200);
+    QCoreApplication::processEvents();
+    QCOMPARE(grid.ColWidth(2), 200);
+    grid.setColWidths({30, 30, 30}); // fixed widths end the fitting
+    grid.resize(60, 200);
+    QCoreApplication::processEvents();
+    QCOMPARE(grid.ColWidth(2), 30);
 }
 
 void TestStringGrid::alignmentCallback() {
