@@ -16,6 +16,7 @@ public:
         m_port = port;
         m_reader.close();
         m_lastFailure.clear();
+        m_lastNumber.clear();
     }
 
     void setPolling(bool on, int intervalMs) {
@@ -44,7 +45,12 @@ public:
 
     void test(const QString& port) {
         ReaderStatus status;
-        const QString path = port.isEmpty() ? resolvedPort() : port;
+        QString path = port.isEmpty() ? resolvedPort() : port;
+        if (path == Settings::kCardReaderAuto) {
+            // Tested as it will be used: the first device that answers, the one in use let go first.
+            m_reader.close();
+            path = IdCardReader::FindReaderPort(IdCardReader::PresentPorts());
+        }
         if (path.isEmpty()) {
             status.error = CardError::NoReader;
         } else if (path == m_reader.portName() && m_reader.isOpen()) {

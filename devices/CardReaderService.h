@@ -27,7 +27,7 @@ public:
     bool isPolling() const { return m_polling; }
     // One read now, whatever the poll saw before.
     void readNow();
-    // The module status and ID of the device (or of port, when given).
+    // The module status and ID of the device in use, or of port (a path or "自动") when given.
     void test(const QString& port = QString());
 
     // The program's one reader: the editor and the settings window share its device.

@@ -20,6 +20,7 @@ struct SecondaryWindows {
     QWidget* Room = nullptr;
     QWidget* Remark = nullptr;
     QWidget* PrintSetting = nullptr;
+    QWidget* CardReader = nullptr;
     QWidget* User = nullptr;
     QWidget* StatSale = nullptr;
     QWidget* StatReceipt = nullptr;
@@ -80,6 +81,7 @@ private:
     void mniBaseDataClick(QAction* item);
     void mniTemplateClick();
     void mniPrintSettingClick();
+    void mniCardReaderClick();
     void mniStatClick(QAction* item);
     void mniHelperClick();
     void mniSkinClick(QAction* item);
