@@ -178,6 +178,11 @@ void CardReaderService::test(const QString& port) {
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, port] { worker->test(port); });
 }
 
+void CardReaderService::settle() {
+    QMetaObject::invokeMethod(
+        m_worker, [] {}, Qt::BlockingQueuedConnection);
+}
+
 CardReaderService& CardReaderService::Shared() {
     // Ends with the application, which stops its thread.
     static CardReaderService* service = new CardReaderService(QCoreApplication::instance());

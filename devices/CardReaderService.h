@@ -30,6 +30,9 @@ public:
     // The module status and ID of the device in use, or of port (a path or "自动") when given.
     void test(const QString& port = QString());
 
+    // Returns once everything asked of the reader before has been done.
+    void settle();
+
     // The program's one reader: the editor and the settings window share its device.
     static CardReaderService& Shared();
 

@@ -53,6 +53,13 @@ CardError IdCardReader::open(const QString& portName) {
     port->setParity(QSerialPort::NoParity);
     port->setStopBits(QSerialPort::OneStop);
     port->setFlowControl(QSerialPort::NoFlowControl);
+    // A device that goes away between commands is let go at once: the port would otherwise keep
+    // reporting the dead line.
+    QObject::connect(port.get(), &QSerialPort::errorOccurred, port.get(),
+                     [this](QSerialPort::SerialPortError error) {
+                         if (deviceGone(error) && m_port)
+                             m_port->close();
+                     });
     m_port = std::move(port);
     m_decoder.clear();
     return CardError::None;

@@ -67,6 +67,10 @@ private slots:
             << QList<QByteArray>{flipped + good} << QList<R>{R::BadChecksum, R::Frame} << 1;
         QTest::newRow("length beyond any reply")
             << QList<QByteArray>{hex("AAAAAA9669FFFF") + good} << QList<R>{R::BadLength, R::Frame} << 1;
+        // The false header's length reaches into the real frame behind it, which is still found.
+        QTest::newRow("false header swallowing a frame")
+            << QList<QByteArray>{hex("AAAAAA96690010") + good + hex("00000000")}
+            << QList<R>{R::BadChecksum, R::Frame} << 1;
         QTest::newRow("two frames in one piece")
             << QList<QByteArray>{good + good} << QList<R>{R::Frame, R::Frame} << 2;
         QTest::newRow("short") << QList<QByteArray>{good.left(10)} << QList<R>{} << 0;
