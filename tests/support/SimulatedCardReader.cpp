@@ -153,6 +153,11 @@ int SimulatedCardReader::received(quint8 command, quint8 parameter) const {
     return 0;
 }
 
+std::chrono::steady_clock::time_point SimulatedCardReader::lastCardFound() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastFound;
+}
+
 QByteArray SimulatedCardReader::reply(quint8 sw3, const QByteArray& data) const {
     QByteArray body = QByteArrayLiteral("\x00\x00") + char(sw3) + data;
     const int length = int(body.size()) + 1;
@@ -196,6 +201,10 @@ void SimulatedCardReader::answer(const QByteArray& body) {
         out = QByteArrayLiteral("\x13\x37\xAA\xAA\x96\xAA\xAA\xAA\x96\x69\xFF\xFF");
     if (command == 0x20 && parameter == 0x01) {
         send(out + (hasCard ? reply(0x9F, QByteArray(4, '\0')) : reply(0x80)));
+        if (hasCard) {
+            std::lock_guard stamp(m_mutex);
+            m_lastFound = std::chrono::steady_clock::now();
+        }
     } else if (command == 0x20 && parameter == 0x02) {
         if (fault == Fault::RemovedAfterSelect)
             remove();

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -46,6 +47,8 @@ public:
     void setFault(Fault fault);
     // How many frames with this command and parameter arrived.
     int received(quint8 command, quint8 parameter) const;
+    // When the latest find-card reply that reported a card went out.
+    std::chrono::steady_clock::time_point lastCardFound() const;
     // The card's text block as the reader sends it (256 bytes of UCS-2LE).
     static QByteArray TextBlock(const Card& card);
 
@@ -65,4 +68,5 @@ private:
     Card m_card;
     Fault m_fault = Fault::None;
     QList<QPair<quint16, int>> m_counts;
+    std::chrono::steady_clock::time_point m_lastFound;
 };
