@@ -20,7 +20,6 @@ struct SecondaryWindows {
     QWidget* Room = nullptr;
     QWidget* Remark = nullptr;
     QWidget* PrintSetting = nullptr;
-    QWidget* CardReader = nullptr;
     QWidget* User = nullptr;
     QWidget* StatSale = nullptr;
     QWidget* StatReceipt = nullptr;
@@ -32,6 +31,7 @@ struct SecondaryWindows {
     QWidget* ReceiptNO = nullptr;
     QWidget* AuditLog = nullptr;
     QWidget* PurgeGuests = nullptr;
+    QWidget* CardReader = nullptr;
 };
 
 class TfrmMain : public QMainWindow {
