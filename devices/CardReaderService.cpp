@@ -4,6 +4,7 @@
 #include "data/Settings.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 // Lives on the service's thread; every member runs there.
@@ -17,6 +18,7 @@ public:
         m_reader.close();
         m_lastFailure.clear();
         m_lastNumber.clear();
+        m_nextSearch = QDeadlineTimer();
     }
 
     void setPolling(bool on, int intervalMs) {
@@ -69,18 +71,25 @@ public:
     }
 
 private:
-    QString resolvedPort() {
+    // "自动": the device in use, or the first that answers. A search that found none is not repeated by
+    // the poll for a while: it sends frames to every serial device, a printer's too.
+    QString resolvedPort(bool polled = false) {
         if (m_port != Settings::kCardReaderAuto)
             return m_port;
         if (m_reader.isOpen())
             return m_reader.portName();
-        return IdCardReader::FindReaderPort(IdCardReader::PresentPorts());
+        if (polled && !m_nextSearch.hasExpired())
+            return QString();
+        const QString found = IdCardReader::FindReaderPort(IdCardReader::PresentPorts());
+        if (found.isEmpty())
+            m_nextSearch.setRemainingTime(kSearchPause);
+        return found;
     }
 
-    CardError ensureOpen() {
+    CardError ensureOpen(bool polled = false) {
         if (m_reader.isOpen())
             return CardError::None;
-        const QString path = resolvedPort();
+        const QString path = resolvedPort(polled);
         return path.isEmpty() ? CardError::NoReader : m_reader.open(path);
     }
 
@@ -97,7 +106,7 @@ private:
     // A find-card frame; a card that has lain there since it was read is not read again, and a card
     // read last is not taken again until another one was.
     void poll() {
-        CardError error = ensureOpen();
+        CardError error = ensureOpen(true);
         if (error == CardError::None)
             error = m_reader.findCard();
         if (error == CardError::NoCard) {
@@ -141,6 +150,8 @@ private:
     QString m_lastNumber;
     QString m_lastFailure;
     bool m_cardAway = true;
+    static constexpr std::chrono::seconds kSearchPause{10};
+    QDeadlineTimer m_nextSearch; // expired: the poll may search now
 };
 
 CardReaderService::CardReaderService(QObject* parent, std::chrono::milliseconds replyWait) : QObject(parent) {
