@@ -13,13 +13,11 @@ inline const QByteArray kHeader = QByteArrayLiteral("\xAA\xAA\xAA\x96\x69");
 // length field is noise, not a frame.
 constexpr int kMaxBody = 4096;
 
-// Replies' third status byte.
+// Replies' third status byte. Every other value is a failure of the step (80 no card found, 81 select
+// failed, 41 read failed: the card went away).
 constexpr quint8 kSuccess = 0x90;
 constexpr quint8 kCardFound = 0x9F;
-constexpr quint8 kNoCard = 0x80;
-constexpr quint8 kSelectFailed = 0x81;
-constexpr quint8 kReadFailed = 0x41;
-constexpr quint8 kBadChecksumReceived = 0x10;
+constexpr quint8 kBadChecksumReceived = 0x10; // the reader received our frame damaged
 
 QByteArray Encode(const QByteArray& body);
 QByteArray Command(quint8 command, quint8 parameter, const QByteArray& data = {});

@@ -179,6 +179,46 @@ void SimulatedCardReader::send(const QByteArray& bytes) {
     }
 }
 
+// The read reply: text and photo, or the fault asked for.
+void SimulatedCardReader::answerRead(const QByteArray& out, Fault fault, const Card& card) {
+    bool stillThere = false;
+    {
+        std::lock_guard lock(m_mutex);
+        stillThere = m_hasCard;
+    }
+    if (!stillThere) { // taken away after the select
+        send(out + reply(0x41));
+        return;
+    }
+    const QByteArray data =
+        QByteArrayLiteral("\x01\x00\x04\x00") + TextBlock(card) + QByteArray(1024, '\x5A');
+    QByteArray frame = reply(0x90, data);
+    switch (fault) {
+    case Fault::FlippedChecksum:
+        frame[frame.size() - 1] = char(frame[frame.size() - 1] ^ 0x01);
+        break;
+    case Fault::ShortReply:
+        frame.chop(300);
+        break;
+    case Fault::NoAnswer:
+        return;
+    case Fault::ClosedMidRead:
+        send(frame.left(frame.size() / 2));
+        ::close(m_master);
+        m_master = -1;
+        return;
+    case Fault::SplitReply:
+        for (qsizetype at = 0; at < frame.size(); at += 97) {
+            send(frame.mid(at, 97));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return;
+    default:
+        break;
+    }
+    send(out + frame);
+}
+
 void SimulatedCardReader::answer(const QByteArray& body) {
     const quint8 command = quint8(body[0]), parameter = quint8(body[1]);
     std::unique_lock lock(m_mutex);
@@ -210,40 +250,7 @@ void SimulatedCardReader::answer(const QByteArray& body) {
             remove();
         send(out + (hasCard ? reply(0x90, QByteArray(8, '\0')) : reply(0x81)));
     } else if (command == 0x30 && parameter == 0x01) {
-        lock.lock();
-        const bool stillThere = m_hasCard;
-        lock.unlock();
-        if (!stillThere) {
-            send(out + reply(0x41));
-            return;
-        }
-        const QByteArray data =
-            QByteArrayLiteral("\x01\x00\x04\x00") + TextBlock(card) + QByteArray(1024, '\x5A');
-        QByteArray frame = reply(0x90, data);
-        switch (fault) {
-        case Fault::FlippedChecksum:
-            frame[frame.size() - 1] = char(frame[frame.size() - 1] ^ 0x01);
-            break;
-        case Fault::ShortReply:
-            frame.chop(300);
-            break;
-        case Fault::NoAnswer:
-            return;
-        case Fault::ClosedMidRead:
-            send(frame.left(frame.size() / 2));
-            ::close(m_master);
-            m_master = -1;
-            return;
-        case Fault::SplitReply:
-            for (qsizetype at = 0; at < frame.size(); at += 97) {
-                send(frame.mid(at, 97));
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            return;
-        default:
-            break;
-        }
-        send(out + frame);
+        answerRead(out, fault, card);
     } else if (command == 0x11 && parameter == 0xFF) {
         send(out + reply(0x90));
     } else if (command == 0x12 && parameter == 0xFF) {

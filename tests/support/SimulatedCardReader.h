@@ -55,6 +55,7 @@ public:
 private:
     void run();
     void answer(const QByteArray& body);
+    void answerRead(const QByteArray& out, Fault fault, const Card& card);
     void send(const QByteArray& bytes);
     QByteArray reply(quint8 sw3, const QByteArray& data = {}) const;
 
