@@ -557,15 +557,9 @@ void ReceiptPanel::ApplyCard(const IdCardRecord& card) {
             QStringLiteral("正在保存收据，%1的身份证未填入，请稍后重新读卡").arg(card.name));
         return;
     }
-    CommitGuestEdit();
-    QVector<QStringList> lines;
-    for (int r = 1; r <= ReceiptStore::kGuestLines; ++r) {
-        QStringList cells;
-        for (int c = 1; c <= ReceiptStore::kGuestFields; ++c)
-            cells << ui->sgGuest->Cells(c, r);
-        lines << cells;
-    }
-    const CardGuestLine::Placement placement = CardGuestLine::Place(lines, card, QDate::currentDate());
+    CommitGuestEdit(); // what the clerk is typing counts: that line is not empty
+    const CardGuestLine::Placement placement =
+        CardGuestLine::Place(EditorInput().guests, card, QDate::currentDate());
     if (placement.line > 0) {
         const QString number = IdentityCard::Normalized(card.idNumber);
         m_cardLines.mark(placement.line, number, placement.expiry);

@@ -94,6 +94,23 @@ private slots:
         QCOMPARE(kit.guestLines()[0], lineOf(Sim::Plain()));
     }
 
+    // A line the clerk is typing into is no empty line: the card goes below it, the typing stays.
+    void lineBeingTypedIsKept() {
+        kit.open();
+        QVERIFY(QTest::qWaitForWindowActive(kit.window.get()));
+        StringGrid* grid = kit.guests();
+        const QModelIndex cell = grid->model()->index(0, 1);
+        grid->setFocus();
+        grid->setCurrentIndex(cell);
+        QTest::keyClick(grid, 'W');
+        QVERIFY(grid->indexWidget(cell)); // the in-place editor is open, nothing committed yet
+        QCOMPARE(grid->Cells(1, 1), QString());
+        sim->place(Sim::Plain());
+        QCOMPARE(readCard(), u"已读取：张三"_s);
+        QCOMPARE(kit.guestLines()[0], (QStringList{u"W"_s, u""_s, u""_s, u""_s, u""_s, u""_s}));
+        QCOMPARE(kit.guestLines()[1], lineOf(Sim::Plain()));
+    }
+
     // An expired card is read, its line marked and the clerk told.
     void expiredCardMarked() {
         kit.open();
