@@ -34,6 +34,13 @@ public:
             m_timer->stop();
     }
 
+    // Stops the poll and lets the device go, on the thread that owns them.
+    void shutdown() {
+        delete m_timer;
+        m_timer = nullptr;
+        m_reader.close();
+    }
+
     void readNow() {
         const CardRead read = readOnce();
         if (read.error == CardError::None) {
@@ -159,15 +166,18 @@ CardReaderService::CardReaderService(QObject* parent, std::chrono::milliseconds 
     qRegisterMetaType<ReaderStatus>();
     m_worker = new CardReaderWorker(this, replyWait);
     m_worker->moveToThread(&m_thread);
-    // The worker, its timer and its serial port go on the thread that used them.
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.setObjectName(QStringLiteral("CardReader"));
     m_thread.start();
 }
 
 CardReaderService::~CardReaderService() {
+    // The timer and the serial port go on the thread that used them; the worker, holding neither,
+    // after the thread has ended.
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
+    delete m_worker;
 }
 
 void CardReaderService::setPort(const QString& port) {
