@@ -53,6 +53,12 @@ inline const Key<int> CheckOutTime{kMain, QStringLiteral("CheckOutTime"), 0};
 // The editor's height above the history in pixels, as the clerk last pulled the splitter; 0: as designed.
 inline const Key<int> ReceiptEditorHeight{kMain, QStringLiteral("ReceiptEditorHeight"), 0};
 
+// The ID-card reader: its device path, "自动" to try each serial device, empty for none; and whether
+// the editor reads every card placed on it without a click.
+inline const QString kCardReaderAuto = QStringLiteral("自动");
+inline const Key<QString> CardReaderPort{kMain, QStringLiteral("CardReaderPort"), QString()};
+inline const Key<bool> AutoReadCard{kMain, QStringLiteral("AutoReadCard"), false};
+
 // Receipt numbering.
 inline const Key<QString> ReceiptNOPreCustom{kMain, QStringLiteral("ReceiptNOPreCustom"), QString()};
 inline const Key<QString> ReceiptNOPreDate{kMain, QStringLiteral("ReceiptNOPreDate"), QString()};

@@ -11,6 +11,7 @@
 #include "core/ErrorGuard.h"
 #include "data/ADOHelper.h"
 #include "data/Settings.h"
+#include "devices/CardReaderService.h"
 #include "receipts/HistoryModel.h"
 #include "receipts/IdentityCard.h"
 #include "receipts/PrintSettings.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 
@@ -121,11 +123,16 @@ ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_uniq
     guests->setAlignmentCallback([](int, int) { return Qt::Alignment(Qt::AlignCenter); });
     sgGuestGetEditorType();
     // A failing identity number is marked, never refused: the clerk may be copying a document faithfully.
+    // A line read from an expired card shows in orange throughout, its notice in every cell's tooltip.
     guests->setTextColorCallback([this](int col, int row) {
-        return col == kGuestIDCard && !GuestIDProblem(row).isEmpty() ? QColor(Qt::red) : QColor();
+        if (col == kGuestIDCard && !GuestIDProblem(row).isEmpty())
+            return QColor(Qt::red);
+        return col >= 1 && !CardExpiry(row).isEmpty() ? QColor(0xC0, 0x60, 0x00) : QColor();
     });
-    guests->setToolTipCallback(
-        [this](int col, int row) { return col == kGuestIDCard ? GuestIDProblem(row) : QString(); });
+    guests->setToolTipCallback([this](int col, int row) {
+        const QString problem = col == kGuestIDCard ? GuestIDProblem(row) : QString();
+        return problem.isEmpty() && col >= 1 ? CardExpiry(row) : problem;
+    });
 
     StringGrid* history = ui->sgHistory;
     history->setEditable(false);
@@ -210,6 +217,19 @@ ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_uniq
             Guarded(this, &ReceiptPanel::btnPreviewReceiptClick));
     connect(ui->btnPrintReceipt, &QPushButton::clicked, this,
             Guarded(this, &ReceiptPanel::btnPrintReceiptClick));
+
+    connect(ui->btnReadCard, &QPushButton::clicked, this, Guarded(this, &ReceiptPanel::btnReadCardClick));
+    auto* readCardKey =
+        new QShortcut(QKeySequence(Qt::Key_F2), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(readCardKey, &QShortcut::activated, this, Guarded(this, &ReceiptPanel::btnReadCardClick));
+    connect(ui->chkAutoReadCard, &QCheckBox::clicked, this,
+            Guarded(this, &ReceiptPanel::chkAutoReadCardClick));
+    CardReaderService& reader = CardReaderService::Shared();
+    connect(&reader, &CardReaderService::cardRead, this,
+            [this](const IdCardRecord& card) { ErrorGuard::Run([&] { ApplyCard(card); }); });
+    // A failed read is told in the status line: a message box would stop the clerk at every poll.
+    connect(&reader, &CardReaderService::readFailed, this,
+            [this](const QString& message) { emit cardReadReported(message); });
 
     // "新增并打印" is the editor's default button: Enter in any of its fields presses it.
     WindowKeys::EnterClicks(ui->btnAddPrint, {ui->cbbRoomNo, ui->edtCharge, ui->cbbDays, ui->edtDeposit,
@@ -330,6 +350,7 @@ void ReceiptPanel::FormShow() {
     selectPosition(ui->cbbCheckOutTime, Settings::Read(Settings::CheckOutTime));
     LoadReceiptList();
     ui->sgHistory->setRow(1); // the newest receipt, until the clerk picks another
+    ApplyCardReaderSettings();
 }
 
 void ReceiptPanel::FillRoomNoList() {
@@ -386,6 +407,7 @@ void ReceiptPanel::ClearGuestGrid() {
     if (QWidget* editor = current.isValid() ? grid->indexWidget(current) : nullptr)
         emit grid->itemDelegateForIndex(current)->closeEditor(editor, QAbstractItemDelegate::NoHint);
     grid->clearNormalCells();
+    m_cardLines.clear();
     grid->setRow(1);
     grid->setCol(1);
 }
@@ -563,6 +585,63 @@ void ReceiptPanel::OfferReturningGuest(int row) {
     m_pmReturningGuest->setActiveAction(accept);
 }
 
+// ---- ID-card reader -----------------------------------------------------------------------------------
+
+void ReceiptPanel::ApplyCardReaderSettings() {
+    CardReaderService& reader = CardReaderService::Shared();
+    const QString port = Settings::Read(Settings::CardReaderPort);
+    if (reader.port() != port)
+        reader.setPort(port);
+    const bool automatic = Settings::Read(Settings::AutoReadCard);
+    ui->chkAutoReadCard->setChecked(automatic);
+    // Without a device the poll says once that there is none.
+    reader.setPolling(automatic);
+}
+
+void ReceiptPanel::btnReadCardClick() {
+    if (Settings::Read(Settings::CardReaderPort).isEmpty()) {
+        Dialogs::ShowTipMsg(
+            QStringLiteral("还没有设置身份证阅读器。\r请用USB线或串口线连接二代身份证阅读器，然后在"
+                           "菜单【身份证阅读器】中选择它的设备（或选“自动”），点“测试”，再点“保存”。\r"
+                           "在Linux上，使用本程序的用户须属于 dialout 组才能打开串口设备。"));
+        return;
+    }
+    ApplyCardReaderSettings();
+    emit cardReadReported(QStringLiteral("正在读卡…"));
+    CardReaderService::Shared().readNow();
+}
+
+void ReceiptPanel::chkAutoReadCardClick() {
+    Settings::Write(Settings::AutoReadCard, ui->chkAutoReadCard->isChecked());
+    ApplyCardReaderSettings();
+}
+
+QString ReceiptPanel::CardExpiry(int row) const {
+    return m_cardLines.expiryOf(row, ui->sgGuest->Cells(kGuestIDCard, row));
+}
+
+void ReceiptPanel::ApplyCard(const IdCardRecord& card) {
+    // A line being saved, loaded or cleared is not written into halfway.
+    if (m_saving) {
+        emit cardReadReported(
+            QStringLiteral("正在保存收据，%1的身份证未填入，请稍后重新读卡").arg(card.name));
+        return;
+    }
+    CommitGuestEdit(); // what the clerk is typing counts: that line is not empty
+    const CardGuestLine::Placement placement =
+        CardGuestLine::Place(EditorInput().guests, card, QDate::currentDate());
+    if (placement.line > 0) {
+        const QString number = IdentityCard::Normalized(card.idNumber);
+        m_cardLines.mark(placement.line, number, placement.expiry);
+        ui->sgGuest->setCells(kGuestName, placement.line, card.name);
+        ui->sgGuest->setCells(kGuestIDCard, placement.line, number);
+        ui->sgGuest->setCells(kGuestAddress, placement.line, card.address);
+    }
+    emit cardReadReported(placement.message);
+    if (placement.line > 0)
+        OfferReturningGuest(placement.line);
+}
+
 // ---- Store --------------------------------------------------------------------------------------------
 
 ReceiptStore::ReceiptInput ReceiptPanel::EditorInput() const {
@@ -588,6 +667,7 @@ ReceiptStore::ReceiptInput ReceiptPanel::EditorInput() const {
             cells << ui->sgGuest->Cells(c, r);
         input.guests << cells;
     }
+    input.cardLines = m_cardLines.readFromCard(input.guests);
     return input;
 }
 

@@ -2,6 +2,7 @@
 // The receipts area of the main window: the receipt editor (upper half, grpEdit) and the history list
 // (lower half, grpHistory), with the flows that save, change, delete and reopen receipts.
 // The statements live in ReceiptStore and ReceiptLists; this class reads and fills the controls.
+#include "receipts/CardGuestLine.h"
 #include "receipts/ReceiptStore.h"
 #include "receipts/RoomLookup.h"
 
@@ -67,6 +68,8 @@ signals:
     // What the identity-number check finds wrong in the guest lines, for the status line; empty when
     // nothing is.
     void guestCheckChanged(const QString& message);
+    // What the ID-card reader did ("已读取：张三", or why nothing was filled), for the status line.
+    void cardReadReported(const QString& message);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +103,14 @@ private:
     void SelectSavedTemplate();
     void btnPreviewReceiptClick();
     void btnPrintReceiptClick();
+    void btnReadCardClick();
+    void chkAutoReadCardClick();
+    // The reader's device and polling as Config.ini holds them.
+    void ApplyCardReaderSettings();
+    // A card the reader read goes into the first empty guest line, or is refused with the reason.
+    void ApplyCard(const IdCardRecord& card);
+    // The expiry notice of a line filled from an expired card; empty otherwise.
+    QString CardExpiry(int row) const;
 
     // The add flow: the number stored, empty when nothing was (a refused save, or a save already running).
     QString AddReceipt();
@@ -137,6 +148,7 @@ private:
     QMenu* m_pmList = nullptr;
     QMenu* m_pmReturningGuest = nullptr;
     QString m_guestCheck; // the status line's last message
+    CardGuestLine::CardLines m_cardLines;
     ReceiptStore::ReceiptWriter m_writer;
     QString m_historyTitle; // "【收据记录：%1】" in the current language
     class QSplitter* m_editHistorySplitter = nullptr;

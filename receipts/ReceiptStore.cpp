@@ -310,6 +310,23 @@ QString receiptSnapshot(ADOHelper::Transaction& transaction, const QString& rece
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+// Which saved lines were read from an ID card, and which of their fields the card gave: the fields
+// by name only, as the snapshot keeps no number of a typed line either.
+QString withCardNote(const QString& snapshot, const ReceiptInput& input) {
+    QJsonArray lines;
+    for (int line : input.cardLines)
+        if (line >= 1 && line <= input.guests.size() && !input.guests[line - 1].value(0).trimmed().isEmpty())
+            lines.append(QJsonObject{
+                {QStringLiteral("Line"), line},
+                {QStringLiteral("Fields"),
+                 QJsonArray{QStringLiteral("Name"), QStringLiteral("IDCard"), QStringLiteral("Address")}}});
+    if (lines.isEmpty() || snapshot.isEmpty())
+        return snapshot;
+    QJsonObject object = QJsonDocument::fromJson(snapshot.toUtf8()).object();
+    object.insert(QStringLiteral("ReadFromCard"), lines);
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
 void recordChange(ADOHelper::Transaction& transaction, const QString& action, const QString& receiptNO,
                   const QString& before, const QString& after) {
     transaction.Exec(AuditTrail::InsertStatement(
@@ -387,7 +404,7 @@ SaveOutcome AddReceipt(const ReceiptInput& input, const QDateTime& now) {
         }
         insertRows(transaction, receipt);
         recordChange(transaction, AuditTrail::kAddReceipt, receipt.receiptNO, QString(),
-                     receiptSnapshot(transaction, receipt.receiptNO));
+                     withCardNote(receiptSnapshot(transaction, receipt.receiptNO), input));
         ReceiptNumbering::AdvanceReceiptNO(&transaction);
         outcome.receiptNO = receipt.receiptNO;
         return true;
@@ -410,10 +427,10 @@ SaveOutcome ChangeReceipt(const QString& loadedNO, const ReceiptInput& input, co
         for (const QString& statement : DeleteReceiptStatements(loadedNO))
             transaction.Exec(statement);
         insertRows(transaction, receipt);
-        recordChange(
-            transaction, AuditTrail::kChangeReceipt, receipt.receiptNO, before,
-            ReceiptAudit::WithGuestChanges(receiptSnapshot(transaction, receipt.receiptNO),
-                                           ReceiptAudit::GuestChanges(guestsBefore, receipt.guests)));
+        recordChange(transaction, AuditTrail::kChangeReceipt, receipt.receiptNO, before,
+                     ReceiptAudit::WithGuestChanges(
+                         withCardNote(receiptSnapshot(transaction, receipt.receiptNO), input),
+                         ReceiptAudit::GuestChanges(guestsBefore, receipt.guests)));
         outcome.receiptNO = receipt.receiptNO;
         return true;
     });

@@ -33,6 +33,8 @@ struct ReceiptInput {
     QString days;
     // Line r (0-based) of the guest grid: the six cells of columns 1 to 6.
     QVector<QStringList> guests;
+    // The lines (1 to 6) filled from an ID card and still holding its number: the audit trail says so.
+    QList<int> cardLines;
 };
 
 // The receipt as it is saved at the moment now, with its guests, its capitals in the form the print

@@ -71,6 +71,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
             ErrorGuard::Guarded(this, &TfrmMain::mniTemplateClick));
     connect(ui->mniPrintSetting, &QAction::triggered, this,
             ErrorGuard::Guarded(this, &TfrmMain::mniPrintSettingClick));
+    connect(ui->mniCardReader, &QAction::triggered, this,
+            ErrorGuard::Guarded(this, &TfrmMain::mniCardReaderClick));
     connect(ui->mniHelp, &QAction::triggered, this, ErrorGuard::Guarded(this, &TfrmMain::mniHelperClick));
 
     new RestoredElsewhere(this);
@@ -89,6 +91,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
         else
             statusBar()->showMessage(message);
     });
+    connect(m_receipts, &ReceiptPanel::cardReadReported, this,
+            [this](const QString& message) { statusBar()->showMessage(message); });
     ApplySavedSkin();
     SetMainTitle();
     EnableWindowItems();
@@ -123,6 +127,7 @@ void TfrmMain::EnableWindowItems() {
         {ui->mniRemark, &SecondaryWindows::Remark},
         {ui->mniTemplate, &SecondaryWindows::Template},
         {ui->mniPrintSetting, &SecondaryWindows::PrintSetting},
+        {ui->mniCardReader, &SecondaryWindows::CardReader},
         {ui->mniStatDelivery, &SecondaryWindows::StatReceipt},
         {ui->mniStatSale, &SecondaryWindows::StatSale},
         {ui->mniHelp, &SecondaryWindows::Help},
@@ -332,6 +337,9 @@ void TfrmMain::mniTemplateClick() {
 }
 void TfrmMain::mniPrintSettingClick() {
     ShowSecondary(m_windows.PrintSetting);
+}
+void TfrmMain::mniCardReaderClick() {
+    ShowSecondary(m_windows.CardReader);
 }
 
 void TfrmMain::mniStatClick(QAction* item) {

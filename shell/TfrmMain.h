@@ -34,6 +34,7 @@ struct SecondaryWindows {
     QWidget* AuditLog = nullptr;
     QWidget* PurgeGuests = nullptr;
     QWidget* BackupKey = nullptr;
+    QWidget* CardReader = nullptr;
 };
 
 class TfrmMain : public QMainWindow {
@@ -83,6 +84,7 @@ private:
     void mniBaseDataClick(QAction* item);
     void mniTemplateClick();
     void mniPrintSettingClick();
+    void mniCardReaderClick();
     void mniStatClick(QAction* item);
     void mniHelperClick();
     void mniSkinClick(QAction* item);

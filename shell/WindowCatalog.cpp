@@ -7,6 +7,7 @@
 #include "maintenance/TfrmHelp.h"
 #include "maintenance/TfrmPurgeGuests.h"
 #include "maintenance/TfrmTranslate.h"
+#include "masterdata/TfrmCardReader.h"
 #include "masterdata/TfrmPrintSetting.h"
 #include "masterdata/TfrmRemark.h"
 #include "masterdata/TfrmRoom.h"
@@ -21,6 +22,7 @@ SecondaryWindows CreateSecondaryWindows(TfrmMain& mainWindow) {
     windows.Room = new TfrmRoom(&mainWindow);
     windows.Remark = new TfrmRemark(&mainWindow);
     windows.PrintSetting = new TfrmPrintSetting(&mainWindow);
+    windows.CardReader = new TfrmCardReader(&mainWindow);
     windows.User = new TfrmUser(&mainWindow);
     windows.StatSale = new TfrmStatSale(&mainWindow);
     windows.StatReceipt = new TfrmStatReceipt(&mainWindow);
@@ -40,8 +42,8 @@ QList<QWidget*> AllWindows(TfrmMain& mainWindow) {
     const SecondaryWindows& w = mainWindow.secondaryWindows();
     QList<QWidget*> all{&mainWindow};
     for (QWidget* window :
-         {w.Room, w.Remark, w.PrintSetting, w.User, w.StatSale, w.StatReceipt, w.Template, w.DatabaseBackup,
-          w.DatabaseRestore, w.Help, w.ReceiptNO, w.AuditLog, w.PurgeGuests, w.BackupKey})
+         {w.Room, w.Remark, w.PrintSetting, w.CardReader, w.User, w.StatSale, w.StatReceipt, w.Template,
+          w.DatabaseBackup, w.DatabaseRestore, w.Help, w.ReceiptNO, w.AuditLog, w.PurgeGuests, w.BackupKey})
         if (window)
             all << window;
     return all; // the custom texts window keeps its own texts

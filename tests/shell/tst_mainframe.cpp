@@ -163,8 +163,9 @@ private slots:
         TfrmMain window;
         auto* bar = window.findChild<QMenuBar*>("mm1");
         QVERIFY(bar);
-        QCOMPARE(captions(bar->actions()), (QStringList{"系统功能", "基础资料", "设计打印模板", "打印设置",
-                                                        "销售统计", "界面样式", "切换语言", "帮助"}));
+        QCOMPARE(captions(bar->actions()),
+                 (QStringList{"系统功能", "基础资料", "设计打印模板", "打印设置", "身份证阅读器", "销售统计",
+                              "界面样式", "切换语言", "帮助"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniSystem")->actions()),
                  (QStringList{"用户管理", "备份数据", "还原数据", "备份目录", "自定义文字",
                               "复制数据到服务器", "操作日志", "清理过期客人信息", "备份加密"}));
@@ -179,7 +180,8 @@ private slots:
         for (const char* name :
              {"mniUserMgr", "mniBackupDatabase", "mniRestoreDatabase", "mniOpenBackupFolder", "mniTranslate",
               "mniCopyToServer", "mniReceiptNO", "mniCashieer", "mniRemark", "mniTemplate", "mniPrintSetting",
-              "mniStatDelivery", "mniStatSale", "mniActiveSkin", "mniHelp", "mniAuditLog", "mniPurgeGuests"})
+              "mniStatDelivery", "mniStatSale", "mniActiveSkin", "mniHelp", "mniAuditLog", "mniPurgeGuests",
+              "mniCardReader"})
             QVERIFY2(window.findChild<QAction*>(name), name);
     }
 
@@ -200,26 +202,29 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<int>("slot"); // index into the windows below, in SecondaryWindows order
         const char* items[] = {
-            "mniCashieer",     "mniRemark",    "mniPrintSetting",   "mniUserMgr",         "mniStatSale",
-            "mniStatDelivery", "mniTemplate",  "mniBackupDatabase", "mniRestoreDatabase", "mniHelp",
-            "mniTranslate",    "mniReceiptNO", "mniAuditLog"};
-        for (int slot = 0; slot < 13; ++slot)
-            QTest::newRow(items[slot]) << items[slot] << slot;
+            "mniCashieer",        "mniRemark",       "mniPrintSetting", "mniUserMgr",
+            "mniStatSale",        "mniStatDelivery", "mniTemplate",     "mniBackupDatabase",
+            "mniRestoreDatabase", "mniHelp",         "mniTranslate",    "mniReceiptNO",
+            "mniAuditLog",        "mniPurgeGuests",  "mniBackupKey",    "mniCardReader"};
+        for (int slot = 0; slot < 16; ++slot)
+            if (slot != 13) // the purge item runs its own command on its window
+                QTest::newRow(items[slot]) << items[slot] << slot;
     }
     void menuItemShowsItsWindow() {
         QFETCH(QString, item);
         QFETCH(int, slot);
-        QWidget windows[13];
-        SecondaryWindows all{&windows[0],  &windows[1],  &windows[2], &windows[3], &windows[4],
-                             &windows[5],  &windows[6],  &windows[7], &windows[8], &windows[9],
-                             &windows[10], &windows[11], &windows[12]};
+        QWidget windows[16];
+        SecondaryWindows all{&windows[0],  &windows[1],  &windows[2],  &windows[3],
+                             &windows[4],  &windows[5],  &windows[6],  &windows[7],
+                             &windows[8],  &windows[9],  &windows[10], &windows[11],
+                             &windows[12], &windows[13], &windows[14], &windows[15]};
         TfrmMain window;
         window.setSecondaryWindows(all);
         window.show();
         QAction* action = window.findChild<QAction*>(item);
         QVERIFY(action->isEnabled());
         action->trigger();
-        for (int i = 0; i < 13; ++i)
+        for (int i = 0; i < 16; ++i)
             QCOMPARE(windows[i].isVisible(), i == slot);
 
         // Without its window the item is disabled, never silently dead; the receipt-number item builds
