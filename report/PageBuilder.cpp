@@ -1080,6 +1080,10 @@ private:
                                         const FontSpec& font) {
         ObjectsWithTables all{objects, {}};
         for (const XmlElement& e : elements) {
+            if (e.name == QLatin1String("TfrxChartView")) {
+                all.objects.append(chartPlaceholder(e));
+                continue;
+            }
             if (e.name != QLatin1String("TfrxTableObject"))
                 continue;
             ObjectsWithTables::Table table{all.objects.size(), TableCells(e, font)};
@@ -1089,6 +1093,22 @@ private:
             all.tables.append(std::move(table));
         }
         return all;
+    }
+    // A chart we do not draw keeps its place on the page: a framed box of its size that says so.
+    static ReportObject chartPlaceholder(const XmlElement& chart) {
+        const auto number = [&chart](const char* name) {
+            double v = 0;
+            return NumberFromText(AttributeValue(chart.attributes, QLatin1String(name)), &v) ? v : 0.0;
+        };
+        ReportObject o = ReportObject::makeMemo(
+            AttributeValue(chart.attributes, QStringLiteral("Name")), number("Left"), number("Top"),
+            std::max(0.0, number("Width")), std::max(0.0, number("Height")), QStringLiteral("图表未显示"));
+        o.allowExpressions = false;
+        o.frame.sides = kFrameAll;
+        o.hAlign = HAlign::Center;
+        o.vAlign = VAlign::Center;
+        o.font.color = 0x808080;
+        return o;
     }
     const ObjectsWithTables& objectsOf(const Band& band) const { return *m_withTables.constFind(&band); }
 

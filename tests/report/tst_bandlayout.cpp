@@ -77,6 +77,9 @@ private slots:
     void tableRowsStretchToTheirText();
     void tableOnThePageWithItsFontAndFill();
     void verticalHeaderReprintedOnNewPage();
+    void decimalCommasInSizes_data();
+    void decimalCommasInSizes();
+    void chartPlaceholderOfTheChartsSize();
 };
 
 void TestBandLayout::growthPushesWhatLiesBelow_data() {
@@ -430,3 +433,58 @@ void TestBandLayout::verticalHeaderReprintedOnNewPage() {
 
 QTEST_MAIN(TestBandLayout)
 #include "tst_bandlayout.moc"
+
+// A designer under a comma locale writes "80,5": page margins, objects and table columns and rows
+// are then where the same template with points puts them.
+void TestBandLayout::decimalCommasInSizes_data() {
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("point") << QStringLiteral(".");
+    QTest::newRow("comma") << QStringLiteral(",");
+}
+
+void TestBandLayout::decimalCommasInSizes() {
+    QFETCH(QString, separator);
+    const auto n = [&separator](double v) { return QString::number(v, 'f', 2).replace('.', separator); };
+    const QString table =
+        QStringLiteral(
+            "<TfrxTableObject Name=\"Table1\" Left=\"%1\" Top=\"%2\">"
+            "<TfrxTableColumn Name=\"C1\" Width=\"%3\"/><TfrxTableColumn Name=\"C2\" Width=\"%4\"/>"
+            "<TfrxTableRow Name=\"R1\" Height=\"%5\">"
+            "<TfrxTableCell Name=\"A1\" Text=\"a1\"/><TfrxTableCell Name=\"B1\" Text=\"b1\"/>"
+            "</TfrxTableRow></TfrxTableObject>")
+            .arg(n(20.5), n(10.25), n(132.28), n(80.5), n(22.75));
+    const QString memoXml = QStringLiteral("<TfrxMemoView Name=\"M\" Left=\"%1\" Top=\"%2\" Width=\"%3\" "
+                                           "Height=\"%4\" Text=\"m\"/>")
+                                .arg(n(300.5), n(5.5), n(100.25), n(18.5));
+    const PreparedReport r = build(
+        Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 100, {}, table + memoXml),
+            QStringLiteral("PaperWidth=\"%1\" PaperHeight=\"297\" LeftMargin=\"%2\" RightMargin=\"10\" "
+                           "TopMargin=\"%2\" BottomMargin=\"10\"")
+                .arg(n(210.5), n(12.5))));
+    const double x = MmToPx(12.5), y = MmToPx(12.5);
+    QCOMPARE(r.pages[0].widthMm, 210.5);
+    QCOMPARE(r.findItem(0, QStringLiteral("A1"))->rect, QRectF(x + 20.5, y + 10.25, 132.28, 22.75));
+    QCOMPARE(r.findItem(0, QStringLiteral("B1"))->rect, QRectF(x + 20.5 + 132.28, y + 10.25, 80.5, 22.75));
+    QCOMPARE(r.findItem(0, QStringLiteral("M"))->rect, QRectF(x + 300.5, y + 5.5, 100.25, 18.5));
+}
+
+// A chart is not drawn, but its place is kept: a framed box of the chart's size saying so, on the
+// band it stands on, and the load warns about it.
+void TestBandLayout::chartPlaceholderOfTheChartsSize() {
+    const QByteArray xml =
+        Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 300, {},
+                    QStringLiteral("<TfrxChartView Name=\"Chart1\" Left=\"40\" Top=\"20,5\" Width=\"300\" "
+                                   "Height=\"200\"><TeeChart><Chart/></TeeChart></TfrxChartView>") +
+                        memo(QStringLiteral("mAfter"), QStringLiteral("after"), 240)));
+    QStringList warnings;
+    report::ReadFr3(xml, &warnings);
+    QVERIFY2(warnings.join('|').contains(QStringLiteral("图表未显示")), qPrintable(warnings.join('|')));
+    const PreparedReport r = build(xml);
+    const DisplayItem* chart = r.findItem(0, QStringLiteral("Chart1"));
+    QVERIFY(chart);
+    QCOMPARE(chart->rect, QRectF(MmToPx(10) + 40, kTop + 20.5, 300, 200));
+    QCOMPARE(chart->text(), QStringLiteral("图表未显示"));
+    QCOMPARE(chart->frame.sides, int(kFrameAll));
+    QCOMPARE(chart->bandName, QStringLiteral("T"));
+    QVERIFY(r.findItem(0, QStringLiteral("mAfter")));
+}

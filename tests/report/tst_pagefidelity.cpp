@@ -209,6 +209,18 @@ void TestPageFidelity::barcodes_data() {
         << QStringLiteral("TfrxBarcode2DView")
         << QStringLiteral("BarType=\"bcCodeQR\" HexData=\"E6BE9CE6B1804E4F32343035\"")
         << QStringLiteral("澜汀NO2405") << true << true;
+    QTest::newRow("qr code from UTF-16LE HexData")
+        << QStringLiteral("TfrxBarcode2DView")
+        << QStringLiteral("BarType=\"bcCodeQR\" HexData=\"4E004F003200340030003500\"")
+        << QStringLiteral("NO2405") << true << true;
+    QTest::newRow("UTF-16LE HexData with Chinese")
+        << QStringLiteral("TfrxBarcode2DView")
+        << QStringLiteral("BarType=\"bcCodeQR\" HexData=\"9C6F406C41003100\"") << QStringLiteral("澜汀A1")
+        << true << true;
+    QTest::newRow("UTF-16LE HexData with a byte order mark")
+        << QStringLiteral("TfrxBarcode2DView")
+        << QStringLiteral("BarType=\"bcCodeQR\" HexData=\"FFFE41004200\"") << QStringLiteral("AB") << true
+        << true;
     QTest::newRow("expression before HexData")
         << QStringLiteral("TfrxBarcode2DView")
         << QStringLiteral("BarType=\"bcCodeQR\" HexData=\"414243\" Expression=\"Main.&#34;ReceiptNO&#34;\"")
