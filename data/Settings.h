@@ -63,6 +63,9 @@ inline const Key<QString> Lian2Caption{kMain, QStringLiteral("Lian2"), kMissingV
 inline const Key<QString> Lian3Caption{kMain, QStringLiteral("Lian3"), kMissingValue};
 // Printed identity numbers show only their first six and last four characters.
 inline const Key<bool> MaskIDCardOnPrint{kMain, QStringLiteral("isMaskIDCardOnPrint"), false};
+// What the capital boxes left of the total's first digit print: 0 ⊗ with ￥ next to the digit,
+// 1 ⊗ only, 2 ￥ only, 3 nothing.
+inline const Key<int> CapitalBoxMark{kMain, QStringLiteral("CapitalBoxMark"), 0};
 
 // How many years guests' phone, identity number, plate and address are kept on a receipt.
 inline const Key<int> GuestDataRetentionYears{kMain, QStringLiteral("GuestDataRetentionYears"), 3};

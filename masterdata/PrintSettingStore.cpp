@@ -53,7 +53,8 @@ QString lianText(const PrintSettings& settings) {
                                 {QStringLiteral("Lian1"), settings.shownCaption(1)},
                                 {QStringLiteral("Lian2"), settings.shownCaption(2)},
                                 {QStringLiteral("Lian3"), settings.shownCaption(3)},
-                                {QStringLiteral("isMaskIDCardOnPrint"), flag(settings.maskIDCard)}});
+                                {QStringLiteral("isMaskIDCardOnPrint"), flag(settings.maskIDCard)},
+                                {QStringLiteral("CapitalBoxMark"), QString::number(int(settings.boxMark))}});
 }
 } // namespace
 
@@ -67,6 +68,7 @@ void SaveLianSettings(const PrintSettings& settings) {
     Settings::Write(Settings::Lian2Caption, settings.shownCaption(2));
     Settings::Write(Settings::Lian3Caption, settings.shownCaption(3));
     Settings::Write(Settings::MaskIDCardOnPrint, settings.maskIDCard);
+    Settings::Write(Settings::CapitalBoxMark, int(settings.boxMark));
     // These keys live in Config.ini, which no database transaction covers: their row of the trail is
     // written on its own, once the file has been saved, and only when a value really changed.
     const QString after = lianText(PrintSettings::Read());

@@ -74,6 +74,9 @@ void TfrmPrintSetting::LoadPrintSettings() {
     ui->edtLian2->setText(lians.shownCaption(2));
     ui->edtLian3->setText(lians.shownCaption(3));
     ui->chkMaskIDCard->setChecked(lians.maskIDCard);
+    ui->cbbCapitalBoxMark->clear();
+    ui->cbbCapitalBoxMark->addItems(PrintSettings::BoxMarkChoices());
+    ui->cbbCapitalBoxMark->setCurrentIndex(int(lians.boxMark));
     chkLianClick();
 
     const std::optional<PrintSettingStore::BaseSettings> base = PrintSettingStore::ReadBaseSettings();
@@ -133,6 +136,7 @@ void TfrmPrintSetting::btnSaveLianClick() {
     lians.captions[1] = ui->edtLian2->text();
     lians.captions[2] = ui->edtLian3->text();
     lians.maskIDCard = ui->chkMaskIDCard->isChecked();
+    lians.boxMark = PrintSettings::BoxMark(std::max(0, ui->cbbCapitalBoxMark->currentIndex()));
     PrintSettingStore::SaveLianSettings(lians);
     ShowSaveResult(true);
 }

@@ -24,6 +24,9 @@ PrintSettings PrintSettings::Read() {
         if (QString caption = Settings::Read(*kCaptionKeys[i]); caption != Settings::kMissingValue)
             settings.captions[i] = caption;
     settings.maskIDCard = Settings::Read(Settings::MaskIDCardOnPrint);
+    // A value this build does not know prints the usual marks.
+    const int mark = Settings::Read(Settings::CapitalBoxMark);
+    settings.boxMark = mark >= 0 && mark <= int(BoxMark::Blank) ? BoxMark(mark) : BoxMark::CrossAndYuan;
     return settings;
 }
 
@@ -39,4 +42,9 @@ QString PrintSettings::printedCaption(int lian) const {
 QString PrintSettings::shownCaption(int lian) const {
     static const char16_t* const defaults[] = {u"①存根联", u"②客户联", u"③财务联"};
     return captionOr(captions[lian - 1], defaults[lian - 1]);
+}
+
+QStringList PrintSettings::BoxMarkChoices() {
+    return {QStringLiteral("⊗ 和 ￥"), QStringLiteral("仅 ⊗"), QStringLiteral("仅 ￥"),
+            QStringLiteral("空白")};
 }

@@ -2,6 +2,7 @@
 // The lian keys of Config.ini, read in one place for printing and for the print settings window. The two
 // show different defaults for the captions of missing keys: printing's have a blank after the circled digit.
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct PrintSettings {
@@ -11,6 +12,9 @@ struct PrintSettings {
     bool lian3 = false;
     std::optional<QString> captions[3]; // as stored; nothing when the key is missing
     bool maskIDCard = false;            // guests' identity numbers printed masked
+    // What the unused capital boxes left of the total's first digit print (CapitalBoxMark).
+    enum class BoxMark { CrossAndYuan, Cross, Yuan, Blank };
+    BoxMark boxMark = BoxMark::CrossAndYuan;
 
     static PrintSettings Read();
     // The copies printing asks for: the stored text read as an INI integer, 1 when it is none.
@@ -18,4 +22,6 @@ struct PrintSettings {
     // Lian 1 to 3 as printed and as the window shows it.
     QString printedCaption(int lian) const;
     QString shownCaption(int lian) const;
+    // The choices of the box-mark list, in the order of BoxMark.
+    static QStringList BoxMarkChoices();
 };

@@ -2,6 +2,7 @@
 // The receipts area of the main window: the receipt editor (upper half, grpEdit) and the history list
 // (lower half, grpHistory), with the flows that save, change, delete and reopen receipts.
 // The statements live in ReceiptStore and ReceiptLists; this class reads and fills the controls.
+#include "receipts/ReceiptPrinting.h"
 #include "receipts/ReceiptStore.h"
 #include "receipts/RoomLookup.h"
 
@@ -102,7 +103,7 @@ private:
     // The add flow: the number stored, empty when nothing was (a refused save, or a save already running).
     QString AddReceipt();
     // The nine capital boxes of a printed receipt hold at most 9 999 999.99.
-    static constexpr double kTotalLimit = 10000000.0;
+    static constexpr double kTotalLimit = ReceiptPrinting::kTotalLimit;
     bool TotalFitsTheReceipt() const;
     // Runs the deletes gathered by the store operations as one transaction.
     bool StoreGathered();

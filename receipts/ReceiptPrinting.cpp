@@ -6,11 +6,17 @@
 #include "receipts/ReceiptPrintStore.h"
 #include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
+#include "report/ReportError.h"
 
 #include <QFile>
+#include <QLocale>
+#include <cmath>
 
 namespace ReceiptPrinting {
 namespace {
+
+using ReceiptTemplate::kLianPrefix;
+using ReceiptTemplate::kReservedCount;
 
 // The rows of an open query as a report data source; a query that stayed closed throws here. The
 // values of the column named masked (letter case ignored) go in masked.
@@ -61,6 +67,58 @@ void writeLianCaption(report::ReportEngine& engine, const QString& caption) {
     writeLianCaptions(engine, caption, caption, caption);
 }
 
+// The capital boxes left of the total's first digit are what a forger would fill: ⊗ closes each
+// of them, ￥ stands next to the first digit, as the print settings choose.
+void markCapitalBoxes(report::TableDataSource& main, PrintSettings::BoxMark mark) {
+    using Mark = PrintSettings::BoxMark;
+    if (main.rowCount() == 0 || mark == Mark::Blank)
+        return;
+    const auto place = [](int n) { return QStringLiteral("TotalBig%1").arg(n); };
+    int first = 0; // the highest place that holds a digit
+    for (int n = kCapitalBoxes; n >= 1 && first == 0; --n)
+        if (!firstRowField(main, place(n)).trimmed().isEmpty())
+            first = n;
+    if (first == 0)
+        return;
+    for (int n = first + 1; n <= kCapitalBoxes; ++n) {
+        const bool yuanBox = n == first + 1 && mark != Mark::Cross;
+        if (yuanBox)
+            main.setValue(0, place(n), QStringLiteral("￥"));
+        else if (mark != Mark::Yuan)
+            main.setValue(0, place(n), QStringLiteral("⊗"));
+    }
+}
+
+// A total the boxes cannot hold would print a wrong amount: refused as the editor refuses to save it.
+void refuseTotalTooLarge(const report::TableDataSource& main) {
+    const QString total = firstRowField(main, QStringLiteral("Total")).trimmed();
+    bool ok = false;
+    const double amount = QLocale::c().toDouble(total, &ok);
+    if (ok && std::abs(amount) >= kTotalLimit)
+        throw report::EReportError(QStringLiteral("合计金额“%1”太大：收据的大写金额最多只能写到9999999.99元，"
+                                                  "不能打印。请先改正这张收据的金额。")
+                                       .arg(total));
+}
+
+// A template that holds every lian's section (mmLian2, mmLian3 …) printed one paper per lian
+// keeps its first section only: each run is then one lian, on its own paper.
+void keepFirstLianSection(report::ReportEngine& engine) {
+    for (report::Page& page : engine.report().pages) {
+        bool later = false;
+        for (int index : page.bandOrder()) {
+            report::Band& band = page.bands[index];
+            for (int lian = 2; lian <= kReservedCount && !later; ++lian)
+                later = band.indexOfObject(kLianPrefix + QString::number(lian)) >= 0;
+            using report::BandKind;
+            const bool pageBand = band.kind == BandKind::PageHeader || band.kind == BandKind::PageFooter ||
+                                  band.kind == BandKind::Overlay || band.kind == BandKind::ColumnHeader ||
+                                  band.kind == BandKind::ColumnFooter;
+            if (later && !pageBand)
+                band.visible = false;
+        }
+    }
+}
+
 } // namespace
 
 void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, const QString& templateName) {
@@ -79,7 +137,10 @@ void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, 
 
     ResultSet receiptRow;
     ReceiptPrintStore::ReadReceiptRow(receiptRow, receiptNO);
-    engine.addDataSource(dataSourceFrom(kMain, receiptRow));
+    const auto main = dataSourceFrom(kMain, receiptRow);
+    refuseTotalTooLarge(*main);
+    markCapitalBoxes(*main, lians.boxMark);
+    engine.addDataSource(main);
 
     ResultSet guestRows;
     ReceiptPrintStore::ReadGuestRows(guestRows, receiptNO);
@@ -95,6 +156,7 @@ void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, 
         return;
     }
     // One full run of the template per lian, every lian object carrying that lian's caption.
+    keepFirstLianSection(engine);
     writeLianCaption(engine, lians.printedCaption(1));
     engine.prepareReport(report::AppendMode::Replace);
     if (lians.lian2) {

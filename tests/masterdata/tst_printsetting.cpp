@@ -15,6 +15,7 @@
 #include "widgets/ClickableImage.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -187,6 +188,34 @@ private slots:
         QCOMPARE(raw(u"isMaskIDCardOnPrint"_s), shown ? u"0"_s : u"1"_s);
         QCOMPARE(PrintSettings::Read().maskIDCard, !shown);
         QCOMPARE(TfrmPrintSetting().findChild<QCheckBox*>(u"chkMaskIDCard"_s)->isChecked(), !shown);
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    // The box-mark list shows the stored choice (the usual marks without a key or with one it does
+    // not know), saves the one picked beside the lian keys, and printing reads that.
+    void capitalBoxMarkSavedAndRead_data() {
+        QTest::addColumn<QString>("stored"); // empty: no key
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("picked");
+        QTest::newRow("no key") << QString() << 0 << 3;
+        QTest::newRow("⊗ only") << u"1"_s << 1 << 2;
+        QTest::newRow("not known") << u"9"_s << 0 << 1;
+    }
+    void capitalBoxMarkSavedAndRead() {
+        QFETCH(QString, stored);
+        QFETCH(int, shown);
+        QFETCH(int, picked);
+        if (!stored.isEmpty())
+            IniHelper::WriteIniString(u"Main"_s, u"CapitalBoxMark"_s, stored);
+        TfrmPrintSetting window;
+        auto* box = child<QComboBox>(window, "cbbCapitalBoxMark");
+        QCOMPARE(box->count(), 4);
+        QCOMPARE(box->currentIndex(), shown);
+        box->setCurrentIndex(picked);
+        child<QPushButton>(window, "btnSaveLian")->click();
+        QCOMPARE(raw(u"CapitalBoxMark"_s), QString::number(picked));
+        QCOMPARE(int(PrintSettings::Read().boxMark), picked);
+        QCOMPARE(TfrmPrintSetting().findChild<QComboBox*>(u"cbbCapitalBoxMark"_s)->currentIndex(), picked);
         QVERIFY(script->messages.isEmpty());
     }
 

@@ -75,9 +75,13 @@ private slots:
             << kThird << true << true << true << 3 << QStringList{"① 存根联", "② 客户联", "③ 财务联"};
         QTest::newRow("one paper ignores isLian2/3")
             << kA4AllLians << false << true << true << 1 << QStringList{"① 存根联", "② 客户联", "③ 财务联"};
-        QTest::newRow("one paper per lian, three sections each")
-            << kA4AllLians << true << true << false << 2
-            << QStringList{"① 存根联", "① 存根联", "① 存根联", "② 客户联", "② 客户联", "② 客户联"};
+        // A template with a section per lian, printed one paper per lian: each chosen lian once.
+        QTest::newRow("sections, one lian per paper: 1")
+            << kA4AllLians << true << false << false << 1 << QStringList{"① 存根联"};
+        QTest::newRow("sections, one lian per paper: 2")
+            << kA4AllLians << true << true << false << 2 << QStringList{"① 存根联", "② 客户联"};
+        QTest::newRow("sections, one lian per paper: 3")
+            << kA4AllLians << true << true << true << 3 << QStringList{"① 存根联", "② 客户联", "③ 财务联"};
     }
     void lianRuns() {
         QFETCH(QString, templateName);
@@ -100,6 +104,12 @@ private slots:
                     printed << item->text();
         QCOMPARE(printed, captions);
         QCOMPARE(prepared.pages.last().run, runs - 1);
+        // As many receipt bodies as captions: no lian printed twice on one paper.
+        int bodies = 0;
+        for (int page = 0; page < prepared.pageCount(); ++page)
+            for (const report::DisplayItem& item : prepared.pages[page].items)
+                bodies += item.objectName.startsWith(u"mmReceiptNO"_s);
+        QCOMPARE(bodies, captions.size());
     }
 
     void receiptFieldsAndGuests() {
@@ -165,6 +175,66 @@ private slots:
         ReceiptPrinting::BuildReceiptReport(engine, "A1612130007", "没有这个模板");
         QVERIFY(engine.report().pages.isEmpty());
         QCOMPARE(textsOf(engine.preparedReport(), "mmLian1"), QStringList{});
+    }
+
+    // The nine capital boxes of 360.00 on every shipped template: what the boxes left of 叁 print
+    // under each choice of the setting, the digits untouched.
+    void capitalBoxMarks_data() {
+        QTest::addColumn<QString>("setting"); // empty: key missing
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<QStringList>("boxes"); // TotalBig9 … TotalBig1 as printed
+        const QStringList digits{u"叁"_s, u"陆"_s, u"零"_s};
+        const QStringList usual = QStringList{u"⊗"_s, u"⊗"_s, u"⊗"_s, u"⊗"_s, u"⊗"_s, u"￥"_s} + digits;
+        for (const char* name : {"三等分（固定行数）", "三等分（自适应行数）", "二等分（固定行数）",
+                                 "二等分（自适应行数）", "A4纸张（自适应行数）", "三等分无明细"})
+            QTest::addRow("default, %s", name) << QString() << QString::fromUtf8(name) << usual;
+        QTest::newRow("0: ⊗ and ￥") << u"0"_s << kThird << usual;
+        QTest::newRow("1: ⊗ only") << u"1"_s << kThird
+                                   << QStringList{u"⊗"_s, u"⊗"_s, u"⊗"_s, u"⊗"_s, u"⊗"_s, u"⊗"_s} + digits;
+        QTest::newRow("2: ￥ only") << u"2"_s << kThird << QStringList{"", "", "", "", "", u"￥"_s} + digits;
+        QTest::newRow("3: blank") << u"3"_s << kThird << QStringList{"", "", "", "", "", ""} + digits;
+        QTest::newRow("unknown value: usual marks") << u"7"_s << kThird << usual;
+    }
+    void capitalBoxMarks() {
+        QFETCH(QString, setting);
+        QFETCH(QString, templateName);
+        QFETCH(QStringList, boxes);
+        if (!setting.isEmpty())
+            IniHelper::WriteIniString(u"Main"_s, u"CapitalBoxMark"_s, setting);
+        report::ReportEngine engine;
+        ReceiptPrinting::BuildReceiptReport(engine, "A1612130007", templateName);
+        QStringList printed;
+        for (int place = 9; place >= 1; --place) {
+            const report::DisplayItem* item =
+                engine.preparedReport().findItem(0, QStringLiteral("mmTotalBig%1").arg(place));
+            QVERIFY2(item, qPrintable(QStringLiteral("mmTotalBig%1").arg(place)));
+            printed << item->text();
+        }
+        QCOMPARE(printed, boxes);
+    }
+
+    // A total the nine boxes cannot hold (stored before the editor refused it) is never printed.
+    void totalTooLargeForTheBoxesIsRefused_data() {
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("9999999.99 fits") << u"9999999.99"_s << false;
+        QTest::newRow("10000000 does not") << u"10000000"_s << true;
+        QTest::newRow("123456789.5 does not") << u"123456789.5"_s << true;
+    }
+    void totalTooLargeForTheBoxesIsRefused() {
+        QFETCH(QString, total);
+        QFETCH(bool, refused);
+        fixture->execRaw(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('BIG1', "
+                         "'2026-12-13 10:00:00', "_s +
+                         total + u")"_s);
+        report::ReportEngine engine;
+        if (refused) {
+            QVERIFY_THROWS_EXCEPTION(EAppError, ReceiptPrinting::BuildReceiptReport(engine, "BIG1", kThird));
+            QVERIFY(engine.preparedReport().isEmpty());
+        } else {
+            ReceiptPrinting::BuildReceiptReport(engine, "BIG1", kThird);
+            QVERIFY(!engine.preparedReport().isEmpty());
+        }
     }
 
     void noReceiptBuildsWithoutData() {
