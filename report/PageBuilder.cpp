@@ -132,18 +132,42 @@ bool ShrinkIntoBox(const QString& text, const ReportObject& o, int floorPx, Font
 
 } // namespace
 
-TextLines FitTextLines(const QString& text, const ReportObject& o, FontSpec* usedFont) {
+namespace {
+
+// The last line kept of a cut text, shortened until "…" after it fits the width.
+QString WithEllipsis(const QString& line, const FontSpec& font, double width) {
+    const QFontMetricsF& metrics = fontEntry(font).metrics;
+    const QString ellipsis = QStringLiteral("…");
+    QString kept = line;
+    while (!kept.isEmpty() && metrics.horizontalAdvance(kept + ellipsis) > width + 0.01)
+        kept.chop(kept.size() >= 2 && kept.at(kept.size() - 1).isLowSurrogate() ? 2 : 1);
+    return rightTrimmed(kept) + ellipsis;
+}
+
+} // namespace
+
+TextLines FitTextLines(const QString& text, const ReportObject& o, FontSpec* usedFont, bool* cut) {
     *usedFont = o.font;
+    if (cut)
+        *cut = false;
     TextLines lines;
     if (o.shrinkToFit && ShrinkIntoBox(text, o, kShrinkFloorPx, usedFont, &lines))
         return lines;
     // Past the floor (or without shrinking): the lines that fit, so whatever is lost is the end.
     const double available = std::max(0.0, o.height - 2 * o.gapY);
-    lines =
-        LayoutTextLines(text, *usedFont, o.width - 2 * o.gapX, o.wordWrap || o.shrinkToFit, o.lineSpacing);
+    const double width = o.width - 2 * o.gapX;
+    lines = LayoutTextLines(text, *usedFont, width, o.wordWrap || o.shrinkToFit, o.lineSpacing);
     const int fit = LinesThatFit(lines, available);
+    const bool lost = fit < lines.lines.size() ||
+                      (!lines.lines.isEmpty() && WidestLine(lines.lines, *usedFont) > width + 0.01);
     lines.lines = lines.lines.mid(0, fit);
     lines.endsParagraph = lines.endsParagraph.mid(0, fit);
+    // A text meant to show whole says visibly that it does not.
+    if (o.shrinkToFit && lost && !lines.lines.isEmpty()) {
+        lines.lines.last() = WithEllipsis(lines.lines.last(), *usedFont, width);
+        if (cut)
+            *cut = true;
+    }
     return lines;
 }
 
@@ -357,19 +381,15 @@ struct Squeeze {
     int floorPx = kReadableFloorPx; // what a growing shrink-to-fit text goes down to
     double blankKept = 1;           // the share of a band's blank strips kept
     bool tightLines = false;        // wrapped lines of a grown text 1.2 character heights apart
+    bool cut = false;               // shrink-to-fit texts keep their boxes, cut with "…" at the end
 };
-// Each text size from the readable one down, first with the blanks as designed, then pressed.
+// First with the blanks as designed, then pressed.
+// Texts never go below the readable size: a form still too full keeps its boxes and cuts.
 constexpr Squeeze kSqueezes[] = {
     {kReadableFloorPx, 1, false},
     {kReadableFloorPx, 0.5, true},
     {kReadableFloorPx, 0.2, true},
-    {7, 1, false},
-    {7, 0.5, true},
-    {7, 0.2, true},
-    {6, 1, false},
-    {6, 0.5, true},
-    {6, 0.2, true},
-    {5, 0.2, true},
+    {kReadableFloorPx, 0.2, true, true},
 };
 
 class Builder {
@@ -1161,6 +1181,7 @@ private:
         QList<QList<TextRun>> lineRuns; // styled stretches of each line of an HTML text
         QString barcodeData;            // what a barcode encodes
         qint64 fillColor = kColorNone;  // a highlight's fill replaces the object's
+        QString fullText;               // a text cut with "…": all of it
         qsizetype index = 0;            // the object's place among those laid out
         int table = -1;                 // the table a cell belongs to
     };
@@ -1245,13 +1266,17 @@ private:
         }
         const ReportObject& measured = styled ? *styled : o;
         TextLines lines;
-        if (!grows)
-            lines = FitTextLines(text, measured, &p.font);
-        else if (o.shrinkToFit)
+        bool cut = false;
+        if (!grows || (o.shrinkToFit && m_squeeze.cut)) {
+            lines = FitTextLines(text, measured, &p.font, &cut);
+            *fitsBox = true;
+        } else if (o.shrinkToFit)
             lines = GrowTextLines(text, measured, m_squeeze.floorPx, &p.font, fitsBox);
         else
             lines = LayoutTextLines(text, look, o.width - 2 * o.gapX, o.wordWrap, o.lineSpacing);
         p.font.color = look.color;
+        if (cut)
+            p.fullText = text;
         return lines;
     }
 
@@ -1266,7 +1291,7 @@ private:
             tick();
             if (!o.visible)
                 continue;
-            Placed p{&o, o.top, o.height, {}, o.font, {}, {}, o.fillColor};
+            Placed p{&o, o.top, o.height, {}, o.font, {}, {}, o.fillColor, {}};
             p.index = i;
             if (o.kind == ObjectKind::Barcode)
                 p.barcodeData = barcodeData(o, band);
@@ -1427,6 +1452,7 @@ private:
             item.lines = p.text.lines;
             item.lineEndsParagraph = p.text.endsParagraph;
             item.lineRuns = p.lineRuns;
+            item.fullText = p.fullText;
             item.font = p.font;
             item.hAlign = o.hAlign;
             item.vAlign = o.vAlign;

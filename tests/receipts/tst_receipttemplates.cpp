@@ -248,9 +248,14 @@ void TestReceiptTemplates::extremeReceiptLosesNoCharacter() {
             QString object = item.objectName;
             if (threeSections)
                 object.chop(1);
-            printed.insert(object, item.lines.join(QString()).remove(QLatin1Char(' ')));
-            // Only a fixed form pressed for room prints below the readable size.
-            if (!fixedForm && object.startsWith(QLatin1String("mmGuest")))
+            // A text that does not fit whole says so with "…" and keeps all of it for the tooltip.
+            if (!item.fullText.isEmpty())
+                QVERIFY2(item.lines.last().endsWith(QStringLiteral("…")), qPrintable(item.text()));
+            printed.insert(object, item.fullText.isEmpty()
+                                       ? item.lines.join(QString()).remove(QLatin1Char(' '))
+                                       : QString(item.fullText).remove(QLatin1Char(' ')));
+            // Nothing prints below the readable size, a fixed form pressed for room neither.
+            if (object.startsWith(QLatin1String("mm")))
                 QVERIFY2(std::abs(item.font.height) >= kReadableFloorPx, qPrintable(item.text()));
         }
     }

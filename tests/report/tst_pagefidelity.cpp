@@ -125,8 +125,17 @@ void TestPageFidelity::shrinkPastTheFloorLosesTheEnd() {
     const DisplayItem* item = r.findItem(0, QStringLiteral("m"));
     QCOMPARE(item->font.height, -kShrinkFloorPx);
     QVERIFY(item->lines.size() >= 1);
-    QVERIFY(item->text().remove(QLatin1Char('\n')).size() < text.size());
-    QVERIFY(text.startsWith(item->text().remove(QLatin1Char('\n'))));
+    // The cut is visible, the whole text kept for the preview's tooltip.
+    QString shown = item->text().remove(QLatin1Char('\n'));
+    QVERIFY2(shown.endsWith(QStringLiteral("…")), qPrintable(shown));
+    shown.chop(1);
+    QVERIFY(shown.size() < text.size());
+    QVERIFY(text.startsWith(shown));
+    QCOMPARE(item->fullText, text);
+    const double inner = item->rect.width() - 2 * item->gapX;
+    const QFontMetricsF metrics = MeasureMetrics(MakeQFont(item->font));
+    for (const QString& line : item->lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= inner + 0.01, qPrintable(line));
 }
 
 void TestPageFidelity::wrapsAtSpaces_data() {
