@@ -27,6 +27,8 @@ private slots:
     void longDataLosesNoCharacter();
     void extremeReceiptLosesNoCharacter_data();
     void extremeReceiptLosesNoCharacter();
+    void signLineAndDeposit_data();
+    void signLineAndDeposit();
 };
 
 void TestReceiptTemplates::shippedTemplates_data() {
@@ -283,3 +285,41 @@ void TestReceiptTemplates::extremeReceiptLosesNoCharacter() {
 
 QTEST_MAIN(TestReceiptTemplates)
 #include "tst_receipttemplates.moc"
+
+// Every shipped template has the guest's signature line; a deposit prints with ￥, an empty one
+// prints nothing at all (not a lone ￥).
+void TestReceiptTemplates::signLineAndDeposit_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("deposit");
+    QTest::addColumn<QString>("printed");
+    for (const QString& name : reporttest::ShippedTemplateNames()) {
+        QTest::addRow("%s, deposit", qPrintable(name))
+            << name << QStringLiteral("500") << QStringLiteral("￥500.00");
+        QTest::addRow("%s, none", qPrintable(name)) << name << QString() << QString();
+    }
+}
+
+void TestReceiptTemplates::signLineAndDeposit() {
+    QFETCH(QString, name);
+    QFETCH(QString, deposit);
+    QFETCH(QString, printed);
+    ReportEngine engine;
+    engine.loadFromFile(reporttest::TemplatePath(name));
+    const SampleData data = MakeSampleData(2);
+    QVERIFY(data.main->setValue(0, QStringLiteral("Deposit"), deposit));
+    data.addTo(engine.dataSources());
+    engine.prepareReport();
+    const PreparedReport& r = engine.preparedReport();
+    QCOMPARE(r.pageCount(), 1);
+    const bool threeSections = name.startsWith(QLatin1String("A4")) && name.contains(QStringLiteral("固定"));
+    const QString sfx = threeSections ? QStringLiteral("1") : QString();
+    const DisplayItem* label = r.findItem(0, QStringLiteral("mmSignLabel") + sfx);
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("宾客签名"));
+    const DisplayItem* box = r.findItem(0, QStringLiteral("mmSign") + sfx);
+    QVERIFY(box);
+    QVERIFY(box->frame.sides != 0);
+    const DisplayItem* depositItem = r.findItem(0, QStringLiteral("mmDeposit") + sfx);
+    QVERIFY(depositItem);
+    QCOMPARE(depositItem->text(), printed);
+}
