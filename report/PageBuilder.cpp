@@ -1323,6 +1323,8 @@ private:
         double height = designHeight;
         if (!all.tables.isEmpty())
             fitTableRows(all, placed);
+        if (stretched)
+            growRowsTogether(placed);
         if (stretched || !all.tables.isEmpty()) {
             pushBelowGrowth(all, placed);
             for (const Placed& p : placed)
@@ -1341,6 +1343,37 @@ private:
             layout.items.append(makeItem(p));
         }
         return layout;
+    }
+
+    // A row of a form is the texts standing side by side, each touching the next, with the same top
+    // and height: when one of them grows, all of them take its height, so the frames stay even.
+    static void growRowsTogether(QList<Placed>& placed) {
+        QList<int> memos;
+        for (int i = 0; i < placed.size(); ++i)
+            if (placed[i].object->kind == ObjectKind::Memo && placed[i].table < 0)
+                memos.append(i);
+        const auto sameRow = [](const ReportObject& a, const ReportObject& b) {
+            return std::abs(a.top - b.top) < 0.5 && std::abs(a.height - b.height) < 0.5;
+        };
+        std::stable_sort(memos.begin(), memos.end(), [&](int a, int b) {
+            const ReportObject &oa = *placed[a].object, &ob = *placed[b].object;
+            return oa.top != ob.top ? oa.top < ob.top : oa.left < ob.left;
+        });
+        for (int first = 0; first < memos.size();) {
+            int last = first;
+            double tallest = placed[memos[first]].height;
+            while (last + 1 < memos.size()) {
+                const ReportObject& here = *placed[memos[last]].object;
+                const ReportObject& next = *placed[memos[last + 1]].object;
+                if (!sameRow(here, next) || std::abs(next.left - here.right()) > 1)
+                    break;
+                ++last;
+                tallest = std::max(tallest, placed[memos[last]].height);
+            }
+            for (int k = first; k <= last; ++k)
+                placed[memos[k]].height = std::max(placed[memos[k]].height, tallest);
+            first = last + 1;
+        }
     }
 
     // Objects below a grown object move down by its growth (or, moving only when overlapped, by how

@@ -29,6 +29,8 @@ private slots:
     void extremeReceiptLosesNoCharacter();
     void signLineAndDeposit_data();
     void signLineAndDeposit();
+    void roomRowIsOneHeight_data();
+    void roomRowIsOneHeight();
 };
 
 void TestReceiptTemplates::shippedTemplates_data() {
@@ -322,4 +324,44 @@ void TestReceiptTemplates::signLineAndDeposit() {
     const DisplayItem* depositItem = r.findItem(0, QStringLiteral("mmDeposit") + sfx);
     QVERIFY(depositItem);
     QCOMPARE(depositItem->text(), printed);
+}
+
+// The row of room, deposit and dates is one height on every shipped template: a room number that
+// takes two lines makes the whole row taller, not its own cell alone.
+void TestReceiptTemplates::roomRowIsOneHeight_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("room");
+    for (const QString& name : reporttest::ShippedTemplateNames()) {
+        QTest::addRow("%s, short room", qPrintable(name)) << name << QStringLiteral("8208");
+        QTest::addRow("%s, long room", qPrintable(name))
+            << name << QStringLiteral("8208A-豪华江景套房朝南双床");
+    }
+}
+
+void TestReceiptTemplates::roomRowIsOneHeight() {
+    QFETCH(QString, name);
+    QFETCH(QString, room);
+    ReportEngine engine;
+    engine.loadFromFile(reporttest::TemplatePath(name));
+    const SampleData data = MakeSampleData(2);
+    QVERIFY(data.main->setValue(0, QStringLiteral("RoomNo"), room));
+    data.addTo(engine.dataSources());
+    engine.prepareReport();
+    const PreparedReport& r = engine.preparedReport();
+    const bool threeSections = name.startsWith(QLatin1String("A4")) && name.contains(QStringLiteral("固定"));
+    const QString sfx = threeSections ? QStringLiteral("1") : QString();
+    const DisplayItem* roomItem = r.findItem(0, QStringLiteral("mmRoomNo") + sfx);
+    QVERIFY(roomItem);
+    QCOMPARE(roomItem->text().remove(QLatin1Char('\n')).remove(QStringLiteral("…")).isEmpty(), false);
+    for (const char* cell : {"mmRoomNoLabel", "mmDepositLabel", "mmDeposit", "mmCheckInLabel", "mmCheckIn",
+                             "mmCheckOutLabel", "mmCheckOut"}) {
+        const DisplayItem* item = r.findItem(0, QLatin1String(cell) + sfx);
+        QVERIFY2(item, cell);
+        QVERIFY2(qAbs(item->rect.top() - roomItem->rect.top()) < 0.01, cell);
+        QVERIFY2(qAbs(item->rect.height() - roomItem->rect.height()) < 0.01,
+                 qPrintable(QStringLiteral("%1: %2 against %3")
+                                .arg(QLatin1String(cell))
+                                .arg(item->rect.height())
+                                .arg(roomItem->rect.height())));
+    }
 }

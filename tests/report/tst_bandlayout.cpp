@@ -80,6 +80,7 @@ private slots:
     void decimalCommasInSizes_data();
     void decimalCommasInSizes();
     void chartPlaceholderOfTheChartsSize();
+    void cellsOfARowGrowTogether();
 };
 
 void TestBandLayout::growthPushesWhatLiesBelow_data() {
@@ -487,4 +488,28 @@ void TestBandLayout::chartPlaceholderOfTheChartsSize() {
     QCOMPARE(chart->frame.sides, int(kFrameAll));
     QCOMPARE(chart->bandName, QStringLiteral("T"));
     QVERIFY(r.findItem(0, QStringLiteral("mAfter")));
+}
+
+// Texts side by side with one top and height are a row: the one that grows takes the others with
+// it, and what stands under any of them moves down; a text apart from the row keeps its height.
+void TestBandLayout::cellsOfARowGrowTogether() {
+    const QString grows = QStringLiteral("StretchMode=\"smActualHeight\" Frame.Typ=\"15\"");
+    const QString framed = QStringLiteral("Frame.Typ=\"15\"");
+    const PreparedReport r = build(Fr3(bandXml(
+        QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 60, QStringLiteral("Stretched=\"True\""),
+        memo(QStringLiteral("A"), QStringLiteral("房号"), 0, 20, framed, 100) +
+            memo(QStringLiteral("B"), QStringLiteral("一二三四五六七八九十一二三四五六七八九十"), 0, 20,
+                 grows + QStringLiteral(" Left=\"100\""), 100) +
+            memo(QStringLiteral("C"), QStringLiteral("押金"), 0, 20, framed + QStringLiteral(" Left=\"200\""),
+                 100) +
+            memo(QStringLiteral("Apart"), QStringLiteral("apart"), 0, 20,
+                 framed + QStringLiteral(" Left=\"400\""), 100) +
+            memo(QStringLiteral("UnderA"), QStringLiteral("under"), 30, 20, {}, 100))));
+    const auto rectOf = [&](const char* name) { return r.findItem(0, QLatin1String(name))->rect; };
+    const double grown = rectOf("B").height();
+    QVERIFY2(grown > 30, qPrintable(QString::number(grown)));
+    QCOMPARE(rectOf("A").height(), grown);
+    QCOMPARE(rectOf("C").height(), grown);
+    QCOMPARE(rectOf("Apart").height(), 20.0);
+    QCOMPARE(rectOf("UnderA").top(), kTop + 30 + grown - 20);
 }
