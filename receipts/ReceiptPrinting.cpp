@@ -55,11 +55,20 @@ void fillPictures(report::ReportEngine& engine, const QString& prefix, const QSt
     }
 }
 
+// Lian i's caption goes into mmLian<i> and into every text named mmLian<i>_… (the same caption
+// again, such as a continuation page's header).
 void writeLianCaptions(report::ReportEngine& engine, const QString& one, const QString& two,
                        const QString& three) {
-    const QString captions[ReceiptTemplate::kReservedCount] = {one, two, three};
-    for (int i = 0; i < ReceiptTemplate::kReservedCount; ++i)
-        engine.setMemoText(ReceiptTemplate::kLianPrefix + QString::number(i + 1), captions[i]);
+    const QString captions[kReservedCount] = {one, two, three};
+    for (int i = 0; i < kReservedCount; ++i) {
+        const QString name = kLianPrefix + QString::number(i + 1);
+        engine.setMemoText(name, captions[i]);
+        for (report::Page& page : engine.report().pages)
+            for (report::Band& band : page.bands)
+                for (report::ReportObject& o : band.objects)
+                    if (o.kind == report::ObjectKind::Memo && o.name.startsWith(name + QLatin1Char('_')))
+                        o.text = captions[i];
+    }
 }
 
 // Every lian object carries this lian's caption: one full run of the template per lian.

@@ -5,6 +5,7 @@
 #include "data/IniHelper.h"
 #include "receipts/ReceiptPrinting.h"
 #include "report/ReportEngine.h"
+#include "tests/report/ReportTestUtil.h"
 #include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 
@@ -234,6 +235,63 @@ private slots:
         } else {
             ReceiptPrinting::BuildReceiptReport(engine, "BIG1", kThird);
             QVERIFY(!engine.preparedReport().isEmpty());
+        }
+    }
+
+    // A receipt whose guests run onto a second page: every page after the first names its lian and
+    // says 第 x 页 / 共 y 页, and every page but the last says 续下页 at its foot; each lian counts its
+    // own pages.
+    void continuationPages_data() {
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<QString>("footObject");
+        QTest::newRow("third sheet") << u"三等分（自适应行数）"_s << u"mmContinued"_s;
+        QTest::newRow("half sheet") << u"二等分（自适应行数）"_s << u"mmContinued"_s;
+        QTest::newRow("A4") << u"A4纸张（自适应行数）"_s << u"mmPageNo"_s;
+    }
+    void continuationPages() {
+        QFETCH(QString, templateName);
+        QFETCH(QString, footObject);
+        QString guests;
+        for (int i = 1; i <= 40; ++i)
+            guests +=
+                u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Name) values(%1, 'LONG1', '客人%1');"_s
+                    .arg(i);
+        fixture->execRaw(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('LONG1', "
+                         "'2026-12-13 10:00:00', 1);"_s +
+                         guests);
+        IniHelper::WriteIniBool("Main", "isOnePaperOneLian", true);
+        IniHelper::WriteIniBool("Main", "isLian2", true);
+        report::ReportEngine engine;
+        ReceiptPrinting::BuildReceiptReport(engine, "LONG1", templateName);
+        const report::PreparedReport& prepared = engine.preparedReport();
+        QCOMPARE(prepared.runs, 2);
+        const QStringList captions{u"① 存根联"_s, u"② 客户联"_s};
+        for (int run = 0; run < 2; ++run) {
+            QList<int> pages;
+            for (int page = 0; page < prepared.pageCount(); ++page)
+                if (prepared.pages[page].run == run)
+                    pages << page;
+            QVERIFY2(pages.size() >= 2, qPrintable(QString::number(pages.size())));
+            const int total = int(pages.size());
+            for (int k = 0; k < total; ++k) {
+                const int page = pages[k];
+                QVERIFY2(reporttest::OverlappingTexts(prepared.pages[page]).isEmpty(),
+                         qPrintable(reporttest::OverlappingTexts(prepared.pages[page]).join(", ")));
+                const report::DisplayItem* foot = prepared.findItem(page, footObject);
+                QVERIFY(foot);
+                QCOMPARE(foot->text().contains(u"续下页"_s), k + 1 < total);
+                if (k == 0) {
+                    QCOMPARE(prepared.findItem(page, u"mmLian1"_s)->text(), captions[run]);
+                    QVERIFY(!prepared.findItem(page, u"mmLian1_Next"_s));
+                    continue;
+                }
+                const report::DisplayItem* lian = prepared.findItem(page, u"mmLian1_Next"_s);
+                QVERIFY(lian);
+                QCOMPARE(lian->text(), captions[run]);
+                const report::DisplayItem* number = prepared.findItem(page, u"mmPageNoNext"_s);
+                QVERIFY(number);
+                QCOMPARE(number->text(), u"第 %1 页 / 共 %2 页"_s.arg(k + 1).arg(total));
+            }
         }
     }
 
