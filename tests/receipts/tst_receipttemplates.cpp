@@ -31,6 +31,8 @@ private slots:
     void signLineAndDeposit();
     void roomRowIsOneHeight_data();
     void roomRowIsOneHeight();
+    void chargeTimesDays_data();
+    void chargeTimesDays();
 };
 
 void TestReceiptTemplates::shippedTemplates_data() {
@@ -364,4 +366,54 @@ void TestReceiptTemplates::roomRowIsOneHeight() {
                                 .arg(item->rect.height())
                                 .arg(roomItem->rect.height())));
     }
+}
+
+// The capital amount is followed by the room charge times the nights where the receipt keeps
+// them (Main's Charge and Days); a receipt without those fields, or without nights, prints the
+// capitals alone, and the template loads without a warning either way.
+void TestReceiptTemplates::chargeTimesDays_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("withFields");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("printed");
+    const QString capitals = QStringLiteral("叁佰陆拾零元零角零分");
+    for (const QString& name : reporttest::ShippedTemplateNames()) {
+        QTest::addRow("%s, 2 nights", qPrintable(name))
+            << name << true << QStringLiteral("2") << capitals + QStringLiteral("　（单价 ￥180.00 × 2 天）");
+        QTest::addRow("%s, no nights", qPrintable(name)) << name << true << QString() << capitals;
+        QTest::addRow("%s, fields not kept", qPrintable(name)) << name << false << QString() << capitals;
+    }
+}
+
+void TestReceiptTemplates::chargeTimesDays() {
+    QFETCH(QString, name);
+    QFETCH(bool, withFields);
+    QFETCH(QString, days);
+    QFETCH(QString, printed);
+    ReportEngine engine;
+    engine.loadFromFile(reporttest::TemplatePath(name));
+    QVERIFY(engine.loadWarnings().isEmpty());
+    SampleData data = MakeSampleData(1);
+    // Main as the receipt keeps it, with or without the two fields.
+    QStringList fields = data.main->fieldNames();
+    fields.removeAll(QStringLiteral("Charge"));
+    fields.removeAll(QStringLiteral("Days"));
+    if (withFields)
+        fields << QStringLiteral("Charge") << QStringLiteral("Days");
+    auto main = std::make_shared<report::TableDataSource>(QStringLiteral("Main"), fields);
+    QStringList values;
+    for (const QString& field : fields)
+        values << (field == QStringLiteral("Charge") ? QStringLiteral("180")
+                   : field == QStringLiteral("Days") ? days
+                                                     : data.main->value(0, data.main->fieldIndex(field)));
+    main->addRow(values);
+    data.main = main;
+    data.addTo(engine.dataSources());
+    engine.prepareReport();
+    const bool threeSections = name.startsWith(QLatin1String("A4")) && name.contains(QStringLiteral("固定"));
+    const DisplayItem* item =
+        engine.preparedReport().findItem(0, QStringLiteral("mmTotalBig") + (threeSections ? "1" : ""));
+    QVERIFY(item);
+    QCOMPARE(item->text().remove(QLatin1Char('\n')), printed);
+    QVERIFY(item->fullText.isEmpty()); // whole, not cut
 }
