@@ -931,6 +931,8 @@ private:
         const int savedRow = m_context.row(source);
 
         const QList<int> shown = shownRows(band, source, rows);
+        if (!m_fixedForm)
+            settleColumnSizes(band, source, shown);
         m_context.setRow(source, savedRow);
         const int count = int(shown.size());
         const auto printHeader = [&] {
@@ -991,6 +993,29 @@ private:
             m_reprint.removeAll(node.header);
         m_context.setRow(source, savedRow);
         m_context.line = savedLine;
+    }
+
+    // A list that grows with its rows prints a shrink-to-fit column in one size: the smallest any of
+    // its rows needs, so that one long name does not print smaller than the names around it.
+    void settleColumnSizes(const Band& band, const DataSource* source, const QList<int>& shown) {
+        if (!band.stretched)
+            return;
+        for (const ReportObject& o : objectsOf(band).objects) {
+            if (o.kind != ObjectKind::Memo || !o.shrinkToFit || o.allowHtml ||
+                o.stretchMode == StretchMode::DontStretch || !o.visible)
+                continue;
+            int size = std::abs(o.font.height);
+            for (int i = 0; i < shown.size() && size > m_squeeze.floorPx; ++i) {
+                tick();
+                m_context.setRow(source, shown[i]);
+                m_context.line = i + 1;
+                FontSpec used;
+                bool fits = false;
+                GrowTextLines(memoText(o, &band), o, m_squeeze.floorPx, &used, &fits);
+                size = std::min(size, std::abs(used.height));
+            }
+            m_columnSize.insert(&o, size);
+        }
     }
 
     // One printed row of a data band (line counts the printed rows): the group bands its values open and
@@ -1270,6 +1295,13 @@ private:
         if (!grows || (o.shrinkToFit && m_squeeze.cut)) {
             lines = FitTextLines(text, measured, &p.font, &cut);
             *fitsBox = true;
+        } else if (const auto column = m_columnSize.constFind(&o);
+                   o.shrinkToFit && column != m_columnSize.cend()) {
+            // The column's one size, wrapped and grown as far as the text needs.
+            p.font.height = -*column;
+            const double width = o.width - 2 * o.gapX;
+            lines = LayoutTextLines(text, p.font, width, true, o.lineSpacing);
+            *fitsBox = lines.blockHeight() <= std::max(0.0, o.height - 2 * o.gapY) + lines.fontHeight / 5;
         } else if (o.shrinkToFit)
             lines = GrowTextLines(text, measured, m_squeeze.floorPx, &p.font, fitsBox);
         else
@@ -1601,6 +1633,7 @@ private:
     const Page* m_tpage = nullptr;
     QHash<QString, const Band*> m_children;
     QSet<const Band*> m_padChildren;
+    QHash<const ReportObject*, int> m_columnSize; // a growing list's shrink-to-fit columns, in pixels
     std::vector<std::unique_ptr<DataNode>> m_roots;
     QList<const Band*> m_titles, m_pageHeaders, m_columnHeaders, m_pageFooters, m_columnFooters, m_summaries,
         m_overlays, m_reprint;

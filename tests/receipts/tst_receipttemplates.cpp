@@ -175,6 +175,15 @@ void TestReceiptTemplates::longDataLosesNoCharacter() {
     for (const QString& remark : remarks)
         QCOMPARE(remark, whole(QStringLiteral("含双早，押金退房时凭本收据退还；延迟退房请提前告知前台，"
                                               "18:00 前按半天房费结算。")));
+    // A list that grows with its guests prints each column in one size, whatever one long value needs.
+    if (!name.contains(QStringLiteral("固定"))) {
+        QHash<QString, QSet<int>> sizes;
+        for (const DisplayItem& item : r.pages[0].items)
+            if (item.type == ItemType::Text && item.objectName.startsWith(QLatin1String("mmGuest")))
+                sizes[item.objectName].insert(item.font.height);
+        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+            QVERIFY2(it.value().size() == 1, qPrintable(it.key()));
+    }
     // Nothing hangs out of its box or over another text.
     const PreparedPage& page = r.pages.first();
     QVERIFY2(reporttest::OverlappingTexts(page).isEmpty(),
