@@ -558,6 +558,7 @@ private:
         prepareStructure(page);
         m_x0 = MmToPx(page.leftMargin);
         m_y0 = MmToPx(page.topMargin);
+        readPageColumns(page);
         m_contentHeight = page.contentHeightPx();
         double reserve = 0;
         for (const Band* b : m_pageFooters)
@@ -595,6 +596,45 @@ private:
         endPage(true);
     }
 
+    // A page in columns (Columns, ColumnWidth and ColumnPositions.Text, in mm, as the designer keeps
+    // them): its bands run down one column and on at the top of the next before the page breaks.
+    void readPageColumns(const Page& page) {
+        m_columnLefts.clear();
+        m_pageColumn = 0;
+        m_pageColumnShift = 0;
+        double count = 0;
+        if (!NumberFromText(AttributeValue(page.extraAttributes, QStringLiteral("Columns")), &count) ||
+            count < 2)
+            return;
+        const int columns = std::min(int(count), 64);
+        double width = 0;
+        NumberFromText(AttributeValue(page.extraAttributes, QStringLiteral("ColumnWidth")), &width);
+        const QStringList given =
+            AttributeValue(page.extraAttributes, QStringLiteral("ColumnPositions.Text"))
+                .split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+        for (int i = 0; i < columns; ++i) {
+            double mm = i * width;
+            if (i < given.size())
+                NumberFromText(given[i], &mm);
+            m_columnLefts.append(MmToPx(std::clamp(mm, 0.0, page.paperWidth)));
+        }
+    }
+
+    // Where the page's columns start (below its titles and headers), and the next column: its column
+    // headers and reprinted headers first. False when the page has no column left.
+    bool nextPageColumn() {
+        if (m_pageColumn + 1 >= m_columnLefts.size())
+            return false;
+        m_pageColumnShift = m_columnLefts[++m_pageColumn];
+        m_y = m_pageColumnTop;
+        for (const Band* header : m_columnHeaders)
+            placeFixed(header);
+        for (const Band* header : m_reprint)
+            placeFixed(header);
+        m_bodyOnPage = false;
+        return true;
+    }
+
     static bool sameSize(const PreparedPage& prepared, const Page& page) {
         return std::abs(prepared.widthMm - page.paperWidth) < 0.01 &&
                std::abs(prepared.heightMm - page.paperHeight) < 0.01;
@@ -616,6 +656,8 @@ private:
         m_y = 0;
         m_pageGrowth = 0;
         m_columnTop = -1; // a line of columns never goes on across a page break
+        m_pageColumn = 0;
+        m_pageColumnShift = 0;
         m_bodyOnPage = false;
         if (m_restartNumbers) {
             m_pageNumber = 0;
@@ -638,6 +680,7 @@ private:
                 placeFixed(header);
         if (first && !m_tpage->titleBeforeHeader)
             printTitles();
+        m_pageColumnTop = m_y;
         for (const Band* header : m_columnHeaders)
             placeFixed(header);
         for (const Band* header : m_reprint)
@@ -710,7 +753,8 @@ private:
             return;
         if (m_y - m_pageGrowth + designHeight <= m_bottomLimit + 0.01)
             m_growthBreak = true;
-        newPage();
+        if (!nextPageColumn())
+            newPage();
     }
 
     void advance(double height, double designHeight) {
@@ -764,7 +808,7 @@ private:
         qsizetype pageItems, items;
         double y, pageGrowth, columnTop;
         bool bodyOnPage, growthBreak;
-        int pageNumber, pageInRun, bandPrints;
+        int pageNumber, pageInRun, bandPrints, pageColumn;
         qsizetype numberingStarts;
         QList<const Band*> reprint;
     };
@@ -781,6 +825,7 @@ private:
                 m_pageNumber,
                 m_pageInRun,
                 m_bandPrints,
+                m_pageColumn,
                 m_numberingStarts.size(),
                 m_reprint};
     }
@@ -800,19 +845,23 @@ private:
         m_pageInRun = at.pageInRun;
         knowPageTotal();
         m_bandPrints = at.bandPrints;
+        m_pageColumn = at.pageColumn;
+        m_pageColumnShift = m_columnLefts.isEmpty() ? 0 : m_columnLefts[m_pageColumn];
         m_reprint = at.reprint;
     }
 
     // Prints what `print` prints on one page: when it runs onto another page and something stood
-    // above it on this one, it is taken back and printed again from the top of a new page (where it
+    // above it on this one, it is taken back and printed again from the top of the page's next column
+    // or a new page (where it
     // breaks as it must if it is longer than a page). `print` starts from the same state both times.
     void keepOnOnePage(const std::function<void()>& print) {
         const Mark start = mark();
         print();
-        if (m_pageIndex == start.pageIndex || !start.bodyOnPage)
+        if ((m_pageIndex == start.pageIndex && m_pageColumn == start.pageColumn) || !start.bodyOnPage)
             return;
         rewind(start);
-        newPage();
+        if (!nextPageColumn())
+            newPage();
         print();
     }
 
@@ -1575,7 +1624,7 @@ private:
         if (m_items > buildLimits::kMaxItems)
             throw EReportError(
                 QStringLiteral("报表内容超过 %1 个对象，已停止生成。").arg(buildLimits::kMaxItems));
-        const QPointF offset(m_x0 + m_xShift, m_y0 + y);
+        const QPointF offset(m_x0 + m_pageColumnShift + m_xShift, m_y0 + y);
         for (DisplayItem item : layout.items) {
             item.rect.translate(offset);
             item.p1 += offset;
@@ -1653,10 +1702,14 @@ private:
     int m_continued = -1;
     double m_x0 = 0, m_y0 = 0, m_contentHeight = 0, m_bottomLimit = 0, m_y = 0;
     bool m_bodyOnPage = false;
-    double m_xShift = 0;      // a column's distance from the band's place
-    double m_columnTop = -1;  // top of the current line of a multi-column band; -1: none
-    double m_pageGrowth = 0;  // how much taller than designed the bands on this page came out
-    bool m_fixedForm = false; // the report pads a data band to a number of rows
+    double m_xShift = 0;         // a column's distance from the band's place
+    QList<double> m_columnLefts; // a page in columns: where each starts, from the left margin
+    int m_pageColumn = 0;        // the column of the page the bands print in
+    double m_pageColumnShift = 0;
+    double m_pageColumnTop = 0; // where the page's columns begin
+    double m_columnTop = -1;    // top of the current line of a multi-column band; -1: none
+    double m_pageGrowth = 0;    // how much taller than designed the bands on this page came out
+    bool m_fixedForm = false;   // the report pads a data band to a number of rows
     bool m_growthBreak = false;
     int m_bandPrints = 0;
     qsizetype m_items = 0;

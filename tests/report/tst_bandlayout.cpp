@@ -81,6 +81,8 @@ private slots:
     void decimalCommasInSizes();
     void chartPlaceholderOfTheChartsSize();
     void cellsOfARowGrowTogether();
+    void pageColumnsAcross_data();
+    void pageColumnsAcross();
 };
 
 void TestBandLayout::growthPushesWhatLiesBelow_data() {
@@ -512,4 +514,52 @@ void TestBandLayout::cellsOfARowGrowTogether() {
     QCOMPARE(rectOf("C").height(), grown);
     QCOMPARE(rectOf("Apart").height(), 20.0);
     QCOMPARE(rectOf("UnderA").top(), kTop + 30 + grown - 20);
+}
+
+// A page in columns: a list of cards runs down the first column, then on at the top of the next,
+// below the title, before it takes a new page; the page header spans the page.
+void TestBandLayout::pageColumnsAcross_data() {
+    QTest::addColumn<QString>("columnAttrs");
+    QTest::addColumn<QList<double>>("lefts"); // mm from the left margin
+    QTest::newRow("by width") << QStringLiteral("Columns=\"3\" ColumnWidth=\"63,33\"")
+                              << QList<double>{0, 63.33, 126.66};
+    QTest::newRow("by positions") << QStringLiteral("Columns=\"2\" ColumnWidth=\"90\" "
+                                                    "ColumnPositions.Text=\"0&#13;&#10;100\"")
+                                  << QList<double>{0, 100};
+}
+
+void TestBandLayout::pageColumnsAcross() {
+    QFETCH(QString, columnAttrs);
+    QFETCH(QList<double>, lefts);
+    auto staff = std::make_shared<TableDataSource>(QStringLiteral("Staff"), QStringList{QStringLiteral("n")});
+    const int columns = int(lefts.size());
+    for (int i = 1; i <= 4 * columns + 1; ++i)
+        staff->addRow({QString::number(i)});
+    DataSources data;
+    data.add(staff);
+    // 100 mm of content: a 20 px title, then four cards of 80 px per column.
+    const PreparedReport r =
+        build(Fr3(bandXml(QStringLiteral("TfrxPageHeader"), QStringLiteral("PH"), 0, 20, {},
+                          memo(QStringLiteral("mHead"), QStringLiteral("head"), 0, 20, {}, 600)) +
+                      bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("MD"), 40, 80,
+                              QStringLiteral("DataSetName=\"Staff\""),
+                              memo(QStringLiteral("mCard"), QStringLiteral("[Staff.\"n\"]"), 0, 80, {}, 200)),
+                  QStringLiteral("PaperWidth=\"210\" PaperHeight=\"%1\" LeftMargin=\"10\" RightMargin=\"10\" "
+                                 "TopMargin=\"10\" BottomMargin=\"10\" %2")
+                      .arg(PxToMm(20 + 4 * 80 + 5) + 20)
+                      .arg(columnAttrs)),
+              data);
+    QCOMPARE(r.pageCount(), 2);
+    const QList<const DisplayItem*> cards = r.itemsOf(0, QStringLiteral("mCard"));
+    QCOMPARE(cards.size(), 4 * columns);
+    for (int i = 0; i < cards.size(); ++i) {
+        QCOMPARE(cards[i]->text(), QString::number(i + 1));
+        QCOMPARE(cards[i]->rect.left(), MmToPx(10) + MmToPx(lefts[i / 4]));
+        QCOMPARE(cards[i]->rect.top(), kTop + 20 + (i % 4) * 80);
+    }
+    QCOMPARE(r.findItem(0, QStringLiteral("mHead"))->rect.left(), MmToPx(10));
+    const DisplayItem* last = r.findItem(1, QStringLiteral("mCard"));
+    QVERIFY(last);
+    QCOMPARE(last->text(), QString::number(4 * columns + 1));
+    QCOMPARE(last->rect.left(), MmToPx(10));
 }
