@@ -627,12 +627,17 @@ private:
             return false;
         m_pageColumnShift = m_columnLefts[++m_pageColumn];
         m_y = m_pageColumnTop;
+        placeColumnHeads();
+        return true;
+    }
+
+    // The column headers and the headers reprinted on each page, at the top of a page or column.
+    void placeColumnHeads() {
         for (const Band* header : m_columnHeaders)
             placeFixed(header);
         for (const Band* header : m_reprint)
             placeFixed(header);
         m_bodyOnPage = false;
-        return true;
     }
 
     static bool sameSize(const PreparedPage& prepared, const Page& page) {
@@ -681,11 +686,7 @@ private:
         if (first && !m_tpage->titleBeforeHeader)
             printTitles();
         m_pageColumnTop = m_y;
-        for (const Band* header : m_columnHeaders)
-            placeFixed(header);
-        for (const Band* header : m_reprint)
-            placeFixed(header);
-        m_bodyOnPage = false;
+        placeColumnHeads();
     }
 
     void printTitles() {

@@ -299,6 +299,27 @@ void TestReceiptTemplates::extremeReceiptLosesNoCharacter() {
 QTEST_MAIN(TestReceiptTemplates)
 #include "tst_receipttemplates.moc"
 
+namespace {
+
+// The sample receipt of two guests through a shipped template, one field of Main set to `value`.
+PreparedReport buildWithMainValue(const QString& name, const QString& field, const QString& value) {
+    ReportEngine engine;
+    engine.loadFromFile(reporttest::TemplatePath(name));
+    const SampleData data = MakeSampleData(2);
+    data.main->setValue(0, field, value);
+    data.addTo(engine.dataSources());
+    engine.prepareReport();
+    return engine.preparedReport();
+}
+
+// What the objects of the first lian section end with: A4（固定行数） numbers its three sections.
+QString firstSectionSuffix(const QString& name) {
+    return name.startsWith(QLatin1String("A4")) && name.contains(QStringLiteral("固定")) ? QStringLiteral("1")
+                                                                                         : QString();
+}
+
+} // namespace
+
 // Every shipped template has the guest's signature line; a deposit prints with ￥, an empty one
 // prints nothing at all (not a lone ￥).
 void TestReceiptTemplates::signLineAndDeposit_data() {
@@ -316,16 +337,9 @@ void TestReceiptTemplates::signLineAndDeposit() {
     QFETCH(QString, name);
     QFETCH(QString, deposit);
     QFETCH(QString, printed);
-    ReportEngine engine;
-    engine.loadFromFile(reporttest::TemplatePath(name));
-    const SampleData data = MakeSampleData(2);
-    QVERIFY(data.main->setValue(0, QStringLiteral("Deposit"), deposit));
-    data.addTo(engine.dataSources());
-    engine.prepareReport();
-    const PreparedReport& r = engine.preparedReport();
+    const PreparedReport r = buildWithMainValue(name, QStringLiteral("Deposit"), deposit);
     QCOMPARE(r.pageCount(), 1);
-    const bool threeSections = name.startsWith(QLatin1String("A4")) && name.contains(QStringLiteral("固定"));
-    const QString sfx = threeSections ? QStringLiteral("1") : QString();
+    const QString sfx = firstSectionSuffix(name);
     const DisplayItem* label = r.findItem(0, QStringLiteral("mmSignLabel") + sfx);
     QVERIFY(label);
     QCOMPARE(label->text(), QStringLiteral("宾客签名"));
@@ -352,15 +366,8 @@ void TestReceiptTemplates::roomRowIsOneHeight_data() {
 void TestReceiptTemplates::roomRowIsOneHeight() {
     QFETCH(QString, name);
     QFETCH(QString, room);
-    ReportEngine engine;
-    engine.loadFromFile(reporttest::TemplatePath(name));
-    const SampleData data = MakeSampleData(2);
-    QVERIFY(data.main->setValue(0, QStringLiteral("RoomNo"), room));
-    data.addTo(engine.dataSources());
-    engine.prepareReport();
-    const PreparedReport& r = engine.preparedReport();
-    const bool threeSections = name.startsWith(QLatin1String("A4")) && name.contains(QStringLiteral("固定"));
-    const QString sfx = threeSections ? QStringLiteral("1") : QString();
+    const PreparedReport r = buildWithMainValue(name, QStringLiteral("RoomNo"), room);
+    const QString sfx = firstSectionSuffix(name);
     const DisplayItem* roomItem = r.findItem(0, QStringLiteral("mmRoomNo") + sfx);
     QVERIFY(roomItem);
     QCOMPARE(roomItem->text().remove(QLatin1Char('\n')).remove(QStringLiteral("…")).isEmpty(), false);
@@ -419,9 +426,8 @@ void TestReceiptTemplates::chargeTimesDays() {
     data.main = main;
     data.addTo(engine.dataSources());
     engine.prepareReport();
-    const bool threeSections = name.startsWith(QLatin1String("A4")) && name.contains(QStringLiteral("固定"));
     const DisplayItem* item =
-        engine.preparedReport().findItem(0, QStringLiteral("mmTotalBig") + (threeSections ? "1" : ""));
+        engine.preparedReport().findItem(0, QStringLiteral("mmTotalBig") + firstSectionSuffix(name));
     QVERIFY(item);
     QCOMPARE(item->text().remove(QLatin1Char('\n')), printed);
     QVERIFY(item->fullText.isEmpty()); // whole, not cut
