@@ -186,8 +186,9 @@ private slots:
         QTest::addColumn<QStringList>("boxes"); // TotalBig9 … TotalBig1 as printed
         const QStringList digits{u"叁"_s, u"陆"_s, u"零"_s};
         const QStringList usual = QStringList{u"⊗"_s, u"⊗"_s, u"⊗"_s, u"⊗"_s, u"⊗"_s, u"￥"_s} + digits;
-        for (const char* name : {"三等分（固定行数）", "三等分（自适应行数）", "二等分（固定行数）",
-                                 "二等分（自适应行数）", "A4纸张（自适应行数）", "三等分无明细"})
+        for (const char* name :
+             {"三等分（固定行数）", "三等分（自适应行数）", "二等分（固定行数）", "二等分（自适应行数）",
+              "A4纸张（固定行数）", "A4纸张（自适应行数）", "三等分无明细"})
             QTest::addRow("default, %s", name) << QString() << QString::fromUtf8(name) << usual;
         QTest::newRow("0: ⊗ and ￥") << u"0"_s << kThird << usual;
         QTest::newRow("1: ⊗ only") << u"1"_s << kThird
@@ -204,11 +205,13 @@ private slots:
             IniHelper::WriteIniString(u"Main"_s, u"CapitalBoxMark"_s, setting);
         report::ReportEngine engine;
         ReceiptPrinting::BuildReceiptReport(engine, "A1612130007", templateName);
+        // A4（固定行数） numbers the boxes of its first section mmTotalBig91 … mmTotalBig11.
+        const QString section = templateName == kA4AllLians ? u"1"_s : QString();
         QStringList printed;
         for (int place = 9; place >= 1; --place) {
-            const report::DisplayItem* item =
-                engine.preparedReport().findItem(0, QStringLiteral("mmTotalBig%1").arg(place));
-            QVERIFY2(item, qPrintable(QStringLiteral("mmTotalBig%1").arg(place)));
+            const QString name = QStringLiteral("mmTotalBig%1").arg(place) + section;
+            const report::DisplayItem* item = engine.preparedReport().findItem(0, name);
+            QVERIFY2(item, qPrintable(name));
             printed << item->text();
         }
         QCOMPARE(printed, boxes);
