@@ -80,6 +80,9 @@ inline const Key<bool> MaskIDCardOnPrint{kMain, QStringLiteral("isMaskIDCardOnPr
 // How the total is written in capitals (MyHelper::CapitalsForm): 0 every digit with its unit, 1 as
 // accountants write it. The boxed single characters always follow every digit.
 inline const Key<int> TotalBigForm{kMain, QStringLiteral("TotalBigForm"), 0};
+// What the capital boxes left of the total's first digit print: 0 ⊗ with ￥ next to the digit,
+// 1 ⊗ only, 2 ￥ only, 3 nothing.
+inline const Key<int> CapitalBoxMark{kMain, QStringLiteral("CapitalBoxMark"), 0};
 
 // How many years guests' phone, identity number, plate and address are kept on a receipt.
 inline const Key<int> GuestDataRetentionYears{kMain, QStringLiteral("GuestDataRetentionYears"), 3};

@@ -46,16 +46,16 @@ bool SaveBaseSettings(const BaseSettings& settings) {
 namespace {
 QString lianText(const PrintSettings& settings) {
     auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    return AuditTrail::Compact(
-        {{QStringLiteral("isOnePaperOneLian"), flag(settings.onePaperOneLian)},
-         {QStringLiteral("PrintCopies"), settings.copiesText},
-         {QStringLiteral("isLian2"), flag(settings.lian2)},
-         {QStringLiteral("isLian3"), flag(settings.lian3)},
-         {QStringLiteral("Lian1"), settings.shownCaption(1)},
-         {QStringLiteral("Lian2"), settings.shownCaption(2)},
-         {QStringLiteral("Lian3"), settings.shownCaption(3)},
-         {QStringLiteral("isMaskIDCardOnPrint"), flag(settings.maskIDCard)},
-         {QStringLiteral("TotalBigForm"), QString::number(int(settings.totalBigForm))}});
+    return AuditTrail::Compact({{QStringLiteral("isOnePaperOneLian"), flag(settings.onePaperOneLian)},
+                                {QStringLiteral("PrintCopies"), settings.copiesText},
+                                {QStringLiteral("isLian2"), flag(settings.lian2)},
+                                {QStringLiteral("isLian3"), flag(settings.lian3)},
+                                {QStringLiteral("Lian1"), settings.shownCaption(1)},
+                                {QStringLiteral("Lian2"), settings.shownCaption(2)},
+                                {QStringLiteral("Lian3"), settings.shownCaption(3)},
+                                {QStringLiteral("isMaskIDCardOnPrint"), flag(settings.maskIDCard)},
+                                {QStringLiteral("TotalBigForm"), QString::number(int(settings.totalBigForm))},
+                                {QStringLiteral("CapitalBoxMark"), QString::number(int(settings.boxMark))}});
 }
 } // namespace
 
@@ -70,6 +70,7 @@ void SaveLianSettings(const PrintSettings& settings) {
     Settings::Write(Settings::Lian3Caption, settings.shownCaption(3));
     Settings::Write(Settings::MaskIDCardOnPrint, settings.maskIDCard);
     Settings::Write(Settings::TotalBigForm, int(settings.totalBigForm));
+    Settings::Write(Settings::CapitalBoxMark, int(settings.boxMark));
     // These keys live in Config.ini, which no database transaction covers: their row of the trail is
     // written on its own, once the file has been saved, and only when a value really changed.
     const QString after = lianText(PrintSettings::Read());

@@ -75,6 +75,9 @@ void TfrmPrintSetting::LoadPrintSettings() {
     ui->edtLian3->setText(lians.shownCaption(3));
     ui->chkMaskIDCard->setChecked(lians.maskIDCard);
     ui->cbbTotalBigForm->setCurrentIndex(int(lians.totalBigForm));
+    ui->cbbCapitalBoxMark->clear();
+    ui->cbbCapitalBoxMark->addItems(PrintSettings::BoxMarkChoices());
+    ui->cbbCapitalBoxMark->setCurrentIndex(int(lians.boxMark));
     chkLianClick();
 
     const std::optional<PrintSettingStore::BaseSettings> base = PrintSettingStore::ReadBaseSettings();
@@ -135,6 +138,7 @@ void TfrmPrintSetting::btnSaveLianClick() {
     lians.captions[2] = ui->edtLian3->text();
     lians.maskIDCard = ui->chkMaskIDCard->isChecked();
     lians.totalBigForm = MyHelper::CapitalsForm(ui->cbbTotalBigForm->currentIndex());
+    lians.boxMark = PrintSettings::BoxMark(std::max(0, ui->cbbCapitalBoxMark->currentIndex()));
     PrintSettingStore::SaveLianSettings(lians);
     ShowSaveResult(true);
 }

@@ -25,6 +25,9 @@ PrintSettings PrintSettings::Read() {
             settings.captions[i] = caption;
     settings.maskIDCard = Settings::Read(Settings::MaskIDCardOnPrint);
     settings.totalBigForm = ReadTotalBigForm();
+    // A value this build does not know prints the usual marks.
+    const int mark = Settings::Read(Settings::CapitalBoxMark);
+    settings.boxMark = mark >= 0 && mark <= int(BoxMark::Blank) ? BoxMark(mark) : BoxMark::CrossAndYuan;
     return settings;
 }
 
@@ -47,4 +50,9 @@ QString PrintSettings::printedCaption(int lian) const {
 QString PrintSettings::shownCaption(int lian) const {
     static const char16_t* const defaults[] = {u"①存根联", u"②客户联", u"③财务联"};
     return captionOr(captions[lian - 1], defaults[lian - 1]);
+}
+
+QStringList PrintSettings::BoxMarkChoices() {
+    return {QStringLiteral("⊗ 和 ￥"), QStringLiteral("仅 ⊗"), QStringLiteral("仅 ￥"),
+            QStringLiteral("空白")};
 }

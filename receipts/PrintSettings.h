@@ -4,6 +4,7 @@
 #include "values/MoneyText.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct PrintSettings {
@@ -14,6 +15,9 @@ struct PrintSettings {
     std::optional<QString> captions[3]; // as stored; nothing when the key is missing
     bool maskIDCard = false;            // guests' identity numbers printed masked
     MyHelper::CapitalsForm totalBigForm = MyHelper::CapitalsForm::EveryDigit;
+    // What the unused capital boxes left of the total's first digit print (CapitalBoxMark).
+    enum class BoxMark { CrossAndYuan, Cross, Yuan, Blank };
+    BoxMark boxMark = BoxMark::CrossAndYuan;
 
     static PrintSettings Read();
     // The capitals form alone, for the editor that writes it at every keystroke.
@@ -23,4 +27,6 @@ struct PrintSettings {
     // Lian 1 to 3 as printed and as the window shows it.
     QString printedCaption(int lian) const;
     QString shownCaption(int lian) const;
+    // The choices of the box-mark list, in the order of BoxMark.
+    static QStringList BoxMarkChoices();
 };

@@ -3,6 +3,7 @@
 // (lower half, grpHistory), with the flows that save, change, delete and reopen receipts.
 // The statements live in ReceiptStore and ReceiptLists; this class reads and fills the controls.
 #include "receipts/CardGuestLine.h"
+#include "receipts/ReceiptPrinting.h"
 #include "receipts/ReceiptStore.h"
 #include "receipts/RoomLookup.h"
 
@@ -115,7 +116,7 @@ private:
     // The add flow: the number stored, empty when nothing was (a refused save, or a save already running).
     QString AddReceipt();
     // The nine capital boxes of a printed receipt hold at most 9 999 999.99.
-    static constexpr double kTotalLimit = 10000000.0;
+    static constexpr double kTotalLimit = ReceiptPrinting::kTotalLimit;
     bool TotalFitsTheReceipt() const;
     // Refuses a nameless guest line with data and a check-out before the check-in, asks about a receipt
     // without room and guests (default No) and about days that differ from the nights (default Yes).

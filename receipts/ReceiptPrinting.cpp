@@ -6,12 +6,18 @@
 #include "receipts/ReceiptPrintStore.h"
 #include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
+#include "report/ReportError.h"
 #include "values/Money.h"
 
 #include <QFile>
+#include <QLocale>
+#include <cmath>
 
 namespace ReceiptPrinting {
 namespace {
+
+using ReceiptTemplate::kLianPrefix;
+using ReceiptTemplate::kReservedCount;
 
 // The rows of an open query as a report data source; a query that stayed closed throws here. The
 // values of the column named masked (letter case ignored) go in masked.
@@ -50,11 +56,20 @@ void fillPictures(report::ReportEngine& engine, const QString& prefix, const QSt
     }
 }
 
+// Lian i's caption goes into mmLian<i> and into every text named mmLian<i>_… (the same caption
+// again, such as a continuation page's header).
 void writeLianCaptions(report::ReportEngine& engine, const QString& one, const QString& two,
                        const QString& three) {
-    const QString captions[ReceiptTemplate::kReservedCount] = {one, two, three};
-    for (int i = 0; i < ReceiptTemplate::kReservedCount; ++i)
-        engine.setMemoText(ReceiptTemplate::kLianPrefix + QString::number(i + 1), captions[i]);
+    const QString captions[kReservedCount] = {one, two, three};
+    for (int i = 0; i < kReservedCount; ++i) {
+        const QString name = kLianPrefix + QString::number(i + 1);
+        engine.setMemoText(name, captions[i]);
+        for (report::Page& page : engine.report().pages)
+            for (report::Band& band : page.bands)
+                for (report::ReportObject& o : band.objects)
+                    if (o.kind == report::ObjectKind::Memo && o.name.startsWith(name + QLatin1Char('_')))
+                        o.text = captions[i];
+    }
 }
 
 // Every lian object carries this lian's caption: one full run of the template per lian.
@@ -71,6 +86,58 @@ void writeTotalBig(report::TableDataSource& main, MyHelper::CapitalsForm form) {
         const double stored = main.value(row, main.fieldIndex(QStringLiteral("Total"))).toDouble(&number);
         if (const std::optional<Money> total = number ? Money::tryFromDouble(stored) : std::nullopt)
             main.setValue(row, QStringLiteral("TotalBig"), total->capitals(form));
+    }
+}
+
+// The capital boxes left of the total's first digit are what a forger would fill: ⊗ closes each
+// of them, ￥ stands next to the first digit, as the print settings choose.
+void markCapitalBoxes(report::TableDataSource& main, PrintSettings::BoxMark mark) {
+    using Mark = PrintSettings::BoxMark;
+    if (main.rowCount() == 0 || mark == Mark::Blank)
+        return;
+    const auto place = [](int n) { return QStringLiteral("TotalBig%1").arg(n); };
+    int first = 0; // the highest place that holds a digit
+    for (int n = kCapitalBoxes; n >= 1 && first == 0; --n)
+        if (!firstRowField(main, place(n)).trimmed().isEmpty())
+            first = n;
+    if (first == 0)
+        return;
+    for (int n = first + 1; n <= kCapitalBoxes; ++n) {
+        const bool yuanBox = n == first + 1 && mark != Mark::Cross;
+        if (yuanBox)
+            main.setValue(0, place(n), QStringLiteral("￥"));
+        else if (mark != Mark::Yuan)
+            main.setValue(0, place(n), QStringLiteral("⊗"));
+    }
+}
+
+// A total the boxes cannot hold would print a wrong amount: refused as the editor refuses to save it.
+void refuseTotalTooLarge(const report::TableDataSource& main) {
+    const QString total = firstRowField(main, QStringLiteral("Total")).trimmed();
+    bool ok = false;
+    const double amount = QLocale::c().toDouble(total, &ok);
+    if (ok && std::abs(amount) >= kTotalLimit)
+        throw report::EReportError(QStringLiteral("合计金额“%1”太大：收据的大写金额最多只能写到9999999.99元，"
+                                                  "不能打印。请先改正这张收据的金额。")
+                                       .arg(total));
+}
+
+// A template that holds every lian's section (mmLian2, mmLian3 …) printed one paper per lian
+// keeps its first section only: each run is then one lian, on its own paper.
+void keepFirstLianSection(report::ReportEngine& engine) {
+    for (report::Page& page : engine.report().pages) {
+        bool later = false;
+        for (int index : page.bandOrder()) {
+            report::Band& band = page.bands[index];
+            for (int lian = 2; lian <= kReservedCount && !later; ++lian)
+                later = band.indexOfObject(kLianPrefix + QString::number(lian)) >= 0;
+            using report::BandKind;
+            const bool pageBand = band.kind == BandKind::PageHeader || band.kind == BandKind::PageFooter ||
+                                  band.kind == BandKind::Overlay || band.kind == BandKind::ColumnHeader ||
+                                  band.kind == BandKind::ColumnFooter;
+            if (later && !pageBand)
+                band.visible = false;
+        }
     }
 }
 
@@ -93,6 +160,8 @@ void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, 
     ResultSet receiptRow;
     ReceiptPrintStore::ReadReceiptRow(receiptRow, receiptNO);
     const auto main = dataSourceFrom(kMain, receiptRow);
+    refuseTotalTooLarge(*main);
+    markCapitalBoxes(*main, lians.boxMark);
     writeTotalBig(*main, lians.totalBigForm);
     engine.addDataSource(main);
 
@@ -110,6 +179,7 @@ void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, 
         return;
     }
     // One full run of the template per lian, every lian object carrying that lian's caption.
+    keepFirstLianSection(engine);
     writeLianCaption(engine, lians.printedCaption(1));
     engine.prepareReport(report::AppendMode::Replace);
     if (lians.lian2) {

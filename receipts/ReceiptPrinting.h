@@ -9,10 +9,16 @@ class ReportEngine;
 
 namespace ReceiptPrinting {
 
+// The capital boxes TotalBig9 … TotalBig1 reach from 佰万 down to 分: a total of this or more
+// cannot be written in them.
+inline constexpr int kCapitalBoxes = 9;
+inline constexpr double kTotalLimit = 10000000.0;
+
 // Clears the engine, loads Data/Template/<templateName>.fr3 (a missing file leaves the report
 // empty, without a message), binds Setting, Main and Detail for the receipt, fills the logo,
-// QR-code and lian objects and prepares the pages of every lian. Database and picture errors
-// throw and reach the general error display.
+// QR-code and lian objects, marks the capital boxes left of the total's first digit, and prepares
+// the pages of every lian. Database and picture errors, and a total too large for the capital
+// boxes, throw and reach the general error display.
 void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, const QString& templateName);
 
 } // namespace ReceiptPrinting

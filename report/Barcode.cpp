@@ -2,6 +2,7 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace report {
@@ -76,7 +77,12 @@ QString WithCheckDigit(const QString& name, const QString& data) {
     return digits + QChar(u'0' + (10 - sum % 10) % 10);
 }
 
-BarcodeSymbol EncodeBarcode(const QString& name, const QString& given) {
+bool IsRetailBarcode(const QString& name) {
+    const int symbology = barType(name).symbology;
+    return IsKnownBarcodeType(name) && (symbology == BARCODE_EANX || symbology == BARCODE_UPCA);
+}
+
+BarcodeSymbol EncodeBarcode(const QString& name, const QString& given, bool retailDigits) {
     const QString data = WithCheckDigit(name, given);
     BarcodeSymbol result;
     const BarType& type = barType(name);
@@ -92,10 +98,18 @@ BarcodeSymbol EncodeBarcode(const QString& name, const QString& given) {
     }
     symbol->symbology = type.symbology;
     symbol->input_mode = UNICODE_MODE;
-    symbol->show_hrt = 0; // the human-readable text is drawn by the painter in the object's font
+    // Other codes' text is drawn by the painter in a line below the bars; a retail code's digits
+    // stand where its standard layout puts them, which the library knows.
+    const bool digits = retailDigits && IsRetailBarcode(name);
+    symbol->show_hrt = digits ? 1 : 0;
     if (type.symbology == BARCODE_QRCODE)
         symbol->option_1 = 2; // error correction level M
-    const QByteArray utf8 = data.toUtf8();
+    // The library tells EAN-8 from EAN-13 by the digits before the check digit, which it adds itself
+    // (the same one: WithCheckDigit put it right); given with it, an EAN-8 came out as an EAN-13.
+    const bool ean = type.symbology == BARCODE_EANX && (data.size() == 8 || data.size() == 13) &&
+                     std::all_of(data.begin(), data.end(),
+                                 [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    const QByteArray utf8 = (ean ? data.left(data.size() - 1) : data).toUtf8();
     const int encoded = ZBarcode_Encode(
         symbol.get(), reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()));
     if (encoded >= ZINT_ERROR || ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector) {
@@ -108,6 +122,17 @@ BarcodeSymbol EncodeBarcode(const QString& name, const QString& given) {
     for (const zint_vector_rect* r = symbol->vector->rectangles; r; r = r->next)
         if (r->colour == -1 || r->colour == 7) // foreground or black
             result.bars.append(QRectF(r->x, r->y, r->width, r->height));
+    for (const zint_vector_string* t = symbol->vector->strings; t && digits; t = t->next) {
+        const QString text =
+            QString::fromUtf8(reinterpret_cast<const char*>(t->text), t->length).remove(QLatin1Char('\0'));
+        if (text.trimmed().isEmpty())
+            continue;
+        // The library places a string by its start, middle or end; the painter takes its middle.
+        const double middle = t->halign == 1   ? t->x + t->width / 2
+                              : t->halign == 2 ? t->x - t->width / 2
+                                               : t->x;
+        result.digits.append({QPointF(middle, t->y), t->fsize, text});
+    }
     if (result.bars.isEmpty())
         result.error = QStringLiteral("无法生成条码");
     return result;

@@ -255,11 +255,8 @@ private:
     }
 
     double number(const QString& owner, const QString& attr, const QString& value, double min, double max) {
-        QString text = value.trimmed();
-        text.replace(QLatin1Char(','), QLatin1Char('.')); // templates saved under a comma locale
-        bool ok = false;
-        const double v = QLocale::c().toDouble(text, &ok);
-        if (!ok || !std::isfinite(v))
+        double v = 0;
+        if (!NumberFromText(value, &v))
             badValue(owner, attr, value, QStringLiteral("不是数字"));
         if (v < min || v > max)
             badValue(owner, attr, value, QStringLiteral("超出范围 %1 … %2").arg(min).arg(max));
@@ -507,7 +504,11 @@ private:
         if (element.startsWith(QLatin1String("Tfrx")) && element.endsWith(QLatin1String("View")) &&
             !m_reportedKinds.contains(element)) {
             m_reportedKinds.insert(element);
-            warn(QStringLiteral("不支持的对象类型 %1：保留在模板中，但不打印。").arg(element));
+            if (element == QLatin1String("TfrxChartView"))
+                warn(QStringLiteral("图表（%1）不能绘制：保留在模板中，打印为“图表未显示”的方框。")
+                         .arg(element));
+            else
+                warn(QStringLiteral("不支持的对象类型 %1：保留在模板中，但不打印。").arg(element));
         }
     }
 
@@ -1218,9 +1219,9 @@ Report ReadFr3(const QByteArray& xml, QStringList* warnings, ReadWork* work) {
 namespace {
 
 double sizeOf(const XmlElement& e, const QString& name) {
-    bool ok = false;
-    const double v = AttributeValue(e.attributes, name).toDouble(&ok);
-    return ok && std::isfinite(v) ? std::clamp(v, 0.0, limits::kMaxCoordinate) : 0;
+    double v = 0;
+    return NumberFromText(AttributeValue(e.attributes, name), &v) ? std::clamp(v, 0.0, limits::kMaxCoordinate)
+                                                                  : 0;
 }
 
 int spanOf(const XmlElement& cell, const QString& name, int room) {

@@ -132,18 +132,42 @@ bool ShrinkIntoBox(const QString& text, const ReportObject& o, int floorPx, Font
 
 } // namespace
 
-TextLines FitTextLines(const QString& text, const ReportObject& o, FontSpec* usedFont) {
+namespace {
+
+// The last line kept of a cut text, shortened until "…" after it fits the width.
+QString WithEllipsis(const QString& line, const FontSpec& font, double width) {
+    const QFontMetricsF& metrics = fontEntry(font).metrics;
+    const QString ellipsis = QStringLiteral("…");
+    QString kept = line;
+    while (!kept.isEmpty() && metrics.horizontalAdvance(kept + ellipsis) > width + 0.01)
+        kept.chop(kept.size() >= 2 && kept.at(kept.size() - 1).isLowSurrogate() ? 2 : 1);
+    return rightTrimmed(kept) + ellipsis;
+}
+
+} // namespace
+
+TextLines FitTextLines(const QString& text, const ReportObject& o, FontSpec* usedFont, bool* cut) {
     *usedFont = o.font;
+    if (cut)
+        *cut = false;
     TextLines lines;
     if (o.shrinkToFit && ShrinkIntoBox(text, o, kShrinkFloorPx, usedFont, &lines))
         return lines;
     // Past the floor (or without shrinking): the lines that fit, so whatever is lost is the end.
     const double available = std::max(0.0, o.height - 2 * o.gapY);
-    lines =
-        LayoutTextLines(text, *usedFont, o.width - 2 * o.gapX, o.wordWrap || o.shrinkToFit, o.lineSpacing);
+    const double width = o.width - 2 * o.gapX;
+    lines = LayoutTextLines(text, *usedFont, width, o.wordWrap || o.shrinkToFit, o.lineSpacing);
     const int fit = LinesThatFit(lines, available);
+    const bool lost = fit < lines.lines.size() ||
+                      (!lines.lines.isEmpty() && WidestLine(lines.lines, *usedFont) > width + 0.01);
     lines.lines = lines.lines.mid(0, fit);
     lines.endsParagraph = lines.endsParagraph.mid(0, fit);
+    // A text meant to show whole says visibly that it does not.
+    if (o.shrinkToFit && lost && !lines.lines.isEmpty()) {
+        lines.lines.last() = WithEllipsis(lines.lines.last(), *usedFont, width);
+        if (cut)
+            *cut = true;
+    }
     return lines;
 }
 
@@ -357,19 +381,15 @@ struct Squeeze {
     int floorPx = kReadableFloorPx; // what a growing shrink-to-fit text goes down to
     double blankKept = 1;           // the share of a band's blank strips kept
     bool tightLines = false;        // wrapped lines of a grown text 1.2 character heights apart
+    bool cut = false;               // shrink-to-fit texts keep their boxes, cut with "…" at the end
 };
-// Each text size from the readable one down, first with the blanks as designed, then pressed.
+// First with the blanks as designed, then pressed.
+// Texts never go below the readable size: a form still too full keeps its boxes and cuts.
 constexpr Squeeze kSqueezes[] = {
     {kReadableFloorPx, 1, false},
     {kReadableFloorPx, 0.5, true},
     {kReadableFloorPx, 0.2, true},
-    {7, 1, false},
-    {7, 0.5, true},
-    {7, 0.2, true},
-    {6, 1, false},
-    {6, 0.5, true},
-    {6, 0.2, true},
-    {5, 0.2, true},
+    {kReadableFloorPx, 0.2, true, true},
 };
 
 class Builder {
@@ -538,6 +558,7 @@ private:
         prepareStructure(page);
         m_x0 = MmToPx(page.leftMargin);
         m_y0 = MmToPx(page.topMargin);
+        readPageColumns(page);
         m_contentHeight = page.contentHeightPx();
         double reserve = 0;
         for (const Band* b : m_pageFooters)
@@ -575,6 +596,50 @@ private:
         endPage(true);
     }
 
+    // A page in columns (Columns, ColumnWidth and ColumnPositions.Text, in mm, as the designer keeps
+    // them): its bands run down one column and on at the top of the next before the page breaks.
+    void readPageColumns(const Page& page) {
+        m_columnLefts.clear();
+        m_pageColumn = 0;
+        m_pageColumnShift = 0;
+        double count = 0;
+        if (!NumberFromText(AttributeValue(page.extraAttributes, QStringLiteral("Columns")), &count) ||
+            count < 2)
+            return;
+        const int columns = std::min(int(count), 64);
+        double width = 0;
+        NumberFromText(AttributeValue(page.extraAttributes, QStringLiteral("ColumnWidth")), &width);
+        const QStringList given =
+            AttributeValue(page.extraAttributes, QStringLiteral("ColumnPositions.Text"))
+                .split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+        for (int i = 0; i < columns; ++i) {
+            double mm = i * width;
+            if (i < given.size())
+                NumberFromText(given[i], &mm);
+            m_columnLefts.append(MmToPx(std::clamp(mm, 0.0, page.paperWidth)));
+        }
+    }
+
+    // Where the page's columns start (below its titles and headers), and the next column: its column
+    // headers and reprinted headers first. False when the page has no column left.
+    bool nextPageColumn() {
+        if (m_pageColumn + 1 >= m_columnLefts.size())
+            return false;
+        m_pageColumnShift = m_columnLefts[++m_pageColumn];
+        m_y = m_pageColumnTop;
+        placeColumnHeads();
+        return true;
+    }
+
+    // The column headers and the headers reprinted on each page, at the top of a page or column.
+    void placeColumnHeads() {
+        for (const Band* header : m_columnHeaders)
+            placeFixed(header);
+        for (const Band* header : m_reprint)
+            placeFixed(header);
+        m_bodyOnPage = false;
+    }
+
     static bool sameSize(const PreparedPage& prepared, const Page& page) {
         return std::abs(prepared.widthMm - page.paperWidth) < 0.01 &&
                std::abs(prepared.heightMm - page.paperHeight) < 0.01;
@@ -596,6 +661,8 @@ private:
         m_y = 0;
         m_pageGrowth = 0;
         m_columnTop = -1; // a line of columns never goes on across a page break
+        m_pageColumn = 0;
+        m_pageColumnShift = 0;
         m_bodyOnPage = false;
         if (m_restartNumbers) {
             m_pageNumber = 0;
@@ -618,11 +685,8 @@ private:
                 placeFixed(header);
         if (first && !m_tpage->titleBeforeHeader)
             printTitles();
-        for (const Band* header : m_columnHeaders)
-            placeFixed(header);
-        for (const Band* header : m_reprint)
-            placeFixed(header);
-        m_bodyOnPage = false;
+        m_pageColumnTop = m_y;
+        placeColumnHeads();
     }
 
     void printTitles() {
@@ -690,7 +754,8 @@ private:
             return;
         if (m_y - m_pageGrowth + designHeight <= m_bottomLimit + 0.01)
             m_growthBreak = true;
-        newPage();
+        if (!nextPageColumn())
+            newPage();
     }
 
     void advance(double height, double designHeight) {
@@ -744,7 +809,7 @@ private:
         qsizetype pageItems, items;
         double y, pageGrowth, columnTop;
         bool bodyOnPage, growthBreak;
-        int pageNumber, pageInRun, bandPrints;
+        int pageNumber, pageInRun, bandPrints, pageColumn;
         qsizetype numberingStarts;
         QList<const Band*> reprint;
     };
@@ -761,6 +826,7 @@ private:
                 m_pageNumber,
                 m_pageInRun,
                 m_bandPrints,
+                m_pageColumn,
                 m_numberingStarts.size(),
                 m_reprint};
     }
@@ -780,19 +846,23 @@ private:
         m_pageInRun = at.pageInRun;
         knowPageTotal();
         m_bandPrints = at.bandPrints;
+        m_pageColumn = at.pageColumn;
+        m_pageColumnShift = m_columnLefts.isEmpty() ? 0 : m_columnLefts[m_pageColumn];
         m_reprint = at.reprint;
     }
 
     // Prints what `print` prints on one page: when it runs onto another page and something stood
-    // above it on this one, it is taken back and printed again from the top of a new page (where it
+    // above it on this one, it is taken back and printed again from the top of the page's next column
+    // or a new page (where it
     // breaks as it must if it is longer than a page). `print` starts from the same state both times.
     void keepOnOnePage(const std::function<void()>& print) {
         const Mark start = mark();
         print();
-        if (m_pageIndex == start.pageIndex || !start.bodyOnPage)
+        if ((m_pageIndex == start.pageIndex && m_pageColumn == start.pageColumn) || !start.bodyOnPage)
             return;
         rewind(start);
-        newPage();
+        if (!nextPageColumn())
+            newPage();
         print();
     }
 
@@ -911,6 +981,8 @@ private:
         const int savedRow = m_context.row(source);
 
         const QList<int> shown = shownRows(band, source, rows);
+        if (!m_fixedForm)
+            settleColumnSizes(band, source, shown);
         m_context.setRow(source, savedRow);
         const int count = int(shown.size());
         const auto printHeader = [&] {
@@ -971,6 +1043,29 @@ private:
             m_reprint.removeAll(node.header);
         m_context.setRow(source, savedRow);
         m_context.line = savedLine;
+    }
+
+    // A list that grows with its rows prints a shrink-to-fit column in one size: the smallest any of
+    // its rows needs, so that one long name does not print smaller than the names around it.
+    void settleColumnSizes(const Band& band, const DataSource* source, const QList<int>& shown) {
+        if (!band.stretched)
+            return;
+        for (const ReportObject& o : objectsOf(band).objects) {
+            if (o.kind != ObjectKind::Memo || !o.shrinkToFit || o.allowHtml ||
+                o.stretchMode == StretchMode::DontStretch || !o.visible)
+                continue;
+            int size = std::abs(o.font.height);
+            for (int i = 0; i < shown.size() && size > m_squeeze.floorPx; ++i) {
+                tick();
+                m_context.setRow(source, shown[i]);
+                m_context.line = i + 1;
+                FontSpec used;
+                bool fits = false;
+                GrowTextLines(memoText(o, &band), o, m_squeeze.floorPx, &used, &fits);
+                size = std::min(size, std::abs(used.height));
+            }
+            m_columnSize.insert(&o, size);
+        }
     }
 
     // One printed row of a data band (line counts the printed rows): the group bands its values open and
@@ -1080,6 +1175,10 @@ private:
                                         const FontSpec& font) {
         ObjectsWithTables all{objects, {}};
         for (const XmlElement& e : elements) {
+            if (e.name == QLatin1String("TfrxChartView")) {
+                all.objects.append(chartPlaceholder(e));
+                continue;
+            }
             if (e.name != QLatin1String("TfrxTableObject"))
                 continue;
             ObjectsWithTables::Table table{all.objects.size(), TableCells(e, font)};
@@ -1089,6 +1188,22 @@ private:
             all.tables.append(std::move(table));
         }
         return all;
+    }
+    // A chart we do not draw keeps its place on the page: a framed box of its size that says so.
+    static ReportObject chartPlaceholder(const XmlElement& chart) {
+        const auto number = [&chart](const char* name) {
+            double v = 0;
+            return NumberFromText(AttributeValue(chart.attributes, QLatin1String(name)), &v) ? v : 0.0;
+        };
+        ReportObject o = ReportObject::makeMemo(
+            AttributeValue(chart.attributes, QStringLiteral("Name")), number("Left"), number("Top"),
+            std::max(0.0, number("Width")), std::max(0.0, number("Height")), QStringLiteral("图表未显示"));
+        o.allowExpressions = false;
+        o.frame.sides = kFrameAll;
+        o.hAlign = HAlign::Center;
+        o.vAlign = VAlign::Center;
+        o.font.color = 0x808080;
+        return o;
     }
     const ObjectsWithTables& objectsOf(const Band& band) const { return *m_withTables.constFind(&band); }
 
@@ -1141,6 +1256,7 @@ private:
         QList<QList<TextRun>> lineRuns; // styled stretches of each line of an HTML text
         QString barcodeData;            // what a barcode encodes
         qint64 fillColor = kColorNone;  // a highlight's fill replaces the object's
+        QString fullText;               // a text cut with "…": all of it
         qsizetype index = 0;            // the object's place among those laid out
         int table = -1;                 // the table a cell belongs to
     };
@@ -1225,13 +1341,24 @@ private:
         }
         const ReportObject& measured = styled ? *styled : o;
         TextLines lines;
-        if (!grows)
-            lines = FitTextLines(text, measured, &p.font);
-        else if (o.shrinkToFit)
+        bool cut = false;
+        if (!grows || (o.shrinkToFit && m_squeeze.cut)) {
+            lines = FitTextLines(text, measured, &p.font, &cut);
+            *fitsBox = true;
+        } else if (const auto column = m_columnSize.constFind(&o);
+                   o.shrinkToFit && column != m_columnSize.cend()) {
+            // The column's one size, wrapped and grown as far as the text needs.
+            p.font.height = -*column;
+            const double width = o.width - 2 * o.gapX;
+            lines = LayoutTextLines(text, p.font, width, true, o.lineSpacing);
+            *fitsBox = lines.blockHeight() <= std::max(0.0, o.height - 2 * o.gapY) + lines.fontHeight / 5;
+        } else if (o.shrinkToFit)
             lines = GrowTextLines(text, measured, m_squeeze.floorPx, &p.font, fitsBox);
         else
             lines = LayoutTextLines(text, look, o.width - 2 * o.gapX, o.wordWrap, o.lineSpacing);
         p.font.color = look.color;
+        if (cut)
+            p.fullText = text;
         return lines;
     }
 
@@ -1246,7 +1373,7 @@ private:
             tick();
             if (!o.visible)
                 continue;
-            Placed p{&o, o.top, o.height, {}, o.font, {}, {}, o.fillColor};
+            Placed p{&o, o.top, o.height, {}, o.font, {}, {}, o.fillColor, {}};
             p.index = i;
             if (o.kind == ObjectKind::Barcode)
                 p.barcodeData = barcodeData(o, band);
@@ -1278,6 +1405,8 @@ private:
         double height = designHeight;
         if (!all.tables.isEmpty())
             fitTableRows(all, placed);
+        if (stretched)
+            growRowsTogether(placed);
         if (stretched || !all.tables.isEmpty()) {
             pushBelowGrowth(all, placed);
             for (const Placed& p : placed)
@@ -1296,6 +1425,37 @@ private:
             layout.items.append(makeItem(p));
         }
         return layout;
+    }
+
+    // A row of a form is the texts standing side by side, each touching the next, with the same top
+    // and height: when one of them grows, all of them take its height, so the frames stay even.
+    static void growRowsTogether(QList<Placed>& placed) {
+        QList<int> memos;
+        for (int i = 0; i < placed.size(); ++i)
+            if (placed[i].object->kind == ObjectKind::Memo && placed[i].table < 0)
+                memos.append(i);
+        const auto sameRow = [](const ReportObject& a, const ReportObject& b) {
+            return std::abs(a.top - b.top) < 0.5 && std::abs(a.height - b.height) < 0.5;
+        };
+        std::stable_sort(memos.begin(), memos.end(), [&](int a, int b) {
+            const ReportObject &oa = *placed[a].object, &ob = *placed[b].object;
+            return oa.top != ob.top ? oa.top < ob.top : oa.left < ob.left;
+        });
+        for (int first = 0; first < memos.size();) {
+            int last = first;
+            double tallest = placed[memos[first]].height;
+            while (last + 1 < memos.size()) {
+                const ReportObject& here = *placed[memos[last]].object;
+                const ReportObject& next = *placed[memos[last + 1]].object;
+                if (!sameRow(here, next) || std::abs(next.left - here.right()) > 1)
+                    break;
+                ++last;
+                tallest = std::max(tallest, placed[memos[last]].height);
+            }
+            for (int k = first; k <= last; ++k)
+                placed[memos[k]].height = std::max(placed[memos[k]].height, tallest);
+            first = last + 1;
+        }
     }
 
     // Objects below a grown object move down by its growth (or, moving only when overlapped, by how
@@ -1407,6 +1567,7 @@ private:
             item.lines = p.text.lines;
             item.lineEndsParagraph = p.text.endsParagraph;
             item.lineRuns = p.lineRuns;
+            item.fullText = p.fullText;
             item.font = p.font;
             item.hAlign = o.hAlign;
             item.vAlign = o.vAlign;
@@ -1464,7 +1625,7 @@ private:
         if (m_items > buildLimits::kMaxItems)
             throw EReportError(
                 QStringLiteral("报表内容超过 %1 个对象，已停止生成。").arg(buildLimits::kMaxItems));
-        const QPointF offset(m_x0 + m_xShift, m_y0 + y);
+        const QPointF offset(m_x0 + m_pageColumnShift + m_xShift, m_y0 + y);
         for (DisplayItem item : layout.items) {
             item.rect.translate(offset);
             item.p1 += offset;
@@ -1522,6 +1683,7 @@ private:
     const Page* m_tpage = nullptr;
     QHash<QString, const Band*> m_children;
     QSet<const Band*> m_padChildren;
+    QHash<const ReportObject*, int> m_columnSize; // a growing list's shrink-to-fit columns, in pixels
     std::vector<std::unique_ptr<DataNode>> m_roots;
     QList<const Band*> m_titles, m_pageHeaders, m_columnHeaders, m_pageFooters, m_columnFooters, m_summaries,
         m_overlays, m_reprint;
@@ -1541,10 +1703,14 @@ private:
     int m_continued = -1;
     double m_x0 = 0, m_y0 = 0, m_contentHeight = 0, m_bottomLimit = 0, m_y = 0;
     bool m_bodyOnPage = false;
-    double m_xShift = 0;      // a column's distance from the band's place
-    double m_columnTop = -1;  // top of the current line of a multi-column band; -1: none
-    double m_pageGrowth = 0;  // how much taller than designed the bands on this page came out
-    bool m_fixedForm = false; // the report pads a data band to a number of rows
+    double m_xShift = 0;         // a column's distance from the band's place
+    QList<double> m_columnLefts; // a page in columns: where each starts, from the left margin
+    int m_pageColumn = 0;        // the column of the page the bands print in
+    double m_pageColumnShift = 0;
+    double m_pageColumnTop = 0; // where the page's columns begin
+    double m_columnTop = -1;    // top of the current line of a multi-column band; -1: none
+    double m_pageGrowth = 0;    // how much taller than designed the bands on this page came out
+    bool m_fixedForm = false;   // the report pads a data band to a number of rows
     bool m_growthBreak = false;
     int m_bandPrints = 0;
     qsizetype m_items = 0;

@@ -62,14 +62,15 @@ TextLines LayoutTextLines(const QString& text, const FontSpec& font, double widt
                           double lineSpacing, int maxLines = buildLimits::kMaxLinesPerText,
                           bool breakInWords = true);
 
-// The smallest character height, in pixels, a shrink-to-fit text is reduced to (5.25 pt: small
-// print, but every character of a long address still on the receipt).
-inline constexpr int kShrinkFloorPx = 7;
+// The smallest character height, in pixels, a shrink-to-fit text is reduced to (6 pt: below it
+// a receipt is no longer read).
+inline constexpr int kShrinkFloorPx = 8;
 // The lines of a memo that does not grow: a shrink-to-fit text in the largest size, from its own
 // down to the floor, at which it fits unbroken or wrapped; past the floor, wrapped at the floor's
 // size. Then only the lines that fit the box (with a fifth of a line of tolerance) are kept, so
-// whatever is lost is lost at the end. `usedFont` gets the font the lines are measured in.
-TextLines FitTextLines(const QString& text, const ReportObject& o, FontSpec* usedFont);
+// whatever is lost is lost at the end; a shrink-to-fit text cut so ends in a visible "…" and
+// `*cut` is set. `usedFont` gets the font the lines are measured in.
+TextLines FitTextLines(const QString& text, const ReportObject& o, FontSpec* usedFont, bool* cut = nullptr);
 
 // The smallest character height, in pixels, a growing shrink-to-fit text is reduced to before it
 // takes more lines (6 pt, still easy to read).

@@ -34,6 +34,8 @@ struct DisplayItem {
     double lineAdvance = 0;
     // A memo with HTML: the styled stretches of each line, positions counted within the line.
     QList<QList<TextRun>> lineRuns;
+    // A shrink-to-fit text cut with "…" in its box: the whole of it, for the preview's tooltip.
+    QString fullText;
 
     FrameSpec frame;
     qint64 fillColor = kColorNone;

@@ -1,5 +1,7 @@
 #include "report/ReportModel.h"
 
+#include <QLocale>
+
 #include <QSet>
 #include <algorithm>
 
@@ -410,7 +412,7 @@ Highlight highlightFrom(const Attributes& attributes, const QString& prefix) {
         else if (name == QLatin1String("Font.Color") && ColorFromText(value, &color))
             h.fontColor = color;
         else if (name == QLatin1String("Font.Style"))
-            h.fontStyle = value.toInt() & kFontStyleMask;
+            h.fontStyle = value.trimmed().toInt() & kFontStyleMask;
         else if ((name == QLatin1String("Color") || name == QLatin1String("Fill.BackColor")) &&
                  ColorFromText(value, &color) && color != kColorNone)
             h.fillColor = color;
@@ -444,6 +446,17 @@ bool AttributeFlag(const Attributes& attributes, const QString& name, bool absen
     return absent;
 }
 
+bool NumberFromText(const QString& text, double* value) {
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
 bool ColorFromText(const QString& text, qint64* color) {
     const QString t = text.trimmed();
     for (const NamedColor& c : kNamedColors)
@@ -469,7 +482,17 @@ bool Band::resetsPageNumbers() const {
 
 QString ReportObject::hexData() const {
     const QByteArray hex = AttributeValue(extraAttributes, QStringLiteral("HexData")).trimmed().toLatin1();
-    return QString::fromUtf8(QByteArray::fromHex(hex));
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    // UTF-8 barcode data never holds a NUL byte; UTF-16LE holds one in every ASCII character.
+    const bool utf16 = bytes.size() % 2 == 0 && (bytes.startsWith("\xFF\xFE") || bytes.contains('\0'));
+    if (!utf16)
+        return QString::fromUtf8(bytes);
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    while (text.endsWith(QChar(0)))
+        text.chop(1);
+    return text;
 }
 
 QList<Highlight> ReportObject::highlights() const {

@@ -49,6 +49,9 @@ inline constexpr qint64 kColorBlack = 0;
 inline constexpr qint64 kColorWhite = 0xFFFFFF;
 // A colour as a file writes it: decimal, $hex or a Delphi name (clRed); false when it is none.
 bool ColorFromText(const QString& text, qint64* color);
+// A number as a template writes it, with "." or "," (a comma locale's designer) as the decimal
+// separator; false when it is none or not finite.
+bool NumberFromText(const QString& text, double* value);
 
 enum FontStyle { kFontBold = 1, kFontItalic = 2, kFontUnderline = 4, kFontStrikeOut = 8 };
 inline constexpr int kFontStyleMask = kFontBold | kFontItalic | kFontUnderline | kFontStrikeOut;
@@ -191,7 +194,8 @@ struct ReportObject {
     // The highlights the file gives, as Highlight.* attributes or TfrxHighlight elements, read from
     // the kept attributes and elements so that saving writes them back unchanged.
     QList<Highlight> highlights() const;
-    // A barcode's HexData (its data as hex-encoded UTF-8 bytes), decoded; empty when it has none.
+    // A barcode's HexData (its data as hex-encoded bytes: UTF-8, or UTF-16LE as some designers
+    // store it), decoded; empty when it has none.
     QString hexData() const;
 
     double right() const { return left + width; }

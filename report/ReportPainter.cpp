@@ -240,13 +240,36 @@ void paintPicture(QPainter& p, const DisplayItem& item) {
     paintFrame(p, item);
 }
 
+// A retail code as its standard lays it out, stretched to fill the box: guard bars reaching down
+// between the digit groups, the digits in the object's font family at the size the layout gives.
+void paintRetailSymbol(QPainter& p, const DisplayItem& item, const BarcodeSymbol& symbol) {
+    const QRectF box = item.rect;
+    const double sx = box.width() / symbol.size.width();
+    const double sy = box.height() / symbol.size.height();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    for (const QRectF& r : symbol.bars)
+        p.drawRect(
+            QRectF(box.left() + r.left() * sx, box.top() + r.top() * sy, r.width() * sx, r.height() * sy));
+    FontSpec spec = item.font;
+    const QColor color = ToQColor(item.font.color);
+    p.setPen(color.isValid() ? color : QColor(Qt::black));
+    for (const BarcodeSymbol::Digits& d : symbol.digits) {
+        spec.height = -std::max(1, int(std::lround(d.size * std::min(sx, sy))));
+        const QFont font = MakeQFont(spec);
+        p.setFont(font);
+        const double width = MeasureMetrics(font).horizontalAdvance(d.text);
+        p.drawText(QPointF(box.left() + d.at.x() * sx - width / 2, box.top() + d.at.y() * sy), d.text);
+    }
+}
+
 // The symbol fills the box: a QR code as the largest square centred in it, a 1D code across the
 // whole width with its data in a line of text below the bars. What cannot be encoded shows its
 // reason in red, so a wrong template is seen in the preview rather than printing a blank.
 void paintBarcode(QPainter& p, const DisplayItem& item) {
     paintFill(p, item);
     const QRectF box = item.rect;
-    const BarcodeSymbol symbol = EncodeBarcode(item.barType, item.barcodeData);
+    const BarcodeSymbol symbol = EncodeBarcode(item.barType, item.barcodeData, item.showText);
     p.save();
     p.setClipRect(box.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
     if (!symbol.isValid()) {
@@ -254,6 +277,12 @@ void paintBarcode(QPainter& p, const DisplayItem& item) {
         p.setFont(font);
         p.setPen(QColor(0xC0, 0, 0));
         p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("条码：") + symbol.error);
+        p.restore();
+        paintFrame(p, item);
+        return;
+    }
+    if (!symbol.digits.isEmpty()) {
+        paintRetailSymbol(p, item, symbol);
         p.restore();
         paintFrame(p, item);
         return;

@@ -6,6 +6,7 @@
 #include "core/ErrorGuard.h"
 #include "report/ReportPainter.h"
 
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -52,7 +53,25 @@ public:
         return int(m_rects.size()) - 1;
     }
 
+    // The whole of a text cut with "…" under the point `at` of this view; empty elsewhere.
+    QString cutTextAt(const QPoint& at) const {
+        const int index = pageAt(at.y());
+        if (index < 0 || !m_rects[index].contains(at))
+            return {};
+        const QPointF onPage = QPointF(at - m_rects[index].topLeft()) / scale();
+        for (const DisplayItem& item : m_report.pages[index].items)
+            if (!item.fullText.isEmpty() && item.rect.contains(onPage))
+                return item.fullText;
+        return {};
+    }
+
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip)
+            setToolTip(cutTextAt(static_cast<QHelpEvent*>(event)->pos()));
+        return QWidget::event(event);
+    }
+
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.fillRect(event->rect(), QColor(0x80, 0x80, 0x80));

@@ -223,6 +223,34 @@ private slots:
         QVERIFY(script->messages.isEmpty());
     }
 
+    // The box-mark list shows the stored choice (the usual marks without a key or with one it does
+    // not know), saves the one picked beside the lian keys, and printing reads that.
+    void capitalBoxMarkSavedAndRead_data() {
+        QTest::addColumn<QString>("stored"); // empty: no key
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("picked");
+        QTest::newRow("no key") << QString() << 0 << 3;
+        QTest::newRow("⊗ only") << u"1"_s << 1 << 2;
+        QTest::newRow("not known") << u"9"_s << 0 << 1;
+    }
+    void capitalBoxMarkSavedAndRead() {
+        QFETCH(QString, stored);
+        QFETCH(int, shown);
+        QFETCH(int, picked);
+        if (!stored.isEmpty())
+            IniHelper::WriteIniString(u"Main"_s, u"CapitalBoxMark"_s, stored);
+        TfrmPrintSetting window;
+        auto* box = child<QComboBox>(window, "cbbCapitalBoxMark");
+        QCOMPARE(box->count(), 4);
+        QCOMPARE(box->currentIndex(), shown);
+        box->setCurrentIndex(picked);
+        child<QPushButton>(window, "btnSaveLian")->click();
+        QCOMPARE(raw(u"CapitalBoxMark"_s), QString::number(picked));
+        QCOMPARE(int(PrintSettings::Read().boxMark), picked);
+        QCOMPARE(TfrmPrintSetting().findChild<QComboBox*>(u"cbbCapitalBoxMark"_s)->currentIndex(), picked);
+        QVERIFY(script->messages.isEmpty());
+    }
+
     void savingWithoutRowOneFails() {
         fixture->execRaw(u"delete from tb_PrintSetting"_s);
         TfrmPrintSetting window;

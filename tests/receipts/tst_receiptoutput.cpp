@@ -10,6 +10,7 @@
 #include "tests/support/DialogScript.h"
 
 #include <QAbstractScrollArea>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -72,6 +73,7 @@ private slots:
     void pdfPaperSizes();
     void pdfRefusesBadTargets();
     void previewNavigatesAndZooms();
+    void previewTooltipShowsACutTextWhole();
     void previewExportsPdf();
     void previewPrintsWithCopyCount();
     void previewOfNothing();
@@ -191,6 +193,32 @@ void TestReceiptOutput::previewNavigatesAndZooms() {
     QVERIFY(preview.zoom() <= 5);
     // Painting every page at this zoom works (offscreen).
     view->grab();
+}
+
+// A text cut with "…" shows its whole in the tooltip of the page view; elsewhere there is none.
+void TestReceiptOutput::previewTooltipShowsACutTextWhole() {
+    PreparedReport prepared;
+    PreparedPage page;
+    DisplayItem cut;
+    cut.objectName = QStringLiteral("mmGuestAddress");
+    cut.rect = QRectF(100, 100, 200, 20);
+    cut.lines = {QStringLiteral("浙江省杭州市西湖区…")};
+    cut.fullText = QStringLiteral("浙江省杭州市西湖区文三路 259 号昌地火炬大厦 1 号楼");
+    page.items.append(cut);
+    prepared.pages.append(page);
+    TfrmPreview preview(prepared);
+    auto* view = preview.findChild<QWidget*>(QStringLiteral("pageView"));
+    QVERIFY(view);
+    const auto tipAt = [&](const QPointF& onPage) {
+        // One page: it stands 16 screen pixels in from the view's top-left corner.
+        const double scale = preview.zoom() * view->logicalDpiX() / 96.0;
+        const QPoint at = QPoint(16, 16) + (onPage * scale).toPoint();
+        QHelpEvent help(QEvent::ToolTip, at, view->mapToGlobal(at));
+        QApplication::sendEvent(view, &help);
+        return view->toolTip();
+    };
+    QCOMPARE(tipAt(QPointF(150, 110)), cut.fullText);
+    QCOMPARE(tipAt(QPointF(50, 50)), QString());
 }
 
 void TestReceiptOutput::previewExportsPdf() {
@@ -352,7 +380,7 @@ void TestReceiptOutput::previewStatusNamesWhatDoesNotPrint_data() {
     QTest::newRow("everything drawn") << memo << QString();
     QTest::newRow("a chart")
         << memo + QStringLiteral("<TfrxChartView Name=\"Chart1\" Width=\"200\" Height=\"90\"/>")
-        << QStringLiteral("模板有 1 处内容不会按原样打印：不支持的对象类型 TfrxChartView");
+        << QStringLiteral("模板有 1 处内容不会按原样打印：图表（TfrxChartView）不能绘制");
     QTest::newRow("a script call")
         << QStringLiteral(
                "<TfrxMemoView Name=\"m\" Width=\"200\" Height=\"20\" Text=\"[ShowMessage('x')]\"/>")

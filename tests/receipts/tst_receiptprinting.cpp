@@ -5,6 +5,7 @@
 #include "data/IniHelper.h"
 #include "receipts/ReceiptPrinting.h"
 #include "report/ReportEngine.h"
+#include "tests/report/ReportTestUtil.h"
 #include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 
@@ -75,9 +76,13 @@ private slots:
             << kThird << true << true << true << 3 << QStringList{"① 存根联", "② 客户联", "③ 财务联"};
         QTest::newRow("one paper ignores isLian2/3")
             << kA4AllLians << false << true << true << 1 << QStringList{"① 存根联", "② 客户联", "③ 财务联"};
-        QTest::newRow("one paper per lian, three sections each")
-            << kA4AllLians << true << true << false << 2
-            << QStringList{"① 存根联", "① 存根联", "① 存根联", "② 客户联", "② 客户联", "② 客户联"};
+        // A template with a section per lian, printed one paper per lian: each chosen lian once.
+        QTest::newRow("sections, one lian per paper: 1")
+            << kA4AllLians << true << false << false << 1 << QStringList{"① 存根联"};
+        QTest::newRow("sections, one lian per paper: 2")
+            << kA4AllLians << true << true << false << 2 << QStringList{"① 存根联", "② 客户联"};
+        QTest::newRow("sections, one lian per paper: 3")
+            << kA4AllLians << true << true << true << 3 << QStringList{"① 存根联", "② 客户联", "③ 财务联"};
     }
     void lianRuns() {
         QFETCH(QString, templateName);
@@ -100,6 +105,12 @@ private slots:
                     printed << item->text();
         QCOMPARE(printed, captions);
         QCOMPARE(prepared.pages.last().run, runs - 1);
+        // As many receipt bodies as captions: no lian printed twice on one paper.
+        int bodies = 0;
+        for (int page = 0; page < prepared.pageCount(); ++page)
+            for (const report::DisplayItem& item : prepared.pages[page].items)
+                bodies += item.objectName.startsWith(u"mmReceiptNO"_s);
+        QCOMPARE(bodies, captions.size());
     }
 
     void receiptFieldsAndGuests() {
@@ -165,6 +176,126 @@ private slots:
         ReceiptPrinting::BuildReceiptReport(engine, "A1612130007", "没有这个模板");
         QVERIFY(engine.report().pages.isEmpty());
         QCOMPARE(textsOf(engine.preparedReport(), "mmLian1"), QStringList{});
+    }
+
+    // The nine capital boxes of 360.00 on every shipped template: what the boxes left of 叁 print
+    // under each choice of the setting, the digits untouched.
+    void capitalBoxMarks_data() {
+        QTest::addColumn<QString>("setting"); // empty: key missing
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<QStringList>("boxes"); // TotalBig9 … TotalBig1 as printed
+        const QStringList digits{u"叁"_s, u"陆"_s, u"零"_s};
+        const QStringList usual = QStringList{u"⊗"_s, u"⊗"_s, u"⊗"_s, u"⊗"_s, u"⊗"_s, u"￥"_s} + digits;
+        for (const char* name :
+             {"三等分（固定行数）", "三等分（自适应行数）", "二等分（固定行数）", "二等分（自适应行数）",
+              "A4纸张（固定行数）", "A4纸张（自适应行数）", "三等分无明细"})
+            QTest::addRow("default, %s", name) << QString() << QString::fromUtf8(name) << usual;
+        QTest::newRow("0: ⊗ and ￥") << u"0"_s << kThird << usual;
+        QTest::newRow("1: ⊗ only") << u"1"_s << kThird
+                                   << QStringList{u"⊗"_s, u"⊗"_s, u"⊗"_s, u"⊗"_s, u"⊗"_s, u"⊗"_s} + digits;
+        QTest::newRow("2: ￥ only") << u"2"_s << kThird << QStringList{"", "", "", "", "", u"￥"_s} + digits;
+        QTest::newRow("3: blank") << u"3"_s << kThird << QStringList{"", "", "", "", "", ""} + digits;
+        QTest::newRow("unknown value: usual marks") << u"7"_s << kThird << usual;
+    }
+    void capitalBoxMarks() {
+        QFETCH(QString, setting);
+        QFETCH(QString, templateName);
+        QFETCH(QStringList, boxes);
+        if (!setting.isEmpty())
+            IniHelper::WriteIniString(u"Main"_s, u"CapitalBoxMark"_s, setting);
+        report::ReportEngine engine;
+        ReceiptPrinting::BuildReceiptReport(engine, "A1612130007", templateName);
+        // A4（固定行数） numbers the boxes of its first section mmTotalBig91 … mmTotalBig11.
+        const QString section = templateName == kA4AllLians ? u"1"_s : QString();
+        QStringList printed;
+        for (int place = 9; place >= 1; --place) {
+            const QString name = QStringLiteral("mmTotalBig%1").arg(place) + section;
+            const report::DisplayItem* item = engine.preparedReport().findItem(0, name);
+            QVERIFY2(item, qPrintable(name));
+            printed << item->text();
+        }
+        QCOMPARE(printed, boxes);
+    }
+
+    // A total the nine boxes cannot hold (stored before the editor refused it) is never printed.
+    void totalTooLargeForTheBoxesIsRefused_data() {
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("9999999.99 fits") << u"9999999.99"_s << false;
+        QTest::newRow("10000000 does not") << u"10000000"_s << true;
+        QTest::newRow("123456789.5 does not") << u"123456789.5"_s << true;
+    }
+    void totalTooLargeForTheBoxesIsRefused() {
+        QFETCH(QString, total);
+        QFETCH(bool, refused);
+        fixture->execRaw(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('BIG1', "
+                         "'2026-12-13 10:00:00', "_s +
+                         total + u")"_s);
+        report::ReportEngine engine;
+        if (refused) {
+            QVERIFY_THROWS_EXCEPTION(EAppError, ReceiptPrinting::BuildReceiptReport(engine, "BIG1", kThird));
+            QVERIFY(engine.preparedReport().isEmpty());
+        } else {
+            ReceiptPrinting::BuildReceiptReport(engine, "BIG1", kThird);
+            QVERIFY(!engine.preparedReport().isEmpty());
+        }
+    }
+
+    // A receipt whose guests run onto a second page: every page after the first names its lian and
+    // says 第 x 页 / 共 y 页, and every page but the last says 续下页 at its foot; each lian counts its
+    // own pages.
+    void continuationPages_data() {
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<QString>("footObject");
+        QTest::newRow("third sheet") << u"三等分（自适应行数）"_s << u"mmContinued"_s;
+        QTest::newRow("half sheet") << u"二等分（自适应行数）"_s << u"mmContinued"_s;
+        QTest::newRow("A4") << u"A4纸张（自适应行数）"_s << u"mmPageNo"_s;
+    }
+    void continuationPages() {
+        QFETCH(QString, templateName);
+        QFETCH(QString, footObject);
+        QString guests;
+        for (int i = 1; i <= 40; ++i)
+            guests +=
+                u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Name) values(%1, 'LONG1', '客人%1');"_s
+                    .arg(i);
+        fixture->execRaw(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('LONG1', "
+                         "'2026-12-13 10:00:00', 1);"_s +
+                         guests);
+        IniHelper::WriteIniBool("Main", "isOnePaperOneLian", true);
+        IniHelper::WriteIniBool("Main", "isLian2", true);
+        report::ReportEngine engine;
+        ReceiptPrinting::BuildReceiptReport(engine, "LONG1", templateName);
+        const report::PreparedReport& prepared = engine.preparedReport();
+        QCOMPARE(prepared.runs, 2);
+        const QStringList captions{u"① 存根联"_s, u"② 客户联"_s};
+        for (int run = 0; run < 2; ++run) {
+            QList<int> pages;
+            for (int page = 0; page < prepared.pageCount(); ++page)
+                if (prepared.pages[page].run == run)
+                    pages << page;
+            QVERIFY2(pages.size() >= 2, qPrintable(QString::number(pages.size())));
+            const int total = int(pages.size());
+            for (int k = 0; k < total; ++k) {
+                const int page = pages[k];
+                QVERIFY2(reporttest::OverlappingTexts(prepared.pages[page]).isEmpty(),
+                         qPrintable(reporttest::OverlappingTexts(prepared.pages[page]).join(", ")));
+                const report::DisplayItem* foot = prepared.findItem(page, footObject);
+                QVERIFY(foot);
+                QCOMPARE(foot->text().contains(u"续下页"_s), k + 1 < total);
+                if (k == 0) {
+                    QCOMPARE(prepared.findItem(page, u"mmLian1"_s)->text(), captions[run]);
+                    QVERIFY(!prepared.findItem(page, u"mmLian1_Next"_s));
+                    continue;
+                }
+                const report::DisplayItem* lian = prepared.findItem(page, u"mmLian1_Next"_s);
+                QVERIFY(lian);
+                QCOMPARE(lian->text(), captions[run]);
+                const report::DisplayItem* number = prepared.findItem(page, u"mmPageNoNext"_s);
+                QVERIFY(number);
+                QCOMPARE(number->text(), u"第 %1 页 / 共 %2 页"_s.arg(k + 1).arg(total));
+            }
+        }
     }
 
     void noReceiptBuildsWithoutData() {

@@ -27,6 +27,12 @@ private slots:
     void longDataLosesNoCharacter();
     void extremeReceiptLosesNoCharacter_data();
     void extremeReceiptLosesNoCharacter();
+    void signLineAndDeposit_data();
+    void signLineAndDeposit();
+    void roomRowIsOneHeight_data();
+    void roomRowIsOneHeight();
+    void chargeTimesDays_data();
+    void chargeTimesDays();
 };
 
 void TestReceiptTemplates::shippedTemplates_data() {
@@ -79,7 +85,8 @@ void TestReceiptTemplates::shippedTemplates() {
     QCOMPARE(texts.count(QStringLiteral("② 客户联")), sections);
     QCOMPARE(texts.count(QStringLiteral("单号：NO2405010001")), sections);
     QCOMPARE(texts.count(QStringLiteral("￥360.00")), sections);
-    QCOMPARE(texts.count(QStringLiteral("叁佰陆拾零元零角零分")), sections);
+    // The sample receipt keeps its charge and days, so the capitals are followed by the unit price.
+    QCOMPARE(texts.count(QStringLiteral("叁佰陆拾零元零角零分　（单价 ￥180.00 × 2 天）")), sections);
     for (const char* field : {"8208", "王晓兰", "含双早，押金退房时凭本收据退还", "2024-05-01 14:00",
                               "2024-05-03 12:00", "开单日期：2024-05-01 14:32:10", "￥500.00", "陆"})
         QCOMPARE(texts.count(QString::fromUtf8(field)), sections);
@@ -169,6 +176,15 @@ void TestReceiptTemplates::longDataLosesNoCharacter() {
     for (const QString& remark : remarks)
         QCOMPARE(remark, whole(QStringLiteral("含双早，押金退房时凭本收据退还；延迟退房请提前告知前台，"
                                               "18:00 前按半天房费结算。")));
+    // A list that grows with its guests prints each column in one size, whatever one long value needs.
+    if (!name.contains(QStringLiteral("固定"))) {
+        QHash<QString, QSet<int>> sizes;
+        for (const DisplayItem& item : r.pages[0].items)
+            if (item.type == ItemType::Text && item.objectName.startsWith(QLatin1String("mmGuest")))
+                sizes[item.objectName].insert(item.font.height);
+        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+            QVERIFY2(it.value().size() == 1, qPrintable(it.key()));
+    }
     // Nothing hangs out of its box or over another text.
     const PreparedPage& page = r.pages.first();
     QVERIFY2(reporttest::OverlappingTexts(page).isEmpty(),
@@ -248,9 +264,14 @@ void TestReceiptTemplates::extremeReceiptLosesNoCharacter() {
             QString object = item.objectName;
             if (threeSections)
                 object.chop(1);
-            printed.insert(object, item.lines.join(QString()).remove(QLatin1Char(' ')));
-            // Only a fixed form pressed for room prints below the readable size.
-            if (!fixedForm && object.startsWith(QLatin1String("mmGuest")))
+            // A text that does not fit whole says so with "…" and keeps all of it for the tooltip.
+            if (!item.fullText.isEmpty())
+                QVERIFY2(item.lines.last().endsWith(QStringLiteral("…")), qPrintable(item.text()));
+            printed.insert(object, item.fullText.isEmpty()
+                                       ? item.lines.join(QString()).remove(QLatin1Char(' '))
+                                       : QString(item.fullText).remove(QLatin1Char(' ')));
+            // Nothing prints below the readable size, a fixed form pressed for room neither.
+            if (object.startsWith(QLatin1String("mm")))
                 QVERIFY2(std::abs(item.font.height) >= kReadableFloorPx, qPrintable(item.text()));
         }
     }
@@ -278,3 +299,137 @@ void TestReceiptTemplates::extremeReceiptLosesNoCharacter() {
 
 QTEST_MAIN(TestReceiptTemplates)
 #include "tst_receipttemplates.moc"
+
+namespace {
+
+// The sample receipt of two guests through a shipped template, one field of Main set to `value`.
+PreparedReport buildWithMainValue(const QString& name, const QString& field, const QString& value) {
+    ReportEngine engine;
+    engine.loadFromFile(reporttest::TemplatePath(name));
+    const SampleData data = MakeSampleData(2);
+    data.main->setValue(0, field, value);
+    data.addTo(engine.dataSources());
+    engine.prepareReport();
+    return engine.preparedReport();
+}
+
+// What the objects of the first lian section end with: A4（固定行数） numbers its three sections.
+QString firstSectionSuffix(const QString& name) {
+    return name.startsWith(QLatin1String("A4")) && name.contains(QStringLiteral("固定")) ? QStringLiteral("1")
+                                                                                         : QString();
+}
+
+} // namespace
+
+// Every shipped template has the guest's signature line; a deposit prints with ￥, an empty one
+// prints nothing at all (not a lone ￥).
+void TestReceiptTemplates::signLineAndDeposit_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("deposit");
+    QTest::addColumn<QString>("printed");
+    for (const QString& name : reporttest::ShippedTemplateNames()) {
+        QTest::addRow("%s, deposit", qPrintable(name))
+            << name << QStringLiteral("500") << QStringLiteral("￥500.00");
+        QTest::addRow("%s, none", qPrintable(name)) << name << QString() << QString();
+    }
+}
+
+void TestReceiptTemplates::signLineAndDeposit() {
+    QFETCH(QString, name);
+    QFETCH(QString, deposit);
+    QFETCH(QString, printed);
+    const PreparedReport r = buildWithMainValue(name, QStringLiteral("Deposit"), deposit);
+    QCOMPARE(r.pageCount(), 1);
+    const QString sfx = firstSectionSuffix(name);
+    const DisplayItem* label = r.findItem(0, QStringLiteral("mmSignLabel") + sfx);
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("宾客签名"));
+    const DisplayItem* box = r.findItem(0, QStringLiteral("mmSign") + sfx);
+    QVERIFY(box);
+    QVERIFY(box->frame.sides != 0);
+    const DisplayItem* depositItem = r.findItem(0, QStringLiteral("mmDeposit") + sfx);
+    QVERIFY(depositItem);
+    QCOMPARE(depositItem->text(), printed);
+}
+
+// The row of room, deposit and dates is one height on every shipped template: a room number that
+// takes two lines makes the whole row taller, not its own cell alone.
+void TestReceiptTemplates::roomRowIsOneHeight_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("room");
+    for (const QString& name : reporttest::ShippedTemplateNames()) {
+        QTest::addRow("%s, short room", qPrintable(name)) << name << QStringLiteral("8208");
+        QTest::addRow("%s, long room", qPrintable(name))
+            << name << QStringLiteral("8208A-豪华江景套房朝南双床");
+    }
+}
+
+void TestReceiptTemplates::roomRowIsOneHeight() {
+    QFETCH(QString, name);
+    QFETCH(QString, room);
+    const PreparedReport r = buildWithMainValue(name, QStringLiteral("RoomNo"), room);
+    const QString sfx = firstSectionSuffix(name);
+    const DisplayItem* roomItem = r.findItem(0, QStringLiteral("mmRoomNo") + sfx);
+    QVERIFY(roomItem);
+    QCOMPARE(roomItem->text().remove(QLatin1Char('\n')).remove(QStringLiteral("…")).isEmpty(), false);
+    for (const char* cell : {"mmRoomNoLabel", "mmDepositLabel", "mmDeposit", "mmCheckInLabel", "mmCheckIn",
+                             "mmCheckOutLabel", "mmCheckOut"}) {
+        const DisplayItem* item = r.findItem(0, QLatin1String(cell) + sfx);
+        QVERIFY2(item, cell);
+        QVERIFY2(qAbs(item->rect.top() - roomItem->rect.top()) < 0.01, cell);
+        QVERIFY2(qAbs(item->rect.height() - roomItem->rect.height()) < 0.01,
+                 qPrintable(QStringLiteral("%1: %2 against %3")
+                                .arg(QLatin1String(cell))
+                                .arg(item->rect.height())
+                                .arg(roomItem->rect.height())));
+    }
+}
+
+// The capital amount is followed by the room charge times the nights where the receipt keeps
+// them (Main's Charge and Days); a receipt without those fields, or without nights, prints the
+// capitals alone, and the template loads without a warning either way.
+void TestReceiptTemplates::chargeTimesDays_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("withFields");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("printed");
+    const QString capitals = QStringLiteral("叁佰陆拾零元零角零分");
+    for (const QString& name : reporttest::ShippedTemplateNames()) {
+        QTest::addRow("%s, 2 nights", qPrintable(name))
+            << name << true << QStringLiteral("2") << capitals + QStringLiteral("　（单价 ￥180.00 × 2 天）");
+        QTest::addRow("%s, no nights", qPrintable(name)) << name << true << QString() << capitals;
+        QTest::addRow("%s, fields not kept", qPrintable(name)) << name << false << QString() << capitals;
+    }
+}
+
+void TestReceiptTemplates::chargeTimesDays() {
+    QFETCH(QString, name);
+    QFETCH(bool, withFields);
+    QFETCH(QString, days);
+    QFETCH(QString, printed);
+    ReportEngine engine;
+    engine.loadFromFile(reporttest::TemplatePath(name));
+    QVERIFY(engine.loadWarnings().isEmpty());
+    SampleData data = MakeSampleData(1);
+    // Main as the receipt keeps it, with or without the two fields.
+    QStringList fields = data.main->fieldNames();
+    fields.removeAll(QStringLiteral("Charge"));
+    fields.removeAll(QStringLiteral("Days"));
+    if (withFields)
+        fields << QStringLiteral("Charge") << QStringLiteral("Days");
+    auto main = std::make_shared<report::TableDataSource>(QStringLiteral("Main"), fields);
+    QStringList values;
+    for (const QString& field : fields)
+        values << (field == QStringLiteral("Charge") ? QStringLiteral("180")
+                   : field == QStringLiteral("Days") ? days
+                                                     : data.main->value(0, data.main->fieldIndex(field)));
+    main->addRow(values);
+    data.main = main;
+    data.addTo(engine.dataSources());
+    engine.prepareReport();
+    const DisplayItem* item =
+        engine.preparedReport().findItem(0, QStringLiteral("mmTotalBig") + firstSectionSuffix(name));
+    QVERIFY(item);
+    QCOMPARE(item->text().remove(QLatin1Char('\n')), printed);
+    QVERIFY(item->fullText.isEmpty()); // whole, not cut
+}

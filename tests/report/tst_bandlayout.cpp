@@ -77,6 +77,12 @@ private slots:
     void tableRowsStretchToTheirText();
     void tableOnThePageWithItsFontAndFill();
     void verticalHeaderReprintedOnNewPage();
+    void decimalCommasInSizes_data();
+    void decimalCommasInSizes();
+    void chartPlaceholderOfTheChartsSize();
+    void cellsOfARowGrowTogether();
+    void pageColumnsAcross_data();
+    void pageColumnsAcross();
 };
 
 void TestBandLayout::growthPushesWhatLiesBelow_data() {
@@ -430,3 +436,130 @@ void TestBandLayout::verticalHeaderReprintedOnNewPage() {
 
 QTEST_MAIN(TestBandLayout)
 #include "tst_bandlayout.moc"
+
+// A designer under a comma locale writes "80,5": page margins, objects and table columns and rows
+// are then where the same template with points puts them.
+void TestBandLayout::decimalCommasInSizes_data() {
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("point") << QStringLiteral(".");
+    QTest::newRow("comma") << QStringLiteral(",");
+}
+
+void TestBandLayout::decimalCommasInSizes() {
+    QFETCH(QString, separator);
+    const auto n = [&separator](double v) { return QString::number(v, 'f', 2).replace('.', separator); };
+    const QString table =
+        QStringLiteral(
+            "<TfrxTableObject Name=\"Table1\" Left=\"%1\" Top=\"%2\">"
+            "<TfrxTableColumn Name=\"C1\" Width=\"%3\"/><TfrxTableColumn Name=\"C2\" Width=\"%4\"/>"
+            "<TfrxTableRow Name=\"R1\" Height=\"%5\">"
+            "<TfrxTableCell Name=\"A1\" Text=\"a1\"/><TfrxTableCell Name=\"B1\" Text=\"b1\"/>"
+            "</TfrxTableRow></TfrxTableObject>")
+            .arg(n(20.5), n(10.25), n(132.28), n(80.5), n(22.75));
+    const QString memoXml = QStringLiteral("<TfrxMemoView Name=\"M\" Left=\"%1\" Top=\"%2\" Width=\"%3\" "
+                                           "Height=\"%4\" Text=\"m\"/>")
+                                .arg(n(300.5), n(5.5), n(100.25), n(18.5));
+    const PreparedReport r = build(
+        Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 100, {}, table + memoXml),
+            QStringLiteral("PaperWidth=\"%1\" PaperHeight=\"297\" LeftMargin=\"%2\" RightMargin=\"10\" "
+                           "TopMargin=\"%2\" BottomMargin=\"10\"")
+                .arg(n(210.5), n(12.5))));
+    const double x = MmToPx(12.5), y = MmToPx(12.5);
+    QCOMPARE(r.pages[0].widthMm, 210.5);
+    QCOMPARE(r.findItem(0, QStringLiteral("A1"))->rect, QRectF(x + 20.5, y + 10.25, 132.28, 22.75));
+    QCOMPARE(r.findItem(0, QStringLiteral("B1"))->rect, QRectF(x + 20.5 + 132.28, y + 10.25, 80.5, 22.75));
+    QCOMPARE(r.findItem(0, QStringLiteral("M"))->rect, QRectF(x + 300.5, y + 5.5, 100.25, 18.5));
+}
+
+// A chart is not drawn, but its place is kept: a framed box of the chart's size saying so, on the
+// band it stands on, and the load warns about it.
+void TestBandLayout::chartPlaceholderOfTheChartsSize() {
+    const QByteArray xml =
+        Fr3(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 300, {},
+                    QStringLiteral("<TfrxChartView Name=\"Chart1\" Left=\"40\" Top=\"20,5\" Width=\"300\" "
+                                   "Height=\"200\"><TeeChart><Chart/></TeeChart></TfrxChartView>") +
+                        memo(QStringLiteral("mAfter"), QStringLiteral("after"), 240)));
+    QStringList warnings;
+    report::ReadFr3(xml, &warnings);
+    QVERIFY2(warnings.join('|').contains(QStringLiteral("图表未显示")), qPrintable(warnings.join('|')));
+    const PreparedReport r = build(xml);
+    const DisplayItem* chart = r.findItem(0, QStringLiteral("Chart1"));
+    QVERIFY(chart);
+    QCOMPARE(chart->rect, QRectF(MmToPx(10) + 40, kTop + 20.5, 300, 200));
+    QCOMPARE(chart->text(), QStringLiteral("图表未显示"));
+    QCOMPARE(chart->frame.sides, int(kFrameAll));
+    QCOMPARE(chart->bandName, QStringLiteral("T"));
+    QVERIFY(r.findItem(0, QStringLiteral("mAfter")));
+}
+
+// Texts side by side with one top and height are a row: the one that grows takes the others with
+// it, and what stands under any of them moves down; a text apart from the row keeps its height.
+void TestBandLayout::cellsOfARowGrowTogether() {
+    const QString grows = QStringLiteral("StretchMode=\"smActualHeight\" Frame.Typ=\"15\"");
+    const QString framed = QStringLiteral("Frame.Typ=\"15\"");
+    const PreparedReport r = build(Fr3(bandXml(
+        QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 60, QStringLiteral("Stretched=\"True\""),
+        memo(QStringLiteral("A"), QStringLiteral("房号"), 0, 20, framed, 100) +
+            memo(QStringLiteral("B"), QStringLiteral("一二三四五六七八九十一二三四五六七八九十"), 0, 20,
+                 grows + QStringLiteral(" Left=\"100\""), 100) +
+            memo(QStringLiteral("C"), QStringLiteral("押金"), 0, 20, framed + QStringLiteral(" Left=\"200\""),
+                 100) +
+            memo(QStringLiteral("Apart"), QStringLiteral("apart"), 0, 20,
+                 framed + QStringLiteral(" Left=\"400\""), 100) +
+            memo(QStringLiteral("UnderA"), QStringLiteral("under"), 30, 20, {}, 100))));
+    const auto rectOf = [&](const char* name) { return r.findItem(0, QLatin1String(name))->rect; };
+    const double grown = rectOf("B").height();
+    QVERIFY2(grown > 30, qPrintable(QString::number(grown)));
+    QCOMPARE(rectOf("A").height(), grown);
+    QCOMPARE(rectOf("C").height(), grown);
+    QCOMPARE(rectOf("Apart").height(), 20.0);
+    QCOMPARE(rectOf("UnderA").top(), kTop + 30 + grown - 20);
+}
+
+// A page in columns: a list of cards runs down the first column, then on at the top of the next,
+// below the title, before it takes a new page; the page header spans the page.
+void TestBandLayout::pageColumnsAcross_data() {
+    QTest::addColumn<QString>("columnAttrs");
+    QTest::addColumn<QList<double>>("lefts"); // mm from the left margin
+    QTest::newRow("by width") << QStringLiteral("Columns=\"3\" ColumnWidth=\"63,33\"")
+                              << QList<double>{0, 63.33, 126.66};
+    QTest::newRow("by positions") << QStringLiteral("Columns=\"2\" ColumnWidth=\"90\" "
+                                                    "ColumnPositions.Text=\"0&#13;&#10;100\"")
+                                  << QList<double>{0, 100};
+}
+
+void TestBandLayout::pageColumnsAcross() {
+    QFETCH(QString, columnAttrs);
+    QFETCH(QList<double>, lefts);
+    auto staff = std::make_shared<TableDataSource>(QStringLiteral("Staff"), QStringList{QStringLiteral("n")});
+    const int columns = int(lefts.size());
+    for (int i = 1; i <= 4 * columns + 1; ++i)
+        staff->addRow({QString::number(i)});
+    DataSources data;
+    data.add(staff);
+    // 100 mm of content: a 20 px title, then four cards of 80 px per column.
+    const PreparedReport r =
+        build(Fr3(bandXml(QStringLiteral("TfrxPageHeader"), QStringLiteral("PH"), 0, 20, {},
+                          memo(QStringLiteral("mHead"), QStringLiteral("head"), 0, 20, {}, 600)) +
+                      bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("MD"), 40, 80,
+                              QStringLiteral("DataSetName=\"Staff\""),
+                              memo(QStringLiteral("mCard"), QStringLiteral("[Staff.\"n\"]"), 0, 80, {}, 200)),
+                  QStringLiteral("PaperWidth=\"210\" PaperHeight=\"%1\" LeftMargin=\"10\" RightMargin=\"10\" "
+                                 "TopMargin=\"10\" BottomMargin=\"10\" %2")
+                      .arg(PxToMm(20 + 4 * 80 + 5) + 20)
+                      .arg(columnAttrs)),
+              data);
+    QCOMPARE(r.pageCount(), 2);
+    const QList<const DisplayItem*> cards = r.itemsOf(0, QStringLiteral("mCard"));
+    QCOMPARE(cards.size(), 4 * columns);
+    for (int i = 0; i < cards.size(); ++i) {
+        QCOMPARE(cards[i]->text(), QString::number(i + 1));
+        QCOMPARE(cards[i]->rect.left(), MmToPx(10) + MmToPx(lefts[i / 4]));
+        QCOMPARE(cards[i]->rect.top(), kTop + 20 + (i % 4) * 80);
+    }
+    QCOMPARE(r.findItem(0, QStringLiteral("mHead"))->rect.left(), MmToPx(10));
+    const DisplayItem* last = r.findItem(1, QStringLiteral("mCard"));
+    QVERIFY(last);
+    QCOMPARE(last->text(), QString::number(4 * columns + 1));
+    QCOMPARE(last->rect.left(), MmToPx(10));
+}

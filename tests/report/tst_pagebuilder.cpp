@@ -409,13 +409,15 @@ void TestPageBuilder::fixedFormKeepsToItsSheet() {
         int smallest = 100;
         for (int page = 0; page < r.pageCount(); ++page)
             for (const DisplayItem* item : r.itemsOf(page, QStringLiteral("mName"))) {
-                names << item->lines.join(QString()).remove(QLatin1Char(' '));
+                // Cut with a visible "…" when it cannot fit whole; the whole name is kept.
+                QVERIFY(item->fullText.isEmpty() || item->lines.last().endsWith(QStringLiteral("…")));
+                names << QString(item->fullText.isEmpty() ? item->lines.join(QString()) : item->fullText)
+                             .remove(QLatin1Char(' '));
                 smallest = std::min(smallest, std::abs(item->font.height));
                 QVERIFY(item->rect.bottom() <= r.pages[page].heightPx());
             }
         QCOMPARE(names, QStringList(4, QString(name).remove(QLatin1Char(' '))));
-        QVERIFY2(padded ? smallest < kReadableFloorPx : smallest >= kReadableFloorPx,
-                 qPrintable(QString::number(smallest)));
+        QVERIFY2(smallest >= kReadableFloorPx, qPrintable(QString::number(smallest)));
         // The form's title band gave up part of its blank strips; the list's keeps them.
         const DisplayItem* total = r.findItem(r.pageCount() - 1, QStringLiteral("mTotal"));
         QVERIFY(total && total->rect.bottom() <= r.pages.last().heightPx() - MmToPx(10) + 0.5);

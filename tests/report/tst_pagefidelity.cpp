@@ -64,6 +64,8 @@ private slots:
     void overhangTolerance();
     void barcodes_data();
     void barcodes();
+    void retailDigitsInTheStandardLayout_data();
+    void retailDigitsInTheStandardLayout();
     void pageNumbersAcrossTemplatePages_data();
     void pageNumbersAcrossTemplatePages();
     void pageNumbersRestartPerGroup();
@@ -125,8 +127,17 @@ void TestPageFidelity::shrinkPastTheFloorLosesTheEnd() {
     const DisplayItem* item = r.findItem(0, QStringLiteral("m"));
     QCOMPARE(item->font.height, -kShrinkFloorPx);
     QVERIFY(item->lines.size() >= 1);
-    QVERIFY(item->text().remove(QLatin1Char('\n')).size() < text.size());
-    QVERIFY(text.startsWith(item->text().remove(QLatin1Char('\n'))));
+    // The cut is visible, the whole text kept for the preview's tooltip.
+    QString shown = item->text().remove(QLatin1Char('\n'));
+    QVERIFY2(shown.endsWith(QStringLiteral("…")), qPrintable(shown));
+    shown.chop(1);
+    QVERIFY(shown.size() < text.size());
+    QVERIFY(text.startsWith(shown));
+    QCOMPARE(item->fullText, text);
+    const double inner = item->rect.width() - 2 * item->gapX;
+    const QFontMetricsF metrics = MeasureMetrics(MakeQFont(item->font));
+    for (const QString& line : item->lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= inner + 0.01, qPrintable(line));
 }
 
 void TestPageFidelity::wrapsAtSpaces_data() {
@@ -209,6 +220,18 @@ void TestPageFidelity::barcodes_data() {
         << QStringLiteral("TfrxBarcode2DView")
         << QStringLiteral("BarType=\"bcCodeQR\" HexData=\"E6BE9CE6B1804E4F32343035\"")
         << QStringLiteral("澜汀NO2405") << true << true;
+    QTest::newRow("qr code from UTF-16LE HexData")
+        << QStringLiteral("TfrxBarcode2DView")
+        << QStringLiteral("BarType=\"bcCodeQR\" HexData=\"4E004F003200340030003500\"")
+        << QStringLiteral("NO2405") << true << true;
+    QTest::newRow("UTF-16LE HexData with Chinese")
+        << QStringLiteral("TfrxBarcode2DView")
+        << QStringLiteral("BarType=\"bcCodeQR\" HexData=\"9C6F406C41003100\"") << QStringLiteral("澜汀A1")
+        << true << true;
+    QTest::newRow("UTF-16LE HexData with a byte order mark")
+        << QStringLiteral("TfrxBarcode2DView")
+        << QStringLiteral("BarType=\"bcCodeQR\" HexData=\"FFFE41004200\"") << QStringLiteral("AB") << true
+        << true;
     QTest::newRow("expression before HexData")
         << QStringLiteral("TfrxBarcode2DView")
         << QStringLiteral("BarType=\"bcCodeQR\" HexData=\"414243\" Expression=\"Main.&#34;ReceiptNO&#34;\"")
@@ -661,3 +684,52 @@ void TestPageFidelity::perSideFrames() {
 
 QTEST_MAIN(TestPageFidelity)
 #include "tst_pagefidelity.moc"
+
+// A retail code's digits as its standard lays them out: in groups under the bars, the guard bars
+// reaching down beside them, the first digit of an EAN-13 or UPC-A left of the bars; the check digit
+// put right. An EAN-8 stays an EAN-8 (8 digits, two groups of four).
+void TestPageFidelity::retailDigitsInTheStandardLayout_data() {
+    QTest::addColumn<QString>("barType");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<int>("outside"); // groups standing beside the bars rather than under them
+    QTest::newRow("EAN-13") << QStringLiteral("bcCodeEAN13") << QStringLiteral("6901234567892")
+                            << QStringList{"6", "901234", "567892"} << 1;
+    QTest::newRow("EAN-13, wrong check digit")
+        << QStringLiteral("bcCodeEAN13") << QStringLiteral("6901234567890")
+        << QStringList{"6", "901234", "567892"} << 1;
+    QTest::newRow("EAN-8") << QStringLiteral("bcCodeEAN8") << QStringLiteral("96385074")
+                           << QStringList{"9638", "5074"} << 0;
+    QTest::newRow("UPC-A") << QStringLiteral("bcCodeUPC_A") << QStringLiteral("036000291452")
+                           << QStringList{"0", "36000", "29145", "2"} << 2;
+}
+
+void TestPageFidelity::retailDigitsInTheStandardLayout() {
+    QFETCH(QString, barType);
+    QFETCH(QString, data);
+    QFETCH(QStringList, groups);
+    QFETCH(int, outside);
+    const BarcodeSymbol symbol = EncodeBarcode(barType, data, true);
+    QVERIFY2(symbol.isValid(), qPrintable(symbol.error));
+    QStringList printed;
+    for (const BarcodeSymbol::Digits& d : symbol.digits)
+        printed << d.text;
+    QCOMPARE(printed, groups);
+    double shortest = 1e9, longest = 0, barsLeft = 1e9, barsRight = 0;
+    for (const QRectF& bar : symbol.bars) {
+        shortest = std::min(shortest, bar.bottom());
+        longest = std::max(longest, bar.bottom());
+        barsLeft = std::min(barsLeft, bar.left());
+        barsRight = std::max(barsRight, bar.right());
+    }
+    QVERIFY2(longest > shortest + 1, "guard bars reach below the others");
+    int beside = 0;
+    for (const BarcodeSymbol::Digits& d : symbol.digits) {
+        QVERIFY2(d.at.y() - d.size / 2 > shortest, qPrintable(d.text)); // under the data bars
+        QVERIFY(d.at.y() <= symbol.size.height() + 0.01);
+        beside += d.at.x() < barsLeft || d.at.x() > barsRight;
+    }
+    QCOMPARE(beside, outside);
+    // Without the digits the painter draws its own line of text under even bars.
+    QVERIFY(EncodeBarcode(barType, data).digits.isEmpty());
+}
