@@ -19,6 +19,8 @@ void LoadLoginUserList(QComboBox* userNameBox) {
 }
 
 namespace {
+const QString kUnknownUserName = QStringLiteral("（未知用户名）");
+
 // Who tried and whether it opened the program; never the password. Written quietly: a trail that cannot
 // take the row (a read-only copy of the data) must not keep the clerk out.
 void recordLogin(const QString& userName, bool opened) {
@@ -34,7 +36,8 @@ bool TryLogin(const QString& typedUserName, const QString& typedPassword) {
     // The password is never spliced into a statement: the active rows of that name are read and
     // the typed password is verified against their stored hashes.
     const QString password = typedPassword.trimmed();
-    for (const LoginUserStore::LoginUser& user : LoginUserStore::ActiveUsersNamed(typedUserName)) {
+    const QList<LoginUserStore::LoginUser> users = LoginUserStore::ActiveUsersNamed(typedUserName);
+    for (const LoginUserStore::LoginUser& user : users) {
         if (!PasswordHash::Verify(password, user.passwordHash))
             continue;
         GlobalHelper::CurrentUserName = user.userName;
@@ -44,7 +47,9 @@ bool TryLogin(const QString& typedUserName, const QString& typedPassword) {
         recordLogin(user.userName, true);
         return true;
     }
-    recordLogin(typedUserName, false);
+    // A name that is no active user is not written down as typed: a clerk who types the password into
+    // the name box would otherwise leave it in the trail.
+    recordLogin(users.isEmpty() ? kUnknownUserName : users.first().userName, false);
     return false;
 }
 

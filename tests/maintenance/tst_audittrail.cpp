@@ -435,7 +435,9 @@ private slots:
         QTest::newRow("wrong password")
             << u"clerk"_s << u"Secret-78"_s << AuditTrail::kLoginFailed << u"clerk"_s;
         QTest::newRow("unknown user")
-            << u"nobody"_s << u"Secret-77"_s << AuditTrail::kLoginFailed << u"nobody"_s;
+            << u"nobody"_s << u"Secret-77"_s << AuditTrail::kLoginFailed << u"（未知用户名）"_s;
+        QTest::newRow("password typed as the name")
+            << u"Secret-77"_s << u""_s << AuditTrail::kLoginFailed << u"（未知用户名）"_s;
     }
     void loginsLeaveRows() {
         QFETCH(QString, user);
