@@ -1,6 +1,6 @@
 #pragma once
 // What the statistics windows show of the store's typed rows: the texts of the result grids, total
-// rows included, and the points of the charts.
+// rows included, the points of the charts and the texts that state the conditions.
 #include "stats/StatQueries.h"
 #include "widgets/StringGridRows.h"
 

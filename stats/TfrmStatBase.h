@@ -1,7 +1,7 @@
 #pragma once
 // What the receipt and the sales statistics windows have in common: the condition panel, the
 // statistics button pressed by Enter, the three export buttons (enabled only while figures are
-// shown), the chart that takes the grid's place for a chart style, and the restore of conditions and
+// shown), the chart shown beside the list for a chart style, and the restore of conditions and
 // show style at every showing. A window adds its grid, its statistics and its chart's data.
 #include "stats/StatChart.h"
 #include "widgets/GridExport.h"

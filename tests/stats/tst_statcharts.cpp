@@ -1,8 +1,9 @@
 // The statistics charts as a manager sees them, over the data shapes that made them unreadable: one
 // day, a month of days, 14 months, 12 rooms, one room 1000 times the others and nothing at all. Each
-// chart is built by its window at the window's own size and measured in its scene: the axes, the bars
+// chart is built by its window at 1024×768 and measured in its scene: the axes, the bars
 // per period, every label's text against the grid, and no two visible texts overlapping.
-// LANTING_CHART_PICTURES=<folder> also saves each chart at 900×600 there, to be looked at.
+// LANTING_CHART_PICTURES=<folder> also saves each window as run and its chart at 900×600 there, to be
+// looked at.
 #include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 
@@ -684,13 +685,14 @@ void TestStatCharts::hoverShowsAValueWithoutLabel() {
 }
 
 void TestStatCharts::savePicture(TfrmStatBase* window, const QString& name) {
+    const QString dir = qEnvironmentVariable("LANTING_CHART_PICTURES");
+    QVERIFY(window->grab().save(QDir(dir).filePath(name + QStringLiteral(" window.png")))); // as run
     QChartView* view = window->chartView();
     for (int tries = 0; tries < 4 && view->size() != QSize(900, 600); ++tries) {
         window->resize(window->size() + QSize(900, 600) - view->size());
         QCoreApplication::processEvents();
     }
     QString error;
-    const QString dir = qEnvironmentVariable("LANTING_CHART_PICTURES");
     QVERIFY2(StatChart::SaveChartPicture(view, QDir(dir).filePath(name + QStringLiteral(".png")), &error),
              qPrintable(error));
 }
