@@ -403,19 +403,31 @@ public:
         if (area.width() <= 0 || area.height() <= 0)
             return;
         const qreal least = std::min(area.height(), m_chart->size().height() * kMinPieShare);
-        // Names are shortened so that the labels fit beside the smallest pie; whole on hover.
+        // Names are shortened so that the labels fit beside the smallest pie, and put above their
+        // amounts where one line is still too wide; whole on hover.
         const qreal beside = (area.width() - least) / 2 - kPieLabelDistance - kLabelGap;
         const QFontMetricsF metrics(m_texts.value(0)->font());
+        const auto label = [&](int i, bool twoLines) {
+            const qreal tail = twoLines ? 0 : metrics.horizontalAdvance(m_tails[i]);
+            const qreal forName = std::clamp(beside - tail - 4, kShortestNamePx, 2 * kLongestNamePx);
+            const QString name = metrics.elidedText(m_points[i].label, Qt::ElideRight, forName);
+            return twoLines ? name + QLatin1Char('\n') + m_tails[i].mid(1) : name + m_tails[i];
+        };
         qreal widest = 0;
-        for (int i = 0; i < m_texts.size(); ++i) {
-            const qreal forName = std::clamp(beside - metrics.horizontalAdvance(m_tails[i]) - 4,
-                                             kShortestNamePx, 2 * kLongestNamePx);
-            m_texts[i]->setText(metrics.elidedText(m_points[i].label, Qt::ElideRight, forName) + m_tails[i]);
-            widest = std::max(widest, m_texts[i]->boundingRect().width());
+        for (const bool twoLines : {false, true}) {
+            widest = 0;
+            for (int i = 0; i < m_texts.size(); ++i) {
+                m_texts[i]->setText(label(i, twoLines));
+                widest = std::max(widest, m_texts[i]->boundingRect().width());
+            }
+            if (widest <= beside)
+                break;
         }
         const qreal side = std::min(area.width(), area.height());
         const qreal room = area.width() - 2 * (widest + kPieLabelDistance + kLabelGap);
-        const qreal diameter = std::clamp(room, least, std::max(least, area.height() * 0.8));
+        // Too narrow even so: the pie gives way to its labels.
+        const qreal smallest = std::min(least, std::max(room, 60.0));
+        const qreal diameter = std::clamp(room, smallest, std::max(least, area.height() * 0.8));
         m_pie->setPieSize(std::min(1.0, diameter / side));
         const QPointF centre = area.center();
         const qreal radius = diameter / 2;
@@ -460,7 +472,7 @@ private:
     QPieSeries* m_pie;
     QVector<StatQueries::ChartPoint> m_points;
     QVector<QGraphicsSimpleTextItem*> m_texts;
-    QStringList m_tails; // what follows each name: amount and share
+    QStringList m_tails; // what follows each name: "：", amount and share
     QVector<QGraphicsPathItem*> m_lines;
 };
 

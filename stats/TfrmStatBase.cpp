@@ -59,6 +59,9 @@ void TfrmStatBase::setUpStatWindow(const Parts& parts) {
     m_splitter->setChildrenCollapsible(false);
     if (QLayout* layout = area->layout())
         delete layout->replaceWidget(parts.results, m_splitter);
+    // The list and the chart take whatever height the conditions leave.
+    if (auto* box = qobject_cast<QBoxLayout*>(area->layout()))
+        box->setStretchFactor(m_splitter, 1);
     m_chartView = new QChartView(m_splitter);
     m_chartView->setObjectName(QStringLiteral("dbcht1"));
     m_chartView->setRenderHint(QPainter::Antialiasing);

@@ -535,7 +535,8 @@ void TestStatCharts::checkPie(QChart* chart, const QVector<Text>& texts, const Q
     int labelled = 0;
     double shares = 0;
     QVector<QRectF> labels;
-    static const QRegularExpression label(QStringLiteral("^(.+)：(.+)（(\\d+\\.\\d)%）$"));
+    // "name：amount（share%）", or the name above the rest where one line is too wide.
+    static const QRegularExpression label(QStringLiteral("^(.+?)(?:：|\n)(.+)（(\\d+\\.\\d)%）$"));
     for (const Text& t : texts) {
         const QRegularExpressionMatch m = label.match(t.text);
         if (!m.hasMatch())
