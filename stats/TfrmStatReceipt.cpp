@@ -93,5 +93,15 @@ StatChart::Content TfrmStatReceipt::ChartContent(int style) const {
         kind = QStringLiteral("每月房费");
     }
     titles.chart = StatQueries::ChartTitle(shown, kind);
+    // The hatch needs a key where no partial period's label has room under its bar.
+    const bool cut = std::any_of(totals.points.cbegin(), totals.points.cend(),
+                                 [](const StatQueries::ChartPoint& p) { return p.partial; });
+    if (cut && style == StatConditionsPanel::Bar) {
+        const QString key = QStringLiteral("斜线为不完整");
+        if (titles.axisX.endsWith(QStringLiteral("）")))
+            titles.axisX.insert(titles.axisX.size() - 1, QStringLiteral("；") + key);
+        else
+            titles.axisX += QStringLiteral("（") + key + QStringLiteral("）");
+    }
     return {totals.points, titles};
 }

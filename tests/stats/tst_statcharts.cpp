@@ -440,6 +440,11 @@ void TestStatCharts::checkAxes(QChart* chart, int periods, const QVector<Text>& 
             QBarSet* partial = bars->barSets()[1];
             QCOMPARE(partial->color(), whole->color());
             QCOMPARE(partial->brush().style(), StatChart::kPartialPattern);
+            // The axis title says what the hatch means when there is any.
+            const bool anyCut = std::any_of(expected.begin(), expected.end(), [](const QString& l) {
+                return l.endsWith(StatQueries::kPartialMark);
+            });
+            QCOMPARE(x->titleText().contains(QStringLiteral("斜线为不完整")), anyCut);
             for (int i = 0; i < periods; ++i) {
                 const bool cut = expected.value(i).endsWith(StatQueries::kPartialMark);
                 QVERIFY2((partial->at(i) != 0) == cut, qPrintable(expected.value(i)));
