@@ -95,6 +95,8 @@ inline const Key<bool> StatPayee{kMain, QStringLiteral("StatPayee"), true};
 inline const Key<bool> StatRoomNo{kMain, QStringLiteral("StatRoomNo"), true};
 inline const Key<bool> StatCheckIn{kMain, QStringLiteral("StatCheckIn"), true};
 inline const Key<bool> StatCheckOut{kMain, QStringLiteral("StatCheckOut"), true};
+// Where the splitter between the list and the chart was left, as QSplitter's state in Base64.
+inline const Key<QString> StatChartSplitter{kMain, QStringLiteral("StatChartSplitter"), QString()};
 
 // Built-in secrets moved into settings; the defaults are the values the program always had.
 inline const Key<QString> DatabasePassword{kMain, QStringLiteral("DatabasePassword"),

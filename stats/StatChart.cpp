@@ -12,11 +12,13 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>
+#include <QGuiApplication>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPen>
@@ -26,7 +28,6 @@
 #include <QScopedValueRollback>
 #include <QStackedBarSeries>
 #include <QToolTip>
-#include <QValueAxis>
 #include <QtMath>
 
 #include <algorithm>
@@ -79,6 +80,8 @@ QGraphicsSimpleTextItem* textItem(QChart* chart, const QString& text, const QFon
     return item;
 }
 
+const QString kLineBreak = QStringLiteral("<br>");
+
 // Room numbers are unique, but two long ones may shorten to the same text; the category axis keeps
 // only the first of equal labels, so the others get invisible zero-width spaces.
 QStringList axisLabels(const QVector<StatQueries::ChartPoint>& points, const QFont& font, qreal longest) {
@@ -87,6 +90,10 @@ QStringList axisLabels(const QVector<StatQueries::ChartPoint>& points, const QFo
     for (const auto& p : points) {
         QString label =
             std::isfinite(longest) ? metrics.elidedText(p.label, Qt::ElideRight, longest) : p.label;
+        // A partial period's mark goes under its name (the axis labels are rich text), so that the
+        // marked label is no wider than the others.
+        if (p.partial && label.endsWith(StatQueries::kPartialMark))
+            label.insert(label.size() - StatQueries::kPartialMark.size(), kLineBreak);
         while (labels.contains(label))
             label += QChar(0x200B);
         labels << label;
@@ -94,28 +101,71 @@ QStringList axisLabels(const QVector<StatQueries::ChartPoint>& points, const QFo
     return labels;
 }
 
-QValueAxis* amountAxis(const QVector<StatQueries::ChartPoint>& points, const QString& title) {
+// Round steps of 1, 2, 2.5 or 5 times a power of ten, about five of them from 0 (or the lowest
+// value) to a little above the highest, for its value label.
+struct Ticks {
+    double low, high, step;
+};
+Ticks niceTicks(double low, double high) {
+    if (high <= low)
+        high = low + 1;
+    const double span = (high - low) * 1.12;
+    const double rough = span / 5;
+    const double scale = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * scale;
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+        if (m * scale >= rough) {
+            step = m * scale;
+            break;
+        }
+    const double from = std::floor(low / step) * step;
+    return {from, from + std::ceil((low + span - from) / step - 1e-9) * step, step};
+}
+
+// The amounts' axis: category labels at round ticks, so that they read as the value labels do.
+QCategoryAxis* amountAxis(const QVector<StatQueries::ChartPoint>& points, const QString& title) {
     double low = 0, high = 0;
     for (const auto& p : points) {
         low = std::min(low, p.value);
         high = std::max(high, p.value);
     }
-    if (high <= low)
-        high = low + 1;
-    auto* axis = new QValueAxis;
+    const Ticks ticks = niceTicks(low, high);
+    const bool large = std::max(std::abs(ticks.low), std::abs(ticks.high)) >= kLargeAxis;
+    auto* axis = new QCategoryAxis;
     axis->setTitleText(title);
-    // Room above the highest bar for its value label, then round ticks from 0.
-    axis->setRange(low, high + (high - low) * 0.12);
-    axis->applyNiceNumbers();
-    const double interval = (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
-    const int decimals = interval == std::round(interval)             ? 0
-                         : interval * 10 == std::round(interval * 10) ? 1
-                                                                      : 2;
-    axis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setRange(ticks.low, ticks.high);
+    axis->setStartValue(ticks.low);
+    const int count = int(std::lround((ticks.high - ticks.low) / ticks.step));
+    for (int i = 0; i <= count; ++i) {
+        const double at = ticks.low + i * ticks.step;
+        axis->append(AxisText(at, ticks.step, large), at);
+    }
     return axis;
 }
 
-QAbstractSeries* barSeries(const QVector<StatQueries::ChartPoint>& points) {
+// Periods in one colour, the partial ones hatched: a set of whole periods and one of partial ones,
+// stacked so that every bar keeps the whole width of its place.
+QAbstractSeries* timeBarSeries(const QVector<StatQueries::ChartPoint>& points) {
+    auto* bars = new QStackedBarSeries;
+    for (const bool partial : {false, true}) {
+        auto* set = new QBarSet(partial ? StatQueries::kPartialMark : QStringLiteral("TotalMoney"));
+        for (const auto& p : points)
+            set->append(p.partial == partial ? p.value : 0.0);
+        set->setColor(paletteColour(0));
+        set->setBorderColor(paletteColour(0).darker(120));
+        if (partial)
+            set->setBrush(QBrush(paletteColour(0), kPartialPattern));
+        bars->append(set);
+        QObject::connect(set, &QBarSet::hovered, set,
+                         [points](bool on, int i) { showHover(on, hoverText(points.value(i))); });
+    }
+    return bars;
+}
+
+QAbstractSeries* barSeries(const QVector<StatQueries::ChartPoint>& points, bool timeAxis) {
+    if (timeAxis)
+        return timeBarSeries(points);
     if (points.size() > kMaxColouredBars) {
         auto* bars = new QBarSeries;
         auto* set = new QBarSet(QStringLiteral("TotalMoney"));
@@ -142,9 +192,9 @@ QAbstractSeries* barSeries(const QVector<StatQueries::ChartPoint>& points) {
     return bars;
 }
 
-QAbstractSeries* xySeries(int style, const QVector<StatQueries::ChartPoint>& points) {
+QAbstractSeries* xySeries(int style, const QVector<StatQueries::ChartPoint>& points, bool timeAxis) {
     if (style == StatConditionsPanel::Bar)
-        return barSeries(points);
+        return barSeries(points, timeAxis);
     QXYSeries* xy = style == StatConditionsPanel::Point ? static_cast<QXYSeries*>(new QScatterSeries)
                                                         : static_cast<QXYSeries*>(new QLineSeries);
     for (int i = 0; i < points.size(); ++i)
@@ -165,7 +215,8 @@ QAbstractSeries* xySeries(int style, const QVector<StatQueries::ChartPoint>& poi
 qreal widestOf(const QStringList& texts, const QFontMetricsF& metrics) {
     qreal widest = 0;
     for (const QString& text : texts)
-        widest = std::max(widest, metrics.horizontalAdvance(text));
+        for (const QString& line : text.split(kLineBreak))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
     return widest;
 }
 
@@ -333,10 +384,12 @@ public:
         QFont labelFont = chart->titleFont(); // the labels read as the title does, a little smaller
         labelFont.setBold(false);
         labelFont.setPointSizeF(std::max(8.0, labelFont.pointSizeF() - 1));
-        for (const auto& p : points) {
-            const QString name =
-                QFontMetricsF(labelFont).elidedText(p.label, Qt::ElideRight, 2 * kLongestNamePx);
-            m_texts.append(textItem(chart, name + QStringLiteral("：") + ValueText(p.value), labelFont));
+        const QVector<int> shares = PieShares(points);
+        for (int i = 0; i < points.size(); ++i) {
+            const auto& p = points[i];
+            m_tails.append(QStringLiteral("：") + ValueText(p.value) +
+                           QStringLiteral("（%1%）").arg(shares[i] / 10.0, 0, 'f', 1));
+            m_texts.append(textItem(chart, QString(), labelFont));
             auto* line = new QGraphicsPathItem(chart);
             line->setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
             line->setZValue(9);
@@ -349,13 +402,32 @@ public:
         const QRectF area = m_chart->plotArea();
         if (area.width() <= 0 || area.height() <= 0)
             return;
+        const qreal least = std::min(area.height(), m_chart->size().height() * kMinPieShare);
+        // Names are shortened so that the labels fit beside the smallest pie, and put above their
+        // amounts where one line is still too wide; whole on hover.
+        const qreal beside = (area.width() - least) / 2 - kPieLabelDistance - kLabelGap;
+        const QFontMetricsF metrics(m_texts.value(0)->font());
+        const auto label = [&](int i, bool twoLines) {
+            const qreal tail = twoLines ? 0 : metrics.horizontalAdvance(m_tails[i]);
+            const qreal forName = std::clamp(beside - tail - 4, kShortestNamePx, 2 * kLongestNamePx);
+            const QString name = metrics.elidedText(m_points[i].label, Qt::ElideRight, forName);
+            return twoLines ? name + QLatin1Char('\n') + m_tails[i].mid(1) : name + m_tails[i];
+        };
         qreal widest = 0;
-        for (auto* t : m_texts)
-            widest = std::max(widest, t->boundingRect().width());
+        for (const bool twoLines : {false, true}) {
+            widest = 0;
+            for (int i = 0; i < m_texts.size(); ++i) {
+                m_texts[i]->setText(label(i, twoLines));
+                widest = std::max(widest, m_texts[i]->boundingRect().width());
+            }
+            if (widest <= beside)
+                break;
+        }
         const qreal side = std::min(area.width(), area.height());
         const qreal room = area.width() - 2 * (widest + kPieLabelDistance + kLabelGap);
-        const qreal least = std::min(area.height(), m_chart->size().height() * kMinPieShare);
-        const qreal diameter = std::clamp(room, least, std::max(least, area.height() * 0.8));
+        // Too narrow even so: the pie gives way to its labels.
+        const qreal smallest = std::min(least, std::max(room, 60.0));
+        const qreal diameter = std::clamp(room, smallest, std::max(least, area.height() * 0.8));
         m_pie->setPieSize(std::min(1.0, diameter / side));
         const QPointF centre = area.center();
         const qreal radius = diameter / 2;
@@ -400,6 +472,7 @@ private:
     QPieSeries* m_pie;
     QVector<StatQueries::ChartPoint> m_points;
     QVector<QGraphicsSimpleTextItem*> m_texts;
+    QStringList m_tails; // what follows each name: "：", amount and share
     QVector<QGraphicsPathItem*> m_lines;
 };
 
@@ -410,7 +483,8 @@ void buildPie(QChart* chart, const QVector<StatQueries::ChartPoint>& points) {
     for (int i = 0; i < points.size(); ++i) {
         QPieSlice* slice = pie->append(points[i].label, points[i].value);
         slice->setColor(points[i].label == kOtherSlice ? QColor(0xbab0ac) : paletteColour(i));
-        slice->setBorderColor(Qt::white);
+        // White seams part the slices; a lone slice has none to part.
+        slice->setBorderColor(points.size() == 1 ? slice->color() : QColor(Qt::white));
         slice->setLabelVisible(false); // our own labels, placed beside the pie
         QObject::connect(slice, &QPieSlice::hovered, slice,
                          [p = points[i]](bool on) { showHover(on, hoverText(p)); });
@@ -420,7 +494,7 @@ void buildPie(QChart* chart, const QVector<StatQueries::ChartPoint>& points) {
 }
 
 void buildXY(QChart* chart, int style, const QVector<StatQueries::ChartPoint>& points, const Titles& titles) {
-    QAbstractSeries* series = xySeries(style, points);
+    QAbstractSeries* series = xySeries(style, points, titles.timeAxis);
     series->setObjectName(QStringLiteral("Series1"));
     series->setName(QStringLiteral("TotalMoney"));
     chart->addSeries(series);
@@ -429,7 +503,7 @@ void buildXY(QChart* chart, int style, const QVector<StatQueries::ChartPoint>& p
     x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     x->setRange(-0.5, points.size() - 0.5);
     x->setGridLineVisible(false);
-    QValueAxis* y = amountAxis(points, titles.axisY);
+    QCategoryAxis* y = amountAxis(points, titles.axisY);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
@@ -437,10 +511,10 @@ void buildXY(QChart* chart, int style, const QVector<StatQueries::ChartPoint>& p
     new XYLayout(chart, series, x, points, titles.timeAxis);
 }
 
-void showEmptyHint(QChart* chart) {
+void showEmptyHint(QChart* chart, const QString& text) {
     QFont font = chart->titleFont();
     font.setPointSizeF(font.pointSizeF() * 1.5);
-    QGraphicsSimpleTextItem* hint = textItem(chart, kEmptyHint, font);
+    QGraphicsSimpleTextItem* hint = textItem(chart, text, font);
     hint->setBrush(QColor(0x80, 0x80, 0x80));
     const auto centre = [chart, hint] {
         hint->setPos(chart->plotArea().center() - hint->boundingRect().center());
@@ -452,8 +526,69 @@ void showEmptyHint(QChart* chart) {
 
 } // namespace
 
+namespace {
+
+// Thousands apart by a no-break space, which a label never breaks at.
+QString grouped(const QString& digits) {
+    QString out;
+    const qsizetype lead = digits.startsWith(u'-') ? 1 : 0;
+    const qsizetype n = digits.size() - lead;
+    out += digits.left(lead);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += QChar(0x00A0);
+        out += digits[lead + i];
+    }
+    return out;
+}
+
+} // namespace
+
 QString ValueText(double value) {
-    return MyHelper::MoneyText(value);
+    const QString money = MyHelper::MoneyText(value);
+    const qsizetype point = money.indexOf(u'.');
+    const QString cents = money.mid(point);
+    return grouped(money.left(point)) + (cents == u".00" ? QString() : cents);
+}
+
+QString AxisText(double value, double step, bool large) {
+    if (!large)
+        return ValueText(value);
+    // As many decimals of 万 as the step needs.
+    const double tenThousands = value / 10000, stepIn = step / 10000;
+    int decimals = 0;
+    while (decimals < 4 &&
+           std::abs(stepIn * std::pow(10.0, decimals) - std::round(stepIn * std::pow(10.0, decimals))) > 1e-9)
+        ++decimals;
+    QString number = QString::number(tenThousands, 'f', decimals);
+    if (number == u"-0")
+        number = QStringLiteral("0");
+    const qsizetype point = number.indexOf(u'.');
+    const QString whole = point < 0 ? number : number.left(point);
+    return QStringLiteral("￥") + grouped(whole) + (point < 0 ? QString() : number.mid(point)) +
+           QStringLiteral("万");
+}
+
+QVector<int> PieShares(const QVector<StatQueries::ChartPoint>& slices) {
+    double whole = 0;
+    for (const auto& p : slices)
+        whole += std::max(0.0, p.value);
+    QVector<int> shares(slices.size(), 0);
+    if (whole <= 0)
+        return shares;
+    QVector<std::pair<double, int>> remainders;
+    int given = 0;
+    for (int i = 0; i < slices.size(); ++i) {
+        const double exact = std::max(0.0, slices[i].value) / whole * 1000;
+        shares[i] = int(std::floor(exact));
+        given += shares[i];
+        remainders.append({exact - shares[i], i});
+    }
+    std::stable_sort(remainders.begin(), remainders.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (int k = 0; k < 1000 - given && k < remainders.size(); ++k)
+        ++shares[remainders[k].second];
+    return shares;
 }
 
 QVector<StatQueries::ChartPoint> PieSlices(const QVector<StatQueries::ChartPoint>& points) {
@@ -483,23 +618,25 @@ QVector<StatQueries::ChartPoint> PieSlices(const QVector<StatQueries::ChartPoint
     return shown;
 }
 
-QChart* BuildChart(int style, const QVector<StatQueries::ChartPoint>& points, const Titles& titles) {
+QChart* BuildChart(int style, const QVector<StatQueries::ChartPoint>& points, const Titles& titles,
+                   const QString& emptyHint) {
     auto* chart = new QChart;
     chart->setTitle(titles.chart);
     chart->legend()->hide();
     chart->setAnimationOptions(QChart::NoAnimation);
     const QVector<StatQueries::ChartPoint> shown =
         style == StatConditionsPanel::Pie ? PieSlices(points) : points;
-    if (shown.isEmpty())
-        showEmptyHint(chart);
-    else if (style == StatConditionsPanel::Pie)
+    if (shown.isEmpty()) {
+        if (!emptyHint.isEmpty())
+            showEmptyHint(chart, emptyHint);
+    } else if (style == StatConditionsPanel::Pie)
         buildPie(chart, shown);
     else
         buildXY(chart, style, shown, titles);
     return chart;
 }
 
-bool SaveChartPicture(QChartView* view, const QString& fileName, QString* error) {
+QImage ChartPicture(QChartView* view) {
     // Twice the pixels of the view, so the picture stays sharp when printed or shown larger.
     const QSize shown = view->viewport()->size(); // the chart fills the view's viewport
     QImage picture(shown * 2, QImage::Format_ARGB32_Premultiplied);
@@ -510,7 +647,11 @@ bool SaveChartPicture(QChartView* view, const QString& fileName, QString* error)
     painter.setRenderHint(QPainter::TextAntialiasing);
     view->render(&painter, QRectF(QPointF(0, 0), QSizeF(shown)), QRect(QPoint(0, 0), shown));
     painter.end();
-    if (picture.save(fileName, "PNG"))
+    return picture;
+}
+
+bool SaveChartPicture(QChartView* view, const QString& fileName, QString* error) {
+    if (ChartPicture(view).save(fileName, "PNG"))
         return true;
     if (error)
         *error = QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(fileName));
@@ -522,6 +663,12 @@ void AddSaveAsPictureMenu(QChartView* view, const std::function<QString()>& base
     auto* save = new QAction(QStringLiteral("保存为图片..."), view);
     save->setObjectName(QStringLiteral("mniSaveChart"));
     view->addAction(save);
+    auto* copy = new QAction(QStringLiteral("复制图表"), view);
+    copy->setObjectName(QStringLiteral("mniCopyChart"));
+    view->addAction(copy);
+    QObject::connect(copy, &QAction::triggered, view, [view] {
+        ErrorGuard::Run([&] { QGuiApplication::clipboard()->setImage(ChartPicture(view)); });
+    });
     QObject::connect(save, &QAction::triggered, view, [view, baseName] {
         ErrorGuard::Run([&] {
             QString name =

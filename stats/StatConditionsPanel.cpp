@@ -5,6 +5,7 @@
 #include "data/Settings.h"
 #include "ui_StatConditionsPanel.h"
 
+#include <QStandardItemModel>
 #include <QStyle>
 
 namespace {
@@ -54,9 +55,23 @@ StatConditionsPanel::StatConditionsPanel(QWidget* parent)
 
 StatConditionsPanel::~StatConditionsPanel() = default;
 
+void StatConditionsPanel::setTimeStylesOffered(bool on) {
+    m_timeStyles = on;
+    auto* model = qobject_cast<QStandardItemModel*>(ui->cbbShowStyle->model());
+    for (int style : {Line, Area, Point})
+        if (QStandardItem* item = model ? model->item(style) : nullptr)
+            item->setEnabled(on);
+}
+
+bool StatConditionsPanel::offered(int style) const {
+    return m_timeStyles || (style != Line && style != Area && style != Point);
+}
+
 void StatConditionsPanel::RestoreShowStyle() {
     const int stored = Settings::Read(Settings::StatShowStyle);
-    const int index = stored >= 0 && stored < ui->cbbShowStyle->count() ? stored : 0;
+    int index = stored >= 0 && stored < ui->cbbShowStyle->count() ? stored : 0;
+    if (!offered(index))
+        index = Bar; // the other window's choice stays stored for it
     if (index == ui->cbbShowStyle->currentIndex()) {
         emit showStyleChanged(index);
         return;
@@ -92,6 +107,10 @@ void StatConditionsPanel::imgRefreshPayeeClick() {
 }
 
 void StatConditionsPanel::cbbShowStyleChange(int index) {
+    if (!offered(index)) {
+        ui->cbbShowStyle->setCurrentIndex(Bar);
+        return;
+    }
     Settings::Write(Settings::StatShowStyle, index);
     emit showStyleChanged(index);
 }

@@ -21,6 +21,9 @@ public:
     explicit StatConditionsPanel(QWidget* parent = nullptr);
     ~StatConditionsPanel() override;
 
+    // Line, area and point charts read as a course over time; a window whose chart is of categories
+    // offers bars and the pie only, and shows bars for a stored line, area or point style.
+    void setTimeStylesOffered(bool offered);
     // Selects the stored show style without writing it back.
     void RestoreShowStyle();
     // At every showing: the dates, the switches and their editors, the two lists.
@@ -37,6 +40,9 @@ signals:
 
 private:
     void cbbShowStyleChange(int index);
+    bool offered(int style) const;
+
+    bool m_timeStyles = true;
 
     std::unique_ptr<Ui::StatConditionsPanel> ui;
 };

@@ -140,24 +140,37 @@ QDate nextPeriod(const QDate& start, Period period) {
     return start.addDays(1);
 }
 
-ChartPoint periodPoint(const QDate& start, Period period, Money amount) {
-    const QString iso = QStringLiteral("yyyy-MM-dd");
+const QString kIsoDay = QStringLiteral("yyyy-MM-dd");
+
+// from and to bound the days counted; a period reaching past either is partial.
+ChartPoint periodPoint(const QDate& start, Period period, Money amount, const QDate& from, const QDate& to) {
     const double value = amountValue(amount);
-    switch (period) {
-    case Period::Day:
-        break;
-    case Period::Week:
-        return {start.toString(QStringLiteral("MM-dd")), value,
-                start.toString(iso) + QStringLiteral(" 至 ") + start.addDays(6).toString(iso)};
-    case Period::Month:
-        return {start.toString(QStringLiteral("yyyy-MM")), value, QString()};
+    if (period == Period::Day)
+        return {start.toString(QStringLiteral("MM-dd")), value, start.toString(kIsoDay)};
+    const QDate end = nextPeriod(start, period).addDays(-1);
+    const QDate first = from.isValid() ? std::max(start, from) : start;
+    const QDate last = to.isValid() ? std::min(end, to) : end;
+    ChartPoint p;
+    p.value = value;
+    p.partial = first != start || last != end;
+    if (period == Period::Week) {
+        p.label = first.toString(QStringLiteral("MM-dd"));
+        p.tip = first.toString(kIsoDay) + QStringLiteral(" 至 ") + last.toString(kIsoDay);
+    } else {
+        p.label = start.toString(QStringLiteral("yyyy-MM"));
+        if (p.partial)
+            p.tip = first.toString(kIsoDay) + QStringLiteral(" 至 ") + last.toString(kIsoDay);
     }
-    return {start.toString(QStringLiteral("MM-dd")), value, start.toString(iso)};
+    if (p.partial) {
+        p.label += kPartialMark;
+        p.tip += kPartialMark;
+    }
+    return p;
 }
 
 } // namespace
 
-PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table) {
+PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table, const QDate& from, const QDate& to) {
     std::map<qint64, Money> days; // by Julian day
     for (int i = 0; i < table.count(); ++i) {
         const QDate day = table.receiptDay(i);
@@ -175,7 +188,7 @@ PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table) {
         sums[periodStart(QDate::fromJulianDay(day), totals.period)] += amount;
     const QDate end = periodStart(last, totals.period);
     for (QDate start = sums.firstKey(); start <= end; start = nextPeriod(start, totals.period))
-        totals.points.append(periodPoint(start, totals.period, sums.value(start)));
+        totals.points.append(periodPoint(start, totals.period, sums.value(start), from, to));
     return totals;
 }
 
@@ -216,6 +229,40 @@ QVector<ChartPoint> SaleTotalsByRoom(const SaleStatTable& table) {
     for (const SaleStatRow& room : table.rooms)
         points.append({room.roomNo, amountValue(room.total), {}});
     return points;
+}
+
+QString PeriodText(const StatConditions& c) {
+    if (!c.useReceiptDate)
+        return QStringLiteral("全部日期");
+    return c.beginDate.toString(kIsoDay) + QStringLiteral(" 至 ") + c.endDate.toString(kIsoDay);
+}
+
+QString OtherConditionsText(const StatConditions& c) {
+    QStringList parts;
+    if (c.useReceiptNO && !c.receiptNO.isEmpty())
+        parts << QStringLiteral("收据编号含“%1”").arg(c.receiptNO);
+    if (c.useRoomNo)
+        parts << QStringLiteral("入住房号：") + c.roomNo;
+    if (c.useCheckIn)
+        parts << QStringLiteral("入住日期：") + c.checkIn.toString(kIsoDay);
+    if (c.useCheckOut)
+        parts << QStringLiteral("退房日期：") + c.checkOut.toString(kIsoDay);
+    if (c.usePayee)
+        parts << QStringLiteral("收款人：") + c.payee;
+    return parts.join(QStringLiteral("，"));
+}
+
+QString ChartTitle(const StatConditions& conditions, const QString& shown) {
+    const QString others = OtherConditionsText(conditions);
+    return PeriodText(conditions) + QLatin1Char(' ') + shown +
+           (others.isEmpty() ? QString() : QStringLiteral("，") + others);
+}
+
+QString ConditionsLine(const StatConditions& conditions) {
+    const QString others = OtherConditionsText(conditions);
+    return QStringLiteral("统计条件：开单日期") +
+           (conditions.useReceiptDate ? QLatin1Char(' ') + PeriodText(conditions) : QStringLiteral("不限")) +
+           (others.isEmpty() ? QString() : QStringLiteral("，") + others);
 }
 
 } // namespace StatQueries

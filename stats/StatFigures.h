@@ -1,6 +1,6 @@
 #pragma once
 // What the statistics windows show of the store's typed rows: the texts of the result grids, total
-// rows included, and the points of the charts.
+// rows included, the points of the charts and the texts that state the conditions.
 #include "stats/StatQueries.h"
 #include "widgets/StringGridRows.h"
 
@@ -43,7 +43,11 @@ struct ChartPoint {
     QString label;
     double value = 0;
     QString tip; // the whole name or period where the label is short; empty when the label says it all
+    bool partial = false; // a period the statistics' days or today cut short
 };
+
+// What a partial period's label and tip end with.
+inline const QString kPartialMark = QStringLiteral("(不完整)");
 
 enum class Period { Day, Week, Month };
 struct PeriodTotals {
@@ -52,14 +56,28 @@ struct PeriodTotals {
 };
 // Sum of the totals per period of the receipt date: per day over up to kMaxDays days, per week (from
 // Monday) over up to kMaxWeeks weeks, per month beyond. Periods without receipts are there with 0, so
-// the axis is time. Days and weeks are labelled "MM-dd", months "yyyy-MM".
+// the axis is time. Days and weeks are labelled "MM-dd", months "yyyy-MM". A week or month that
+// begins before `from` or ends after `to` (invalid for open ends) is marked partial, and a week that
+// `from` cuts is labelled by its first day inside.
 inline constexpr int kMaxDays = 62;
 inline constexpr int kMaxWeeks = 26;
-PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table);
+PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table, const QDate& from = QDate(),
+                                   const QDate& to = QDate());
 Period PeriodFor(const QDate& first, const QDate& last);
 // Sum of the totals per room, letter case ignored, highest first.
 QVector<ChartPoint> ReceiptTotalsByRoom(const ReceiptStatTable& table);
 // The total per room of the sales list, in its order.
 QVector<ChartPoint> SaleTotalsByRoom(const SaleStatTable& table);
+
+// The days the statistics covered: "2026-01-01 至 2026-12-31", or "全部日期" without the date condition.
+QString PeriodText(const StatConditions& conditions);
+// The other conditions in force, "，"-separated ("收款人：张三"); empty when none.
+QString OtherConditionsText(const StatConditions& conditions);
+// A chart's title: the period, what is shown and the other conditions
+// ("2026-01-01 至 2026-12-31 每月房费，收款人：张三").
+QString ChartTitle(const StatConditions& conditions, const QString& shown);
+// The line an export carries above its table: "统计条件：开单日期 … 至 …，收款人：张三", or
+// "统计条件：开单日期不限" without conditions.
+QString ConditionsLine(const StatConditions& conditions);
 
 } // namespace StatQueries

@@ -3,6 +3,7 @@
 #include "app/WindowKeys.h"
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
+#include "data/Settings.h"
 #include "stats/StatConditionsPanel.h"
 #include "widgets/StringGrid.h"
 
@@ -12,6 +13,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSplitter>
 
 namespace {
 
@@ -50,12 +52,29 @@ void TfrmStatBase::setUpStatWindow(const Parts& parts) {
     }
     parts.btnStat->setDefault(true);
 
-    m_chartView = new QChartView(parts.grid->parentWidget());
+    // The chart takes the whole height beside the list, not a share of the grid's box.
+    QWidget* area = parts.results->parentWidget();
+    m_splitter = new QSplitter(Qt::Horizontal, area);
+    m_splitter->setObjectName(QStringLiteral("splChart"));
+    m_splitter->setChildrenCollapsible(false);
+    if (QLayout* layout = area->layout())
+        delete layout->replaceWidget(parts.results, m_splitter);
+    // The list and the chart take whatever height the conditions leave.
+    if (auto* box = qobject_cast<QBoxLayout*>(area->layout()))
+        box->setStretchFactor(m_splitter, 1);
+    m_chartView = new QChartView(m_splitter);
     m_chartView->setObjectName(QStringLiteral("dbcht1"));
     m_chartView->setRenderHint(QPainter::Antialiasing);
+    m_chartView->setMinimumWidth(320);
+    m_splitter->addWidget(parts.results);
+    m_splitter->addWidget(m_chartView);
+    m_splitter->setStretchFactor(1, 1);
     m_chartView->hide();
-    if (QLayout* layout = parts.grid->parentWidget()->layout())
-        layout->addWidget(m_chartView);
+    RestoreSplitter();
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        ErrorGuard::Run(
+            [this] { Settings::Write(Settings::StatChartSplitter, m_splitter->saveState().toBase64()); });
+    });
     StatChart::AddSaveAsPictureMenu(m_chartView, [this] { return windowTitle(); });
 
     connect(parts.btnStat, &QPushButton::clicked, this,
@@ -80,6 +99,14 @@ void TfrmStatBase::FormShow() {
     m_panel->InitStatConditions();
 }
 
+void TfrmStatBase::RestoreSplitter() {
+    const QString stored = Settings::Read(Settings::StatChartSplitter);
+    if (stored.isEmpty() || !m_splitter->restoreState(QByteArray::fromBase64(stored.toLatin1()))) {
+        const int width = std::max(m_splitter->width(), 1000);
+        m_splitter->setSizes({width / 3, width - width / 3}); // the chart the larger share
+    }
+}
+
 void TfrmStatBase::btnStatClick() {
     // A reversed range matches nothing: an empty list would read as "no receipts".
     const StatQueries::StatConditions conditions = m_panel->conditions();
@@ -89,7 +116,9 @@ void TfrmStatBase::btnStatClick() {
                                      conditions.endDate.toString(QStringLiteral("yyyy-MM-dd"))));
         return;
     }
+    m_shown = conditions;
     RunStatistics();
+    m_ran = true;
     RefreshChart();
 }
 
@@ -104,15 +133,19 @@ void TfrmStatBase::RefreshChart() {
     const int style = m_panel->showStyle();
     if (style == StatConditionsPanel::Figures) {
         m_chartView->hide();
-        m_parts.grid->show();
         return;
     }
     QChart* previous = m_chartView->chart();
-    const StatChart::Content content = ChartContent(style);
-    m_chartView->setChart(StatChart::BuildChart(style, content.points, content.titles));
+    StatChart::Content content;
+    if (m_ran)
+        content = ChartContent(style);
+    m_chartView->setChart(StatChart::BuildChart(style, content.points, content.titles,
+                                                m_ran ? StatChart::kEmptyHint : QString()));
     delete previous; // the view gives up its old chart without freeing it
-    m_parts.grid->hide();
-    m_chartView->show();
+    if (!m_chartView->isVisible()) {
+        m_chartView->show();
+        RestoreSplitter(); // the place it was left at, now that both sides show
+    }
 }
 
 void TfrmStatBase::InitResultGrid(StringGrid* grid, const QStringList& headers, const QList<int>& widths) {
@@ -147,7 +180,8 @@ void TfrmStatBase::ExportResult(GridExport::Format format) {
     if (format == GridExport::Format::Xlsx)
         numbers = [this](int col, int row) { return IsNumberCell(col, row); };
     const GridExport::Outcome outcome =
-        GridExport::WriteOffWindowThread(this, *m_parts.grid, fileName, format, numbers);
+        GridExport::WriteOffWindowThread(this, *m_parts.grid, fileName, format, numbers,
+                                         m_ran ? StatQueries::ConditionsLine(m_shown) : QString());
     if (outcome.stopped)
         return;
     if (!outcome.written) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the receipt and the sales statistics windows have in common: the condition panel, the
 // statistics button pressed by Enter, the three export buttons (enabled only while figures are
-// shown), the chart that takes the grid's place for a chart style, and the restore of conditions and
+// shown), the chart shown beside the list for a chart style, and the restore of conditions and
 // show style at every showing. A window adds its grid, its statistics and its chart's data.
 #include "stats/StatChart.h"
 #include "widgets/GridExport.h"
@@ -11,6 +11,7 @@
 
 class QChartView;
 class QPushButton;
+class QSplitter;
 class StatConditionsPanel;
 class StringGrid;
 
@@ -40,11 +41,15 @@ protected:
         QPushButton* btnExportDoc;
         QPushButton* btnExportHtml;
         StringGrid* grid;
+        QWidget* results; // the grid's area, which the chart stands beside
     };
     // Header row, widths, rows 30 pixels high, whole-row selection, read-only, not sortable.
     static void InitResultGrid(StringGrid* grid, const QStringList& headers, const QList<int>& widths);
-    // Wires the common parts; the chart view is put into the grid's layout, hidden.
+    // Wires the common parts; the chart view is put beside the results area behind a splitter whose
+    // place is remembered, hidden.
     void setUpStatWindow(const Parts& parts);
+    // The conditions of the statistics shown, as they were when 统计 was pressed.
+    const StatQueries::StatConditions& shownConditions() const { return m_shown; }
 
     // The window's statistics into its grid.
     virtual void RunStatistics() = 0;
@@ -59,6 +64,11 @@ private:
     void cbbShowStyleChange(int style);
     void ExportResult(GridExport::Format format);
     void RefreshChart();
+    void RestoreSplitter();
+
+    QSplitter* m_splitter = nullptr;
+    bool m_ran = false; // whether 统计 was pressed: before, an empty chart says nothing
+    StatQueries::StatConditions m_shown;
 
     Parts m_parts{};
     StatConditionsPanel* m_panel = nullptr;

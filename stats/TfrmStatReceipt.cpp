@@ -12,7 +12,7 @@ TfrmStatReceipt::TfrmStatReceipt(QWidget* parent)
       m_table(std::make_shared<StatQueries::ReceiptStatTable>()) {
     ui->setupUi(this);
     setUpStatWindow({ui->pnlConditions, ui->btnStat, ui->btnExportExcel, ui->btnExportDoc, ui->btnExportHtml,
-                     ui->sgMain});
+                     ui->sgMain, ui->splMain});
     connect(ui->sgMain, &StringGrid::cellClicked, this,
             [this](int, int row) { ErrorGuard::Run([&] { sgMainClick(row); }); });
     ErrorGuard::Run([this] { InitStatGrids(); });
@@ -86,17 +86,33 @@ bool TfrmStatReceipt::IsNumberCell(int col, int row) const {
 }
 
 StatChart::Content TfrmStatReceipt::ChartContent(int style) const {
+    const StatQueries::StatConditions& shown = shownConditions();
     if (style == StatConditionsPanel::Pie)
         return {StatQueries::ReceiptTotalsByRoom(*m_table),
-                {QStringLiteral("各房号房费金额"), QString(), QString()}};
-    const StatQueries::PeriodTotals totals = StatQueries::ReceiptTotalsByPeriod(*m_table);
-    StatChart::Titles titles{QStringLiteral("每日房费金额"), QStringLiteral("开单日期"),
-                             QStringLiteral("房费金额（元）"), true};
+                {StatQueries::ChartTitle(shown, QStringLiteral("各房号房费")), QString(), QString()}};
+    // A period reaching past the days asked for, or past today, is not whole.
+    const QDate today = QDate::currentDate();
+    const QDate from = shown.useReceiptDate ? shown.beginDate : QDate();
+    const QDate to = shown.useReceiptDate ? std::min(shown.endDate, today) : today;
+    const StatQueries::PeriodTotals totals = StatQueries::ReceiptTotalsByPeriod(*m_table, from, to);
+    QString kind = QStringLiteral("每日房费");
+    StatChart::Titles titles{QString(), QStringLiteral("开单日期"), QStringLiteral("房费金额（元）"), true};
     if (totals.period == StatQueries::Period::Week) {
-        titles.chart = QStringLiteral("每周房费金额");
+        kind = QStringLiteral("每周房费");
         titles.axisX = QStringLiteral("开单日期（每周从周一起）");
     } else if (totals.period == StatQueries::Period::Month) {
-        titles.chart = QStringLiteral("每月房费金额");
+        kind = QStringLiteral("每月房费");
+    }
+    titles.chart = StatQueries::ChartTitle(shown, kind);
+    // The hatch needs a key where no partial period's label has room under its bar.
+    const bool cut = std::any_of(totals.points.cbegin(), totals.points.cend(),
+                                 [](const StatQueries::ChartPoint& p) { return p.partial; });
+    if (cut && style == StatConditionsPanel::Bar) {
+        const QString key = QStringLiteral("斜线为不完整");
+        if (titles.axisX.endsWith(QStringLiteral("）")))
+            titles.axisX.insert(titles.axisX.size() - 1, QStringLiteral("；") + key);
+        else
+            titles.axisX += QStringLiteral("（") + key + QStringLiteral("）");
     }
     return {totals.points, titles};
 }

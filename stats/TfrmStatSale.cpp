@@ -8,8 +8,9 @@
 
 TfrmStatSale::TfrmStatSale(QWidget* parent) : TfrmStatBase(parent), ui(std::make_unique<Ui::TfrmStatSale>()) {
     ui->setupUi(this);
-    setUpStatWindow(
-        {ui->pnlConditions, ui->btnStat, ui->btnExportExcel, ui->btnExportDoc, ui->btnExportHtml, ui->sg1});
+    setUpStatWindow({ui->pnlConditions, ui->btnStat, ui->btnExportExcel, ui->btnExportDoc, ui->btnExportHtml,
+                     ui->sg1, ui->gbResult});
+    ui->pnlConditions->setTimeStylesOffered(false); // rooms are no course over time
     ErrorGuard::Run([this] { InitSaleGrid(); });
     ApplyLanguage(this);
 }
@@ -37,7 +38,8 @@ void TfrmStatSale::RunStatistics() {
 
 StatChart::Content TfrmStatSale::ChartContent(int style) const {
     const QVector<StatQueries::ChartPoint> points = StatQueries::SaleTotalsByRoom(m_table);
+    const QString title = StatQueries::ChartTitle(shownConditions(), QStringLiteral("各房号房费"));
     if (style == StatConditionsPanel::Pie)
-        return {points, {QStringLiteral("各房号房费"), QString(), QString()}};
-    return {points, {QStringLiteral("各房号房费"), QStringLiteral("房号"), QStringLiteral("房费（元）")}};
+        return {points, {title, QString(), QString()}};
+    return {points, {title, QStringLiteral("房号"), QStringLiteral("房费（元）")}};
 }

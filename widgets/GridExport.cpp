@@ -142,7 +142,8 @@ bool writeXlsx(const Table& table, const QString& fileName, QString* error, Work
     return false;
 #else
     constexpr int kMaxCellChars = 32767; // the workbook format's limit per cell
-    if (table.rowCount() > LXW_ROW_MAX || table.colCount() > LXW_COL_MAX) {
+    if (table.rowCount() + (table.caption.isEmpty() ? 0 : 1) > LXW_ROW_MAX ||
+        table.colCount() > LXW_COL_MAX) {
         setError(error, cannotWrite(fileName, QStringLiteral("表格超出 Excel 工作表的行数或列数上限")));
         return false;
     }
@@ -190,7 +191,18 @@ bool writeXlsx(const Table& table, const QString& fileName, QString* error, Work
         const double chars = std::max(1.0, (table.widths[x] - 5) / 7.0);
         worksheet_set_column(sheet, lxw_col_t(x), lxw_col_t(x), chars, nullptr);
     }
-    worksheet_freeze_panes(sheet, 1, 0);
+    // The caption takes the first row; the table follows it.
+    const int top = table.caption.isEmpty() ? 0 : 1;
+    if (top) {
+        const QByteArray utf8 = table.caption.toUtf8();
+        const lxw_error rc = worksheet_write_string(sheet, 0, 0, utf8.constData(), formats[0][0]);
+        if (rc != LXW_NO_ERROR) {
+            lxw_workbook_free(workbook);
+            setError(error, cannotWrite(fileName, QString::fromUtf8(lxw_strerror(rc))));
+            return false;
+        }
+    }
+    worksheet_freeze_panes(sheet, lxw_row_t(top + 1), 0);
 
     for (int r = 0; r < table.rowCount(); ++r) {
         if (stopAt(progress, r)) {
@@ -215,11 +227,11 @@ bool writeXlsx(const Table& table, const QString& fileName, QString* error, Work
             const double number = r > 0 && cell.number ? text.toDouble(&isNumber) : 0.0;
             lxw_error rc;
             if (isNumber && std::isfinite(number)) {
-                rc = worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(x), number,
+                rc = worksheet_write_number(sheet, lxw_row_t(r + top), lxw_col_t(x), number,
                                             numberFormats[text.contains(u'.') ? 1 : 0][int(cell.align)]);
             } else {
                 const QByteArray utf8 = text.toUtf8();
-                rc = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(x), utf8.constData(),
+                rc = worksheet_write_string(sheet, lxw_row_t(r + top), lxw_col_t(x), utf8.constData(),
                                             formats[r == 0 ? 1 : 0][int(cell.align)]);
             }
             if (rc != LXW_NO_ERROR) {
@@ -301,6 +313,9 @@ std::optional<QByteArray> documentXml(const Table& table, WorkProgress* progress
     xml.reserve(1024 + qsizetype(table.rowCount()) * table.colCount() * 96);
     xml += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+    if (!table.caption.isEmpty())
+        xml += "<w:p><w:r><w:t xml:space=\"preserve\">" + escapeXml(table.caption, u" ", u" ").toUtf8() +
+               "</w:t></w:r></w:p>";
     if (table.colCount() > 0) {
         xml += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>";
         for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
@@ -421,7 +436,11 @@ bool writeHtml(const Table& table, const QString& fileName, QString* error, Work
             "th, td { border: 1px solid #808080; padding: 4px 6px; vertical-align: middle; }\n"
             "th { background: #e7e6e6; }\n"
             ".l { text-align: left; }\n.c { text-align: center; }\n.r { text-align: right; }\n"
-            "</style>\n</head>\n<body>\n<table>\n<colgroup>";
+            "</style>\n</head>\n<body>\n";
+    if (!table.caption.isEmpty())
+        html += QStringLiteral("<p class=\"caption\">") + escapeXml(table.caption, u"<br>", u" ") +
+                QStringLiteral("</p>\n");
+    html += u"<table>\n<colgroup>";
     for (int w : table.widths)
         html += QStringLiteral("<col style=\"width: %1px\">").arg(w);
     html += u"</colgroup>\n";
@@ -521,8 +540,9 @@ bool Save(const StringGrid& grid, const QString& fileName, Format format, QStrin
 }
 
 Outcome WriteOffWindowThread(QWidget* parent, const StringGrid& grid, const QString& fileName, Format format,
-                             const NumberCells& numberCells) {
-    const Table table = Snapshot(grid, numberCells);
+                             const NumberCells& numberCells, const QString& caption) {
+    Table table = Snapshot(grid, numberCells);
+    table.caption = caption;
     return RunStoppableOffWindowThread(parent, QStringLiteral("正在导出…"), [&](WorkProgress& progress) {
         Outcome outcome;
         outcome.written = Write(table, fileName, format, &outcome.error, &progress);

@@ -35,6 +35,8 @@ struct Table {
     };
     QList<int> widths; // of the visible columns, in pixels
     QList<Cell> cells; // row after row
+    // A line written above the table (what the figures are of); none when empty.
+    QString caption;
 
     int colCount() const { return int(widths.size()); }
     int rowCount() const { return widths.isEmpty() ? 0 : int(cells.size() / widths.size()); }
@@ -57,8 +59,9 @@ struct Outcome {
 // What a window's export does: the cells are copied here, on the window thread, and written on a
 // thread of its own behind a busy dialog with Cancel, so that a grid of 100 000 rows never freezes the
 // window.
+// caption: the line above the table, see Table.
 Outcome WriteOffWindowThread(QWidget* parent, const StringGrid& grid, const QString& fileName, Format format,
-                             const NumberCells& numberCells = {});
+                             const NumberCells& numberCells = {}, const QString& caption = {});
 
 // numberColumns: data cells of these columns that hold a number in full are written as numbers (two
 // decimals kept when shown), so that a spreadsheet can sum them; other cells stay texts.

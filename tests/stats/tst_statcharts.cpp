@@ -1,11 +1,13 @@
 // The statistics charts as a manager sees them, over the data shapes that made them unreadable: one
 // day, a month of days, 14 months, 12 rooms, one room 1000 times the others and nothing at all. Each
-// chart is built by its window at the window's own size and measured in its scene: the axes, the bars
+// chart is built by its window at 1024×768 and measured in its scene: the axes, the bars
 // per period, every label's text against the grid, and no two visible texts overlapping.
-// LANTING_CHART_PICTURES=<folder> also saves each chart at 900×600 there, to be looked at.
+// LANTING_CHART_PICTURES=<folder> also saves each window as run and its chart at 900×600 there, to be
+// looked at.
 #include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 
+#include "data/Settings.h"
 #include "stats/StatChart.h"
 #include "stats/StatConditionsPanel.h"
 #include "stats/TfrmStatReceipt.h"
@@ -20,12 +22,14 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedBarSeries>
 #include <QTest>
 #include <QToolTip>
@@ -36,7 +40,17 @@
 
 namespace {
 
-enum Shape { OneDay, MonthOfDays, TwentyWeeks, FourteenMonths, TwelveRooms, ManyRooms, Outlier, Nothing };
+enum Shape {
+    OneDay,
+    MonthOfDays,
+    TwentyWeeks,
+    FourteenMonths,
+    WeeksCut,
+    TwelveRooms,
+    ManyRooms,
+    Outlier,
+    Nothing
+};
 
 struct Receipt {
     QDate day;
@@ -65,6 +79,10 @@ QVector<Receipt> receiptsOf(Shape shape) {
             if (m != 5 && m != 8)
                 out.append({QDate(2025, 1, 15).addMonths(m), QStringLiteral("101"), 20000 + m * 1500.5});
         break;
+    case WeeksCut: // every day from a Thursday to a Thursday: both end weeks cut
+        for (QDate d(2026, 1, 1); d <= QDate(2026, 4, 30); d = d.addDays(1))
+            out.append({d, QStringLiteral("101"), 1000});
+        break;
     case TwelveRooms:
         for (int r = 0; r < 12; ++r)
             out.append({QDate(2026, 3, 1 + r),
@@ -87,8 +105,15 @@ QVector<Receipt> receiptsOf(Shape shape) {
     return out;
 }
 
-QStringList timeLabels(Shape shape) {
+// cut: the statistics' days cut the first and the last period.
+QStringList timeLabels(Shape shape, bool cut = false) {
     QStringList labels;
+    if (shape == WeeksCut) {
+        labels << QStringLiteral("01-01") + StatQueries::kPartialMark;
+        for (QDate monday(2026, 1, 5); monday <= QDate(2026, 4, 20); monday = monday.addDays(7))
+            labels << monday.toString(QStringLiteral("MM-dd"));
+        labels << QStringLiteral("04-27") + StatQueries::kPartialMark;
+    }
     if (shape == OneDay)
         labels << QStringLiteral("03-05");
     if (shape == MonthOfDays)
@@ -100,6 +125,10 @@ QStringList timeLabels(Shape shape) {
     if (shape == FourteenMonths)
         for (int m = 0; m < 14; ++m)
             labels << QDate(2025, 1, 1).addMonths(m).toString(QStringLiteral("yyyy-MM"));
+    if (cut && shape == FourteenMonths) {
+        labels.first() += StatQueries::kPartialMark;
+        labels.last() += StatQueries::kPartialMark;
+    }
     return labels;
 }
 
@@ -196,6 +225,21 @@ QStringList gridColumn(const StringGrid* grid, int col) {
     return out;
 }
 
+// A value label's or a grid's amount as a number.
+double amountOf(const QString& text) {
+    return QString(text).remove(QChar(0x00A0)).remove(QChar(u'￥')).toDouble();
+}
+
+QString withoutMark(const QString& label) {
+    return QString(label).remove(StatQueries::kPartialMark);
+}
+
+// The conditions a chart is run with: the days when from is valid, the payee when not empty.
+struct Run {
+    QDate from, to;
+    QString payee;
+};
+
 } // namespace
 
 class TestStatCharts : public DataTestCase {
@@ -204,31 +248,50 @@ class TestStatCharts : public DataTestCase {
 private slots:
     void chartOfShape_data();
     void chartOfShape();
+    void nothingSaidBeforeStatistics_data();
+    void nothingSaidBeforeStatistics();
+    void pieSharesSumToWhole_data();
+    void pieSharesSumToWhole();
+    void amountTexts_data();
+    void amountTexts();
     void resizedWindowLaysOutAgain();
     void hoverShowsAValueWithoutLabel();
 
 private:
-    std::unique_ptr<TfrmStatBase> run(Shape shape, bool sales, int style);
-    void checkAxes(QChart* chart, int periods, const QVector<Text>& texts, Shape shape);
+    std::unique_ptr<TfrmStatBase> run(Shape shape, bool sales, int style, const Run& conditions = {});
+    void checkAxes(QChart* chart, int periods, const QVector<Text>& texts, const QStringList& expected,
+                   Shape shape);
     void checkValueLabels(QChart* chart, const QVector<Text>& texts, const QHash<QString, QString>& grid,
-                          const QStringList& rooms, Shape shape);
+                          const QStringList& labels, Shape shape);
     void checkPie(QChart* chart, const QVector<Text>& texts, const QHash<QString, QString>& grid, int slices);
     void savePicture(TfrmStatBase* window, const QString& name);
 };
 
-std::unique_ptr<TfrmStatBase> TestStatCharts::run(Shape shape, bool sales, int style) {
+std::unique_ptr<TfrmStatBase> TestStatCharts::run(Shape shape, bool sales, int style, const Run& conditions) {
     insert(*fixture, receiptsOf(shape));
     std::unique_ptr<TfrmStatBase> window;
     if (sales)
         window = std::make_unique<TfrmStatSale>();
     else
         window = std::make_unique<TfrmStatReceipt>();
-    window->show(); // at the size it is designed with
+    window->resize(1024, 768); // the smallest screen the program is used on
+    window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
     for (const char* name :
          {"chkReceiptDate", "chkReceiptNO", "chkRoomNo", "chkCheckIn", "chkCheckOut", "chkPayee"})
         window->findChild<QCheckBox*>(name)->setChecked(false);
+    if (conditions.from.isValid()) {
+        window->findChild<QCheckBox*>("chkReceiptDate")->setChecked(true);
+        window->findChild<QDateEdit*>("edtBegein")->setDate(conditions.from);
+        window->findChild<QDateEdit*>("edtEnd")->setDate(conditions.to);
+    }
+    if (!conditions.payee.isEmpty()) {
+        window->findChild<QCheckBox*>("chkPayee")->setChecked(true);
+        auto* payee = window->findChild<QComboBox*>("cbbPayee");
+        payee->addItem(conditions.payee);
+        payee->setCurrentText(conditions.payee);
+    }
     window->findChild<QComboBox*>("cbbShowStyle")->setCurrentIndex(style);
     window->findChild<QPushButton*>("btnStat")->click();
     QCoreApplication::processEvents(); // the chart lays itself out
@@ -241,23 +304,54 @@ void TestStatCharts::chartOfShape_data() {
     QTest::addColumn<int>("style");
     QTest::addColumn<int>("periods"); // bars, points or slices; 0 for the empty hint
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QDate>("from"); // invalid: no date condition
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("payee");
     using P = StatConditionsPanel;
-    QTest::newRow("one day bars") << int(OneDay) << false << int(P::Bar) << 1 << "每日房费金额";
-    QTest::newRow("31 days bars") << int(MonthOfDays) << false << int(P::Bar) << 31 << "每日房费金额";
-    QTest::newRow("31 days line") << int(MonthOfDays) << false << int(P::Line) << 31 << "每日房费金额";
-    QTest::newRow("20 weeks bars") << int(TwentyWeeks) << false << int(P::Bar) << 20 << "每周房费金额";
-    QTest::newRow("14 months bars") << int(FourteenMonths) << false << int(P::Bar) << 14 << "每月房费金额";
-    QTest::newRow("14 months area") << int(FourteenMonths) << false << int(P::Area) << 14 << "每月房费金额";
-    QTest::newRow("12 rooms bars") << int(TwelveRooms) << true << int(P::Bar) << 12 << "各房号房费";
-    QTest::newRow("24 rooms bars") << int(ManyRooms) << true << int(P::Bar) << 24 << "各房号房费";
-    QTest::newRow("12 rooms points") << int(TwelveRooms) << true << int(P::Point) << 12 << "各房号房费";
-    QTest::newRow("12 rooms pie") << int(TwelveRooms) << true << int(P::Pie) << 12 << "各房号房费";
+    const QDate none;
+    const QString all = QStringLiteral("全部日期 ");
+    QTest::newRow("one day bars") << int(OneDay) << false << int(P::Bar) << 1 << all + "每日房费" << none
+                                  << none << QString();
+    QTest::newRow("31 days bars") << int(MonthOfDays) << false << int(P::Bar) << 31 << all + "每日房费"
+                                  << none << none << QString();
+    QTest::newRow("31 days line") << int(MonthOfDays) << false << int(P::Line) << 31 << all + "每日房费"
+                                  << none << none << QString();
+    QTest::newRow("20 weeks bars") << int(TwentyWeeks) << false << int(P::Bar) << 20 << all + "每周房费"
+                                   << none << none << QString();
+    QTest::newRow("14 months bars") << int(FourteenMonths) << false << int(P::Bar) << 14 << all + "每月房费"
+                                    << none << none << QString();
+    QTest::newRow("14 months area") << int(FourteenMonths) << false << int(P::Area) << 14 << all + "每月房费"
+                                    << none << none << QString();
+    QTest::newRow("14 months cut by the days")
+        << int(FourteenMonths) << false << int(P::Bar) << 14
+        << "2025-01-10 至 2026-02-20 每月房费，收款人：张三" << QDate(2025, 1, 10) << QDate(2026, 2, 20)
+        << QStringLiteral("张三");
+    QTest::newRow("weeks cut by the days")
+        << int(WeeksCut) << false << int(P::Bar) << 18 << "2026-01-01 至 2026-04-30 每周房费"
+        << QDate(2026, 1, 1) << QDate(2026, 4, 30) << QString();
+    QTest::newRow("weeks cut, points")
+        << int(WeeksCut) << false << int(P::Point) << 18 << "2026-01-01 至 2026-04-30 每周房费"
+        << QDate(2026, 1, 1) << QDate(2026, 4, 30) << QString();
+    QTest::newRow("12 rooms bars") << int(TwelveRooms) << true << int(P::Bar) << 12 << all + "各房号房费"
+                                   << none << none << QString();
+    QTest::newRow("24 rooms bars") << int(ManyRooms) << true << int(P::Bar) << 24 << all + "各房号房费"
+                                   << none << none << QString();
+    QTest::newRow("12 rooms pie") << int(TwelveRooms) << true << int(P::Pie) << 12 << all + "各房号房费"
+                                  << none << none << QString();
     QTest::newRow("12 rooms receipt pie")
-        << int(TwelveRooms) << false << int(P::Pie) << 12 << "各房号房费金额";
-    QTest::newRow("outlier bars") << int(Outlier) << true << int(P::Bar) << 12 << "各房号房费";
-    QTest::newRow("outlier pie") << int(Outlier) << true << int(P::Pie) << 2 << "各房号房费";
-    QTest::newRow("empty bars") << int(Nothing) << false << int(P::Bar) << 0 << "每日房费金额";
-    QTest::newRow("empty pie") << int(Nothing) << true << int(P::Pie) << 0 << "各房号房费";
+        << int(TwelveRooms) << false << int(P::Pie) << 12
+        << "2026-03-01 至 2026-03-31 各房号房费，收款人：张三" << QDate(2026, 3, 1) << QDate(2026, 3, 31)
+        << QStringLiteral("张三");
+    QTest::newRow("one room pie") << int(TwentyWeeks) << true << int(P::Pie) << 1 << all + "各房号房费"
+                                  << none << none << QString();
+    QTest::newRow("outlier bars") << int(Outlier) << true << int(P::Bar) << 12 << all + "各房号房费" << none
+                                  << none << QString();
+    QTest::newRow("outlier pie") << int(Outlier) << true << int(P::Pie) << 2 << all + "各房号房费" << none
+                                 << none << QString();
+    QTest::newRow("empty bars") << int(Nothing) << false << int(P::Bar) << 0 << all + "每日房费" << none
+                                << none << QString();
+    QTest::newRow("empty pie") << int(Nothing) << true << int(P::Pie) << 0 << all + "各房号房费" << none
+                               << none << QString();
 }
 
 void TestStatCharts::chartOfShape() {
@@ -266,13 +360,25 @@ void TestStatCharts::chartOfShape() {
     QFETCH(int, style);
     QFETCH(int, periods);
     QFETCH(QString, title);
-    const std::unique_ptr<TfrmStatBase> window = run(Shape(shape), sales, style);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, payee);
+    const std::unique_ptr<TfrmStatBase> window = run(Shape(shape), sales, style, {from, to, payee});
     QVERIFY(window);
-    QChart* chart = window->chartView()->chart();
-    QVERIFY(window->chartView()->isVisible());
+    QChartView* view = window->chartView();
+    QChart* chart = view->chart();
+    QVERIFY(view->isVisible());
     QCOMPARE(chart->title(), title);
+    // The chart has the window's whole height below the buttons, not a share of a grid's box.
+    QVERIFY2(view->height() >= window->findChild<QWidget*>("splChart")->height() - 2,
+             qPrintable(QString::number(view->height())));
     const QVector<Text> texts = visibleTexts(chart);
     noTwoOverlap(texts);
+    // Every text inside the chart's widget.
+    const QRectF widget =
+        chart->mapToScene(QRectF(QPointF(0, 0), QSizeF(view->viewport()->size()))).boundingRect();
+    for (const Text& t : texts)
+        QVERIFY2(widget.contains(inkRect(t)), qPrintable(t.text));
 
     if (periods == 0) {
         QVERIFY(chart->series().isEmpty());
@@ -286,11 +392,20 @@ void TestStatCharts::chartOfShape() {
     } else if (style == StatConditionsPanel::Pie) {
         checkPie(chart, texts, gridAmounts(window.get(), sales, Shape(shape)), periods);
     } else {
-        checkAxes(chart, periods, texts, Shape(shape));
-        checkValueLabels(chart, texts, gridAmounts(window.get(), sales, Shape(shape)),
-                         sales ? gridColumn(static_cast<TfrmStatSale*>(window.get())->sg1(), 1)
-                               : QStringList(),
-                         Shape(shape));
+        // Both axis titles, the amount's with its unit, are shown at this size.
+        for (QAbstractAxis* axis : chart->axes()) {
+            QVERIFY(axis->isTitleVisible());
+            QVERIFY2(std::any_of(texts.begin(), texts.end(),
+                                 [axis](const Text& t) { return t.text == axis->titleText(); }),
+                     qPrintable(axis->titleText()));
+        }
+        QVERIFY(chart->axes(Qt::Vertical).value(0)->titleText().contains(QStringLiteral("元")));
+        const QStringList labels = timeLabels(Shape(shape), from.isValid());
+        checkAxes(chart, periods, texts, labels, Shape(shape));
+        if (shape != WeeksCut)
+            checkValueLabels(chart, texts, gridAmounts(window.get(), sales, Shape(shape)),
+                             sales ? gridColumn(static_cast<TfrmStatSale*>(window.get())->sg1(), 1) : labels,
+                             Shape(shape));
     }
     if (QTest::currentTestFailed())
         return;
@@ -298,87 +413,117 @@ void TestStatCharts::chartOfShape() {
         savePicture(window.get(), QString::fromLatin1(QTest::currentDataTag()));
 }
 
-void TestStatCharts::checkAxes(QChart* chart, int periods, const QVector<Text>& texts, Shape shape) {
+void TestStatCharts::checkAxes(QChart* chart, int periods, const QVector<Text>& texts,
+                               const QStringList& expected, Shape shape) {
     auto* x = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
-    auto* y = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    auto* y = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
     QVERIFY(x && y);
     QCOMPARE(x->min(), -0.5);
     QCOMPARE(x->max(), periods - 0.5);
-    // Amounts from 0 in round steps, the highest value inside.
+    // Amounts from 0 in round steps, the highest value inside, each tick written as the value labels
+    // are (in 万 when large).
     QCOMPARE(y->min(), 0.0);
-    QVERIFY(roundStep((y->max() - y->min()) / (y->tickCount() - 1)));
+    const QStringList ticks = y->categoriesLabels();
+    QVERIFY(ticks.size() >= 3);
+    const double step = y->endValue(ticks[1]) - y->endValue(ticks[0]);
+    QVERIFY(roundStep(step));
+    const bool large = y->max() >= StatChart::kLargeAxis;
+    for (const QString& tick : ticks)
+        QCOMPARE(tick, StatChart::AxisText(y->endValue(tick), step, large));
     QAbstractSeries* series = chart->series().value(0);
+    const bool time = !expected.isEmpty() || shape == OneDay;
     if (auto* bars = qobject_cast<QStackedBarSeries*>(series)) {
-        // Each bar its own colour: one set per period holding one bar.
-        QCOMPARE(bars->count(), periods);
-        for (int i = 0; i < periods; ++i) {
-            QBarSet* set = bars->barSets()[i];
-            QCOMPARE(set->count(), periods);
-            for (int j = 0; j < periods; ++j)
-                QVERIFY((set->at(j) != 0) == (j == i) || set->at(i) == 0);
-            QVERIFY(set->at(i) <= y->max());
+        if (time) {
+            // One colour over time: the whole periods' set and the partial ones', hatched.
+            QCOMPARE(bars->count(), 2);
+            QBarSet* whole = bars->barSets()[0];
+            QBarSet* partial = bars->barSets()[1];
+            QCOMPARE(partial->color(), whole->color());
+            QCOMPARE(partial->brush().style(), StatChart::kPartialPattern);
+            // The axis title says what the hatch means when there is any.
+            const bool anyCut = std::any_of(expected.begin(), expected.end(), [](const QString& l) {
+                return l.endsWith(StatQueries::kPartialMark);
+            });
+            QCOMPARE(x->titleText().contains(QStringLiteral("斜线为不完整")), anyCut);
+            for (int i = 0; i < periods; ++i) {
+                const bool cut = expected.value(i).endsWith(StatQueries::kPartialMark);
+                QVERIFY2((partial->at(i) != 0) == cut, qPrintable(expected.value(i)));
+                QVERIFY(whole->at(i) == 0 || !cut);
+                QVERIFY(whole->at(i) + partial->at(i) <= y->max());
+            }
+        } else {
+            // Each room its own colour: one set per room holding one bar.
+            QCOMPARE(bars->count(), periods);
+            for (int i = 0; i < periods; ++i) {
+                QBarSet* set = bars->barSets()[i];
+                QCOMPARE(set->count(), periods);
+                for (int j = 0; j < periods; ++j)
+                    QVERIFY((set->at(j) != 0) == (j == i) || set->at(i) == 0);
+                QVERIFY(set->at(i) <= y->max());
+            }
         }
     } else {
+        QVERIFY(time); // lines, areas and points over time only
         auto* xy = qobject_cast<QXYSeries*>(series);
         if (!xy)
             xy = qobject_cast<QAreaSeries*>(series)->upperSeries();
         QCOMPARE(xy->count(), periods);
     }
     // The labels under the axis: whole texts of consecutive periods, every room labelled.
-    const QStringList expected = timeLabels(shape);
     const qreal bottom = chart->mapToScene(chart->plotArea().bottomLeft()).y();
     int shown = 0;
+    QStringList seen;
     for (const Text& t : texts) {
         if (t.rect.top() < bottom || t.text == x->titleText())
             continue;
         ++shown;
-        const QString label = QString(t.text).remove(QChar(0x200B));
+        const QString label = QString(t.text).remove(QChar(0x200B)).remove(QChar(0x2028)).remove(u'\n');
+        seen << label;
         if (!expected.isEmpty())
             QVERIFY2(expected.contains(label), qPrintable(label));
         QVERIFY2(!label.contains(QStringLiteral("...")), qPrintable(label));
     }
-    if (shape == TwelveRooms || shape == ManyRooms || shape == Outlier)
+    if (shape == TwelveRooms || shape == Outlier)
         QCOMPARE(shown, periods); // every room labelled
+    else if (shape == ManyRooms)  // turned, and every other one where they are too many
+        QVERIFY2(shown * 2 >= periods, qPrintable(QString::number(shown)));
     else
         QVERIFY(shown >= std::min(periods, 6));
 }
 
 void TestStatCharts::checkValueLabels(QChart* chart, const QVector<Text>& texts,
-                                      const QHash<QString, QString>& grid, const QStringList& rooms,
+                                      const QHash<QString, QString>& grid, const QStringList& labels,
                                       Shape shape) {
     QAbstractSeries* series = chart->series().value(0);
     const QRectF area = chart->plotArea();
-    const QStringList periods = timeLabels(shape);
-    QVector<StatQueries::ChartPoint> points;
-    if (!periods.isEmpty()) {
-        for (const QString& p : periods)
-            points.append({p, 0, {}});
-    } else { // the rooms in the grid's order, which is the chart's
-        for (const QString& room : rooms)
-            points.append({room, 0, {}});
-    }
     int labelled = 0;
-    QString largest;
+    double largest = 0;
     for (const Text& t : texts) {
         const QRectF local = chart->mapFromScene(t.rect).boundingRect();
         if (!area.contains(local.center()))
             continue;
         ++labelled;
-        const int index = qRound(chart->mapToValue(QPointF(local.center().x(), local.bottom()), series).x());
-        QVERIFY(index >= 0 && index < points.size());
-        QString expected = grid.value(points[index].label);
-        if (shape == OneDay)
-            expected = StatChart::ValueText(200.5 + 160.5 + 120.5);
-        QCOMPARE(t.text, expected);
-        if (largest.isEmpty() || t.text.toDouble() > largest.toDouble())
-            largest = t.text;
+        // A label wider than its bar is kept inside the plot area at the ends, but always covers the
+        // middle of its bar: one of the places under it holds its value.
+        const int first = qRound(chart->mapToValue(QPointF(local.left(), local.bottom()), series).x());
+        const int last = qRound(chart->mapToValue(QPointF(local.right(), local.bottom()), series).x());
+        QStringList candidates;
+        for (int index = std::max(0, first); index <= std::min(int(labels.size()) - 1, last); ++index) {
+            const double value =
+                shape == OneDay ? 200.5 + 160.5 + 120.5 : amountOf(grid.value(withoutMark(labels[index])));
+            candidates << StatChart::ValueText(value);
+        }
+        QVERIFY2(candidates.contains(t.text), qPrintable(t.text + " not in " + candidates.join(u'|')));
+        // Thousands apart, no ".00".
+        QVERIFY(!t.text.endsWith(QStringLiteral(".00")));
+        largest = std::max(largest, amountOf(t.text));
     }
     QVERIFY(labelled >= 1);
     double highest = 0;
     for (const QString& v : grid)
-        highest = std::max(highest, v.toDouble());
+        highest = std::max(highest, amountOf(v));
     if (shape != OneDay)
-        QCOMPARE(largest, StatChart::ValueText(highest)); // the largest value keeps its label
+        QCOMPARE(largest, highest); // the largest value keeps its label
 }
 
 void TestStatCharts::checkPie(QChart* chart, const QVector<Text>& texts, const QHash<QString, QString>& grid,
@@ -388,21 +533,35 @@ void TestStatCharts::checkPie(QChart* chart, const QVector<Text>& texts, const Q
     QCOMPARE(pie->count(), slices);
     const qreal diameter = pie->pieSize() * std::min(chart->plotArea().width(), chart->plotArea().height());
     QVERIFY2(diameter >= chart->size().height() / 2, qPrintable(QString::number(diameter)));
+    if (slices == 1) // no white seam across a lone slice
+        QCOMPARE(pie->slices().first()->borderColor(), pie->slices().first()->color());
+    else
+        QCOMPARE(pie->slices().first()->borderColor(), QColor(Qt::white));
     int labelled = 0;
+    double shares = 0;
     QVector<QRectF> labels;
+    // "name：amount（share%）", or the name above the rest where one line is too wide.
+    static const QRegularExpression label(QStringLiteral("^(.+?)(?:：|\n)(.+)（(\\d+\\.\\d)%）$"));
     for (const Text& t : texts) {
-        const int colon = t.text.indexOf(QStringLiteral("："));
-        if (colon < 0)
+        const QRegularExpressionMatch m = label.match(t.text);
+        if (!m.hasMatch())
             continue;
         ++labelled;
         labels << t.rect;
-        const QString name = t.text.left(colon), amount = t.text.mid(colon + 1);
+        const QString name = m.captured(1), amount = m.captured(2);
+        shares += m.captured(3).toDouble();
+        QString room = name; // a name too long for the side of the pie is shortened
+        if (name.endsWith(QChar(0x2026)))
+            for (auto it = grid.begin(); it != grid.end(); ++it)
+                if (it.key().startsWith(name.chopped(1)))
+                    room = it.key();
         if (name == StatChart::kOtherSlice)
             QCOMPARE(slices, 2);
         else
-            QCOMPARE(amount, grid.value(name));
+            QCOMPARE(amount, StatChart::ValueText(amountOf(grid.value(room))));
     }
     QCOMPARE(labelled, slices);
+    QVERIFY2(std::abs(shares - 100) < 1e-9, qPrintable(QString::number(shares)));
     // Leader lines: walked pixel by pixel, no point lies in a label.
     for (const QGraphicsPathItem* line : visibleLines(chart)) {
         const QPainterPath path = line->sceneTransform().map(line->path());
@@ -411,6 +570,91 @@ void TestStatCharts::checkPie(QChart* chart, const QVector<Text>& texts, const Q
                 QVERIFY2(!label.adjusted(1, 1, -1, -1).contains(path.pointAtPercent(at)),
                          "a leader line crosses a label");
     }
+}
+
+// Before 统计 is pressed a chart style shows an empty chart that claims nothing; after it, an empty
+// result says so.
+void TestStatCharts::nothingSaidBeforeStatistics_data() {
+    QTest::addColumn<bool>("sales");
+    QTest::newRow("receipts") << false;
+    QTest::newRow("sales") << true;
+}
+void TestStatCharts::nothingSaidBeforeStatistics() {
+    QFETCH(bool, sales);
+    Settings::Write(Settings::StatShowStyle, int(StatConditionsPanel::Bar));
+    std::unique_ptr<TfrmStatBase> window;
+    if (sales)
+        window = std::make_unique<TfrmStatSale>();
+    else
+        window = std::make_unique<TfrmStatReceipt>();
+    window->resize(1024, 768);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    QVERIFY(window->chartView()->isVisible());
+    const auto says = [&window](const QString& text) {
+        const QVector<Text> texts = visibleTexts(window->chartView()->chart());
+        return std::any_of(texts.begin(), texts.end(), [&](const Text& t) { return t.text.contains(text); });
+    };
+    QVERIFY(!says(StatChart::kEmptyHint));
+    window->findChild<QComboBox*>("cbbShowStyle")->setCurrentIndex(StatConditionsPanel::Pie);
+    QVERIFY(!says(StatChart::kEmptyHint));
+    window->findChild<QPushButton*>("btnStat")->click();
+    QCoreApplication::processEvents();
+    QVERIFY(says(StatChart::kEmptyHint));
+}
+
+void TestStatCharts::pieSharesSumToWhole_data() {
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QList<int>>("shares"); // tenths of a percent
+    QTest::newRow("thirds") << QList<double>{1, 1, 1} << QList<int>{334, 333, 333};
+    QTest::newRow("one") << QList<double>{5} << QList<int>{1000};
+    QTest::newRow("sevenths") << QList<double>{1, 1, 1, 1, 1, 1, 1}
+                              << QList<int>{143, 143, 143, 143, 143, 143, 142};
+    QTest::newRow("uneven") << QList<double>{173160, 121212, 5.5} << QList<int>{588, 412, 0};
+}
+void TestStatCharts::pieSharesSumToWhole() {
+    QFETCH(QList<double>, values);
+    QFETCH(QList<int>, shares);
+    QVector<StatQueries::ChartPoint> points;
+    for (double v : values)
+        points.append({QStringLiteral("x"), v, {}});
+    const QVector<int> got = StatChart::PieShares(points);
+    QCOMPARE(QList<int>(got.begin(), got.end()), shares);
+}
+
+void TestStatCharts::amountTexts_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<bool>("large");
+    QTest::addColumn<QString>("value_label");
+    QTest::addColumn<QString>("axis_label");
+    const QString nb(QChar(0x00A0));
+    QTest::newRow("whole") << 160000.0 << 20000.0 << true << "160" + nb + "000"
+                           << "￥16万";
+    QTest::newRow("between ticks") << 173160.0 << 25000.0 << true << "173" + nb + "160"
+                                   << "￥17.3万";
+    QTest::newRow("cents") << 1200.5 << 500.0 << false << "1" + nb + "200.50"
+                           << "1" + nb + "200.50";
+    QTest::newRow("small") << 80.0 << 20.0 << false << "80"
+                           << "80";
+    QTest::newRow("wan") << 12000.0 << 2000.0 << true << "12" + nb + "000"
+                         << "￥1.2万";
+    QTest::newRow("many wan") << 12500000.0 << 2500000.0 << true << "12" + nb + "500" + nb + "000"
+                              << "￥1" + nb + "250万";
+    QTest::newRow("negative") << -4321.0 << 1000.0 << false << "-4" + nb + "321"
+                              << "-4" + nb + "321";
+    QTest::newRow("zero") << 0.0 << 50000.0 << true << "0"
+                          << "￥0万";
+}
+void TestStatCharts::amountTexts() {
+    QFETCH(double, value);
+    QFETCH(double, step);
+    QFETCH(bool, large);
+    QFETCH(QString, value_label);
+    QFETCH(QString, axis_label);
+    QCOMPARE(StatChart::ValueText(value), value_label);
+    QCOMPARE(StatChart::AxisText(value, step, large), axis_label);
 }
 
 void TestStatCharts::resizedWindowLaysOutAgain() {
@@ -447,13 +691,14 @@ void TestStatCharts::hoverShowsAValueWithoutLabel() {
 }
 
 void TestStatCharts::savePicture(TfrmStatBase* window, const QString& name) {
+    const QString dir = qEnvironmentVariable("LANTING_CHART_PICTURES");
+    QVERIFY(window->grab().save(QDir(dir).filePath(name + QStringLiteral(" window.png")))); // as run
     QChartView* view = window->chartView();
     for (int tries = 0; tries < 4 && view->size() != QSize(900, 600); ++tries) {
         window->resize(window->size() + QSize(900, 600) - view->size());
         QCoreApplication::processEvents();
     }
     QString error;
-    const QString dir = qEnvironmentVariable("LANTING_CHART_PICTURES");
     QVERIFY2(StatChart::SaveChartPicture(view, QDir(dir).filePath(name + QStringLiteral(".png")), &error),
              qPrintable(error));
 }

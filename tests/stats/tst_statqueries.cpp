@@ -320,16 +320,38 @@ private slots:
         QTest::addColumn<int>("period");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("firstLabel");
-        QTest::newRow("one day") << march(5) << march(5) << int(StatQueries::Period::Day) << 1 << "03-05";
+        QTest::addColumn<QDate>("from"); // the days the statistics cover; invalid for open ends
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("lastLabel");
+        const QDate open;
+        QTest::newRow("one day") << march(5) << march(5) << int(StatQueries::Period::Day) << 1 << "03-05"
+                                 << open << open << "03-05";
         QTest::newRow("62 days") << march(1) << march(1).addDays(61) << int(StatQueries::Period::Day) << 62
-                                 << "03-01";
+                                 << "03-01" << open << open << "05-01";
         // 2026-03-01 is a Sunday: its week starts on Monday 02-23.
         QTest::newRow("63 days") << march(1) << march(1).addDays(62) << int(StatQueries::Period::Week) << 10
-                                 << "02-23";
+                                 << "02-23" << open << open << "04-27";
         QTest::newRow("26 weeks") << march(2) << march(2).addDays(26 * 7 - 1)
-                                  << int(StatQueries::Period::Week) << 26 << "03-02";
+                                  << int(StatQueries::Period::Week) << 26 << "03-02" << open << open
+                                  << "08-24";
         QTest::newRow("14 months") << QDate(2025, 1, 31) << QDate(2026, 2, 1)
-                                   << int(StatQueries::Period::Month) << 14 << "2025-01";
+                                   << int(StatQueries::Period::Month) << 14 << "2025-01" << open << open
+                                   << "2026-02";
+        // Cut by the days asked for: the first week is named by its first day inside; both ends are
+        // marked.
+        QTest::newRow("63 days cut") << march(1) << march(1).addDays(62) << int(StatQueries::Period::Week)
+                                     << 10 << "03-01(不完整)" << march(1) << march(1).addDays(62)
+                                     << "04-27(不完整)";
+        QTest::newRow("weeks from a Monday")
+            << march(2) << march(2).addDays(69) << int(StatQueries::Period::Week) << 10 << "03-02" << march(2)
+            << march(2).addDays(69) << "05-04";
+        // The current month with 4 days: cut by today.
+        QTest::newRow("months to today")
+            << QDate(2025, 1, 31) << QDate(2026, 2, 4) << int(StatQueries::Period::Month) << 14
+            << "2025-01(不完整)" << QDate(2025, 1, 2) << QDate(2026, 2, 4) << "2026-02(不完整)";
+        QTest::newRow("whole months")
+            << QDate(2025, 1, 31) << QDate(2026, 2, 1) << int(StatQueries::Period::Month) << 14 << "2025-01"
+            << QDate(2025, 1, 1) << QDate(2026, 2, 28) << "2026-02";
     }
     // Receipts on the first and the last day only: the periods between are there, empty.
     void periodsByRange() {
@@ -338,22 +360,68 @@ private slots:
         QFETCH(int, period);
         QFETCH(int, count);
         QFETCH(QString, firstLabel);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, lastLabel);
         const QByteArray lastDay = last.toString("yyyy-MM-dd 10:00:00").toUtf8();
         const QByteArray firstDay = first.toString("yyyy-MM-dd 10:00:00").toUtf8();
         StatQueries::ReceiptStatTable table;
         table.append({"N1", lastDay, "101", {}, {}, "2.50", {}, {}});
         table.append({"N2", firstDay, "101", {}, {}, "1.25", {}, {}});
         table.append({"N3", firstDay, "101", {}, {}, "1.00", {}, {}});
-        const auto totals = StatQueries::ReceiptTotalsByPeriod(table);
+        const auto totals = StatQueries::ReceiptTotalsByPeriod(table, from, to);
         QCOMPARE(int(totals.period), period);
         QCOMPARE(totals.points.size(), count);
         QCOMPARE(totals.points.first().label, firstLabel);
+        QCOMPARE(totals.points.last().label, lastLabel);
+        QCOMPARE(totals.points.first().partial, firstLabel.endsWith(StatQueries::kPartialMark));
+        QCOMPARE(totals.points.last().partial, lastLabel.endsWith(StatQueries::kPartialMark));
+        for (int i = 1; i + 1 < totals.points.size(); ++i)
+            QVERIFY(!totals.points[i].partial);
         QCOMPARE(totals.points.first().value, first == last ? 4.75 : 2.25);
         QCOMPARE(totals.points.last().value, first == last ? 4.75 : 2.5);
         double sum = 0;
         for (const auto& p : totals.points)
             sum += p.value;
         QCOMPARE(sum, 4.75);
+    }
+
+    // What a chart's title and an export's line say of the conditions.
+    void conditionTexts_data() {
+        QTest::addColumn<bool>("days");
+        QTest::addColumn<QString>("receiptNO");
+        QTest::addColumn<bool>("checkIn");
+        QTest::addColumn<QString>("payee");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("none") << false << QString() << false << QString() << "全部日期 每月房费"
+                              << "统计条件：开单日期不限";
+        QTest::newRow("days and payee") << true << QString() << false << "张三"
+                                        << "2026-01-01 至 2026-12-31 每月房费，收款人：张三"
+                                        << "统计条件：开单日期 2026-01-01 至 2026-12-31，收款人：张三";
+        QTest::newRow("number and check-in")
+            << false << "A0" << true << QString() << "全部日期 每月房费，收据编号含“A0”，入住日期：2026-03-05"
+            << "统计条件：开单日期不限，收据编号含“A0”，入住日期：2026-03-05";
+    }
+    void conditionTexts() {
+        QFETCH(bool, days);
+        QFETCH(QString, receiptNO);
+        QFETCH(bool, checkIn);
+        QFETCH(QString, payee);
+        QFETCH(QString, title);
+        QFETCH(QString, line);
+        StatQueries::StatConditions c;
+        c.useReceiptDate = days;
+        c.beginDate = QDate(2026, 1, 1);
+        c.endDate = QDate(2026, 12, 31);
+        c.useReceiptNO = !receiptNO.isEmpty();
+        c.receiptNO = receiptNO;
+        c.useCheckIn = checkIn;
+        c.checkIn = march(5);
+        c.usePayee = !payee.isEmpty();
+        c.payee = payee;
+        QCOMPARE(StatQueries::ChartTitle(c, QStringLiteral("每月房费")), title);
+        QCOMPARE(StatQueries::ConditionsLine(c), line);
     }
 };
 

@@ -20,6 +20,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -29,6 +30,8 @@
 #include <QPieSeries>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSplitter>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -431,9 +434,18 @@ private slots:
         child<QComboBox>(window.get(), "cbbShowStyle")->setCurrentIndex(style);
         QTest::mouseClick(child<QPushButton>(window.get(), "btnStat"), Qt::LeftButton);
 
+        // Rooms are no course over time: the sales window shows bars for a line, area or point style.
+        const bool overTime =
+            !sales || style == StatConditionsPanel::Bar || style == StatConditionsPanel::Pie;
+        if (!overTime) {
+            QCOMPARE(child<QComboBox>(window.get(), "cbbShowStyle")->currentIndex(),
+                     int(StatConditionsPanel::Bar));
+            style = StatConditionsPanel::Bar;
+        }
         QChartView* view = window->chartView();
         QVERIFY(view->isVisible());
-        QVERIFY(!child<StringGrid>(window.get(), sales ? "sg1" : "sgMain")->isVisible());
+        // The chart stands beside the list, which stays in view.
+        QVERIFY(child<StringGrid>(window.get(), sales ? "sg1" : "sgMain")->isVisible());
         QAbstractSeries* series = nullptr;
         for (QAbstractSeries* s : view->chart()->series())
             if (s->objectName() == u"Series1")
@@ -465,7 +477,7 @@ private slots:
         }
         QCOMPARE(shown, values);
 
-        // Back to figures: the grid returns in the chart's place.
+        // Back to figures: the list alone.
         child<QComboBox>(window.get(), "cbbShowStyle")->setCurrentIndex(0);
         QVERIFY(!view->isVisible());
         QVERIFY(child<StringGrid>(window.get(), sales ? "sg1" : "sgMain")->isVisible());
@@ -488,6 +500,13 @@ private slots:
         QVERIFY(!picture.isNull());
         QCOMPARE(picture.size(), sales.chartView()->viewport()->size() * 2); // sharp when printed
 
+        // Copied: the same picture on the clipboard.
+        QAction* copy = sales.chartView()->findChild<QAction*>("mniCopyChart");
+        QVERIFY(copy && sales.chartView()->actions().contains(copy));
+        QGuiApplication::clipboard()->clear();
+        copy->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), picture.size());
+
         script->clear();
         script->fileAnswers.enqueue(dir.filePath("chart.png/none.png"));
         save->trigger();
@@ -509,18 +528,19 @@ private slots:
                  "收据统计(统计时间" + QDate::currentDate().toString("yyyy年MM月dd日") + ").xlsx");
         QCOMPARE(script->texts(), QStringList{"导出成功！"});
         const auto cells = sheetCells(xlsx);
-        QCOMPARE(cells.value("G1").value, QString("房费金额"));
-        QCOMPARE(cells.value("B2").value, QString("X1%_"));
-        QVERIFY(cells.value("B2").type != u"n");
-        QCOMPARE(cells.value("G2").type, QString("n")); // amounts are numbers a spreadsheet sums
-        QCOMPARE(cells.value("G2").value.toDouble(), 80.25);
-        QCOMPARE(cells.value("A2").type, QString("n")); // the running number
-        QCOMPARE(cells.value("A2").value.toInt(), 1);
-        QCOMPARE(cells.value("A6").value, QString("合计"));
-        QCOMPARE(cells.value("B6").type, QString("n")); // the receipt count
-        QCOMPARE(cells.value("B6").value.toInt(), 4);
-        QCOMPARE(cells.value("G6").type, QString("n"));
-        QCOMPARE(cells.value("G6").value.toDouble(), 730.25);
+        QCOMPARE(cells.value("A1").value, QString("统计条件：开单日期不限")); // what the figures are of
+        QCOMPARE(cells.value("G2").value, QString("房费金额"));
+        QCOMPARE(cells.value("B3").value, QString("X1%_"));
+        QVERIFY(cells.value("B3").type != u"n");
+        QCOMPARE(cells.value("G3").type, QString("n")); // amounts are numbers a spreadsheet sums
+        QCOMPARE(cells.value("G3").value.toDouble(), 80.25);
+        QCOMPARE(cells.value("A3").type, QString("n")); // the running number
+        QCOMPARE(cells.value("A3").value.toInt(), 1);
+        QCOMPARE(cells.value("A7").value, QString("合计"));
+        QCOMPARE(cells.value("B7").type, QString("n")); // the receipt count
+        QCOMPARE(cells.value("B7").value.toInt(), 4);
+        QCOMPARE(cells.value("G7").type, QString("n"));
+        QCOMPARE(cells.value("G7").value.toDouble(), 730.25);
 
         script->clear();
         const QString html = dir.filePath("收据统计"); // no extension typed: the button's is added
@@ -538,11 +558,125 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&sales, "btnExportExcel"), Qt::LeftButton);
         QVERIFY(script->proposedNames.value(0).startsWith("销量统计(统计时间"));
         const auto saleCells = sheetCells(dir.filePath("销量统计.xlsx"));
-        QCOMPARE(saleCells.value("A2").type, QString("n"));
-        QCOMPARE(saleCells.value("C2").type, QString("n"));
-        QCOMPARE(saleCells.value("D5").value.toDouble(), 150.5);
-        QCOMPARE(saleCells.value("E5").value.toInt(), 4);
-        QVERIFY(saleCells.value("B2").type != u"n"); // a room number stays text
+        QCOMPARE(saleCells.value("A3").type, QString("n"));
+        QCOMPARE(saleCells.value("C3").type, QString("n"));
+        QCOMPARE(saleCells.value("D6").value.toDouble(), 150.5);
+        QCOMPARE(saleCells.value("E6").value.toInt(), 4);
+        QVERIFY(saleCells.value("B3").type != u"n"); // a room number stays text
+    }
+
+    // Each export carries the conditions of the statistics shown, as they were when 统计 was pressed.
+    void exportsCarryTheConditions_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << "btnExportExcel"
+                              << "c.xlsx";
+        QTest::newRow("docx") << "btnExportDoc"
+                              << "c.docx";
+        QTest::newRow("html") << "btnExportHtml"
+                              << "c.html";
+    }
+    void exportsCarryTheConditions() {
+        QFETCH(QString, button);
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        TfrmStatReceipt receipts;
+        showWindow(&receipts);
+        untickAll(&receipts);
+        child<QCheckBox>(&receipts, "chkReceiptDate")->setChecked(true);
+        child<QDateEdit>(&receipts, "edtBegein")->setDate(QDate(2026, 3, 1));
+        child<QDateEdit>(&receipts, "edtEnd")->setDate(QDate(2026, 3, 31));
+        child<QCheckBox>(&receipts, "chkPayee")->setChecked(true);
+        QComboBox* payee = child<QComboBox>(&receipts, "cbbPayee");
+        payee->addItem("张三");
+        payee->setCurrentText("张三");
+        QTest::mouseClick(child<QPushButton>(&receipts, "btnStat"), Qt::LeftButton);
+        QCOMPARE(receipts.sgMain()->RowCount(), 3); // A001 and the total
+        payee->setCurrentIndex(0);                  // changed after 统计: the list is still 张三's
+        const QString line = "统计条件：开单日期 2026-03-01 至 2026-03-31，收款人：张三";
+        const QString path = dir.filePath(file);
+        script->fileAnswers.enqueue(path);
+        QTest::mouseClick(child<QPushButton>(&receipts, qPrintable(button)), Qt::LeftButton);
+        QCOMPARE(script->texts(), QStringList{"导出成功！"});
+        if (file.endsWith("xlsx")) {
+            const auto cells = sheetCells(path);
+            QCOMPARE(cells.value("A1").value, line);
+            QCOMPARE(cells.value("B2").value, QString("收据编号"));
+            QCOMPARE(cells.value("B3").value, QString("A001"));
+        } else if (file.endsWith("docx")) {
+            const QString document = QString::fromUtf8(zipEntry(path, "word/document.xml"));
+            const qsizetype at = document.indexOf(line);
+            QVERIFY(at > 0);
+            QVERIFY(at < document.indexOf("<w:tbl>"));
+        } else {
+            QFile page(path);
+            QVERIFY(page.open(QIODevice::ReadOnly));
+            const QString html = QString::fromUtf8(page.readAll());
+            const qsizetype at = html.indexOf("<p class=\"caption\">" + line + "</p>");
+            QVERIFY(at > 0);
+            QVERIFY(at < html.indexOf("<table>"));
+            QCOMPARE(htmlRows(path), gridRows(receipts.sgMain()));
+        }
+    }
+
+    // The chart has the whole height beside the list; where the clerk leaves the splitter, both
+    // windows show it next time.
+    void chartBesideTheListRemembered() {
+        Settings::Write(Settings::StatShowStyle, int(StatConditionsPanel::Bar));
+        int left = 0;
+        {
+            TfrmStatReceipt receipts;
+            receipts.resize(1024, 768);
+            receipts.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&receipts));
+            auto* splitter = child<QSplitter>(&receipts, "splChart");
+            QChartView* view = receipts.chartView();
+            QVERIFY(view->isVisible());
+            QCOMPARE(view->height(), splitter->height());
+            QVERIFY(view->height() > 768 / 2); // not a half shared with the guests
+            QCOMPARE(splitter->widget(0), child<QWidget>(&receipts, "splMain")); // both grids beside it
+            const int before = splitter->sizes().value(0);
+            QVERIFY2(before > 250, qPrintable(QString::number(before))); // the grids keep a useful width
+            QSplitterHandle* handle = splitter->handle(1);
+            const QPoint from = handle->rect().center();
+            const QPoint globalFrom = handle->mapToGlobal(from);
+            const QPoint globalTo = globalFrom - QPoint(150, 0);
+            QTest::mousePress(handle, Qt::LeftButton, {}, from);
+            QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(globalTo), globalTo, Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(handle, &move);
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(globalTo));
+            left = splitter->sizes().value(0);
+            QVERIFY2(std::abs(left - (before - 150)) < 5, qPrintable(QString::number(left)));
+        }
+        TfrmStatSale sales;
+        sales.resize(1024, 768);
+        sales.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sales));
+        QCOMPARE(child<QSplitter>(&sales, "splChart")->sizes().value(0), left);
+    }
+
+    // Rooms are categories: the sales window offers no line, area or point chart and shows bars for
+    // one chosen in the receipt window, which keeps it.
+    void lineStylesOnlyOverTime() {
+        Settings::Write(Settings::StatShowStyle, int(StatConditionsPanel::Line));
+        TfrmStatSale sales;
+        showWindow(&sales);
+        QComboBox* style = child<QComboBox>(&sales, "cbbShowStyle");
+        auto* model = qobject_cast<QStandardItemModel*>(style->model());
+        QVERIFY(model);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(model->item(i)->isEnabled(), i < 3);
+        QCOMPARE(style->currentIndex(), int(StatConditionsPanel::Bar));
+        QCOMPARE(Settings::Read(Settings::StatShowStyle), int(StatConditionsPanel::Line));
+        sales.hide();
+        TfrmStatReceipt receipts;
+        showWindow(&receipts);
+        QComboBox* receiptStyle = child<QComboBox>(&receipts, "cbbShowStyle");
+        QCOMPARE(receiptStyle->currentIndex(), int(StatConditionsPanel::Line));
+        auto* receiptModel = qobject_cast<QStandardItemModel*>(receiptStyle->model());
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(receiptModel->item(i)->isEnabled());
     }
 
     void cancelledExportWritesNothing() {
