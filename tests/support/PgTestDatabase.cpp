@@ -17,7 +17,8 @@ QString env(const char* name) {
 }
 
 QByteArray conninfo(const QString& database) {
-    return QStringLiteral("host='%1' port='%2' user='%3' password='%4' dbname='%5' connect_timeout=5")
+    return QStringLiteral("host='%1' port='%2' user='%3' password='%4' dbname='%5' connect_timeout=5 "
+                          "client_encoding=UTF8")
         .arg(env("LANTING_PG_HOST"), env("LANTING_PG_PORT"), env("LANTING_PG_USER"),
              env("LANTING_PG_PASSWORD"), database)
         .toUtf8();
