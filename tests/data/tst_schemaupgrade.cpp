@@ -160,8 +160,7 @@ private slots:
         QCOMPARE(engineVersion(*fixture), SchemaUpgrade::ProgramVersion());
         QCOMPARE(indexes(), freshIndexes);
         // The unique receipt number holds, letter case disregarded.
-        QVERIFY_THROWS_EXCEPTION(std::exception,
-                                 fixture->execRaw(u"insert into tb_ReceiptMain(ReceiptNO) values('A2')"_s));
+        QVERIFY(!fixture->execRawFailure(u"insert into tb_ReceiptMain(ReceiptNO) values('A2')"_s).isEmpty());
 
         // Once current, a second start changes and saves nothing.
         QCOMPARE(upgrade().kind, SchemaUpgrade::Outcome::Current);

@@ -611,7 +611,7 @@ private slots:
         for (int i = 0; i < rooms.size(); ++i) {
             const QString no = u"001%1"_s.arg(i + 1);
             kit.addReceipt(no, u"2016-08-01 10:00:00"_s);
-            kit.fixture->execRaw(
+            kit.execRaw(
                 u"update tb_ReceiptMain set RoomNo = '%1' where ReceiptNO = '%2'"_s.arg(rooms[i], no));
         }
         kit.open();

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTest>
 #include <libpq-fe.h>
 #include <stdexcept>
 
@@ -83,17 +84,21 @@ QString schemaText() {
 } // namespace
 
 PgTestDatabase::PgTestDatabase() {
-    if (processDatabase.isEmpty()) {
-        const QString name = QStringLiteral("lanting_test_%1").arg(QCoreApplication::applicationPid());
-        run(QStringLiteral("postgres"),
-            QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(name));
-        processDatabase = name;
-        qAddPostRoutine(dropProcessDatabase);
+    try {
+        if (processDatabase.isEmpty()) {
+            const QString name = QStringLiteral("lanting_test_%1").arg(QCoreApplication::applicationPid());
+            run(QStringLiteral("postgres"),
+                QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(name));
+            processDatabase = name;
+            qAddPostRoutine(dropProcessDatabase);
+        }
+        m_name = processDatabase;
+        run(m_name, QStringLiteral("SET client_min_messages = warning; DROP SCHEMA public CASCADE; CREATE "
+                                   "SCHEMA public;"));
+        run(m_name, schemaText());
+    } catch (const std::runtime_error& e) {
+        QTest::qFail(e.what(), __FILE__, __LINE__);
     }
-    m_name = processDatabase;
-    run(m_name, QStringLiteral(
-                    "SET client_min_messages = warning; DROP SCHEMA public CASCADE; CREATE SCHEMA public;"));
-    run(m_name, schemaText());
 }
 
 PgTestDatabase::PgTestDatabase(const QString& existingName) : m_name(existingName) {}
@@ -117,12 +122,27 @@ void PgTestDatabase::selectInConfig() const {
                 env("LANTING_PG_PASSWORD"));
 }
 
-void PgTestDatabase::execRaw(const QString& sql) const {
-    run(m_name, sql);
+// A failure fails the running test; thrown, it would escape the test function and end the program.
+QStringList PgTestDatabase::queryRaw(const QString& sql) const {
+    try {
+        return run(m_name, sql);
+    } catch (const std::runtime_error& e) {
+        QTest::qFail(e.what(), __FILE__, __LINE__);
+        return {};
+    }
 }
 
-QStringList PgTestDatabase::queryRaw(const QString& sql) const {
-    return run(m_name, sql);
+void PgTestDatabase::execRaw(const QString& sql) const {
+    queryRaw(sql);
+}
+
+QString PgTestDatabase::execRawFailure(const QString& sql) const {
+    try {
+        run(m_name, sql);
+        return {};
+    } catch (const std::runtime_error& e) {
+        return QString::fromUtf8(e.what());
+    }
 }
 
 ServerFixture::ServerFixture(bool withEmbeddedFile) : program(withEmbeddedFile) {
