@@ -104,6 +104,11 @@ bool UpgradeDatabase() {
     const SchemaUpgrade::Outcome outcome =
         onServer ? SchemaUpgrade::UpgradeServer(ADOHelper::GetConnString(ADOHelper::kPostgreSql), backup)
                  : SchemaUpgrade::UpgradeSqlite(AppPaths::DatabaseFile(), backup);
+    if (outcome.usable() && !outcome.message.isEmpty()) {
+        // What the upgrade changed in the rows (renumbered receipts): the clerk should know.
+        std::fprintf(stderr, "lanting-receipt: %s\n", qPrintable(outcome.message));
+        Dialogs::ShowTipMsg(outcome.message);
+    }
     if (outcome.usable() || outcome.kind == SchemaUpgrade::Outcome::Unreachable)
         return true;
     tell(outcome.message);

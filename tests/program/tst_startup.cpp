@@ -9,6 +9,7 @@
 #include "tests/support/TestFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -106,6 +107,36 @@ private slots:
         QVERIFY2(script.messages.isEmpty(), qPrintable(script.texts().join(u'\n')));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
         QCOMPARE(fixture.queryRaw(u"select count(*) from tb_AuditLog"_s), QStringList{u"0"_s});
+    }
+
+    // A first-release database that holds one receipt number twice starts: the later receipt is
+    // renumbered, the clerk is told old → new, and the backup taken before stays.
+    void sharedReceiptNumbersAreRenumberedAtStart() {
+        TestFixture fixture;
+        DialogScript& script = DialogScript::Install();
+        const QString folder = fixture.homeFolder() + u"/before-upgrade"_s;
+        DatabaseBackup::ChooseBackupFolder(folder);
+        QFile first(TestFixture::sourceDir() + u"/tests/data/schemas/"_s +
+                    TestFixture::ForEngine(u"sqlite-0-first.sql"_s, u"postgresql-0-first.sql"_s));
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        if (TestFixture::OnServer()) {
+            fixture.execRaw(
+                u"SET client_min_messages = warning; DROP SCHEMA public CASCADE; CREATE SCHEMA public;"_s);
+            fixture.execRaw(QString::fromUtf8(first.readAll()) + u"; DROP INDEX ux_ReceiptMain_ReceiptNO"_s);
+        } else {
+            QFile empty(fixture.databaseFile());
+            QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            empty.close();
+            fixture.execRaw(QString::fromUtf8(first.readAll()));
+        }
+        fixture.execRaw(u"insert into tb_ReceiptMain (ReceiptNO, Total) values ('R0001', 1), ('R0001', 2)"_s);
+        QVERIFY(StartUp::UpgradeDatabase());
+        QCOMPARE(script.messages.size(), 1);
+        QVERIFY2(script.messages.first().text.contains(u"R0001 → R0001-2"_s),
+                 qPrintable(script.texts().join(u'\n')));
+        QCOMPARE(fixture.queryRaw(u"select ReceiptNO from tb_ReceiptMain order by ID"_s),
+                 (QStringList{u"R0001"_s, u"R0001-2"_s}));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
     }
 
     void newerDatabaseStopsTheStart() {
