@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +26,51 @@ static void registerIcons() {
 
 namespace StartUp {
 namespace {
+
+bool selfTestRunning = false;
+bool selfTestMessage = false;
+
+void printError(const QString& text) {
+    std::fprintf(stderr, "lanting-receipt: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
 // Why the program cannot start, in a message box and for whoever started it from a terminal.
 void tell(const QString& why) {
-    std::fprintf(stderr, "lanting-receipt: %s\n", qPrintable(why));
+    if (!selfTestRunning) // the self-test's messages go to standard error anyway
+        printError(why);
     Dialogs::ShowErrorMsg(why);
 }
+
+// The self-test's answer to every message and modal window: written to standard error, answered No or
+// cancelled at once, remembered as a failure.
+class SelfTestDialogs : public Dialogs::Handler {
+public:
+    bool message(Dialogs::MessageKind, const QString& title, const QString& text) override {
+        selfTestMessage = true;
+        printError(title + QStringLiteral("：") + text);
+        return false;
+    }
+    QString openFileName(const QString& caption, const QString&, const QString&) override {
+        return refuse(caption);
+    }
+    QString saveFileName(const QString& caption, const QString&, const QString&) override {
+        return refuse(caption);
+    }
+    QString existingDirectory(const QString& caption, const QString&) override { return refuse(caption); }
+    int execDialog(QDialog& dialog) override {
+        refuse(dialog.windowTitle());
+        return QDialog::Rejected;
+    }
+
+private:
+    static QString refuse(const QString& caption) {
+        selfTestMessage = true;
+        printError(QStringLiteral("自检不打开窗口“%1”").arg(caption));
+        return {};
+    }
+};
+
 } // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
@@ -70,7 +111,8 @@ QString HelpText() {
         "  -v, --version       show the version and exit\n"
         "      --data-dir DIR  keep the database, settings, language files and templates in DIR\n"
         "                      (created from the installed files when missing)\n"
-        "      --self-test     start as usual, report whether the login window came up, and quit\n"
+        "      --self-test     start as usual, report whether the login window came up, and quit;\n"
+        "                      messages go to standard error and fail it, and it needs no display\n"
         "\n"
         "Environment:\n"
         "  LANTING_RECEIPT_DATA_DIR  the data folder when --data-dir is not given\n"
@@ -106,7 +148,8 @@ bool UpgradeDatabase() {
                  : SchemaUpgrade::UpgradeSqlite(AppPaths::DatabaseFile(), backup);
     if (outcome.usable() && !outcome.message.isEmpty()) {
         // What the upgrade changed in the rows (renumbered receipts): the clerk should know.
-        std::fprintf(stderr, "lanting-receipt: %s\n", qPrintable(outcome.message));
+        if (!selfTestRunning)
+            printError(outcome.message);
         Dialogs::ShowTipMsg(outcome.message);
     }
     if (outcome.usable() || outcome.kind == SchemaUpgrade::Outcome::Unreachable)
@@ -123,10 +166,32 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-void WatchForLogin(bool* shown) {
-    // A message box in the way (a data folder or database that cannot be used) ends the test too.
-    constexpr int kDeadlineMs = 60000;
-    QTimer::singleShot(kDeadlineMs, qApp, [shown] {
+QString MissingDisplay(const QStringList& arguments) {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return {};
+    if (arguments.contains(QStringLiteral("-platform")))
+        return {};
+    return QStringLiteral("没有可用的图形显示（DISPLAY、WAYLAND_DISPLAY 都未设置），无法打开窗口。");
+}
+
+void UseOffscreenPlatform() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+bool SelfTestSawMessage() {
+    return selfTestMessage;
+}
+
+namespace {
+
+// Without a font for Chinese every caption of the login window would show as boxes.
+bool canShowChinese() {
+    return !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty();
+}
+
+void watchForLogin(bool* shown) {
+    QTimer::singleShot(kSelfTestSeconds * 1000 - 500, qApp, [shown] {
         if (*shown)
             return;
         std::fputs("login window not shown\n", stderr);
@@ -147,6 +212,20 @@ void WatchForLogin(bool* shown) {
         }
     });
     timer->start(50);
+}
+
+} // namespace
+
+bool BeginSelfTest(bool* shown) {
+    selfTestRunning = true;
+    Dialogs::SetHandler(std::make_unique<SelfTestDialogs>());
+    if (!canShowChinese()) {
+        printError(QStringLiteral("没有能显示中文的字体，登录窗口的文字会显示成方框。请安装 fonts-noto-cjk、"
+                                  "fonts-wqy-microhei 或 fonts-wqy-zenhei。"));
+        return false;
+    }
+    watchForLogin(shown);
+    return true;
 }
 
 } // namespace StartUp
