@@ -137,6 +137,16 @@ bool PrepareDataFolder(const QString& requested) {
     return false;
 }
 
+bool WarnIfDataReadOnly() {
+    if (ADOHelper::UsesServer())
+        return true;
+    const QString problem = AppPaths::DataWriteProblem();
+    if (problem.isEmpty())
+        return true;
+    tell(AppPaths::ReadOnlyDataMessage(problem));
+    return false;
+}
+
 bool UpgradeDatabase() {
     const auto backup = [] {
         return DatabaseBackup::RunBackupBeforeUpgrade(DatabaseBackup::BackupFolder(),

@@ -27,6 +27,10 @@ QString VersionText();
 // the program cannot work in it.
 bool PrepareDataFolder(const QString& requested);
 
+// Tells the clerk at once when receipts cannot be saved in the embedded database (a read-only data
+// folder, file or file system); the program still starts, to show what is stored. False when it told.
+bool WarnIfDataReadOnly();
+
 // Brings the database to this program's schema version, backing it up first. False, after telling the
 // clerk why, when the program must not open it (newer than the program, a step failed). A database that
 // cannot be reached is left to the login to report.

@@ -52,6 +52,7 @@ int main(int argc, char* argv[]) {
     if (!StartUp::PrepareDataFolder(line.dataDir))
         return 1;
     AppPaths::SecureDataFolder();
+    StartUp::WarnIfDataReadOnly();
     GlobalHelper::CurrentLanguage = Settings::Read(Settings::CurrentLanguage);
     Dialogs::LoadQtTranslations(LanguageHelper::QtLocaleFor(GlobalHelper::CurrentLanguage));
     if (!StartUp::UpgradeDatabase())
