@@ -12,8 +12,10 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 // The icons are compiled into this static library, whose resources need registering by hand.
 static void registerIcons() {
@@ -200,13 +202,17 @@ bool canShowChinese() {
     return !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty();
 }
 
+// The deadline holds however the start is held up: a statement waiting for a server blocks the event
+// loop, not the alarm.
+void selfTestDeadline(int) {
+    static const char kLate[] = "login window not shown in time\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kLate, sizeof kLate - 1);
+    ::_exit(1);
+}
+
 void watchForLogin(bool* shown) {
-    QTimer::singleShot(kSelfTestSeconds * 1000 - 500, qApp, [shown] {
-        if (*shown)
-            return;
-        std::fputs("login window not shown\n", stderr);
-        std::_Exit(1);
-    });
+    std::signal(SIGALRM, selfTestDeadline);
+    ::alarm(kSelfTestSeconds - 1);
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, shown] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -216,6 +222,7 @@ void watchForLogin(bool* shown) {
             std::fputs("login window shown\n", stdout);
             std::fflush(stdout);
             *shown = true;
+            ::alarm(0); // what is left is the ordinary end
             timer->stop();
             login->reject();
             return;

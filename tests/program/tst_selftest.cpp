@@ -2,6 +2,7 @@
 // waits for a person, every message goes to standard error and fails it within the time it promises,
 // and a machine without a font for Chinese fails it too. Without a display an ordinary start says so.
 #include "program/StartUp.h"
+#include "tests/support/PgTestDatabase.h"
 #include "tests/support/TestFixture.h"
 
 #include <QDir>
@@ -9,6 +10,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +53,33 @@ Run runProgram(const TestFixture& fixture, const QStringList& arguments, const Q
     return run;
 }
 
+// A loopback port that takes connections into its queue and never answers them; closed with the object.
+class SilentPort {
+public:
+    SilentPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_fd, 8) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentPort() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+    int port() const { return m_port; } // 0 when none could be opened
+
+private:
+    int m_fd;
+    int m_port = 0;
+};
+
 // A font configuration that knows only the DejaVu fonts: no family covers Chinese.
 QString latinOnlyFonts(const TestFixture& fixture) {
     const QString file = fixture.homeFolder() + u"/fonts.conf"_s;
@@ -86,17 +118,24 @@ private slots:
         QTest::newRow("newer database") << u"newer"_s << u"结构版本是 99"_s;
         QTest::newRow("no font for Chinese") << u"fonts"_s << u"没有能显示中文的字体"_s;
         QTest::newRow("unreadable database") << u"broken"_s << u"lanting-receipt: "_s;
+        QTest::newRow("server that never answers") << u"silent server"_s << u"lanting-receipt: "_s;
     }
     void failsWithoutWaiting() {
         QFETCH(QString, setup);
         QFETCH(QString, said);
         TestFixture fixture;
+        SilentPort silent;
         QString fonts;
         if (setup == "newer"_L1) {
             fixture.execRaw(u"PRAGMA user_version = 99"_s);
         } else if (setup == "fonts"_L1) {
             fonts = latinOnlyFonts(fixture);
             QVERIFY(!fonts.isEmpty());
+        } else if (setup == "silent server"_L1) {
+            // Connections wait in the listening socket's queue: nothing ever answers them.
+            QVERIFY(silent.port() != 0);
+            PgTestDatabase::writeConfig(u"127.0.0.1"_s, QString::number(silent.port()), u"lanting"_s,
+                                        u"lanting"_s, u"pw"_s);
         } else {
             QFile database(fixture.databaseFile());
             QVERIFY(database.open(QIODevice::WriteOnly | QIODevice::Truncate));
