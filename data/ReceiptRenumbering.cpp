@@ -115,10 +115,12 @@ QString RenumberDuplicates(const Run& run, QList<Change>* changes) {
         guests.append({idOf(row, 0), idOf(row, 1), idOf(row, 2), idOf(row, 3)});
 
     const Taken taken = [&](const QString& number) {
+        if (!failure.isEmpty())
+            return false; // a statement failed: the plan is thrown away, no need to look further
         const auto found = run(QStringLiteral("select count(*) from tb_ReceiptMain where ReceiptNO = %1")
                                    .arg(ADOHelper::Quoted(number)),
                                &failure);
-        return !found || found->value(0).value(0) != QLatin1String("0"); // unsure counts as taken
+        return !found || found->value(0).value(0) != QLatin1String("0");
     };
     const QList<Change> planned = Plan(receipts, guests, taken);
     if (!failure.isEmpty())
