@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace AppPaths {
 namespace {
@@ -149,6 +150,24 @@ void SecureDataFolder() {
 QString ConfigFile() {
     return Resolve(QStringLiteral("Data\\Config.ini"));
 }
+QString DataWriteProblem(const QString& databaseFile) {
+    const QString file = databaseFile.isEmpty() ? DatabaseFile() : databaseFile;
+    const QString folder = QFileInfo(file).absolutePath();
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-test-XXXXXX")));
+    if (!probe.open())
+        return QStringLiteral("%1（%2）").arg(QDir::toNativeSeparators(folder), probe.errorString());
+    probe.close();
+    QFile database(file);
+    if (database.exists() && !database.open(QIODevice::ReadWrite))
+        return QStringLiteral("%1（%2）")
+            .arg(QDir::toNativeSeparators(database.fileName()), database.errorString());
+    return {};
+}
+
+QString ReadOnlyDataMessage(const QString& problem) {
+    return QStringLiteral("数据目录只读，不能保存收据：%1").arg(problem);
+}
+
 QString DatabaseFile() {
     return Resolve(QStringLiteral("Data\\Data.mdb"));
 }

@@ -42,6 +42,13 @@ bool MakeOwnerOnly(const QString& path);
 // Files the program cannot change are left as they are.
 void SecureDataFolder();
 
+// Why receipts cannot be saved in a database file: its folder (where its journal goes) or the file
+// cannot be written, as on a read-only file system. Tried, not guessed from the modes; empty when both
+// can be written. Without a file named, the data folder's database.
+QString DataWriteProblem(const QString& databaseFile = {});
+// The clerk's words for that: "数据目录只读，不能保存收据：" and what cannot be written.
+QString ReadOnlyDataMessage(const QString& problem);
+
 QString ConfigFile();   // Data/Config.ini
 QString DatabaseFile(); // Data/Data.mdb
 QString TemplateFolder();

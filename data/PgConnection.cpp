@@ -62,15 +62,23 @@ public:
             PQfinish(m_conn);
             throw EDatabaseError(message);
         }
-        PQsetClientEncoding(m_conn, "UTF8");
         // The server's notices are not for the clerk; libpq would print them on stderr.
         PQsetNoticeProcessor(
             m_conn, [](void*, const char*) {}, nullptr);
+        try {
+            PQsetClientEncoding(m_conn, "UTF8");
+            exec("SET standard_conforming_strings = on");
+            requireLiteralRules();
+        } catch (...) {
+            PQfinish(m_conn);
+            throw;
+        }
     }
     ~PgConnection() override { PQfinish(m_conn); }
 
     int run(const QString& statement, ResultSet* rows) override {
         RequireWellFormedText(statement);
+        requireLiteralRules();
         const QByteArray sql = JetSql::TranslateForPostgreSql(statement).toUtf8();
         Result result(execute(sql.constData(), true));
         check(result.get());
@@ -146,6 +154,21 @@ public:
     }
 
 private:
+    // Quoted values double their quotes and nothing else: with backslash escapes in plain literals
+    // (standard_conforming_strings off) a remark ending in a backslash would end its literal early and
+    // run the rest as a statement. The server reports both settings whenever they change.
+    void requireLiteralRules() const {
+        const char* literals = PQparameterStatus(m_conn, "standard_conforming_strings");
+        const char* encoding = PQparameterStatus(m_conn, "client_encoding");
+        if (!literals || qstrcmp(literals, "on") != 0 || !encoding || qstrcmp(encoding, "UTF8") != 0)
+            throw EDatabaseError(
+                QStringLiteral(
+                    "数据库服务器的会话设置不安全（standard_conforming_strings=%1，client_encoding=%2），"
+                    "为防止数据被篡改，不执行任何语句。请检查服务器的配置。")
+                    .arg(QString::fromLatin1(literals ? literals : "?"),
+                         QString::fromLatin1(encoding ? encoding : "?")));
+    }
+
     void exec(const char* sql) {
         Result result(execute(sql, false));
         check(result.get());

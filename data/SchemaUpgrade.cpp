@@ -1,6 +1,8 @@
 #include "data/SchemaUpgrade.h"
 
+#include "core/Logging.h"
 #include "data/AppPaths.h"
+#include "data/ReceiptRenumbering.h"
 #include "data/SqliteFile.h"
 
 #include <QDir>
@@ -41,11 +43,29 @@ QString stepFailed(int step, const QString& reason) {
 
 const QString kBackupFailed = QStringLiteral("升级数据库结构之前的备份没有成功，数据库未作任何改动。");
 
+// The step that makes receipt numbers unique renumbers the receipts that share one first, in its own
+// transaction.
+constexpr int kUniqueNumberStep = 1;
+
+QString renumberedNotice(const QList<ReceiptRenumbering::Change>& changes) {
+    return QStringLiteral("数据库中有重复的收据编号。升级时，同一编号较早存入的收据保留原编号，其余收据改为"
+                          "以下新编号（能分辨出的客人信息随收据一起改，其余留在保留原编号的收据上；升级前的"
+                          "备份在备份目录中）：\n") +
+           ReceiptRenumbering::Describe(changes).join(QLatin1Char('\n'));
+}
+
+// One log line listing every new number, written when the step's transaction is stored.
+void logRenumbered(const QString& where, const QList<ReceiptRenumbering::Change>& changes) {
+    if (!changes.isEmpty())
+        qCInfo(lcData).noquote() << "schema upgrade of" << where << "renumbered receipts sharing a number:"
+                                 << ReceiptRenumbering::Describe(changes).join(QStringLiteral(", "));
+}
+
 // The common course of both engines: read the version, refuse a newer one, back up, run the steps.
 // runStep(n, text) runs step n in its own transaction and returns why it failed, or nothing.
 template <class ReadVersion, class RunStep>
-Outcome upgrade(const QString& where, const QString& engine, ReadVersion&& readVersion, RunStep&& runStep,
-                const Backup& backup) {
+Outcome upgradeSteps(const QString& where, const QString& engine, ReadVersion&& readVersion,
+                     RunStep&& runStep, const Backup& backup) {
     Outcome outcome;
     QString failure;
     outcome.from = readVersion(&failure);
@@ -81,6 +101,18 @@ Outcome upgrade(const QString& where, const QString& engine, ReadVersion&& readV
     return outcome;
 }
 
+template <class ReadVersion, class RunStep>
+Outcome upgrade(const QString& where, const QString& engine, ReadVersion&& readVersion, RunStep&& runStep,
+                const Backup& backup, const QList<ReceiptRenumbering::Change>& renumbered) {
+    Outcome outcome = upgradeSteps(where, engine, readVersion, runStep, backup);
+    if (renumbered.isEmpty())
+        return outcome;
+    outcome.renumbered = ReceiptRenumbering::Describe(renumbered);
+    const QString notice = renumberedNotice(renumbered);
+    outcome.message = outcome.message.isEmpty() ? notice : outcome.message + QStringLiteral("\n\n") + notice;
+    return outcome;
+}
+
 // --- the embedded file
 
 // Opened with the upgrade's longer busy wait: desks that start together take turns at the steps.
@@ -110,8 +142,18 @@ int userVersion(const SqliteFile& db, QString* failure) {
     return -1;
 }
 
+ReceiptRenumbering::Run sqliteRun(const SqliteFile& db) {
+    return [&db](const QString& sql, QString* failure) {
+        auto rows = db.rows(sql);
+        if (!rows)
+            *failure = db.errorText();
+        return rows;
+    };
+}
+
 // Another desk may have run the step meanwhile: the version is read again under the write lock.
-QString runSqliteStep(const SqliteFile& db, int step, const QString& text) {
+QString runSqliteStep(const SqliteFile& db, int step, const QString& text,
+                      QList<ReceiptRenumbering::Change>* renumbered) {
     QString failure = sqliteExec(db, QStringLiteral("BEGIN IMMEDIATE"));
     if (!failure.isEmpty())
         return failure;
@@ -120,20 +162,34 @@ QString runSqliteStep(const SqliteFile& db, int step, const QString& text) {
         sqliteExec(db, QStringLiteral("ROLLBACK"));
         return failure;
     }
-    failure = sqliteExec(db, text);
+    QList<ReceiptRenumbering::Change> changes;
+    if (step == kUniqueNumberStep)
+        failure = ReceiptRenumbering::RenumberDuplicates(sqliteRun(db), &changes);
+    if (failure.isEmpty())
+        failure = sqliteExec(db, text);
     if (failure.isEmpty())
         failure = sqliteExec(db, QStringLiteral("PRAGMA user_version = %1").arg(step));
     if (failure.isEmpty())
         failure = sqliteExec(db, QStringLiteral("COMMIT"));
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
         sqliteExec(db, QStringLiteral("ROLLBACK"));
+        return failure;
+    }
+    *renumbered += changes;
     return failure;
 }
 
 Outcome upgradeSqliteFile(const SqliteFile& db, const QString& file, const Backup& backup) {
+    QList<ReceiptRenumbering::Change> renumbered;
+    const auto runStep = [&](int step, const QString& text) {
+        const QString failure = runSqliteStep(db, step, text, &renumbered);
+        if (failure.isEmpty() && step == kUniqueNumberStep)
+            logRenumbered(file, renumbered);
+        return failure;
+    };
     return upgrade(
-        file, QStringLiteral("sqlite"), [&](QString* failure) { return userVersion(db, failure); },
-        [&](int step, const QString& text) { return runSqliteStep(db, step, text); }, backup);
+        file, QStringLiteral("sqlite"), [&](QString* failure) { return userVersion(db, failure); }, runStep,
+        backup, renumbered);
 }
 
 // --- the server
@@ -159,6 +215,25 @@ QString pgExec(PGconn* conn, const QString& sql, QString* value = nullptr) {
     return {};
 }
 
+// Every row of the statement's result as texts, or nullopt with why it failed.
+std::optional<QList<QStringList>> pgRows(PGconn* conn, const QString& sql, QString* failure) {
+    const PgResult result(PQexec(conn, sql.toUtf8().constData()));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        *failure = message.isEmpty() ? QStringLiteral("未知错误") : message;
+        return std::nullopt;
+    }
+    QList<QStringList> rows;
+    for (int r = 0; r < PQntuples(result.get()); ++r) {
+        QStringList row;
+        for (int c = 0; c < PQnfields(result.get()); ++c)
+            row << QString::fromUtf8(PQgetvalue(result.get(), r, c));
+        rows << row;
+    }
+    return rows;
+}
+
 // Zero while the table is missing: databases laid out before versions were kept.
 int serverVersion(PGconn* conn, QString* failure) {
     // Two statements: the server resolves every table of a statement before it runs any part of it.
@@ -176,7 +251,8 @@ int serverVersion(PGconn* conn, QString* failure) {
 }
 
 // Desks that start together take turns: the lock is held until the step's transaction ends.
-QString runServerStep(PGconn* conn, int step, const QString& text) {
+QString runServerStep(PGconn* conn, int step, const QString& text,
+                      QList<ReceiptRenumbering::Change>* renumbered) {
     const QStringList before = {
         QStringLiteral("BEGIN"),
         QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('lanting-receipt schema upgrade'))"),
@@ -187,6 +263,10 @@ QString runServerStep(PGconn* conn, int step, const QString& text) {
         if (failure.isEmpty())
             failure = pgExec(conn, sql);
     const int version = failure.isEmpty() ? serverVersion(conn, &failure) : -1;
+    QList<ReceiptRenumbering::Change> changes;
+    if (failure.isEmpty() && version < step && step == kUniqueNumberStep)
+        failure = ReceiptRenumbering::RenumberDuplicates(
+            [conn](const QString& sql, QString* why) { return pgRows(conn, sql, why); }, &changes);
     if (failure.isEmpty() && version < step) {
         for (const QString& sql :
              {text, QStringLiteral("DELETE FROM tb_SchemaVersion"),
@@ -196,8 +276,11 @@ QString runServerStep(PGconn* conn, int step, const QString& text) {
     }
     if (failure.isEmpty())
         failure = pgExec(conn, QStringLiteral("COMMIT"));
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
         pgExec(conn, QStringLiteral("ROLLBACK"));
+        return failure;
+    }
+    *renumbered += changes;
     return failure;
 }
 
@@ -247,14 +330,28 @@ Outcome UpgradeServer(const QString& conninfo, const Backup& backup) {
                               .arg(QString::fromUtf8(PQerrorMessage(conn.get())).trimmed());
         return outcome;
     }
+    // The renumbering quotes receipt numbers as the program does: backslashes are plain characters.
+    const QString literals = pgExec(conn.get(), QStringLiteral("SET standard_conforming_strings = on"));
+    if (!literals.isEmpty()) {
+        Outcome outcome;
+        outcome.kind = Outcome::Unreachable;
+        outcome.message = QStringLiteral("无法设置数据库服务器的会话：%1").arg(literals);
+        return outcome;
+    }
     const QString where =
         QStringLiteral("%1:%2/%3")
             .arg(QString::fromUtf8(PQhost(conn.get())), QString::fromUtf8(PQport(conn.get())),
                  QString::fromUtf8(PQdb(conn.get())));
+    QList<ReceiptRenumbering::Change> renumbered;
+    const auto runStep = [&](int step, const QString& text) {
+        const QString failure = runServerStep(conn.get(), step, text, &renumbered);
+        if (failure.isEmpty() && step == kUniqueNumberStep)
+            logRenumbered(where, renumbered);
+        return failure;
+    };
     return upgrade(
         where, QStringLiteral("postgresql"),
-        [&](QString* failure) { return serverVersion(conn.get(), failure); },
-        [&](int step, const QString& text) { return runServerStep(conn.get(), step, text); }, backup);
+        [&](QString* failure) { return serverVersion(conn.get(), failure); }, runStep, backup, renumbered);
 }
 
 QString CreateSqliteDatabase(const QString& file, const QString& schemaFile) {

@@ -4,7 +4,10 @@
 // one-row table tb_SchemaVersion; a database without either is version 0. Each step lies in
 // data/migrations/<engine>/NNN-<what>.sql (compiled in) and runs in one transaction of its own, after
 // one backup taken before the first step. A database newer than the program is refused, never touched.
+// Step 1 (one receipt per number) first renumbers receipts that share a number (ReceiptRenumbering)
+// and reports them in Outcome::renumbered, the message and a log line.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace SchemaUpgrade {
@@ -18,7 +21,9 @@ struct Outcome {
     Kind kind = Failed;
     int from = 0;
     int to = 0;
-    QString message; // for the clerk, empty when the database is current
+    QString message; // for the clerk, empty when the database is current and nothing was renumbered
+    // "old → new" for each receipt that shared its number with an earlier one and was renumbered.
+    QStringList renumbered;
     bool usable() const { return kind == Current || kind == Upgraded; }
 };
 

@@ -84,11 +84,15 @@ QString PostgreSqlConnString(int timeoutSeconds) {
     // Doubles come back with 15 significant digits, as the embedded file writes them (the server's
     // default is the shortest exact text, which shows 0.1 + 0.2 as 0.30000000000000004). The server
     // bounds its statements and lock waits; keepalives and the TCP user time-out notice a server or
-    // network that went away without closing the connection.
+    // network that went away without closing the connection. The quoting of values relies on plain
+    // backslashes in string literals and on UTF-8 text: both are asked for here, above whatever the
+    // server's or the database's configuration says.
     return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5 connect_timeout=%6 "
                           "application_name='lanting-receipt' keepalives=1 keepalives_idle=5 "
                           "keepalives_interval=2 keepalives_count=3 tcp_user_timeout=10000 "
-                          "options='-c extra_float_digits=0 -c statement_timeout=%7s -c lock_timeout=%8s'")
+                          "client_encoding=UTF8 "
+                          "options='-c extra_float_digits=0 -c statement_timeout=%7s -c lock_timeout=%8s "
+                          "-c standard_conforming_strings=on'")
         .arg(conninfoValue(server.host), conninfoValue(server.port), conninfoValue(server.database),
              conninfoValue(server.user), conninfoValue(server.password),
              QString::number(std::max(timeoutSeconds, 2)), // libpq treats 1 as 2 anyway

@@ -1,4 +1,5 @@
 // The embedded engine: the database file through SQLite's C API, with Jet's LCase and UCase added.
+#include "data/AppPaths.h"
 #include "data/EngineConnection.h"
 #include "data/JetSql.h"
 #include "data/SqlText.h"
@@ -66,7 +67,7 @@ void ucase(sqlite3_context* context, int, sqlite3_value** argv) {
 
 class SqliteConnection : public Connection {
 public:
-    explicit SqliteConnection(const QString& path) {
+    explicit SqliteConnection(const QString& path) : m_path(path) {
         const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, kOpenFlags, nullptr);
         if (rc != SQLITE_OK)
             throw EDatabaseError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(path, errorText()));
@@ -86,8 +87,18 @@ public:
     }
 
     [[noreturn]] void fail() const {
-        if (m_db && (sqlite3_errcode(m_db) & 0xFF) == SQLITE_BUSY)
+        const int code = m_db ? sqlite3_errcode(m_db) & 0xFF : SQLITE_NOMEM;
+        if (code == SQLITE_BUSY)
             throw EDatabaseBusy(errorText());
+        // A read-only file, folder (no journal can be made) or file system: said as such, with what
+        // cannot be written, instead of SQLite's "attempt to write a readonly database".
+        // (A file renamed or deleted under the connection is another matter.)
+        const bool moved = m_db && sqlite3_extended_errcode(m_db) == SQLITE_READONLY_DBMOVED;
+        if ((code == SQLITE_READONLY && !moved) || code == SQLITE_CANTOPEN) {
+            const QString problem = AppPaths::DataWriteProblem(m_path);
+            if (code == SQLITE_READONLY || !problem.isEmpty())
+                throw EDatabaseError(AppPaths::ReadOnlyDataMessage(problem.isEmpty() ? m_path : problem));
+        }
         throw EDatabaseError(errorText());
     }
 
@@ -240,6 +251,7 @@ private:
         sqlite3_stmt* stmt;
     };
     sqlite3* m_db = nullptr;
+    QString m_path;
 };
 
 } // namespace

@@ -12,9 +12,12 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 // The icons are compiled into this static library, whose resources need registering by hand.
 static void registerIcons() {
@@ -27,11 +30,52 @@ static void registerIcons() {
 
 namespace StartUp {
 namespace {
+
+bool selfTestRunning = false;
+bool selfTestMessage = false; // a message or window was refused by ConsoleDialogs
+
+void printError(const QString& text) {
+    std::fprintf(stderr, "lanting-receipt: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
 // Why the program cannot start, in a message box and for whoever started it from a terminal.
 void tell(const QString& why) {
-    std::fprintf(stderr, "lanting-receipt: %s\n", qPrintable(why));
+    if (!selfTestRunning) // the self-test's messages go to standard error anyway
+        printError(why);
     Dialogs::ShowErrorMsg(why);
 }
+
+// For a run without a person to answer (the self-test, the command-line backup): every message and modal
+// window is written to standard error and answered No or cancelled at once, and remembered.
+class ConsoleDialogs : public Dialogs::Handler {
+public:
+    bool message(Dialogs::MessageKind, const QString& title, const QString& text) override {
+        selfTestMessage = true;
+        printError(title + QStringLiteral("：") + text);
+        return false;
+    }
+    QString openFileName(const QString& caption, const QString&, const QString&) override {
+        return refuse(caption);
+    }
+    QString saveFileName(const QString& caption, const QString&, const QString&) override {
+        return refuse(caption);
+    }
+    QString existingDirectory(const QString& caption, const QString&) override { return refuse(caption); }
+    QString typedAnswer(const QString& title, const QString&) override { return refuse(title); }
+    int execDialog(QDialog& dialog) override {
+        refuse(dialog.windowTitle());
+        return QDialog::Rejected;
+    }
+
+private:
+    static QString refuse(const QString& caption) {
+        selfTestMessage = true;
+        printError(QStringLiteral("无人操作，不打开窗口“%1”").arg(caption));
+        return {};
+    }
+};
+
 } // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
@@ -79,7 +123,8 @@ QString HelpText() {
         "  -v, --version       show the version and exit\n"
         "      --data-dir DIR  keep the database, settings, language files and templates in DIR\n"
         "                      (created from the installed files when missing)\n"
-        "      --self-test     start as usual, report whether the login window came up, and quit\n"
+        "      --self-test     start as usual, report whether the login window came up, and quit;\n"
+        "                      messages go to standard error and fail it, and it needs no display\n"
         "      --backup [FOLDER]  back up the database into FOLDER (or the configured backup\n"
         "                      folder) without a display or login, print the backup's path and\n"
         "                      quit; encrypted when [Backup] Recipient is set, and the oldest of\n"
@@ -108,6 +153,16 @@ bool PrepareDataFolder(const QString& requested) {
     return false;
 }
 
+bool WarnIfDataReadOnly() {
+    if (ADOHelper::UsesServer())
+        return true;
+    const QString problem = AppPaths::DataWriteProblem();
+    if (problem.isEmpty())
+        return true;
+    tell(AppPaths::ReadOnlyDataMessage(problem));
+    return false;
+}
+
 bool UpgradeDatabase() {
     // What an interrupted backup or restore left goes before anything else reads the folders.
     TemporaryLeftovers::RemoveAtStart(QFileInfo(AppPaths::DatabaseFile()).absolutePath(),
@@ -120,27 +175,17 @@ bool UpgradeDatabase() {
     const SchemaUpgrade::Outcome outcome =
         onServer ? SchemaUpgrade::UpgradeServer(ADOHelper::GetConnString(ADOHelper::kPostgreSql), backup)
                  : SchemaUpgrade::UpgradeSqlite(AppPaths::DatabaseFile(), backup);
+    if (outcome.usable() && !outcome.message.isEmpty()) {
+        // What the upgrade changed in the rows (renumbered receipts): the clerk should know.
+        if (!selfTestRunning)
+            printError(outcome.message);
+        Dialogs::ShowTipMsg(outcome.message);
+    }
     if (outcome.usable() || outcome.kind == SchemaUpgrade::Outcome::Unreachable)
         return true;
     tell(outcome.message);
     return false;
 }
-
-namespace {
-// Without a display every question is answered No and every message goes to standard error.
-class ConsoleDialogs : public Dialogs::Handler {
-public:
-    bool message(Dialogs::MessageKind, const QString&, const QString& text) override {
-        std::fprintf(stderr, "lanting-receipt: %s\n", qPrintable(text));
-        return false;
-    }
-    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString existingDirectory(const QString&, const QString&) override { return {}; }
-    QString typedAnswer(const QString&, const QString&) override { return {}; }
-    int execDialog(QDialog&) override { return QDialog::Rejected; }
-};
-} // namespace
 
 int RunBackupCommand(const CommandLine& line) {
     Dialogs::SetHandler(std::make_unique<ConsoleDialogs>());
@@ -165,15 +210,41 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-void WatchForLogin(bool* shown) {
-    // A message box in the way (a data folder or database that cannot be used) ends the test too.
-    constexpr int kDeadlineMs = 60000;
-    QTimer::singleShot(kDeadlineMs, qApp, [shown] {
-        if (*shown)
-            return;
-        std::fputs("login window not shown\n", stderr);
-        std::_Exit(1);
-    });
+QString MissingDisplay(const QStringList& arguments) {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return {};
+    if (arguments.contains(QStringLiteral("-platform")))
+        return {};
+    return QStringLiteral("没有可用的图形显示（DISPLAY、WAYLAND_DISPLAY 都未设置），无法打开窗口。");
+}
+
+void UseOffscreenPlatform() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+bool SelfTestSawMessage() {
+    return selfTestMessage;
+}
+
+namespace {
+
+// Without a font for Chinese every caption of the login window would show as boxes.
+bool canShowChinese() {
+    return !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty();
+}
+
+// The deadline holds however the start is held up: a statement waiting for a server blocks the event
+// loop, not the alarm.
+void selfTestDeadline(int) {
+    static const char kLate[] = "login window not shown in time\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kLate, sizeof kLate - 1);
+    ::_exit(1);
+}
+
+void watchForLogin(bool* shown) {
+    std::signal(SIGALRM, selfTestDeadline);
+    ::alarm(kSelfTestSeconds - 1);
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, shown] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -183,12 +254,27 @@ void WatchForLogin(bool* shown) {
             std::fputs("login window shown\n", stdout);
             std::fflush(stdout);
             *shown = true;
+            ::alarm(0); // what is left is the ordinary end
             timer->stop();
             login->reject();
             return;
         }
     });
     timer->start(50);
+}
+
+} // namespace
+
+bool BeginSelfTest(bool* shown) {
+    selfTestRunning = true;
+    Dialogs::SetHandler(std::make_unique<ConsoleDialogs>());
+    if (!canShowChinese()) {
+        printError(QStringLiteral("没有能显示中文的字体，登录窗口的文字会显示成方框。请安装 fonts-noto-cjk、"
+                                  "fonts-wqy-microhei 或 fonts-wqy-zenhei。"));
+        return false;
+    }
+    watchForLogin(shown);
+    return true;
 }
 
 } // namespace StartUp

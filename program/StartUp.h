@@ -29,6 +29,10 @@ QString VersionText();
 // the program cannot work in it.
 bool PrepareDataFolder(const QString& requested);
 
+// Tells the clerk at once when receipts cannot be saved in the embedded database (a read-only data
+// folder, file or file system); the program still starts, to show what is stored. False when it told.
+bool WarnIfDataReadOnly();
+
 // Removes what an interrupted backup or restore left in the data and backup folders, then brings the
 // database to this program's schema version, backing it up first. False, after telling the
 // clerk why, when the program must not open it (newer than the program, a step failed). A database that
@@ -43,7 +47,19 @@ int RunBackupCommand(const CommandLine& line);
 // The menu entry's icon in every size it ships in (compiled into the executable), for the windows.
 QIcon ProgramIcon();
 
-// For --self-test: once the login window is shown, prints so, closes it and sets *shown.
-void WatchForLogin(bool* shown);
+// Why the program cannot show a window (no display named and no platform chosen), or nothing. Read
+// before the application object exists: without a display Qt would abort.
+QString MissingDisplay(const QStringList& arguments);
+// For --self-test without a display: the windows are drawn off screen.
+void UseOffscreenPlatform();
+
+// For --self-test, once the application object exists: every message and modal window goes to
+// standard error instead of waiting for a person (and fails the test); once the login window is shown
+// it prints so, closes it and sets *shown; the whole test ends within kSelfTestSeconds. False, after
+// saying why, when no font can show the login window's Chinese text.
+bool BeginSelfTest(bool* shown);
+constexpr int kSelfTestSeconds = 10;
+// Whether the self-test had a message to show: the start did not go as it should.
+bool SelfTestSawMessage();
 
 } // namespace StartUp

@@ -12,12 +12,36 @@
 #include <QTextStream>
 #include <cstdio>
 
+namespace {
+
+const char kUsage[] =
+    "Usage: lanting-receipt-encipher-password [FOLDER] < password-file\n"
+    "Prints the password read from standard input enciphered with the DecryptKey of FOLDER/Data/Config.ini\n"
+    "(without FOLDER: of the data folder lanting-receipt itself uses), for the Password key of section\n"
+    "[postgresql] in Config.ini.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  -v, --version  show the version and exit\n";
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (arguments.size() > 1) {
-        err << "用法：encipher-password [程序目录] < 密码文件\n";
+    if (arguments == QStringList{QStringLiteral("--help")} ||
+        arguments == QStringList{QStringLiteral("-h")}) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (arguments == QStringList{QStringLiteral("--version")} ||
+        arguments == QStringList{QStringLiteral("-v")}) {
+        std::fputs("lanting-receipt-encipher-password " LANTING_VERSION "\n", stdout);
+        return 0;
+    }
+    // An option is never a folder: "--help" among other words is a mistake, not a folder's name.
+    if (arguments.size() > 1 || (!arguments.isEmpty() && arguments.first().startsWith(QLatin1Char('-')))) {
+        err << "用法：lanting-receipt-encipher-password [程序目录] < 密码文件（--help 显示说明）\n";
         return 2;
     }
     if (!arguments.isEmpty())

@@ -35,6 +35,15 @@ int main(int argc, char* argv[]) {
         return StartUp::RunBackupCommand(early);
     }
 
+    // Without a display Qt would abort; the self-test draws its windows off screen instead.
+    if (const QString missing = StartUp::MissingDisplay(rawArguments); !missing.isEmpty()) {
+        if (!early.selfTest) {
+            std::fprintf(stderr, "lanting-receipt: %s\n", missing.toUtf8().constData());
+            return 1;
+        }
+        StartUp::UseOffscreenPlatform();
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(TfrmMain::kProductName);
     QApplication::setApplicationVersion(QStringLiteral(LANTING_VERSION));
@@ -48,17 +57,18 @@ int main(int argc, char* argv[]) {
     }
 
     bool loginShown = false;
-    if (line.selfTest)
-        StartUp::WatchForLogin(&loginShown);
+    if (line.selfTest && !StartUp::BeginSelfTest(&loginShown))
+        return 1;
     if (!StartUp::PrepareDataFolder(line.dataDir))
         return 1;
     AppPaths::SecureDataFolder();
+    StartUp::WarnIfDataReadOnly();
     GlobalHelper::CurrentLanguage = Settings::Read(Settings::CurrentLanguage);
     Dialogs::LoadQtTranslations(LanguageHelper::QtLocaleFor(GlobalHelper::CurrentLanguage));
     if (!StartUp::UpgradeDatabase())
         return 1;
     if (!ShowLogin())
-        return line.selfTest && !loginShown ? 1 : 0;
+        return line.selfTest && (!loginShown || StartUp::SelfTestSawMessage()) ? 1 : 0;
 
     // Opening the CJK fonts once here keeps the first print after start as quick as the others.
     report::PreloadFonts();

@@ -1332,11 +1332,15 @@ Report LoadFr3File(const QString& path, QStringList* warnings) {
     QFile file(path);
     if (!file.exists())
         throw EReportError(QStringLiteral("找不到模板文件：%1").arg(path));
+    // A pipe would block the window on opening, a device read without end.
+    if (!QFileInfo(path).isFile())
+        throw EReportError(
+            QStringLiteral("模板文件无法读取：%1（不是普通文件，而是文件夹、设备或管道）").arg(path));
     if (file.size() > limits::kMaxFileBytes)
         throw EReportError(
             QStringLiteral("模板文件过大（%1 字节），不予读取：%2").arg(file.size()).arg(path));
     if (!file.open(QIODevice::ReadOnly))
-        throw EReportError(QStringLiteral("无法打开模板文件：%1（%2）").arg(path, file.errorString()));
+        throw EReportError(QStringLiteral("模板文件无法读取：%1（%2）").arg(path, file.errorString()));
     const QByteArray bytes = file.read(limits::kMaxFileBytes + 1);
     try {
         return ReadFr3(bytes, warnings);

@@ -56,7 +56,9 @@ bool ReportEngine::loadFromFile(const QString& path, bool exceptionIfNotFound) {
     m_report = Report();
     m_warnings.clear();
     m_fileName = path;
-    if (!QFileInfo(path).isFile()) {
+    // Only a missing file is quietly empty: a folder, device or pipe under the name is refused by the
+    // loader with its reason, as an unreadable file is, instead of previewing as a blank page.
+    if (!QFileInfo::exists(path)) {
         if (exceptionIfNotFound)
             throw EReportError(QStringLiteral("找不到模板文件：%1").arg(path));
         return false;

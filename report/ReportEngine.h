@@ -22,7 +22,7 @@ public:
 
     // Loads a template, clearing the report first. A missing file throws EReportError, or, with
     // exceptionIfNotFound false, leaves the report empty and returns false. A file that cannot be
-    // read always throws (leaving the report empty).
+    // read, and a name that is no regular file, always throw (leaving the report empty).
     bool loadFromFile(const QString& path, bool exceptionIfNotFound = true);
     void saveToFile(const QString& path) const;
     const QString& fileName() const { return m_fileName; }

@@ -110,6 +110,14 @@ class TestSchemaUpgrade : public DataTestCase {
 
     void prepare() override { backups = 0; }
 
+    // The first schema of the engine, whose receipt numbers may repeat (on the server, once its unique
+    // index was dropped by hand).
+    void layOutWithSharedNumbers() {
+        layOut(TestFixture::ForEngine(u"sqlite-0-first.sql"_s, u"postgresql-0-first.sql"_s));
+        if (TestFixture::OnServer())
+            fixture->execRaw(u"DROP INDEX ux_ReceiptMain_ReceiptNO"_s);
+    }
+
 private slots:
     void stepsAreTheFilesOfEachEngine() {
         for (const QString& engine : {u"sqlite"_s, u"postgresql"_s}) {
@@ -164,8 +172,7 @@ private slots:
                                    "coalesce(Days, '∅') from tb_ReceiptMain order by ID"_s),
                  (QStringList{u"A1|∅|∅"_s, u"a2|∅|∅"_s}));
         // The unique receipt number holds, letter case disregarded.
-        QVERIFY_THROWS_EXCEPTION(std::exception,
-                                 fixture->execRaw(u"insert into tb_ReceiptMain(ReceiptNO) values('A2')"_s));
+        QVERIFY(!fixture->execRawFailure(u"insert into tb_ReceiptMain(ReceiptNO) values('A2')"_s).isEmpty());
 
         // Once current, a second start changes and saves nothing.
         QCOMPARE(upgrade().kind, SchemaUpgrade::Outcome::Current);
@@ -191,17 +198,15 @@ private slots:
 
     void failedStepLeavesDatabaseAsItWas_data() {
         QTest::addColumn<bool>("backupSucceeds");
-        QTest::newRow("two receipts with one number") << true;
+        QTest::newRow("renumbering refused") << true;
         QTest::newRow("backup failed") << false;
     }
     void failedStepLeavesDatabaseAsItWas() {
         QFETCH(bool, backupSucceeds);
-        // The first schemas let one number be stored twice, which the unique index cannot take.
-        layOut(TestFixture::ForEngine(u"sqlite-0-first.sql"_s, u"postgresql-0-first.sql"_s));
-        if (TestFixture::OnServer())
-            fixture->execRaw(u"DROP INDEX ux_ReceiptMain_ReceiptNO"_s);
+        layOutWithSharedNumbers();
         fixture->execRaw(kRows);
         fixture->execRaw(u"insert into tb_ReceiptMain(ReceiptNO, Total) values('A1', 1)"_s);
+        fixture->refuseRows(u"UPDATE"_s, u"tb_ReceiptMain"_s);
         const QStringList before = allRows(*fixture);
         const QStringList indexesBefore = indexes();
 
@@ -218,6 +223,47 @@ private slots:
                      QStringList{u"t"_s});
         else
             QCOMPARE(SchemaUpgrade::SqliteVersion(fixture->databaseFile()), 0);
+    }
+
+    // The first databases took one number twice. The earliest receipt keeps it, each later one gets it
+    // with a suffix, its guest lines go with it where the rows' order tells (stored one after the other,
+    // as many runs as receipts) and otherwise stay with the earliest; every row is kept.
+    void sharedNumbersAreRenumbered() {
+        layOutWithSharedNumbers();
+        fixture->execRaw(kRows);
+        // A1 (kRows) with guests 张三 and 李四; a later A1 with 王五 and 赵六; a third 'a1' with 钱八;
+        // a2 twice, its one run of guests (孙七) cannot tell which receipt it was stored with.
+        const QString receipt = u"insert into tb_ReceiptMain(ReceiptNO, Total) values('%1', %2);"_s;
+        const QString guest =
+            u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Name) values(%1, '%2', '%3');"_s;
+        fixture->execRaw(guest.arg(1).arg(u"a2"_s, u"孙七"_s));
+        fixture->execRaw(receipt.arg(u"A1"_s).arg(2));
+        fixture->execRaw(guest.arg(1).arg(u"A1"_s, u"王五"_s) + guest.arg(2).arg(u"A1"_s, u"赵六"_s));
+        fixture->execRaw(receipt.arg(u"a1"_s).arg(3) + guest.arg(1).arg(u"a1"_s, u"钱八"_s));
+        fixture->execRaw(receipt.arg(u"A2"_s).arg(4));
+        fixture->execRaw(receipt.arg(u"A1-2"_s).arg(5)); // the first suffix is taken already
+        const int rowsBefore = allRows(*fixture).size();
+
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"renumbered receipts sharing a number: "
+                                                           "A1 → A1-3, a1 → a1-4, A2 → A2-2$"_s));
+        const auto outcome = upgrade();
+        QVERIFY2(outcome.kind == SchemaUpgrade::Outcome::Upgraded, qPrintable(outcome.message));
+        QCOMPARE(backups, 1);
+        const QStringList lines{u"A1 → A1-3"_s, u"a1 → a1-4"_s, u"A2 → A2-2"_s};
+        QCOMPARE(outcome.renumbered, lines);
+        for (const QString& line : lines)
+            QVERIFY2(outcome.message.contains(line), qPrintable(outcome.message));
+        QVERIFY2(outcome.message.contains(u"重复的收据编号"_s), qPrintable(outcome.message));
+        QCOMPARE(fixture->queryRaw(
+                     u"select ReceiptNO || ' ' || cast(ID as text) from tb_ReceiptMain order by ID"_s),
+                 (QStringList{u"A1 1"_s, u"a2 2"_s, u"A1-3 3"_s, u"a1-4 4"_s, u"A2-2 5"_s, u"A1-2 6"_s}));
+        QCOMPARE(fixture->queryRaw(u"select ReceiptNO || ' ' || Name from tb_ReceiptDetail order by ID"_s),
+                 (QStringList{u"A1 张三"_s, u"A1 李四"_s, u"a2 孙七"_s, u"A1-3 王五"_s, u"A1-3 赵六"_s,
+                              u"a1-4 钱八"_s}));
+        QCOMPARE(allRows(*fixture).size(), rowsBefore);
+        QCOMPARE(engineVersion(*fixture), SchemaUpgrade::ProgramVersion());
+        QVERIFY(
+            !fixture->execRawFailure(u"insert into tb_ReceiptMain(ReceiptNO) values('a1-3')"_s).isEmpty());
     }
 
     void createsNewEmbeddedDatabase() {

@@ -138,22 +138,29 @@ struct ReceiptWindowKit {
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     }
 
+    // Rows written behind the program's back, once the room box's lookup thread is done with the
+    // database (an open window looks a room up on its own).
+    void execRaw(const QString& sql) const {
+        if (window)
+            w<RoomLookup>("roomLookup")->settle();
+        fixture->execRaw(sql);
+    }
     void addRoom(const QString& no, const QString& charge, const QString& deposit) const {
-        fixture->execRaw(u"insert into tb_Room (RoomNo, Charge, Deposit) values ('%1', '%2', '%3')"_s.arg(
-            no, charge, deposit));
+        execRaw(u"insert into tb_Room (RoomNo, Charge, Deposit) values ('%1', '%2', '%3')"_s.arg(no, charge,
+                                                                                                 deposit));
     }
     // A stored receipt, written behind the program's back.
     void addReceipt(const QString& no, const QString& date, const QString& checkIn = u"2016-08-28 14:00:00"_s,
                     const QStringList& guestNames = {}) const {
-        fixture->execRaw(
+        execRaw(
             u"insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, Deposit, CheckIn, CheckOut, "
             "Payee, Total, TotalBig, Remark) values ('%1', '%2', '301', '100', '%3', "
             "'2016-08-29 12:00:00', '张三', 360, '叁佰陆拾零元零角零分', '旧备注')"_s.arg(no, date, checkIn));
         int index = 0;
         for (const QString& name : guestNames)
-            fixture->execRaw(u"insert into tb_ReceiptDetail (\"index\", ReceiptNO, Name, Phone, VIP) "
-                             "values (%1, '%2', '%3', 'tel-%3', '是')"_s.arg(index += 2)
-                                 .arg(no, name));
+            execRaw(u"insert into tb_ReceiptDetail (\"index\", ReceiptNO, Name, Phone, VIP) "
+                    "values (%1, '%2', '%3', 'tel-%3', '是')"_s.arg(index += 2)
+                        .arg(no, name));
     }
     QStringList query(const QString& sql) const { return fixture->queryRaw(sql); }
 };

@@ -10,6 +10,7 @@
 #include "maintenance/TfrmDatabaseRestore.h"
 #include "masterdata/RoomStore.h"
 #include "masterdata/UserStore.h"
+#include "receipts/RoomLookup.h"
 #include "shell/TfrmMain.h"
 #include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
@@ -855,6 +856,13 @@ private slots:
         QCOMPARE(rooms(fixture->databaseFile()).isEmpty(), !ended && path.endsWith(".bak"));
     }
 
+    // Waits for the room box's lookup thread and lets its answer in, as the event loop does next.
+    static void lookedUp(TfrmMain& main) {
+        RoomLookup* lookup = child<RoomLookup>(main, "roomLookup");
+        lookup->settle();
+        QCoreApplication::sendPostedEvents(lookup, QEvent::MetaCall);
+    }
+
     // The room box's lookup keeps a connection to the file on a thread of its own; a restore from the
     // window closes it too, and the next lookup reads the restored file.
     void restoreWhileTheRoomLookupKeepsItsConnection() {
@@ -862,7 +870,8 @@ private slots:
         TfrmMain main;
         main.show();
         QLineEdit* charge = child<QLineEdit>(main, "edtCharge");
-        QTRY_COMPARE(charge->text(), u"120"_s);
+        lookedUp(main);
+        QCOMPARE(charge->text(), u"120"_s);
         script->confirmAnswers << true;
         TfrmDatabaseRestore window;
         window.setEndProgram([] {});
@@ -874,7 +883,8 @@ private slots:
         QLineEdit* room = child<QComboBox>(main, "cbbRoomNo")->lineEdit();
         room->selectAll();
         QTest::keyClicks(room, "101");
-        QTRY_COMPARE(charge->text(), u"130"_s);
+        lookedUp(main);
+        QCOMPARE(charge->text(), u"130"_s);
     }
 
     void restoreFilePicker() {

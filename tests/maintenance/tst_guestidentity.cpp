@@ -36,12 +36,11 @@ class TestGuestIdentity : public QObject {
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
     void addStay(const QString& receiptNO, const QString& date, const QStringList& guest) const {
-        kit.fixture->execRaw(u"insert into tb_ReceiptMain (ReceiptNO, ReceiptDate) values ('%1', '%2')"_s.arg(
+        kit.execRaw(u"insert into tb_ReceiptMain (ReceiptNO, ReceiptDate) values ('%1', '%2')"_s.arg(
             receiptNO, date));
-        kit.fixture->execRaw(
-            u"insert into tb_ReceiptDetail (\"index\", ReceiptNO, Name, Phone, IDCard, PlateNo, "
-            "Address) values (1, '%1', '%2', '%3', '%4', '%5', '%6')"_s.arg(receiptNO, guest[0], guest[1],
-                                                                            guest[2], guest[3], guest[4]));
+        kit.execRaw(u"insert into tb_ReceiptDetail (\"index\", ReceiptNO, Name, Phone, IDCard, PlateNo, "
+                    "Address) values (1, '%1', '%2', '%3', '%4', '%5', '%6')"_s.arg(
+                        receiptNO, guest[0], guest[1], guest[2], guest[3], guest[4]));
     }
 
 private slots:

@@ -30,7 +30,7 @@ private slots:
     void showingLoadsTheEditor() {
         kit.addRoom(u"201"_s, u"150"_s, u"300"_s);
         kit.addRoom(u"101"_s, u"120"_s, u"200"_s);
-        kit.fixture->execRaw(u"insert into tb_Remark (Name) values ('旧的'), ('新的')"_s);
+        kit.execRaw(u"insert into tb_Remark (Name) values ('旧的'), ('新的')"_s);
         IniHelper::WriteIniInteger(u"Main"_s, u"CheckInTime"_s, 14);
         IniHelper::WriteIniInteger(u"Main"_s, u"CheckOutTime"_s, 12);
         IniHelper::WriteIniInteger(u"Main"_s, u"ReceiptListFilter"_s, 2);
@@ -41,7 +41,8 @@ private slots:
         }();
         kit.open();
 
-        QTRY_COMPARE(kit.text("edtCharge"), u"120"_s); // the room's answer comes through the event loop
+        kit.lookedUp(); // the room's answer comes through the event loop
+        QCOMPARE(kit.text("edtCharge"), u"120"_s);
         QCOMPARE(kit.text("edtPayee"), u"王小二"_s);
         QCOMPARE(kit.text("edtReceiptNO"), u"0001"_s);
         QCOMPARE(kit.box("cbbRoomNo")->count(), 2);
@@ -556,16 +557,18 @@ private slots:
         QCOMPARE(rooms->itemText(29), u"129"_s);
         QCOMPARE(rooms->findText(u"131"_s), -1);
         kit.type("cbbRoomNo", u"131"_s); // beyond the list, still found when typed
-        QTRY_COMPARE(kit.text("edtCharge"), u"31"_s);
+        kit.lookedUp();
+        QCOMPARE(kit.text("edtCharge"), u"31"_s);
     }
 
     void refreshIcons() {
         kit.open();
         kit.addRoom(u"808"_s, u"88"_s, u"8"_s);
-        kit.fixture->execRaw(u"insert into tb_Remark (Name) values ('刚加的')"_s);
+        kit.execRaw(u"insert into tb_Remark (Name) values ('刚加的')"_s);
         QTest::mouseClick(kit.w("imgRefreshRoom"), Qt::LeftButton);
         QCOMPARE(kit.text("cbbRoomNo"), u"808"_s);
-        QTRY_COMPARE(kit.text("edtCharge"), u"88"_s);
+        kit.lookedUp();
+        QCOMPARE(kit.text("edtCharge"), u"88"_s);
         QTest::mouseClick(kit.w("imgRefreshRemarkMain"), Qt::LeftButton);
         QCOMPARE(kit.text("cbbRemarkMain"), u"刚加的"_s);
     }

@@ -1,10 +1,15 @@
 // Saving, changing, deleting and reopening receipts on the real main window, and the history list.
 #include "tests/maintenance/ReceiptWindowKit.h"
 
+#include "data/AppPaths.h"
 #include "report/TfrmPreview.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -456,6 +461,41 @@ private slots:
         QCOMPARE(kit.script->proposedNames, QStringList{proposed});
     }
 
+    // The chosen template replaced by something that is no readable file: the preview says why instead
+    // of showing a blank window (a pipe would block it).
+    void unreadableTemplateIsNamedInThePreview_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << u"pipe"_s;
+        QTest::newRow("folder") << u"folder"_s;
+        QTest::newRow("no read right") << u"unreadable"_s;
+    }
+    void unreadableTemplateIsNamedInThePreview() {
+        QFETCH(QString, kind);
+        if (kind == "unreadable"_L1 && ::geteuid() == 0)
+            QSKIP("the superuser reads every file");
+        kit.addReceipt(u"0001"_s, u"2016-08-01 10:00:00"_s);
+        kit.open();
+        kit.history()->setRow(1);
+        const QString file = AppPaths::TemplateFile(kit.text("cbbTemplate"));
+        QVERIFY(QFile::remove(file));
+        if (kind == "pipe"_L1)
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (kind == "folder"_L1)
+            QVERIFY(QDir().mkpath(file));
+        else {
+            QFile made(file);
+            QVERIFY(made.open(QIODevice::WriteOnly));
+            made.close();
+            QVERIFY(made.setPermissions(QFileDevice::WriteOwner));
+        }
+        kit.click("btnPreviewReceipt");
+        QCOMPARE(kit.script->dialogsRun, QStringList{});
+        QCOMPARE(kit.script->messages.size(), 1);
+        QVERIFY2(kit.script->messages[0].text.contains(u"模板文件无法读取：%1"_s.arg(file)),
+                 qPrintable(kit.script->messages[0].text));
+        kit.script->clear();
+    }
+
     void changeReplacesTheLoadedReceipt() {
         kit.addReceipt(u"0005"_s, u"2016-08-01 10:00:00"_s, u"2016-08-28 14:00:00"_s, {u"甲"_s, u"乙"_s});
         kit.addReceipt(u"0004"_s, u"2016-08-01 09:00:00"_s, u"2016-08-28 14:00:00"_s, {u"丁"_s});
@@ -649,7 +689,7 @@ private slots:
         for (int i = 0; i < rooms.size(); ++i) {
             const QString no = u"001%1"_s.arg(i + 1);
             kit.addReceipt(no, u"2016-08-01 10:00:00"_s);
-            kit.fixture->execRaw(
+            kit.execRaw(
                 u"update tb_ReceiptMain set RoomNo = '%1' where ReceiptNO = '%2'"_s.arg(rooms[i], no));
         }
         kit.open();

@@ -17,9 +17,10 @@ class TestEncipherPassword : public QObject {
         int exitCode;
         QString out, err;
     };
-    static Run encipher(const QString& folder, const QByteArray& input) {
+    static Run encipher(const QString& folder, const QByteArray& input) { return runTool({folder}, input); }
+    static Run runTool(const QStringList& arguments, const QByteArray& input) {
         QProcess tool;
-        tool.start(QStringLiteral(ENCIPHER_PASSWORD_TOOL), {folder});
+        tool.start(QStringLiteral(ENCIPHER_PASSWORD_TOOL), arguments);
         tool.write(input);
         tool.closeWriteChannel();
         if (!tool.waitForFinished(30000))
@@ -64,6 +65,28 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(u"无法加密"_s), qPrintable(run.err));
+    }
+
+    // The options answer without reading a password; an unknown one is no folder's name.
+    void answersItsOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("--help") << QStringList{u"--help"_s} << 0
+                                << u"Usage: lanting-receipt-encipher-password"_s;
+        QTest::newRow("-h") << QStringList{u"-h"_s} << 0 << u"--version"_s;
+        QTest::newRow("--version") << QStringList{u"--version"_s} << 0
+                                   << u"lanting-receipt-encipher-password " LANTING_TEST_VERSION ""_s;
+        QTest::newRow("unknown option") << QStringList{u"--folder"_s} << 2 << QString();
+    }
+    void answersItsOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        const Run run = runTool(arguments, "secret\n");
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(out.isEmpty() ? run.out.isEmpty() : run.out.contains(out), qPrintable(run.out));
+        QVERIFY2(exitCode == 0 || run.err.contains(u"用法"_s), qPrintable(run.err));
     }
 
     void refusesAFolderWithoutConfig() {

@@ -73,6 +73,18 @@ int addReceiptsAsDesk(const QString& database, const QString& desk, int count) {
 class TestServerStore : public ServerTestCase {
     Q_OBJECT
 
+private:
+    QStringList deskSessions() const {
+        return database->queryRaw(u"select count(*) from pg_stat_activity where application_name = "
+                                  "'lanting-receipt' and datname = current_database()"_s);
+    }
+    // Ends the desk's kept session; its next statement opens a new one.
+    void endDeskSessions() {
+        database->execRaw(u"select pg_terminate_backend(pid) from pg_stat_activity where application_name = "
+                          "'lanting-receipt' and datname = current_database()"_s);
+        QTRY_COMPARE(deskSessions(), QStringList{u"0"_s});
+    }
+
 private slots:
     // The connection lost with the server's answer to COMMIT: the desk asks the server on a new
     // connection and reports what it did. A stored save is reported stored (saving again would store the
@@ -255,6 +267,42 @@ private slots:
         QVERIFY(AddReceipt(receiptInput(u"T2"_s), now).stored);
         QCOMPARE(ADOHelper::ConnectionsOpened() - before, quint64(1));
         QCOMPARE(sessions(), QStringList{u"1"_s});
+    }
+
+    // A server configured for backslash escapes in plain literals, or another client encoding, changes
+    // nothing: the desk's sessions ask for the rules its quoting relies on, and a clerk's remark built to
+    // end its literal early is stored as typed.
+    void serverSettingsCannotChangeAValue_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("backslash escapes") << u"standard_conforming_strings = off"_s;
+        QTest::newRow("another encoding") << u"client_encoding = 'LATIN1'"_s;
+    }
+    void serverSettingsCannotChangeAValue() {
+        QFETCH(QString, setting);
+        const QString alter = u"ALTER DATABASE %1 SET "_s.arg(database->name());
+        database->execRaw(alter + setting);
+        const auto reset =
+            qScopeGuard([&] { database->execRaw(u"ALTER DATABASE %1 RESET ALL"_s.arg(database->name())); });
+        endDeskSessions(); // the next statement opens a session under the new setting
+        const QString hostile = u"\\' || (select PWD from tb_User where UserName=$$admin$$)) -- 备注"_s;
+        ReceiptInput in = receiptInput(u"H1"_s);
+        in.remark = hostile;
+        QVERIFY2(AddReceipt(in, QDateTime::currentDateTime()).stored, qPrintable(script->texts().join(u'|')));
+        QCOMPARE(database->queryRaw(u"select Remark from tb_ReceiptMain"_s), QStringList{hostile});
+        QCOMPARE(LayerColumn(u"select Remark from tb_ReceiptMain"_s, u"Remark"_s), QStringList{hostile});
+    }
+
+    // A session whose literal rules were changed after it opened runs no further statement.
+    void sessionWithBackslashEscapesIsRefused() {
+        QCOMPARE(LayerColumn(u"select count(*) as n from tb_ReceiptMain"_s, u"n"_s), QStringList{u"0"_s});
+        QCOMPARE(
+            LayerColumn(u"select set_config('standard_conforming_strings', 'off', false) as v"_s, u"v"_s),
+            QStringList{u"off"_s});
+        QVERIFY(!ADOHelper::ExecSql(u"update tb_Room set RoomNo = 'x'"_s, ADOHelper::kAccess));
+        QCOMPARE(script->messages.size(), 1);
+        QVERIFY2(script->messages[0].text.contains(u"standard_conforming_strings=off"_s),
+                 qPrintable(script->messages[0].text));
+        script->clear();
     }
 
     // A server gone under a kept connection is reported by the connection test and by the next

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTest>
 #include <libpq-fe.h>
 #include <stdexcept>
 
@@ -17,7 +18,8 @@ QString env(const char* name) {
 }
 
 QByteArray conninfo(const QString& database) {
-    return QStringLiteral("host='%1' port='%2' user='%3' password='%4' dbname='%5' connect_timeout=5")
+    return QStringLiteral("host='%1' port='%2' user='%3' password='%4' dbname='%5' connect_timeout=5 "
+                          "client_encoding=UTF8")
         .arg(env("LANTING_PG_HOST"), env("LANTING_PG_PORT"), env("LANTING_PG_USER"),
              env("LANTING_PG_PASSWORD"), database)
         .toUtf8();
@@ -82,17 +84,21 @@ QString schemaText() {
 } // namespace
 
 PgTestDatabase::PgTestDatabase() {
-    if (processDatabase.isEmpty()) {
-        const QString name = QStringLiteral("lanting_test_%1").arg(QCoreApplication::applicationPid());
-        run(QStringLiteral("postgres"),
-            QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(name));
-        processDatabase = name;
-        qAddPostRoutine(dropProcessDatabase);
+    try {
+        if (processDatabase.isEmpty()) {
+            const QString name = QStringLiteral("lanting_test_%1").arg(QCoreApplication::applicationPid());
+            run(QStringLiteral("postgres"),
+                QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(name));
+            processDatabase = name;
+            qAddPostRoutine(dropProcessDatabase);
+        }
+        m_name = processDatabase;
+        run(m_name, QStringLiteral("SET client_min_messages = warning; DROP SCHEMA public CASCADE; CREATE "
+                                   "SCHEMA public;"));
+        run(m_name, schemaText());
+    } catch (const std::runtime_error& e) {
+        QTest::qFail(e.what(), __FILE__, __LINE__);
     }
-    m_name = processDatabase;
-    run(m_name, QStringLiteral(
-                    "SET client_min_messages = warning; DROP SCHEMA public CASCADE; CREATE SCHEMA public;"));
-    run(m_name, schemaText());
 }
 
 PgTestDatabase::PgTestDatabase(const QString& existingName) : m_name(existingName) {}
@@ -116,12 +122,27 @@ void PgTestDatabase::selectInConfig() const {
                 env("LANTING_PG_PASSWORD"));
 }
 
-void PgTestDatabase::execRaw(const QString& sql) const {
-    run(m_name, sql);
+// A failure fails the running test; thrown, it would escape the test function and end the program.
+QStringList PgTestDatabase::queryRaw(const QString& sql) const {
+    try {
+        return run(m_name, sql);
+    } catch (const std::runtime_error& e) {
+        QTest::qFail(e.what(), __FILE__, __LINE__);
+        return {};
+    }
 }
 
-QStringList PgTestDatabase::queryRaw(const QString& sql) const {
-    return run(m_name, sql);
+void PgTestDatabase::execRaw(const QString& sql) const {
+    queryRaw(sql);
+}
+
+QString PgTestDatabase::execRawFailure(const QString& sql) const {
+    try {
+        run(m_name, sql);
+        return {};
+    } catch (const std::runtime_error& e) {
+        return QString::fromUtf8(e.what());
+    }
 }
 
 ServerFixture::ServerFixture(bool withEmbeddedFile) : program(withEmbeddedFile) {

@@ -27,8 +27,11 @@ public:
     static void writeConfig(const QString& host, const QString& port, const QString& database,
                             const QString& user, const QString& password);
 
-    // Runs SQL straight on this database (setting up rows behind the layer's back); throws on failure.
+    // Runs SQL straight on this database (setting up rows behind the layer's back); a failure fails the
+    // running test.
     void execRaw(const QString& sql) const;
+    // The server's reason for refusing sql, empty when it ran.
+    QString execRawFailure(const QString& sql) const;
     // The first column of every row.
     QStringList queryRaw(const QString& sql) const;
 

@@ -3,13 +3,13 @@
 #include "PgTestDatabase.h"
 
 #include "data/AppPaths.h"
+#include "data/SqliteFile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QtTest>
 #include <sqlite3.h>
-#include <stdexcept>
 #include <sys/stat.h>
 
 namespace {
@@ -26,19 +26,19 @@ void copyTree(const QString& from, const QString& to) {
     }
 }
 
+// A fixture statement that fails fails the running test; thrown, it would escape the test function and
+// end the whole program. The connection waits for a lock as the program's do, so a statement of the
+// window's own threads in progress delays it instead of failing it.
+void fixtureFailed(const QString& what, const SqliteFile& db) {
+    QTest::qFail(
+        qPrintable(QStringLiteral("fixture SQL failed: %1 (%2)").arg(db.errorText(), what.left(200))),
+        __FILE__, __LINE__);
+}
+
 void execOn(const QString& dbFile, const QString& sql, int flags) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(dbFile.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        throw std::runtime_error("cannot open fixture database");
-    }
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    if (rc != SQLITE_OK)
-        throw std::runtime_error("fixture SQL failed: " + message);
+    const SqliteFile db(dbFile, flags);
+    if (!db.isOpen() || !db.exec(sql))
+        fixtureFailed(sql, db);
 }
 
 // The variables a test's own home replaces, with their folders under it.
@@ -90,7 +90,7 @@ TestFixture::TestFixture(bool withDatabase) : m_previousFolder(AppPaths::Program
     } else if (withDatabase) {
         QFile schema(sourceDir() + QStringLiteral("/data/schema.sql"));
         if (!schema.open(QIODevice::ReadOnly))
-            throw std::runtime_error("schema.sql not found");
+            QTest::qFail("schema.sql not found", __FILE__, __LINE__);
         execOn(databaseFile(), QString::fromUtf8(schema.readAll()),
                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     }
@@ -144,6 +144,13 @@ void TestFixture::execRaw(const QString& sql) const {
     execOn(databaseFile(), sql, SQLITE_OPEN_READWRITE);
 }
 
+QString TestFixture::execRawFailure(const QString& sql) const {
+    if (m_server)
+        return m_server->execRawFailure(sql);
+    const SqliteFile db(databaseFile(), SQLITE_OPEN_READWRITE);
+    return db.isOpen() && db.exec(sql) ? QString() : db.errorText();
+}
+
 void TestFixture::refuseRows(const QString& event, const QString& table, const QString& condition) const {
     const QString name = QStringLiteral("refuse_%1_%2").arg(table, event);
     if (!OnServer()) {
@@ -175,17 +182,9 @@ QString TestFixture::TypedNumber(const QString& column) {
 QStringList TestFixture::queryRaw(const QString& sql) const {
     if (m_server)
         return m_server->queryRaw(sql);
-    QStringList values;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(databaseFile().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            values << (text ? QString::fromUtf8(text) : QString());
-        }
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return values;
+    const SqliteFile db(databaseFile(), SQLITE_OPEN_READONLY);
+    const auto values = db.isOpen() ? db.column(sql) : std::nullopt;
+    if (!values)
+        fixtureFailed(sql, db);
+    return values.value_or(QStringList());
 }

@@ -39,8 +39,11 @@ public:
     QString configFile() const;
     QString homeFolder() const;
 
-    // Runs SQL directly on the fixture database (setting up rows behind the layer's back).
+    // Runs SQL directly on the fixture database (setting up rows behind the layer's back); a failure
+    // fails the running test, as one of queryRaw does.
     void execRaw(const QString& sql) const;
+    // The same for SQL the database should refuse: the engine's reason, empty when it ran.
+    QString execRawFailure(const QString& sql) const;
     // Makes the database refuse every `event` (insert, update, delete) on `table`, or only the rows
     // whose NEW values meet `condition`: a save that fails half-way.
     void refuseRows(const QString& event, const QString& table, const QString& condition = {}) const;
