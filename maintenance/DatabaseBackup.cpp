@@ -126,7 +126,7 @@ bool BackupDatabaseFile(const QString& databaseFile, const QString& target) {
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo(folder).isWritable())
         return fail(QStringLiteral("备份目录只读，无法写入：%1").arg(folder));
-    const TemporaryLeftovers::FolderWork work(folder, TemporaryLeftovers::kBackupPattern);
+    const TemporaryLeftovers::FolderWork work(folder, TemporaryLeftovers::kBackupFolderPatterns);
     // Created owner-only before a byte of the guests' data goes in.
     QTemporaryFile temporary(folder + QStringLiteral("/.Data_XXXXXX.tmp"));
     if (!temporary.open() || !temporary.setPermissions(kOwnerOnly))
@@ -163,21 +163,6 @@ bool plainBackup(const QString& target) {
     const bool done = ServerBackup::BackupTo(target);
     failureDetail = ServerBackup::LastFailure();
     return done;
-}
-
-// A private copy left in the data folder by a backup or restore that was cut off (a power cut) holds the
-// guests' data in the clear. One older than any backup or restore could take is removed; a younger one
-// may belong to another program working on the same data folder.
-constexpr qint64 kStaleScratchSeconds = 60 * 60;
-
-void removeStaleScratch() {
-    const QDateTime cutoff = QDateTime::currentDateTime().addSecs(-kStaleScratchSeconds);
-    const QDir data(AppPaths::DataFolder());
-    for (const QFileInfo& entry :
-         data.entryInfoList({QStringLiteral(".backup-*"), QStringLiteral(".restore-*")},
-                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
-        if (entry.lastModified() < cutoff && QDir(entry.filePath()).removeRecursively())
-            qCInfo(lcBackup).noquote() << "已删除中断的备份或还原留下的临时目录：" << entry.filePath();
 }
 
 // The server's archive (and a database whose write-ahead log holds part of it) is taken and checked in
@@ -218,13 +203,16 @@ bool seal(QIODevice& sealed, const AgeFile::Sender& sender) {
 // The backup folder, which may be a stick, only ever receives the ciphertext, under a temporary name
 // until it is whole.
 bool encryptedBackup(const QString& target, const AgeFile::Sender& sender) {
-    removeStaleScratch();
+    // A private copy, if one is needed, lives in the data folder: held there so no other program's
+    // clean-up takes it, and what a cut-off backup or restore left there goes first.
+    const TemporaryLeftovers::FolderWork scratchWork(AppPaths::DataFolder(),
+                                                     TemporaryLeftovers::kDataFolderPatterns);
     if (QFileInfo::exists(target))
         return fail(QStringLiteral("备份文件已存在：%1").arg(target));
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo(folder).isWritable())
         return fail(QStringLiteral("备份目录只读，无法写入：%1").arg(folder));
-    const TemporaryLeftovers::FolderWork work(folder, TemporaryLeftovers::kBackupPattern);
+    const TemporaryLeftovers::FolderWork work(folder, TemporaryLeftovers::kBackupFolderPatterns);
     QTemporaryFile sealed(folder + QStringLiteral("/.Data_XXXXXX.tmp"));
     if (!sealed.open() || !sealed.setPermissions(kOwnerOnly))
         return fail(QStringLiteral("无法在备份目录中创建文件：%1").arg(sealed.errorString()));
@@ -389,7 +377,7 @@ private:
 RestoreResult restoreFile(const QString& source, const QString& chosen, const QDateTime& when) {
     const QString databaseFile = AppPaths::DatabaseFile();
     const TemporaryLeftovers::FolderWork work(QFileInfo(databaseFile).absolutePath(),
-                                              TemporaryLeftovers::kRestorePattern);
+                                              TemporaryLeftovers::kDataFolderPatterns);
     QString reason;
     const auto candidate = RestoreCandidate::Build(source, databaseFile, &reason);
     if (!candidate) {
@@ -487,10 +475,12 @@ RestoreResult RunRestore(const QString& chosenFile, const QDateTime& when, const
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return RestoreResult::NoFile;
     failureDetail.clear();
+    // Declared before the scratch folder, so that it is held for as long as the plaintext lies there.
+    std::optional<TemporaryLeftovers::FolderWork> scratchWork;
     std::optional<QTemporaryDir> scratch;
     QString source = chosen;
     if (AgeFile::IsAgeFile(chosen)) {
-        removeStaleScratch();
+        scratchWork.emplace(AppPaths::DataFolder(), TemporaryLeftovers::kDataFolderPatterns);
         scratch.emplace(AppPaths::DataFolder() + QStringLiteral("/.restore-XXXXXX"));
         if (!decrypt(chosen, unlock, *scratch, &source)) {
             qCWarning(lcBackup).noquote() << "还原数据失败：" << chosen << failureDetail;

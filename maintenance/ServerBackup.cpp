@@ -111,7 +111,7 @@ bool BackupTo(const QString& target) {
     if (QFileInfo::exists(target))
         return fail(QStringLiteral("备份文件已存在：%1").arg(target));
     const TemporaryLeftovers::FolderWork work(QFileInfo(target).absolutePath(),
-                                              TemporaryLeftovers::kBackupPattern);
+                                              TemporaryLeftovers::kBackupFolderPatterns);
     // Created owner-only before pg_dump writes a byte of the guests' data into it.
     QTemporaryFile temporary(QFileInfo(target).absolutePath() + QStringLiteral("/.Data_XXXXXX.tmp"));
     if (!temporary.open() || !temporary.setPermissions(QFile::ReadOwner | QFile::WriteOwner))

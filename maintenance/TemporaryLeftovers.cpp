@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -17,11 +18,17 @@ int openFolder(const QString& folder) {
     return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-void removeLeftovers(const QString& folder, const QString& pattern) {
+bool remove(const QString& path) {
+    const QFileInfo entry(path);
+    return entry.isDir() && !entry.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+}
+
+void removeLeftovers(const QString& folder, const QStringList& patterns) {
     const QDir dir(folder);
-    for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot |
+                                                           QDir::Hidden | QDir::System)) {
         const QString path = dir.filePath(name);
-        if (QFile::remove(path))
+        if (remove(path))
             qCInfo(lcBackup).noquote() << "已删除中断的备份或还原留下的临时文件：" << path;
         else
             qCWarning(lcBackup).noquote() << "无法删除中断的备份或还原留下的临时文件：" << path;
@@ -30,11 +37,11 @@ void removeLeftovers(const QString& folder, const QString& pattern) {
 
 } // namespace
 
-FolderWork::FolderWork(const QString& folder, const QString& pattern) : m_fd(openFolder(folder)) {
+FolderWork::FolderWork(const QString& folder, const QStringList& patterns) : m_fd(openFolder(folder)) {
     if (m_fd < 0)
         return; // a missing folder holds no leftovers, and its work fails on its own
     if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-        removeLeftovers(folder, pattern);
+        removeLeftovers(folder, patterns);
     // Waits only while another program is cleaning up, which takes moments.
     ::flock(m_fd, LOCK_SH);
 }
@@ -45,8 +52,8 @@ FolderWork::~FolderWork() {
 }
 
 void RemoveAtStart(const QString& dataFolder, const QString& backupFolder) {
-    const FolderWork data(dataFolder, kRestorePattern);
-    const FolderWork backups(backupFolder, kBackupPattern);
+    const FolderWork data(dataFolder, kDataFolderPatterns);
+    const FolderWork backups(backupFolder, kBackupFolderPatterns);
 }
 
 } // namespace TemporaryLeftovers

@@ -515,7 +515,7 @@ private slots:
         const QString leftover = fixture->dataFolder() + "/.Data_busy01.restore";
         writeFile(leftover, "in use");
         {
-            const TemporaryLeftovers::FolderWork work(fixture->dataFolder(), "*.none");
+            const TemporaryLeftovers::FolderWork work(fixture->dataFolder(), {"*.none"});
             QVERIFY(QFileInfo::exists(leftover));
             TemporaryLeftovers::RemoveAtStart(fixture->dataFolder(), backupFolder);
             QVERIFY(QFileInfo::exists(leftover));

@@ -5,6 +5,7 @@
 #include "data/Settings.h"
 #include "maintenance/AgeFile.h"
 #include "maintenance/DatabaseBackup.h"
+#include "maintenance/TemporaryLeftovers.h"
 #include "tests/support/AgeTool.h"
 #include "tests/support/DataTestCase.h"
 
@@ -13,7 +14,6 @@
 #include <QtTest>
 #include <sqlite3.h>
 #include <sys/inotify.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -138,20 +138,25 @@ private slots:
     }
 
     // What a backup or restore cut off by a power cut left in the data folder goes with the next
-    // encrypted backup once it is older than any backup takes; a young one may be another program's.
-    void staleCopiesInTheDataFolderAreRemoved() {
-        const QString stale = fixture->dataFolder() + u"/.backup-ab12cd"_s;
-        const QString young = fixture->dataFolder() + u"/.restore-ef34gh"_s;
-        for (const QString& folder : {stale, young}) {
+    // encrypted backup, unless a program at work there holds it.
+    void cutOffCopiesInTheDataFolderAreRemoved() {
+        const QString cutOff = fixture->dataFolder() + u"/.backup-ab12cd"_s;
+        const QString another = fixture->dataFolder() + u"/.restore-ef34gh"_s;
+        for (const QString& folder : {cutOff, another}) {
             QVERIFY(QDir().mkdir(folder));
             writeFile(folder + u"/Data.bak"_s, "SQLite format 3");
         }
-        const QByteArray path = QFile::encodeName(stale);
-        const timeval twoHoursAgo[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
-        QCOMPARE(utimes(path.constData(), twoHoursAgo), 0);
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"^已删除中断的备份或还原留下的临时文件： .*"_s));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"^已删除中断的备份或还原留下的临时文件： .*"_s));
+        {
+            const TemporaryLeftovers::FolderWork atWork(fixture->dataFolder(), {u"*.none"_s});
+            QVERIFY(DatabaseBackup::RunBackup(backupFolder, stamp));
+            QVERIFY(QFileInfo::exists(cutOff + u"/Data.bak"_s) &&
+                    QFileInfo::exists(another + u"/Data.bak"_s));
+        }
+        QVERIFY(QFile::remove(DatabaseBackup::LastBackupFile()));
         QVERIFY(DatabaseBackup::RunBackup(backupFolder, stamp));
-        QVERIFY(!QFileInfo::exists(stale));
-        QVERIFY(QFileInfo::exists(young + u"/Data.bak"_s));
+        QVERIFY(!QFileInfo::exists(cutOff) && !QFileInfo::exists(another));
     }
 
     void withoutRecipientBackupsStayPlain() {
