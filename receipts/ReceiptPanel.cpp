@@ -264,7 +264,7 @@ void ReceiptPanel::SetUpEditHistorySplitter() {
     m_editHistorySplitter = new QSplitter(Qt::Vertical, this);
     m_editHistorySplitter->setObjectName(QStringLiteral("splEditHistory"));
     m_editHistorySplitter->setChildrenCollapsible(false);
-    ui->layoutPanel->replaceWidget(ui->grpEdit, m_editHistorySplitter);
+    delete ui->layoutPanel->replaceWidget(ui->grpEdit, m_editHistorySplitter); // the old item is ours
     ui->layoutPanel->removeWidget(ui->grpHistory);
     m_editHistorySplitter->addWidget(ui->grpEdit);
     m_editHistorySplitter->addWidget(ui->grpHistory);
