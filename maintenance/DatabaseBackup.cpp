@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace DatabaseBackup {
@@ -117,10 +118,11 @@ void ChooseBackupFolder(const QString& folder) {
     Settings::Write(Settings::DatabaseBackupPath, folder);
 }
 
-bool BackupDatabaseFile(const QString& databaseFile, const QString& target) {
-    failureDetail.clear();
-    if (!QFileInfo::exists(databaseFile))
-        return fail(QStringLiteral("数据库文件不存在：%1").arg(databaseFile));
+namespace {
+// A backup reaches its folder, which may be a stick, whole or not at all: write fills an owner-only
+// temporary file beside target, which is then renamed. The rename never replaces a file: a backup that
+// appeared meanwhile under that name stays.
+bool writeThroughTemporary(const QString& target, const std::function<bool(QTemporaryFile&)>& write) {
     if (QFileInfo::exists(target))
         return fail(QStringLiteral("备份文件已存在：%1").arg(target));
     const QString folder = QFileInfo(target).absolutePath();
@@ -131,13 +133,21 @@ bool BackupDatabaseFile(const QString& databaseFile, const QString& target) {
     QTemporaryFile temporary(folder + QStringLiteral("/.Data_XXXXXX.tmp"));
     if (!temporary.open() || !temporary.setPermissions(kOwnerOnly))
         return fail(QStringLiteral("无法在备份目录中创建文件：%1").arg(temporary.errorString()));
-    if (!copyDatabase(databaseFile, temporary.fileName()))
+    if (!write(temporary))
         return false;
-    // The rename never replaces a file: a backup that appeared meanwhile under that name stays.
     if (!temporary.rename(target))
         return fail(QStringLiteral("无法命名备份文件：%1").arg(temporary.errorString()));
     temporary.setAutoRemove(false); // the renamed file would otherwise go with the object
     return true;
+}
+} // namespace
+
+bool BackupDatabaseFile(const QString& databaseFile, const QString& target) {
+    failureDetail.clear();
+    if (!QFileInfo::exists(databaseFile))
+        return fail(QStringLiteral("数据库文件不存在：%1").arg(databaseFile));
+    return writeThroughTemporary(
+        target, [&](QTemporaryFile& temporary) { return copyDatabase(databaseFile, temporary.fileName()); });
 }
 
 namespace {
@@ -200,31 +210,16 @@ bool seal(QIODevice& sealed, const AgeFile::Sender& sender) {
     return sealCopy(sealed, sender);
 }
 
-// The backup folder, which may be a stick, only ever receives the ciphertext, under a temporary name
-// until it is whole.
+// The backup folder, which may be a stick, only ever receives the ciphertext.
 bool encryptedBackup(const QString& target, const AgeFile::Sender& sender) {
     // A private copy, if one is needed, lives in the data folder: held there so no other program's
     // clean-up takes it, and what a cut-off backup or restore left there goes first.
     const TemporaryLeftovers::FolderWork scratchWork(AppPaths::DataFolder(),
                                                      TemporaryLeftovers::kDataFolderPatterns);
-    if (QFileInfo::exists(target))
-        return fail(QStringLiteral("备份文件已存在：%1").arg(target));
-    const QString folder = QFileInfo(target).absolutePath();
-    if (!QFileInfo(folder).isWritable())
-        return fail(QStringLiteral("备份目录只读，无法写入：%1").arg(folder));
-    const TemporaryLeftovers::FolderWork work(folder, TemporaryLeftovers::kBackupFolderPatterns);
-    QTemporaryFile sealed(folder + QStringLiteral("/.Data_XXXXXX.tmp"));
-    if (!sealed.open() || !sealed.setPermissions(kOwnerOnly))
-        return fail(QStringLiteral("无法在备份目录中创建文件：%1").arg(sealed.errorString()));
-    if (!seal(sealed, sender))
-        return false;
-    if (!sealed.flush())
-        return fail(QStringLiteral("无法写入备份文件：%1").arg(sealed.errorString()));
-    // The rename never replaces a file: a backup that appeared meanwhile under that name stays.
-    if (!sealed.rename(target))
-        return fail(QStringLiteral("无法命名备份文件：%1").arg(sealed.errorString()));
-    sealed.setAutoRemove(false);
-    return true;
+    return writeThroughTemporary(target, [&](QTemporaryFile& sealed) {
+        return seal(sealed, sender) &&
+               (sealed.flush() || fail(QStringLiteral("无法写入备份文件：%1").arg(sealed.errorString())));
+    });
 }
 
 // Encrypted for sender when it names a recipient or a passphrase; otherwise the plain copy.
