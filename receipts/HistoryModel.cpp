@@ -28,8 +28,10 @@ HistoryModel::HistoryModel(QString condition, Order order, int count)
     : m_condition(std::move(condition)), m_order(std::move(order)), m_count(count),
       m_nullsSmallest(!ADOHelper::UsesServer()) {}
 
-std::shared_ptr<const HistoryModel> HistoryModel::Open(int range, const QDate& today) {
-    const QString condition = ReceiptLists::RangeCondition(range, today);
+std::shared_ptr<const HistoryModel> HistoryModel::Open(int range, const QDate& today, const QString& search) {
+    QStringList parts{ReceiptLists::RangeCondition(range, today), ReceiptLists::SearchCondition(search)};
+    parts.removeAll(QString());
+    const QString condition = parts.join(QStringLiteral(" and "));
     std::shared_ptr<HistoryModel> model(new HistoryModel(condition, Order{kReceiptNO, true}, 0));
     model->m_count =
         countOf(QStringLiteral("select count(*) as RowTotal from tb_ReceiptMain") + model->where({}));

@@ -23,7 +23,9 @@ public:
 
     // The receipts of a range position of the history box on the given day, newest number first.
     // Counts them at once; throws EDatabaseError when the database cannot be read.
-    static std::shared_ptr<const HistoryModel> Open(int range, const QDate& today);
+    // With a search text, only the receipts it finds (ReceiptLists::SearchCondition), in the same orders.
+    static std::shared_ptr<const HistoryModel> Open(int range, const QDate& today,
+                                                    const QString& search = QString());
 
     int rowCount() const override;
     // Column 0 is the line number in the order shown.
