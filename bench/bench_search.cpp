@@ -124,10 +124,27 @@ int readAll(sqlite3* db, const QByteArray& sql) {
     return rows;
 }
 
-// The count for the group's title and the first page in the list's own order.
+// The same work as the list: the receipts found once, named by number when few, then the first page in
+// the list's own order (and the count for the group's title when too many to name).
 int rawSearch(sqlite3* db, const QString& typed) {
-    const QByteArray where = " where " + ReceiptLists::SearchCondition(typed).toUtf8();
-    readAll(db, "select count(*) from tb_ReceiptMain" + where);
+    QByteArray where = " where " + ReceiptLists::SearchCondition(typed).toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "select ReceiptNO from tb_ReceiptMain" + where + " limit " +
+                                 QByteArray::number(HistoryModel::kNamedFound + 1),
+                             -1, &stmt, nullptr),
+          db);
+    QByteArrayList numbers;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        numbers << "'" + QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + "'";
+    sqlite3_finalize(stmt);
+    if (numbers.size() <= HistoryModel::kNamedFound) {
+        if (numbers.isEmpty())
+            return 0;
+        where = " where ReceiptNO in (" + numbers.join(',') + ")";
+    } else {
+        readAll(db, "select count(*) from tb_ReceiptMain" + where);
+    }
     return readAll(db, "select ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, Deposit, Payee, "
                        "Remark from tb_ReceiptMain" +
                            where + " order by ReceiptNO desc limit " +

@@ -20,6 +20,8 @@ public:
     // last asked for are kept.
     static constexpr int kPageRows = 64;
     static constexpr int kKeptPages = 8;
+    // The most receipts a search names by number.
+    static constexpr int kNamedFound = 1000;
 
     // The receipts of a range position of the history box on the given day, newest number first.
     // Counts them at once; throws EDatabaseError when the database cannot be read.
@@ -57,6 +59,7 @@ private:
     };
 
     HistoryModel(QString condition, Order order, int count);
+    bool keepFound();
     const Page* pageAt(int index) const;
     Page fetch(int index) const;
     void readPage(Page& page, const QString& statement) const;

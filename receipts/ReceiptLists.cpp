@@ -120,11 +120,18 @@ QString SearchCondition(const QString& typed) {
     if (text.isEmpty())
         return QString();
     const QString quoted = Quoted(text);
-    QStringList guest{QStringLiteral("Phone = ") + quoted, QStringLiteral("IDCard = ") + quoted};
-    // A text with a wildcard of its own is a whole name, not a pattern.
+    // The ID number has an index; a name, a phone and the tails are a walk through the guests, so each is
+    // asked for only where the text can be one: names hold no digits, phones are 7 to 12 digits.
+    QStringList guest{QStringLiteral("IDCard = ") + quoted};
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
     static const QRegularExpression wildcard(QStringLiteral("[%_\\\\]"));
-    guest << (wildcard.match(text).hasMatch() ? QStringLiteral("Name = ") + quoted
-                                              : QStringLiteral("Name like ") + Quoted(u'%' + text + u'%'));
+    if (!digit.match(text).hasMatch()) // a text with a wildcard of its own is a whole name, not a pattern
+        guest << (wildcard.match(text).hasMatch()
+                      ? QStringLiteral("Name = ") + quoted
+                      : QStringLiteral("Name like ") + Quoted(u'%' + text + u'%'));
+    static const QRegularExpression wholePhone(QStringLiteral("^[0-9]{7,12}$"));
+    if (wholePhone.match(text).hasMatch())
+        guest << QStringLiteral("Phone = ") + quoted;
     static const QRegularExpression phoneTail(QStringLiteral("^[0-9]{4}$"));
     if (phoneTail.match(text).hasMatch())
         guest << QStringLiteral("Phone like ") + Quoted(u'%' + text);

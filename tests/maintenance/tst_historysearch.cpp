@@ -90,6 +90,24 @@ private slots:
         QCOMPARE(kit.w<QGroupBox>("grpHistory")->title(), u"【收据记录：4】"_s);
     }
 
+    // A search that finds more receipts than the list names by number pages through them as any list does.
+    void manyFoundArePagedToo() {
+        kit.fixture->execRaw(
+            u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 1001) "
+            "insert into tb_ReceiptMain (ReceiptNO, RoomNo, Total) "
+            "select cast(10000 + i as text), '999', i from n"_s);
+        kit.addReceipt(u"0001"_s, u"2024-05-01 10:00:00"_s);
+        kit.open();
+        search(u"999"_s);
+        StringGrid* grid = kit.history();
+        QCOMPARE(kit.w<QGroupBox>("grpHistory")->title(), u"【收据记录：1001】"_s);
+        QCOMPARE(grid->Cells(1, 1), u"11001"_s);
+        QCOMPARE(grid->Cells(1, 1001), u"10001"_s);
+        grid->sortRows(6, Qt::AscendingOrder);
+        QCOMPARE(grid->Cells(1, 1), u"10001"_s);
+        QCOMPARE(grid->Cells(1, 700), u"10700"_s);
+    }
+
     // The search looks within the range shown: today's receipts only when the box says so.
     void searchesWithinTheRange() {
         fill();
