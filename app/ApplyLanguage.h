@@ -28,11 +28,13 @@ void ApplyLanguage(QWidget* window);
 namespace RunTimeTexts {
 inline const QString kCurrentUser = QStringLiteral("当前用户：%1 [ %2 ]");
 inline const QString kHistoryTitle = QStringLiteral("【收据记录：%1】");
+// The hint in the history's search box.
+inline const QString kHistorySearchHint = QStringLiteral("查找：编号、房号、姓名、电话后4位、证件号后6位");
 // The login window's drawn button captions and its password box's hint.
 inline const QString kLogin = QStringLiteral("登录");
 inline const QString kClose = QStringLiteral("关闭");
 inline const QString kPasswordHint = QStringLiteral("初始密码为空");
-inline const QStringList kAll{kCurrentUser, kHistoryTitle, kLogin, kClose, kPasswordHint};
+inline const QStringList kAll{kCurrentUser, kHistoryTitle, kLogin, kClose, kPasswordHint, kHistorySearchHint};
 } // namespace RunTimeTexts
 
 // One text in the current language; the text itself when the file lacks it (or there is no file).

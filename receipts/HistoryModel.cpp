@@ -28,13 +28,43 @@ HistoryModel::HistoryModel(QString condition, Order order, int count)
     : m_condition(std::move(condition)), m_order(std::move(order)), m_count(count),
       m_nullsSmallest(!ADOHelper::UsesServer()) {}
 
-std::shared_ptr<const HistoryModel> HistoryModel::Open(int range, const QDate& today) {
-    const QString condition = ReceiptLists::RangeCondition(range, today);
-    std::shared_ptr<HistoryModel> model(new HistoryModel(condition, Order{kReceiptNO, true}, 0));
+std::shared_ptr<const HistoryModel> HistoryModel::Open(int range, const QDate& today, const QString& search) {
+    const QString rangeCondition = ReceiptLists::RangeCondition(range, today);
+    const QString searchCondition = ReceiptLists::SearchCondition(search);
+    QStringList parts{rangeCondition, searchCondition};
+    parts.removeAll(QString());
+    std::shared_ptr<HistoryModel> model(
+        new HistoryModel(parts.join(QStringLiteral(" and ")), Order{kReceiptNO, true}, 0));
+    if (!searchCondition.isEmpty() && model->keepFound())
+        return model;
     model->m_count =
         countOf(QStringLiteral("select count(*) as RowTotal from tb_ReceiptMain") + model->where({}));
     model->m_statements = 1;
     return model;
+}
+
+// A search may walk the guests: its receipts are found once and then named by number, so that the
+// count and every page read them along the number's index instead of walking again. A search that finds
+// too many to name keeps its own condition.
+bool HistoryModel::keepFound() {
+    ResultSet rows;
+    ADOHelper::GetQuery(rows,
+                        QStringLiteral("select ReceiptNO from tb_ReceiptMain") + where({}) +
+                            QStringLiteral(" limit %1").arg(kNamedFound + 1),
+                        ADOHelper::kAccess);
+    m_statements = 1;
+    const int count = rows.recordCount();
+    if (count > kNamedFound)
+        return false;
+    QStringList numbers;
+    const int column = ReceiptLists::ColumnOf(rows, kReceiptNO);
+    for (int r = 0; r < count; ++r)
+        numbers << ADOHelper::Quoted(rows.valueAt(r, column));
+    const QString found = numbers.isEmpty() ? QStringLiteral("ReceiptNO is null and ReceiptNO is not null")
+                                            : QStringLiteral("ReceiptNO in (") + numbers.join(u',') + u')';
+    m_condition = found;
+    m_count = count;
+    return true;
 }
 
 int HistoryModel::rowCount() const {

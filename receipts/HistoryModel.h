@@ -20,10 +20,14 @@ public:
     // last asked for are kept.
     static constexpr int kPageRows = 64;
     static constexpr int kKeptPages = 8;
+    // The most receipts a search names by number.
+    static constexpr int kNamedFound = 1000;
 
     // The receipts of a range position of the history box on the given day, newest number first.
     // Counts them at once; throws EDatabaseError when the database cannot be read.
-    static std::shared_ptr<const HistoryModel> Open(int range, const QDate& today);
+    // With a search text, only the receipts it finds (ReceiptLists::SearchCondition), in the same orders.
+    static std::shared_ptr<const HistoryModel> Open(int range, const QDate& today,
+                                                    const QString& search = QString());
 
     int rowCount() const override;
     // Column 0 is the line number in the order shown.
@@ -55,6 +59,7 @@ private:
     };
 
     HistoryModel(QString condition, Order order, int count);
+    bool keepFound();
     const Page* pageAt(int index) const;
     Page fetch(int index) const;
     void readPage(Page& page, const QString& statement) const;

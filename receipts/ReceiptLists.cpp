@@ -6,6 +6,7 @@
 #include "values/MoneyText.h"
 #include "values/TextConversion.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -112,6 +113,37 @@ QString RangeCondition(int range, const QDate& today) {
     }
     return QStringLiteral("ReceiptDate between ") + QLatin1Char('#') + from + QLatin1Char('#') +
            QStringLiteral(" and ") + QLatin1Char('#') + to + QLatin1Char('#');
+}
+
+QString SearchCondition(const QString& typed) {
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return QString();
+    const QString quoted = Quoted(text);
+    // The ID number has an index; a name, a phone and the tails are a walk through the guests, so each is
+    // asked for only where the text can be one: names hold no digits, phones are 7 to 12 digits.
+    QStringList guest{QStringLiteral("IDCard = ") + quoted};
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
+    static const QRegularExpression wildcard(QStringLiteral("[%_\\\\]"));
+    if (!digit.match(text).hasMatch()) // a text with a wildcard of its own is a whole name, not a pattern
+        guest << (wildcard.match(text).hasMatch()
+                      ? QStringLiteral("Name = ") + quoted
+                      : QStringLiteral("Name like ") + Quoted(u'%' + text + u'%'));
+    static const QRegularExpression wholePhone(QStringLiteral("^[0-9]{7,12}$"));
+    if (wholePhone.match(text).hasMatch())
+        guest << QStringLiteral("Phone = ") + quoted;
+    static const QRegularExpression phoneTail(QStringLiteral("^[0-9]{4}$"));
+    if (phoneTail.match(text).hasMatch())
+        guest << QStringLiteral("Phone like ") + Quoted(u'%' + text);
+    static const QRegularExpression idTail(QStringLiteral("^[0-9]{5}[0-9Xx]$"));
+    if (idTail.match(text).hasMatch())
+        guest << QStringLiteral("IDCard like ") + Quoted(u'%' + text);
+    // Each part on its own index where it has one, joined before the history reads them: spelt out with
+    // OR on tb_ReceiptMain the database would walk every receipt.
+    return QStringLiteral("ReceiptNO in (select ReceiptNO from tb_ReceiptMain where ReceiptNO = %1 "
+                          "union select ReceiptNO from tb_ReceiptMain where RoomNo = %1 "
+                          "union select ReceiptNO from tb_ReceiptDetail where %2)")
+        .arg(quoted, guest.join(QStringLiteral(" or ")));
 }
 
 QString ReceiptListStatement(int range, const QDate& today) {

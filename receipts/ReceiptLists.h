@@ -20,6 +20,10 @@ QString RoomNoListStatement();
 QString RoomLookupStatement(const QString& roomText);
 // The condition on tb_ReceiptMain that keeps a range position's receipts; empty for all of them.
 QString RangeCondition(int range, const QDate& today);
+// The condition on tb_ReceiptMain that keeps the receipts a typed search finds: the number or the room
+// as typed, or a guest whose name holds the text, whose phone is it or ends in its last 4 digits, or
+// whose ID number is it or ends in its last 6. Empty for an empty text.
+QString SearchCondition(const QString& typed);
 // The history list for a range position, on the given day.
 QString ReceiptListStatement(int range, const QDate& today);
 QString ReceiptGuestsStatement(const QString& receiptNO);

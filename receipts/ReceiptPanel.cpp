@@ -27,6 +27,7 @@
 #include "widgets/StringGrid.h"
 
 #include <QAbstractItemDelegate>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -102,6 +103,7 @@ QPixmap refreshPicture(const QWidget* widget) {
 ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::ReceiptPanel>()) {
     ui->setupUi(this);
     m_historyTitle = LanguageText(RunTimeTexts::kHistoryTitle);
+    ui->edtHistorySearch->setPlaceholderText(LanguageText(RunTimeTexts::kHistorySearchHint));
     for (ClickableImage* image : {ui->imgRefreshRoom, ui->imgRefreshRemarkMain, ui->imgRefreshTemplate})
         image->setPicture(refreshPicture(this));
 
@@ -206,6 +208,7 @@ ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_uniq
     connect(ui->cbbListFilter, &QComboBox::activated, this,
             Guarded(this, &ReceiptPanel::cbbListFilterChange));
     connect(history, &StringGrid::rowDoubleClicked, this, Guarded(this, &ReceiptPanel::sgHistoryDblClick));
+    SetUpHistorySearch();
     connect(ui->mniDeleteSelectReceipt, &QAction::triggered, this,
             Guarded(this, &ReceiptPanel::mniDeleteSelectReceiptClick));
     connect(ui->mniDeleteAllReceipt, &QAction::triggered, this,
@@ -489,6 +492,11 @@ void ReceiptPanel::edtReceiptNODblClick() {
 }
 
 bool ReceiptPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->edtHistorySearch && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !ui->edtHistorySearch->text().isEmpty()) {
+        ui->edtHistorySearch->clear(); // the emptied box reloads the whole list
+        return true;
+    }
     if (watched == ui->edtReceiptNO) {
         const auto* mouse = dynamic_cast<QMouseEvent*>(event); // the box sees other events too
         if (mouse && event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
@@ -870,9 +878,23 @@ bool ReceiptPanel::AllReceiptsDeletionConfirmed() {
 void ReceiptPanel::LoadReceiptList() {
     // Counted before the grid is touched: a list that cannot be read leaves the last one standing. The
     // grid reads the rows it shows from the database, so a reload costs the count and one page.
-    auto list = HistoryModel::Open(ui->cbbListFilter->currentIndex(), QDate::currentDate());
+    auto list = HistoryModel::Open(ui->cbbListFilter->currentIndex(), QDate::currentDate(),
+                                   ui->edtHistorySearch->text());
     ui->grpHistory->setTitle(m_historyTitle.arg(list->rowCount()));
     ui->sgHistory->setRowSource(std::move(list));
+}
+
+// The search runs on Enter, not on every key: each search reads the history afresh. Emptying the box, by
+// its clear button or Esc, shows the whole range again.
+void ReceiptPanel::SetUpHistorySearch() {
+    QLineEdit* search = ui->edtHistorySearch;
+    connect(search, &QLineEdit::returnPressed, this,
+            ErrorGuard::Guarded(this, &ReceiptPanel::LoadReceiptList));
+    connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            ErrorGuard::Run([this] { LoadReceiptList(); });
+    });
+    search->installEventFilter(this);
 }
 
 void ReceiptPanel::cbbListFilterChange() {

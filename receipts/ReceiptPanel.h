@@ -141,6 +141,8 @@ private:
     // The splitter between the editor and the history: put in at creation, its editor height restored
     // once the window is laid out and written whenever the clerk moves it.
     void SetUpEditHistorySplitter();
+    // The history's search box: Enter searches, Esc clears.
+    void SetUpHistorySearch();
     void RestoreEditorHeight();
     void splEditHistoryMoved();
 
