@@ -119,8 +119,10 @@ private:
     static constexpr double kTotalLimit = ReceiptPrinting::kTotalLimit;
     bool TotalFitsTheReceipt() const;
     // Refuses a nameless guest line with data and a check-out before the check-in, asks about a receipt
-    // without room and guests (default No) and about days that differ from the nights (default Yes).
-    bool EditorMaySave() const;
+    // without room and guests (default No) and about days that differ from the nights (default Yes), and
+    // about another receipt of the room whose stay overlaps (default No). replacing: the receipt a change
+    // replaces, empty for a new one.
+    bool EditorMaySave(const QString& replacing = QString()) const;
     static QDateTime EditorDateTime(const class QDateEdit* date, const QComboBox* time);
     void LoadAmounts(const ReceiptStore::StoredAmounts& amounts);
     // Runs the deletes gathered by the store operations as one transaction.
