@@ -129,5 +129,5 @@ void TfrmLogin::actLoginExecute() {
 bool ShowLogin() {
     auto login = std::make_unique<TfrmLogin>();
     login->setObjectName(QStringLiteral("TfrmLogin"));
-    return login->exec() == QDialog::Accepted;
+    return Dialogs::ExecDialog(*login) == QDialog::Accepted;
 }

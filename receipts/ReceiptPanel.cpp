@@ -258,6 +258,23 @@ bool ReceiptPanel::isLoadedMode() const {
     return ui->btnEdit->isEnabled();
 }
 
+bool ReceiptPanel::HoldsUnsavedReceipt() const {
+    const ReceiptStore::ReceiptInput input = EditorInput();
+    if (isLoadedMode() || !TextConversion::OneLine(input.roomNo).trimmed().isEmpty())
+        return true;
+    for (const QStringList& cells : input.guests)
+        for (const QString& cell : cells.mid(0, ReceiptStore::kGuestFields - 1)) // the VIP pick is no data
+            if (!TextConversion::OneLine(cell).trimmed().isEmpty())
+                return true;
+    return false;
+}
+
+void ReceiptPanel::UserChanged() {
+    ClearReceiptFields();
+    ClearGuestGrid();
+    LoadReceiptList();
+}
+
 // ---- Editor -------------------------------------------------------------------------------------------
 
 void ReceiptPanel::SetUpEditHistorySplitter() {

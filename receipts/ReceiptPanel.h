@@ -56,6 +56,11 @@ public:
 
     // Whether a receipt loaded from the history is being edited ("修改" enabled).
     bool isLoadedMode() const;
+    // Whether the editor holds what a clerk has not stored: a loaded receipt, a room or a guest cell.
+    bool HoldsUnsavedReceipt() const;
+    // Another user logged in: the editor starts afresh with the new payee and the history shows what the
+    // new user may see.
+    void UserChanged();
     bool isSaving() const { return m_saving; }
 
     QLineEdit* receiptNOField() const;

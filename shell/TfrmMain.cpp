@@ -4,6 +4,7 @@
 #include "app/DesktopLaunch.h"
 #include "app/GlobalHelper.h"
 #include "app/SecondaryWindow.h"
+#include "app/TfrmLogin.h"
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "data/AppPaths.h"
@@ -216,13 +217,35 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormShow() {
     DatabaseBackup::LoadBackupFolder();
-    m_userItem->setText(m_currentUserText.arg(GlobalHelper::CurrentRealName, GlobalHelper::CurrentPower));
+    ShowCurrentUser();
     // The receipts load once per run, not again when the window comes back from the task bar.
     if (!m_receiptsLoaded) {
         m_receiptsLoaded = true;
         m_receipts->FormShow();
         ShowBackupNotice();
     }
+}
+
+void TfrmMain::ShowCurrentUser() {
+    m_userItem->setText(m_currentUserText.arg(GlobalHelper::CurrentRealName, GlobalHelper::CurrentPower));
+}
+
+void TfrmMain::SwitchUser() {
+    if (m_receipts->HoldsUnsavedReceipt() &&
+        !Dialogs::ShowDangerConfirmMsg(
+            QStringLiteral("编辑区的收据尚未保存，切换用户后将清空。\r仍然切换用户吗？")))
+        return;
+    // The windows open for the user who leaves close; each reads the rights anew when it is shown again.
+    const auto owned = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* window : owned)
+        if (window->isWindow())
+            window->hide();
+    if (!ShowLogin()) {
+        close();
+        return;
+    }
+    ShowCurrentUser();
+    m_receipts->UserChanged();
 }
 
 void TfrmMain::ShowBackupNotice() {
@@ -310,6 +333,9 @@ void TfrmMain::mniSystemClick(QAction* item) {
             ShowSecondary(m_windows.BackupKey);
         else
             Dialogs::ShowTipMsg(QStringLiteral("只有管理员可以设置备份加密。"));
+        break;
+    case 10:
+        SwitchUser();
         break;
     default:
         break;
