@@ -228,6 +228,16 @@ void TfrmMain::FormShow() {
 
 void TfrmMain::ShowCurrentUser() {
     m_userItem->setText(m_currentUserText.arg(GlobalHelper::CurrentRealName, GlobalHelper::CurrentPower));
+    // A postponed password is a standing warning, not a message that the next one replaces.
+    auto* warning = statusBar()->findChild<QLabel*>(QStringLiteral("lblPasswordWarning"));
+    if (!warning && GlobalHelper::CurrentPasswordEmpty) {
+        warning =
+            new QLabel(QStringLiteral("管理员 admin 还没有设置密码，请在“用户管理”中设置。"), statusBar());
+        warning->setObjectName(QStringLiteral("lblPasswordWarning"));
+        statusBar()->addPermanentWidget(warning);
+    }
+    if (warning)
+        warning->setVisible(GlobalHelper::CurrentPasswordEmpty);
 }
 
 void TfrmMain::SwitchUser() {
@@ -262,6 +272,8 @@ void TfrmMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         RememberWindowState();
+    else if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        ShowCurrentUser(); // back from the user window, where a password may have been set
 }
 
 void TfrmMain::RememberWindowState() {

@@ -62,6 +62,7 @@ class TestMainFrame : public DataTestCase {
     void prepare() override {
         GlobalHelper::CurrentRealName = "管理员";
         GlobalHelper::CurrentPower = "管理员";
+        GlobalHelper::CurrentPasswordEmpty = false;
     }
 
 private slots:
@@ -261,6 +262,7 @@ private slots:
             u"insert into tb_User(UserName, RealName, PWD, Power, Status) values('clerk', "
             "'李前台', %1, '普通用户', '有效')"_s.arg(ADOHelper::Quoted(PasswordHash::Hash(u"1234"_s))));
         GlobalHelper::CurrentUserName = u"admin"_s;
+        GlobalHelper::CurrentPasswordEmpty = true; // put off at this run's login
         TfrmMain window;
         auto* users = new QWidget(&window, Qt::Window);
         SecondaryWindows all;
@@ -298,6 +300,11 @@ private slots:
         QCOMPARE(GlobalHelper::CurrentUserName, user);
         QCOMPARE(closed, !switched && logins > 0);
         QCOMPARE(users->isVisible(), logins == 0);
+        // The warning of the administrator's password put off at the login goes with that user.
+        auto* warning = window.findChild<QLabel*>("lblPasswordWarning");
+        QVERIFY(warning);
+        QCOMPARE(warning->text(), u"管理员 admin 还没有设置密码，请在“用户管理”中设置。"_s);
+        QCOMPARE(warning->isHidden(), switched);
         if (switched) {
             QCOMPARE(window.findChild<QLabel*>("tlbr1Items1")->text(), u"当前用户：李前台 [ 普通用户 ]"_s);
             QCOMPARE(window.findChild<QLineEdit*>("edtPayee")->text(), u"李前台"_s);
