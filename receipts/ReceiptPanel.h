@@ -58,8 +58,7 @@ public:
     bool isLoadedMode() const;
     // Whether the editor holds what a clerk has not stored: a loaded receipt, a room or a guest cell.
     bool HoldsUnsavedReceipt() const;
-    // Another user logged in: the editor starts afresh with the new payee and the history shows what the
-    // new user may see.
+    // Another user logged in: the editor starts afresh with the new payee, and the history is read again.
     void UserChanged();
     bool isSaving() const { return m_saving; }
 

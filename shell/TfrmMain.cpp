@@ -19,8 +19,10 @@
 #include "receipts/ReceiptPanel.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "shell/RestoredElsewhere.h"
+#include "stats/TfrmStatReceipt.h"
 #include "ui_TfrmMain.h"
 #include "widgets/ScreenFit.h"
+#include "widgets/StringGrid.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -250,6 +252,9 @@ void TfrmMain::SwitchUser() {
     for (QWidget* window : owned)
         if (window->isWindow())
             window->hide();
+    // Identity numbers are masked as they are read: the guests read for the last user go with them.
+    if (auto* stat = qobject_cast<TfrmStatReceipt*>(m_windows.StatReceipt))
+        stat->sgDetail()->clearRows();
     if (!ShowLogin()) {
         close();
         return;

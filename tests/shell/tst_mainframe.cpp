@@ -8,6 +8,7 @@
 #include "maintenance/TfrmHelp.h"
 #include "receipts/ReceiptPanel.h"
 #include "shell/TfrmMain.h"
+#include "stats/TfrmStatReceipt.h"
 #include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 #include "widgets/ScreenFit.h"
@@ -246,7 +247,7 @@ private slots:
     void switchUser_data() {
         QTest::addColumn<QString>("room");     // typed into the editor first
         QTest::addColumn<bool>("yes");         // the answer to the unsaved receipt's question
-        QTest::addColumn<QString>("password"); // typed at the login; empty: the login is given up
+        QTest::addColumn<QString>("password"); // typed at the login; after a wrong one the clerk gives up
         QTest::addColumn<QString>("user");     // logged in afterwards
         QTest::newRow("empty editor") << u""_s << true << u"1234"_s << u"clerk"_s;
         QTest::newRow("unsaved, switched") << u"101"_s << true << u"1234"_s << u"clerk"_s;
@@ -267,6 +268,12 @@ private slots:
         auto* users = new QWidget(&window, Qt::Window);
         SecondaryWindows all;
         all.User = users;
+        auto* log = new QWidget(&window, Qt::Window);
+        all.AuditLog = log;
+        auto* stat = new TfrmStatReceipt(&window);
+        all.StatReceipt = stat;
+        stat->sgDetail()->setRows(
+            {{u"1"_s, u"0001"_s, u"张三"_s, u"138"_s, u"330102199001011234"_s, u""_s, u""_s, u"否"_s}});
         window.setSecondaryWindows(all);
         bool closed = false;
         connect(&window, &TfrmMain::closed, this, [&] { closed = true; });
@@ -300,6 +307,8 @@ private slots:
         QCOMPARE(GlobalHelper::CurrentUserName, user);
         QCOMPARE(closed, !switched && logins > 0);
         QCOMPARE(users->isVisible(), logins == 0);
+        // The guests with identity numbers read for the administrator are not left for the next clerk.
+        QCOMPARE(stat->sgDetail()->Cells(4, 1), logins == 0 ? u"330102199001011234"_s : QString());
         // The warning of the administrator's password put off at the login goes with that user.
         auto* warning = window.findChild<QLabel*>("lblPasswordWarning");
         QVERIFY(warning);
@@ -310,6 +319,11 @@ private slots:
             QCOMPARE(window.findChild<QLineEdit*>("edtPayee")->text(), u"李前台"_s);
             QCOMPARE(roomBox->currentText(), QString()); // the next clerk starts with an empty editor
             QVERIFY(!GlobalHelper::IsAdministrator());
+            // The administrators' items answer the new clerk as one who is none.
+            script->clear();
+            window.findChild<QAction*>("mniAuditLog")->trigger();
+            QCOMPARE(script->texts(), QStringList{u"只有管理员可以查看操作日志。"_s});
+            QVERIFY(!log->isVisible());
         } else {
             QCOMPARE(roomBox->currentText(), room);
         }
