@@ -7,6 +7,10 @@ namespace GlobalHelper {
 inline QString CurrentUserName;
 inline QString CurrentRealName;
 inline QString CurrentPower;
+// The shipped administrator logged in with its empty password and has not set one yet.
+inline bool CurrentPasswordEmpty = false;
+// Setting that password was put off once in this run: it is not offered again.
+inline bool PasswordPostponed = false;
 inline QString CurrentLanguage = QStringLiteral("简体中文");
 
 // The version the clerk sees: in the main window's caption and in the help window.

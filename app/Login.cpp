@@ -20,6 +20,7 @@ void LoadLoginUserList(QComboBox* userNameBox) {
 
 namespace {
 const QString kUnknownUserName = QStringLiteral("（未知用户名）");
+const QString kShippedAdministrator = QStringLiteral("admin");
 
 // Who tried and whether it opened the program; never the password. Written quietly: a trail that cannot
 // take the row (a read-only copy of the data) must not keep the clerk out.
@@ -43,6 +44,7 @@ bool TryLogin(const QString& typedUserName, const QString& typedPassword) {
         GlobalHelper::CurrentUserName = user.userName;
         GlobalHelper::CurrentRealName = user.realName;
         GlobalHelper::CurrentPower = user.power;
+        GlobalHelper::CurrentPasswordEmpty = user.userName == kShippedAdministrator && password.isEmpty();
         Settings::Write(Settings::LastLogin, typedUserName);
         recordLogin(user.userName, true);
         return true;

@@ -3,6 +3,8 @@
 
 #include "app/GlobalHelper.h"
 #include "data/ADOHelper.h"
+#include "data/AuditTrail.h"
+#include "data/PasswordHash.h"
 
 #include <QStringDecoder>
 
@@ -57,6 +59,18 @@ QList<LoginUser> ActiveUsersNamed(const QString& userName) {
             {query.fieldAsString(QStringLiteral("UserName")), query.fieldAsString(QStringLiteral("RealName")),
              query.fieldAsString(QStringLiteral("Power")), query.fieldAsString(QStringLiteral("PWD"))});
     return users;
+}
+
+bool SetPassword(const QString& userName, const QString& password) {
+    const QString hash = PasswordHash::Hash(password);
+    if (hash.isEmpty())
+        return false;
+    return ADOHelper::ExecTransaction(
+        {JoinLines({QStringLiteral(" update tb_User set PWD = ") + Quoted(hash),
+                    QStringLiteral(" where UserName = ") + Quoted(userName)}),
+         AuditTrail::InsertStatement({QString(), GlobalHelper::CurrentUserName,
+                                      AuditTrail::kChangeUserPassword, userName, QString(), QString()})},
+        ADOHelper::kAccess, {0});
 }
 
 } // namespace LoginUserStore

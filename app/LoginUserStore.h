@@ -25,5 +25,8 @@ QStringList ActiveUserNames();
 // The active users of that name (compared as the database compares text). Throws EDatabaseError when
 // the database cannot be read.
 QList<LoginUser> ActiveUsersNamed(const QString& userName);
+// Stores a new password (as its hash) for the user, with its row in the audit trail, in one transaction.
+// False when it could not be stored: the database layer has shown why.
+bool SetPassword(const QString& userName, const QString& password);
 
 } // namespace LoginUserStore

@@ -1,7 +1,9 @@
 #include "app/TfrmLogin.h"
 
 #include "app/ApplyLanguage.h"
+#include "app/GlobalHelper.h"
 #include "app/Login.h"
+#include "app/TfrmSetPassword.h"
 #include "app/WindowKeys.h"
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
@@ -117,7 +119,17 @@ void TfrmLogin::FormKeyPress(int key) {
 
 void TfrmLogin::actLoginExecute() {
     if (Login::TryLogin(ui->cbUserName->currentText(), ui->edtPWD->text())) {
-        accept();
+        if (SettleFirstPassword()) {
+            accept();
+            return;
+        }
+        // Without a password this time, the administrator stays out.
+        GlobalHelper::CurrentUserName.clear();
+        GlobalHelper::CurrentRealName.clear();
+        GlobalHelper::CurrentPower.clear();
+        Dialogs::ShowTipMsg(QStringLiteral("请先为管理员 admin 设置密码。"));
+        ui->edtPWD->clear();
+        ui->edtPWD->setFocus();
         return;
     }
     Dialogs::ShowTipMsg(
@@ -129,5 +141,5 @@ void TfrmLogin::actLoginExecute() {
 bool ShowLogin() {
     auto login = std::make_unique<TfrmLogin>();
     login->setObjectName(QStringLiteral("TfrmLogin"));
-    return login->exec() == QDialog::Accepted;
+    return Dialogs::ExecDialog(*login) == QDialog::Accepted;
 }

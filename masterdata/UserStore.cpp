@@ -108,9 +108,13 @@ bool UpdateUser(const TUser& user, bool keepPassword) {
     }
     lines << QStringLiteral(" ,Power =") + Quoted(user.Power)
           << QStringLiteral(" ,Status =") + Quoted(user.Status) << QStringLiteral(" where ID =") + user.ID;
-    return AuditTrail::ExecRecorded(
+    const bool stored = AuditTrail::ExecRecorded(
         QStringLiteral("ExecSql"), JoinLines(lines), userSnapshot(QStringLiteral("ID =") + user.ID),
         userEntry(keepPassword ? AuditTrail::kChangeUser : AuditTrail::kChangeUserPassword, user.UserName));
+    // The warning of a password put off at the login ends once the user has one.
+    if (stored && !keepPassword && !user.Password.isEmpty() && user.UserName == GlobalHelper::CurrentUserName)
+        GlobalHelper::CurrentPasswordEmpty = false;
+    return stored;
 }
 
 bool DeleteUser(const QString& id) {

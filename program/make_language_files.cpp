@@ -3,6 +3,7 @@
 // translations it already holds and lists texts still without one. Run by hand after a window's
 // texts change:  build/make-language-files <source>/shipped/Language
 #include "app/TfrmLogin.h"
+#include "app/TfrmSetPassword.h"
 #include "data/AppPaths.h"
 #include "data/IniFile.h"
 #include "data/LanguageHelper.h"
@@ -87,9 +88,10 @@ int main(int argc, char* argv[]) {
     Settings::Write(Settings::CurrentLanguage, QStringLiteral("-"));
 
     TfrmLogin login;
+    TfrmSetPassword password(true);
     TfrmMain mainWindow;
     mainWindow.setSecondaryWindows(CreateSecondaryWindows(mainWindow));
-    const QStringList texts = CollectWindowTexts(QList<QWidget*>{&login} + AllWindows(mainWindow));
+    const QStringList texts = CollectWindowTexts(QList<QWidget*>{&login, &password} + AllWindows(mainWindow));
 
     const QStringList traditional = toTraditional(texts);
     if (traditional.isEmpty()) {

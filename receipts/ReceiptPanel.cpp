@@ -261,6 +261,23 @@ bool ReceiptPanel::isLoadedMode() const {
     return ui->btnEdit->isEnabled();
 }
 
+bool ReceiptPanel::HoldsUnsavedReceipt() const {
+    const ReceiptStore::ReceiptInput input = EditorInput();
+    if (isLoadedMode() || !TextConversion::OneLine(input.roomNo).trimmed().isEmpty())
+        return true;
+    for (const QStringList& cells : input.guests)
+        for (const QString& cell : cells.mid(0, ReceiptStore::kGuestFields - 1)) // the VIP pick is no data
+            if (!TextConversion::OneLine(cell).trimmed().isEmpty())
+                return true;
+    return false;
+}
+
+void ReceiptPanel::UserChanged() {
+    ClearReceiptFields();
+    ClearGuestGrid();
+    LoadReceiptList();
+}
+
 // ---- Editor -------------------------------------------------------------------------------------------
 
 void ReceiptPanel::SetUpEditHistorySplitter() {
@@ -713,7 +730,7 @@ QDateTime ReceiptPanel::EditorDateTime(const QDateEdit* date, const QComboBox* t
 }
 
 // What the clerk is told or asked before anything is stored: a refusal ends the save, a No too.
-bool ReceiptPanel::EditorMaySave() const {
+bool ReceiptPanel::EditorMaySave(const QString& replacing) const {
     const ReceiptStore::ReceiptInput input = EditorInput();
     if (const int line = ReceiptStore::FirstNamelessLine(input.guests)) {
         Dialogs::ShowErrorMsg(ReceiptStore::NamelessLineRefusal(line));
@@ -741,6 +758,9 @@ bool ReceiptPanel::EditorMaySave() const {
             QStringLiteral("天数是 %1 天，入住日期到退房日期是 %2 晚，两者不同。\r仍然保存吗？")
                 .arg(ui->cbbDays->currentText().trimmed())
                 .arg(nights)))
+        return false;
+    if (const auto stay = ReceiptStore::FindOverlappingStay(input.roomNo, checkIn, checkOut, replacing);
+        stay && !Dialogs::ShowDangerConfirmMsg(ReceiptStore::OverlapQuestion(input.roomNo, *stay)))
         return false;
     return true;
 }
@@ -793,7 +813,7 @@ void ReceiptPanel::btnEditClick() {
     SaveGuard guard(m_saving);
     SettleRoomLookup();
     CommitGuestEdit();
-    if (!EditorMaySave())
+    if (!EditorMaySave(ui->lblReceiptNO->text()))
         return;
     StringGrid* history = ui->sgHistory;
     const bool changedIsCurrent =

@@ -56,6 +56,10 @@ public:
 
     // Whether a receipt loaded from the history is being edited ("修改" enabled).
     bool isLoadedMode() const;
+    // Whether the editor holds what a clerk has not stored: a loaded receipt, a room or a guest cell.
+    bool HoldsUnsavedReceipt() const;
+    // Another user logged in: the editor starts afresh with the new payee, and the history is read again.
+    void UserChanged();
     bool isSaving() const { return m_saving; }
 
     QLineEdit* receiptNOField() const;
@@ -119,8 +123,10 @@ private:
     static constexpr double kTotalLimit = ReceiptPrinting::kTotalLimit;
     bool TotalFitsTheReceipt() const;
     // Refuses a nameless guest line with data and a check-out before the check-in, asks about a receipt
-    // without room and guests (default No) and about days that differ from the nights (default Yes).
-    bool EditorMaySave() const;
+    // without room and guests (default No) and about days that differ from the nights (default Yes), and
+    // about another receipt of the room whose stay overlaps (default No). replacing: the receipt a change
+    // replaces, empty for a new one.
+    bool EditorMaySave(const QString& replacing = QString()) const;
     static QDateTime EditorDateTime(const class QDateEdit* date, const QComboBox* time);
     void LoadAmounts(const ReceiptStore::StoredAmounts& amounts);
     // Runs the deletes gathered by the store operations as one transaction.

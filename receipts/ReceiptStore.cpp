@@ -212,6 +212,49 @@ std::optional<GuestStay> LatestStay(const QString& idCard) {
     return GuestStay{rows.valueAt(0, 0), rows.valueAt(0, 1), rows.valueAt(0, 2), rows.valueAt(0, 3)};
 }
 
+QString OverlappingStayStatement(const QString& roomNo, const QDateTime& checkIn, const QDateTime& checkOut,
+                                 const QString& excludedNO) {
+    auto stamp = [](const QDateTime& t) { return Quoted(t.toString(SystemFormats::kDateTime)); };
+    // One condition a line, so that a receipt's state (settled, voided) can join them.
+    QStringList conditions{
+        QStringLiteral("RoomNo = ") + Quoted(TextConversion::OneLine(roomNo)),
+        QStringLiteral("CheckIn < ") + stamp(checkOut),
+        QStringLiteral("CheckOut > ") + stamp(checkIn),
+    };
+    if (!excludedNO.isEmpty())
+        conditions << QStringLiteral("ReceiptNO <> ") + Quoted(excludedNO);
+    return JoinLines({QStringLiteral(" select top 1 ReceiptNO from tb_ReceiptMain "),
+                      QStringLiteral(" where ") + conditions.join(QStringLiteral(" and ")),
+                      QStringLiteral(" order by CheckIn, ReceiptNO ")});
+}
+
+std::optional<OverlappingStay> FindOverlappingStay(const QString& roomNo, const QDateTime& checkIn,
+                                                   const QDateTime& checkOut, const QString& excludedNO) {
+    if (TextConversion::OneLine(roomNo).trimmed().isEmpty())
+        return std::nullopt;
+    ResultSet rows;
+    ADOHelper::GetQuery(rows, OverlappingStayStatement(roomNo, checkIn, checkOut, excludedNO),
+                        ADOHelper::kAccess);
+    if (!rows.isOpen() || rows.recordCount() < 1)
+        return std::nullopt;
+    OverlappingStay stay{rows.valueAt(0, 0), QString()};
+    ResultSet guests;
+    ADOHelper::GetQuery(guests,
+                        JoinLines({QStringLiteral(" select top 1 Name from tb_ReceiptDetail "),
+                                   QStringLiteral(" where ReceiptNO = ") + Quoted(stay.receiptNO),
+                                   QStringLiteral(" order by [index], ID ")}),
+                        ADOHelper::kAccess);
+    if (guests.isOpen() && guests.recordCount() > 0)
+        stay.guestName = guests.valueAt(0, 0);
+    return stay;
+}
+
+QString OverlapQuestion(const QString& roomNo, const OverlappingStay& stay) {
+    const QString guest = stay.guestName.isEmpty() ? QString() : QStringLiteral("（%1）").arg(stay.guestName);
+    return QStringLiteral("房间 %1 在这段时间已有收据 %2%3，仍然保存吗？")
+        .arg(TextConversion::OneLine(roomNo).trimmed(), stay.receiptNO, guest);
+}
+
 namespace {
 // The guest lines of old receipts that still hold something to blank.
 QString expiredGuestLines(const QDate& cutoff) {

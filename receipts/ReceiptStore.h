@@ -119,6 +119,24 @@ QString LatestStayStatement(const QString& idCard);
 // Nothing for an empty number, an unknown one, or a failed query (the database layer has shown it).
 std::optional<GuestStay> LatestStay(const QString& idCard);
 
+// Another receipt of the same room whose stay overlaps the one being saved: its number and its first
+// guest's name (empty when it has none).
+struct OverlappingStay {
+    QString receiptNO;
+    QString guestName;
+};
+// The receipt of room roomNo, other than excludedNO (the receipt being changed; empty for a new one),
+// that was checked in before checkOut and checks out after checkIn; the earliest check-in first. A stay
+// that ends when the other begins does not overlap.
+QString OverlappingStayStatement(const QString& roomNo, const QDateTime& checkIn, const QDateTime& checkOut,
+                                 const QString& excludedNO);
+// Nothing for a receipt without room, when no stay overlaps, or a failed query (the database layer has
+// shown it).
+std::optional<OverlappingStay> FindOverlappingStay(const QString& roomNo, const QDateTime& checkIn,
+                                                   const QDateTime& checkOut, const QString& excludedNO);
+// "房间 102 在这段时间已有收据 2701050007（张三），仍然保存吗？"
+QString OverlapQuestion(const QString& roomNo, const OverlappingStay& stay);
+
 // Gathers the deletes of one action and runs them as one transaction: a receipt goes with its guests, and
 // each delete writes its row of the audit trail in the same transaction.
 class ReceiptWriter {

@@ -4,6 +4,7 @@
 #include "app/DesktopLaunch.h"
 #include "app/GlobalHelper.h"
 #include "app/SecondaryWindow.h"
+#include "app/TfrmLogin.h"
 #include "core/Dialogs.h"
 #include "core/ErrorGuard.h"
 #include "data/AppPaths.h"
@@ -18,8 +19,10 @@
 #include "receipts/ReceiptPanel.h"
 #include "receipts/TfrmReceiptNO.h"
 #include "shell/RestoredElsewhere.h"
+#include "stats/TfrmStatReceipt.h"
 #include "ui_TfrmMain.h"
 #include "widgets/ScreenFit.h"
+#include "widgets/StringGrid.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -216,13 +219,48 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormShow() {
     DatabaseBackup::LoadBackupFolder();
-    m_userItem->setText(m_currentUserText.arg(GlobalHelper::CurrentRealName, GlobalHelper::CurrentPower));
+    ShowCurrentUser();
     // The receipts load once per run, not again when the window comes back from the task bar.
     if (!m_receiptsLoaded) {
         m_receiptsLoaded = true;
         m_receipts->FormShow();
         ShowBackupNotice();
     }
+}
+
+void TfrmMain::ShowCurrentUser() {
+    m_userItem->setText(m_currentUserText.arg(GlobalHelper::CurrentRealName, GlobalHelper::CurrentPower));
+    // A postponed password is a standing warning, not a message that the next one replaces.
+    auto* warning = statusBar()->findChild<QLabel*>(QStringLiteral("lblPasswordWarning"));
+    if (!warning && GlobalHelper::CurrentPasswordEmpty) {
+        warning =
+            new QLabel(QStringLiteral("管理员 admin 还没有设置密码，请在“用户管理”中设置。"), statusBar());
+        warning->setObjectName(QStringLiteral("lblPasswordWarning"));
+        statusBar()->addPermanentWidget(warning);
+    }
+    if (warning)
+        warning->setVisible(GlobalHelper::CurrentPasswordEmpty);
+}
+
+void TfrmMain::SwitchUser() {
+    if (m_receipts->HoldsUnsavedReceipt() &&
+        !Dialogs::ShowDangerConfirmMsg(
+            QStringLiteral("编辑区的收据尚未保存，切换用户后将清空。\r仍然切换用户吗？")))
+        return;
+    // The windows open for the user who leaves close; each reads the rights anew when it is shown again.
+    const auto owned = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* window : owned)
+        if (window->isWindow())
+            window->hide();
+    // Identity numbers are masked as they are read: the guests read for the last user go with them.
+    if (auto* stat = qobject_cast<TfrmStatReceipt*>(m_windows.StatReceipt))
+        stat->sgDetail()->clearRows();
+    if (!ShowLogin()) {
+        close();
+        return;
+    }
+    ShowCurrentUser();
+    m_receipts->UserChanged();
 }
 
 void TfrmMain::ShowBackupNotice() {
@@ -239,6 +277,8 @@ void TfrmMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         RememberWindowState();
+    else if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        ShowCurrentUser(); // back from the user window, where a password may have been set
 }
 
 void TfrmMain::RememberWindowState() {
@@ -310,6 +350,9 @@ void TfrmMain::mniSystemClick(QAction* item) {
             ShowSecondary(m_windows.BackupKey);
         else
             Dialogs::ShowTipMsg(QStringLiteral("只有管理员可以设置备份加密。"));
+        break;
+    case 10:
+        SwitchUser();
         break;
     default:
         break;

@@ -60,6 +60,10 @@ public:
     ReceiptPanel* receiptPanel() const { return m_receipts; }
     // Shows the receipt-number window without blocking, creating it first when there is none yet.
     void ShowReceiptNOWindow();
+    // "切换用户": back to the login window without ending the program; what the windows show follows the
+    // user who logs in. An unsaved receipt in the editor is asked about first; a login given up ends the
+    // program, as at start.
+    void SwitchUser();
 
 signals:
     // The main window has closed: the program ends.
@@ -78,6 +82,8 @@ private:
     void RememberWindowState();
     void ShowSecondary(QWidget* window);
     void EnableWindowItems();
+    // The title-bar item, the editor and the history as the current user sees them.
+    void ShowCurrentUser();
 
     void tlbr1Items0Click();
     void mniSystemClick(QAction* item);

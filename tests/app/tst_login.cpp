@@ -12,8 +12,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 const QString kFailure =
@@ -42,10 +45,36 @@ class TestLogin : public DataTestCase {
         QTest::keyClick(pwd, Qt::Key_Return);
     }
 
+    // Answers the question for a password of the shipped administrator: "以后再说", or the password typed
+    // twice; counts how often it was asked and whether putting it off was offered.
+    int passwordAsked = 0;
+    QList<bool> laterOffered;
+    void answerPasswordQuestion(const QString& first = QString(), const QString& second = QString()) {
+        script->onDialog = [this, first, second](QDialog& dialog) {
+            if (dialog.objectName() != u"TfrmSetPassword")
+                return int(QDialog::Rejected);
+            ++passwordAsked;
+            auto* later = dialog.findChild<QPushButton*>("btnLater");
+            laterOffered << later->isEnabled();
+            dialog.findChild<QLineEdit*>("edtNewPWD")->setText(first);
+            dialog.findChild<QLineEdit*>("edtRepeatPWD")->setText(second);
+            if (!first.isEmpty() || !second.isEmpty())
+                QTest::mouseClick(dialog.findChild<QPushButton*>("btnSetPWD"), Qt::LeftButton);
+            else if (later->isEnabled())
+                QTest::mouseClick(later, Qt::LeftButton);
+            return dialog.result();
+        };
+    }
+
     void prepare() override {
         GlobalHelper::CurrentUserName.clear();
         GlobalHelper::CurrentRealName.clear();
         GlobalHelper::CurrentPower.clear();
+        GlobalHelper::CurrentPasswordEmpty = false;
+        GlobalHelper::PasswordPostponed = false;
+        passwordAsked = 0;
+        laterOffered.clear();
+        answerPasswordQuestion(); // put off: these tests are about the login itself
     }
 
 private slots:
@@ -114,6 +143,55 @@ private slots:
             QCOMPARE(GlobalHelper::CurrentUserName, loggedInAs);
             QCOMPARE(IniHelper::ReadIniString("Main", "LastLogin", "?"), name); // as typed
         }
+    }
+
+    // The shipped admin without a password is asked for one at its login: set, it replaces the empty one
+    // (typed twice alike, blanks trimmed as the login trims them); put off, the login goes on once per run
+    // and the second time only setting one lets the administrator in.
+    void shippedAdministratorSetsAPassword_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("tip"); // empty: the password is set
+        QTest::newRow("set") << u"Neu1"_s << u" Neu1 "_s << QString();
+        QTest::newRow("not alike") << u"Neu1"_s << u"Neu2"_s << u"两次输入的密码不一致，请重新输入。"_s;
+        QTest::newRow("blanks") << u"  "_s << u"  "_s << u"密码不能为空。"_s;
+    }
+    void shippedAdministratorSetsAPassword() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, tip);
+        answerPasswordQuestion(first, second);
+        TfrmLogin window;
+        window.show();
+        typeAndEnter(window, u"admin"_s, QString());
+        QCOMPARE(passwordAsked, 1);
+        const bool set = tip.isEmpty();
+        QCOMPARE(window.result(), set ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        const QStringList told = set ? QStringList{} : QStringList{tip, u"请先为管理员 admin 设置密码。"_s};
+        QCOMPARE(script->texts(), told);
+        QCOMPARE(GlobalHelper::CurrentUserName, set ? u"admin"_s : QString());
+        QCOMPARE(GlobalHelper::CurrentPasswordEmpty, !set);
+        const auto admins = LoginUserStore::ActiveUsersNamed(u"admin"_s);
+        QCOMPARE(admins.size(), 1);
+        QCOMPARE(PasswordHash::Verify(u"Neu1"_s, admins.first().passwordHash), set);
+        QCOMPARE(PasswordHash::Verify(QString(), admins.first().passwordHash), !set);
+        QCOMPARE(
+            fixture->queryRaw(u"select count(*) from tb_AuditLog where Operation = '修改用户（含密码）'"_s),
+            QStringList{set ? u"1"_s : u"0"_s});
+        script->clear();
+    }
+
+    void passwordPutOffOncePerRun() {
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            TfrmLogin window;
+            window.show();
+            typeAndEnter(window, u"admin"_s, QString());
+            QCOMPARE(window.result(), attempt == 1 ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        }
+        QCOMPARE(laterOffered, (QList<bool>{true, false}));
+        QCOMPARE(script->texts(), QStringList{u"请先为管理员 admin 设置密码。"_s});
+        QVERIFY(GlobalHelper::CurrentUserName.isEmpty());
+        script->clear();
     }
 
     // Typed key by key, the name reaches LastLogin in the letter case the clerk typed.

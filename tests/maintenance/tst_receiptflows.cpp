@@ -57,6 +57,10 @@ class TestReceiptFlows : public QObject {
         return kit.query(
             u"select ReceiptNO || '|' || \"index\" || '|' || Name from tb_ReceiptDetail order by ID"_s);
     }
+    // The fixture's receipts share room 301 and their hours; in another room a change is asked nothing.
+    void movedToRoom302(const QString& no) const {
+        kit.fixture->execRaw(u"update tb_ReceiptMain set RoomNo = '302' where ReceiptNO = '%1'"_s.arg(no));
+    }
     void loadFirstReceipt() {
         kit.doubleClickHistory(1);
         QVERIFY(kit.w("btnEdit")->isEnabled());
@@ -208,6 +212,7 @@ private slots:
     void changeOntoAnotherReceiptsNumberIsRefused() {
         kit.addReceipt(u"0005"_s, u"2016-08-01 10:00:00"_s, u"2016-08-28 14:00:00"_s, {u"甲"_s});
         kit.addReceipt(u"0004"_s, u"2016-08-01 09:00:00"_s, u"2016-08-28 14:00:00"_s, {u"丁"_s});
+        movedToRoom302(u"0004"_s);
         kit.open();
         loadFirstReceipt();
         kit.type("edtReceiptNO", u"0004"_s);
@@ -499,6 +504,7 @@ private slots:
     void changeReplacesTheLoadedReceipt() {
         kit.addReceipt(u"0005"_s, u"2016-08-01 10:00:00"_s, u"2016-08-28 14:00:00"_s, {u"甲"_s, u"乙"_s});
         kit.addReceipt(u"0004"_s, u"2016-08-01 09:00:00"_s, u"2016-08-28 14:00:00"_s, {u"丁"_s});
+        movedToRoom302(u"0004"_s);
         kit.open();
         loadFirstReceipt();
         QCOMPARE(kit.text("lblReceiptNO"), u"0005"_s);
@@ -509,7 +515,7 @@ private slots:
         QCOMPARE(
             kit.query(
                 u"select ReceiptNO || '|' || Deposit || '|' || RoomNo from tb_ReceiptMain order by ID"_s),
-            (QStringList{u"0004|100|301"_s, u"0005|300|301"_s}));
+            (QStringList{u"0004|100|302"_s, u"0005|300|301"_s}));
         const QString stamp =
             kit.query(u"select ReceiptDate from tb_ReceiptMain where ReceiptNO = '0005'"_s).value(0);
         QVERIFY(stamp.startsWith(QDate::currentDate().toString(u"yyyy-MM-dd"_s))); // the time of the change
@@ -538,6 +544,104 @@ private slots:
         kit.setGuests({{u"甲"_s}});
         kit.click("btnEdit");
         QCOMPARE(storedGuests(), (QStringList{u"0005|1|甲"_s, u"0005|2|乙"_s}));
+    }
+
+    // A stay stored beside the editor's receipt (room 101, 2016-08-28 14:00 to 2016-08-31 12:00), its
+    // first guest on line 2.
+    void addStay(const QString& no, const QString& room, const QString& checkIn, const QString& checkOut) {
+        kit.fixture->execRaw(u"insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, RoomNo, Deposit, CheckIn, "
+                             "CheckOut, Payee, Total, TotalBig, Remark) values ('%1', '2016-08-01 10:00:00', "
+                             "'%2', '100', '%3', '%4', '张三', 360, '叁佰陆拾零元零角零分', '')"_s.arg(
+                                 no, room, checkIn, checkOut));
+        kit.fixture->execRaw(u"insert into tb_ReceiptDetail (\"index\", ReceiptNO, Name) values "
+                             "(4, '%1', '李四'), (2, '%1', '张三')"_s.arg(no));
+    }
+    QStringList storedNumbers() const {
+        return kit.query(u"select ReceiptNO from tb_ReceiptMain order by ID"_s);
+    }
+
+    // Saving a receipt whose room holds another stay in the same hours asks once, No by default; stays that
+    // only meet at the hour of check-out, or of another room, are no question.
+    void overlappingStayIsAsked_data() {
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("checkIn");
+        QTest::addColumn<QString>("checkOut");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("asked");
+        const QString add = u"btnOnlyAdd"_s, print = u"btnAddPrint"_s;
+        QTest::newRow("overlapping, no")
+            << u"101"_s << u"2016-08-30 14:00:00"_s << u"2016-09-02 12:00:00"_s << add << false << true;
+        QTest::newRow("overlapping, yes")
+            << u"101"_s << u"2016-08-30 14:00:00"_s << u"2016-09-02 12:00:00"_s << add << true << true;
+        QTest::newRow("within, add and print, no")
+            << u"101"_s << u"2016-08-29 10:00:00"_s << u"2016-08-29 18:00:00"_s << print << false << true;
+        QTest::newRow("around, add and print, yes")
+            << u"101"_s << u"2016-08-20 12:00:00"_s << u"2016-09-20 12:00:00"_s << print << true << true;
+        QTest::newRow("ends at check-in")
+            << u"101"_s << u"2016-08-25 12:00:00"_s << u"2016-08-28 14:00:00"_s << add << false << false;
+        QTest::newRow("begins at check-out")
+            << u"101"_s << u"2016-08-31 12:00:00"_s << u"2016-09-01 12:00:00"_s << add << false << false;
+        QTest::newRow("another room")
+            << u"102"_s << u"2016-08-29 10:00:00"_s << u"2016-08-30 12:00:00"_s << add << false << false;
+    }
+    void overlappingStayIsAsked() {
+        QFETCH(QString, room);
+        QFETCH(QString, checkIn);
+        QFETCH(QString, checkOut);
+        QFETCH(QString, button);
+        QFETCH(bool, yes);
+        QFETCH(bool, asked);
+        addStay(u"2701050007"_s, room, checkIn, checkOut);
+        kit.open();
+        fillEditor();
+        kit.script->confirmAnswers.enqueue(yes);
+        kit.script->onDialog = [](QDialog&) { return int(QDialog::Rejected); };
+        kit.click(button.toLatin1().constData());
+
+        QList<Dialogs::MessageKind> kinds;
+        for (const RecordedMessage& m : std::as_const(kit.script->messages))
+            kinds << m.kind;
+        QCOMPARE(kit.script->texts(),
+                 asked ? QStringList{u"房间 101 在这段时间已有收据 2701050007（张三），仍然保存吗？"_s}
+                       : QStringList{});
+        QCOMPARE(kinds, asked ? QList{Dialogs::MessageKind::ConfirmDanger} : QList<Dialogs::MessageKind>{});
+        const bool stored = yes || !asked;
+        const QStringList expected =
+            stored ? QStringList{u"2701050007"_s, u"0001"_s} : QStringList{u"2701050007"_s};
+        QCOMPARE(storedNumbers(), expected);
+        const bool printed = stored && button == u"btnAddPrint"_s;
+        QCOMPARE(kit.script->dialogsRun, printed ? QStringList{u"frmPreview"_s} : QStringList{});
+        QCOMPARE(kit.text("cbbRoomNo"), stored ? QString() : u"101"_s); // a No keeps the editor
+    }
+
+    // 修改 asks about another receipt's stay in the room, never about the receipt it replaces.
+    void changeAsksAboutAnotherStay_data() {
+        QTest::addColumn<bool>("other");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("only itself") << false << false;
+        QTest::newRow("another stay, no") << true << false;
+        QTest::newRow("another stay, yes") << true << true;
+    }
+    void changeAsksAboutAnotherStay() {
+        QFETCH(bool, other);
+        QFETCH(bool, yes);
+        kit.addReceipt(u"0005"_s, u"2016-08-01 10:00:00"_s, u"2016-08-28 14:00:00"_s, {u"甲"_s});
+        if (other)
+            addStay(u"0004"_s, u"301"_s, u"2016-08-29 08:00:00"_s, u"2016-08-30 12:00:00"_s);
+        kit.open();
+        kit.doubleClickHistory(kit.history()->findRow(1, u"0005"_s));
+        QCOMPARE(kit.text("lblReceiptNO"), u"0005"_s);
+        kit.type("edtDeposit", u"300"_s);
+        kit.script->confirmAnswers.enqueue(yes);
+        kit.click("btnEdit");
+        QCOMPARE(kit.script->texts(),
+                 other ? QStringList{u"房间 301 在这段时间已有收据 0004（张三），仍然保存吗？"_s}
+                       : QStringList{});
+        const bool changed = yes || !other;
+        QCOMPARE(kit.query(u"select Deposit from tb_ReceiptMain where ReceiptNO = '0005'"_s),
+                 QStringList{changed ? u"300"_s : u"100"_s});
+        QCOMPARE(kit.w("btnEdit")->isEnabled(), !changed);
     }
 
     // 修改 in the editor leaves a trail row naming each guest field changed: the loaded guests keep

@@ -1,6 +1,7 @@
 // The shipped language files cover every text of every window: a window text that a file lacks would
 // stay in Simplified Chinese in that language.
 #include "app/TfrmLogin.h"
+#include "app/TfrmSetPassword.h"
 #include "data/IniFile.h"
 #include "data/LanguageHelper.h"
 #include "data/Settings.h"
@@ -38,9 +39,10 @@ private slots:
         TestFixture fixture;
         DialogScript::Install();
         TfrmLogin login;
+        TfrmSetPassword password(true);
         TfrmMain mainWindow;
         mainWindow.setSecondaryWindows(CreateSecondaryWindows(mainWindow));
-        windowTexts = CollectWindowTexts(QList<QWidget*>{&login} + AllWindows(mainWindow));
+        windowTexts = CollectWindowTexts(QList<QWidget*>{&login, &password} + AllWindows(mainWindow));
         QVERIFY(windowTexts.size() > 50);
     }
 
@@ -90,10 +92,11 @@ private slots:
         DialogScript::Install();
         Settings::Write(Settings::CurrentLanguage, u"English"_s);
         TfrmLogin login;
+        TfrmSetPassword password(true);
         TfrmMain mainWindow;
         mainWindow.setSecondaryWindows(CreateSecondaryWindows(mainWindow));
         QStringList cut;
-        for (QWidget* window : QList<QWidget*>{&login} + AllWindows(mainWindow)) {
+        for (QWidget* window : QList<QWidget*>{&login, &password} + AllWindows(mainWindow)) {
             window->show();
             QCoreApplication::sendPostedEvents(); // lay the window out
             for (const QWidget* control : window->findChildren<QWidget*>()) {

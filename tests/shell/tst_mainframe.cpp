@@ -1,10 +1,14 @@
 // The main window's frame: caption, title-bar items, menus and the remembered window state.
 #include "app/GlobalHelper.h"
+#include "app/TfrmLogin.h"
+#include "data/ADOHelper.h"
 #include "data/IniHelper.h"
+#include "data/PasswordHash.h"
 #include "data/Settings.h"
 #include "maintenance/TfrmHelp.h"
 #include "receipts/ReceiptPanel.h"
 #include "shell/TfrmMain.h"
+#include "stats/TfrmStatReceipt.h"
 #include "tests/support/DataTestCase.h"
 #include "tests/support/DialogScript.h"
 #include "widgets/ScreenFit.h"
@@ -15,9 +19,11 @@
 #include <QSplitter>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -57,6 +63,7 @@ class TestMainFrame : public DataTestCase {
     void prepare() override {
         GlobalHelper::CurrentRealName = "管理员";
         GlobalHelper::CurrentPower = "管理员";
+        GlobalHelper::CurrentPasswordEmpty = false;
     }
 
 private slots:
@@ -168,7 +175,7 @@ private slots:
                               "界面样式", "切换语言", "帮助"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniSystem")->actions()),
                  (QStringList{"用户管理", "备份数据", "还原数据", "备份目录", "自定义文字",
-                              "复制数据到服务器", "操作日志", "清理过期客人信息", "备份加密"}));
+                              "复制数据到服务器", "操作日志", "清理过期客人信息", "备份加密", "切换用户"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniBaseData")->actions()),
                  (QStringList{"收据编号", "房间信息", "备注"}));
         QCOMPARE(captions(window.findChild<QMenu*>("mniStat")->actions()),
@@ -181,7 +188,7 @@ private slots:
              {"mniUserMgr", "mniBackupDatabase", "mniRestoreDatabase", "mniOpenBackupFolder", "mniTranslate",
               "mniCopyToServer", "mniReceiptNO", "mniCashieer", "mniRemark", "mniTemplate", "mniPrintSetting",
               "mniStatDelivery", "mniStatSale", "mniActiveSkin", "mniHelp", "mniAuditLog", "mniPurgeGuests",
-              "mniCardReader"})
+              "mniCardReader", "mniSwitchUser"})
             QVERIFY2(window.findChild<QAction*>(name), name);
     }
 
@@ -232,6 +239,94 @@ private slots:
         TfrmMain bare;
         bare.setSecondaryWindows(SecondaryWindows{});
         QCOMPARE(bare.findChild<QAction*>(item)->isEnabled(), item == "mniReceiptNO");
+    }
+
+    // 切换用户 goes back to the real login window; the next clerk's name is on the title bar and in the
+    // editor, and the windows the last one left open are closed. An unsaved receipt is asked about first
+    // (No by default); a login given up ends the program.
+    void switchUser_data() {
+        QTest::addColumn<QString>("room");     // typed into the editor first
+        QTest::addColumn<bool>("yes");         // the answer to the unsaved receipt's question
+        QTest::addColumn<QString>("password"); // typed at the login; after a wrong one the clerk gives up
+        QTest::addColumn<QString>("user");     // logged in afterwards
+        QTest::newRow("empty editor") << u""_s << true << u"1234"_s << u"clerk"_s;
+        QTest::newRow("unsaved, switched") << u"101"_s << true << u"1234"_s << u"clerk"_s;
+        QTest::newRow("unsaved, kept") << u"101"_s << false << u"1234"_s << u"admin"_s;
+        QTest::newRow("wrong password, then given up") << u""_s << true << u"12345"_s << u"admin"_s;
+    }
+    void switchUser() {
+        QFETCH(QString, room);
+        QFETCH(bool, yes);
+        QFETCH(QString, password);
+        QFETCH(QString, user);
+        fixture->execRaw(
+            u"insert into tb_User(UserName, RealName, PWD, Power, Status) values('clerk', "
+            "'李前台', %1, '普通用户', '有效')"_s.arg(ADOHelper::Quoted(PasswordHash::Hash(u"1234"_s))));
+        GlobalHelper::CurrentUserName = u"admin"_s;
+        GlobalHelper::CurrentPasswordEmpty = true; // put off at this run's login
+        TfrmMain window;
+        auto* users = new QWidget(&window, Qt::Window);
+        SecondaryWindows all;
+        all.User = users;
+        auto* log = new QWidget(&window, Qt::Window);
+        all.AuditLog = log;
+        auto* stat = new TfrmStatReceipt(&window);
+        all.StatReceipt = stat;
+        stat->sgDetail()->setRows(
+            {{u"1"_s, u"0001"_s, u"张三"_s, u"138"_s, u"330102199001011234"_s, u""_s, u""_s, u"否"_s}});
+        window.setSecondaryWindows(all);
+        bool closed = false;
+        connect(&window, &TfrmMain::closed, this, [&] { closed = true; });
+        window.show();
+        users->show();
+        auto* roomBox = window.findChild<QComboBox*>("cbbRoomNo");
+        roomBox->setEditText(room);
+        script->confirmAnswers.enqueue(yes);
+        int logins = 0;
+        script->onDialog = [&](QDialog& dialog) {
+            auto* login = qobject_cast<TfrmLogin*>(&dialog);
+            if (!login || logins++ > 0)
+                return int(QDialog::Rejected); // the clerk gives up at the second try
+            login->findChild<QComboBox*>("cbUserName")->setEditText(u"clerk"_s);
+            login->findChild<QLineEdit*>("edtPWD")->setText(password);
+            login->actLoginExecute();
+            return login->result() == QDialog::Accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        window.findChild<QAction*>("mniSwitchUser")->trigger();
+
+        const bool asked = !room.isEmpty();
+        const bool switched = user == u"clerk"_s;
+        QStringList questions;
+        for (const RecordedMessage& m : std::as_const(script->messages))
+            if (m.kind == Dialogs::MessageKind::ConfirmDanger)
+                questions << m.text;
+        QCOMPARE(questions, asked
+                                ? QStringList{u"编辑区的收据尚未保存，切换用户后将清空。\r仍然切换用户吗？"_s}
+                                : QStringList{});
+        QCOMPARE(logins, asked && !yes ? 0 : 1);
+        QCOMPARE(GlobalHelper::CurrentUserName, user);
+        QCOMPARE(closed, !switched && logins > 0);
+        QCOMPARE(users->isVisible(), logins == 0);
+        // The guests with identity numbers read for the administrator are not left for the next clerk.
+        QCOMPARE(stat->sgDetail()->Cells(4, 1), logins == 0 ? u"330102199001011234"_s : QString());
+        // The warning of the administrator's password put off at the login goes with that user.
+        auto* warning = window.findChild<QLabel*>("lblPasswordWarning");
+        QVERIFY(warning);
+        QCOMPARE(warning->text(), u"管理员 admin 还没有设置密码，请在“用户管理”中设置。"_s);
+        QCOMPARE(warning->isHidden(), switched);
+        if (switched) {
+            QCOMPARE(window.findChild<QLabel*>("tlbr1Items1")->text(), u"当前用户：李前台 [ 普通用户 ]"_s);
+            QCOMPARE(window.findChild<QLineEdit*>("edtPayee")->text(), u"李前台"_s);
+            QCOMPARE(roomBox->currentText(), QString()); // the next clerk starts with an empty editor
+            QVERIFY(!GlobalHelper::IsAdministrator());
+            // The administrators' items answer the new clerk as one who is none.
+            script->clear();
+            window.findChild<QAction*>("mniAuditLog")->trigger();
+            QCOMPARE(script->texts(), QStringList{u"只有管理员可以查看操作日志。"_s});
+            QVERIFY(!log->isVisible());
+        } else {
+            QCOMPARE(roomBox->currentText(), room);
+        }
     }
 
     // The log is for administrators: anyone else is told so and sees no window.
