@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <utility>
 
 // The icons are compiled into this static library, whose resources need registering by hand.
 static void registerIcons() {
@@ -47,9 +48,11 @@ void tell(const QString& why) {
 }
 
 // For a run without a person to answer (the self-test, the command-line backup): every message and modal
-// window is written to standard error and answered No or cancelled at once, and remembered.
+// window is written to standard error and answered No or cancelled at once, and remembered. The one
+// window named shownWindow runs for real: the self-test watches for the login window.
 class ConsoleDialogs : public Dialogs::Handler {
 public:
+    explicit ConsoleDialogs(QString shownWindow = {}) : m_shownWindow(std::move(shownWindow)) {}
     bool message(Dialogs::MessageKind, const QString& title, const QString& text) override {
         selfTestMessage = true;
         printError(title + QStringLiteral("：") + text);
@@ -64,11 +67,15 @@ public:
     QString existingDirectory(const QString& caption, const QString&) override { return refuse(caption); }
     QString typedAnswer(const QString& title, const QString&) override { return refuse(title); }
     int execDialog(QDialog& dialog) override {
+        if (!m_shownWindow.isEmpty() && dialog.objectName() == m_shownWindow)
+            return dialog.exec();
         refuse(dialog.windowTitle());
         return QDialog::Rejected;
     }
 
 private:
+    QString m_shownWindow;
+
     static QString refuse(const QString& caption) {
         selfTestMessage = true;
         printError(QStringLiteral("无人操作，不打开窗口“%1”").arg(caption));
@@ -267,7 +274,7 @@ void watchForLogin(bool* shown) {
 
 bool BeginSelfTest(bool* shown) {
     selfTestRunning = true;
-    Dialogs::SetHandler(std::make_unique<ConsoleDialogs>());
+    Dialogs::SetHandler(std::make_unique<ConsoleDialogs>(QStringLiteral("TfrmLogin")));
     if (!canShowChinese()) {
         printError(QStringLiteral("没有能显示中文的字体，登录窗口的文字会显示成方框。请安装 fonts-noto-cjk、"
                                   "fonts-wqy-microhei 或 fonts-wqy-zenhei。"));
