@@ -40,8 +40,8 @@ double totalOf(QByteArrayView stored) {
 }
 
 // The result column behind each history grid column; none behind the line number.
-const char* const kHistoryFields[] = {nullptr,    "ReceiptNO", "ReceiptDate", "RoomNo", "CheckIn",
-                                      "CheckOut", "Total",     "Deposit",     "Payee",  "Remark"};
+const char* const kHistoryFields[] = {nullptr, "ReceiptNO", "ReceiptDate", "RoomNo", "CheckIn", "CheckOut",
+                                      "Total", "Deposit",   "Payee",       "Remark", "Payment"};
 constexpr int kHistoryTotalColumn = 6;
 
 QVector<int> historyColumns(const ResultSet& rows) {

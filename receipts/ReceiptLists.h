@@ -25,7 +25,7 @@ QString ReceiptListStatement(int range, const QDate& today);
 QString ReceiptGuestsStatement(const QString& receiptNO);
 
 // The history grid's data rows, in the order the result returns them: line number, number, receipt
-// date, room, check-in, check-out, total as money text, deposit, payee, remark.
+// date, room, check-in, check-out, total as money text, deposit, payee, remark, payment method.
 QVector<QStringList> HistoryRows(const ResultSet& rows);
 
 // The same rows kept in the result itself, for the history grid to read: one compact copy of a list

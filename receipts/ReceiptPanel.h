@@ -102,6 +102,8 @@ private:
     void cbbTemplateChange();
     void imgRefreshTemplateClick();
     void SelectSavedTemplate();
+    void FillPaymentList();
+    void SelectPayment(const QString& method);
     void btnPreviewReceiptClick();
     void btnPrintReceiptClick();
     void btnReadCardClick();

@@ -56,6 +56,7 @@ Receipt CollectReceipt(const ReceiptInput& input, const QDateTime& now) {
     r.remark = TextConversion::OneLine(input.remark);
     r.charge = numberText(input.charge);
     r.days = numberText(input.days);
+    r.payment = TextConversion::OneLine(input.payment).trimmed();
     r.guests = CollectGuests(input.guests);
     return r;
 }
@@ -151,12 +152,13 @@ QString MainInsertStatement(const Receipt& receipt) {
 QString AmountsUpdateStatement(const Receipt& receipt) {
     auto value = [](const QString& text) { return text.isEmpty() ? QStringLiteral("NULL") : Quoted(text); };
     return JoinLines({QStringLiteral(" update tb_ReceiptMain set Charge = ") + value(receipt.charge) +
-                          QStringLiteral(", Days = ") + value(receipt.days),
+                          QStringLiteral(", Days = ") + value(receipt.days) + QStringLiteral(", Payment = ") +
+                          value(receipt.payment),
                       QStringLiteral(" where ReceiptNO = ") + Quoted(receipt.receiptNO)});
 }
 
 QString AmountsStatement(const QString& receiptNO) {
-    return JoinLines({QStringLiteral(" select Charge, Days from tb_ReceiptMain "),
+    return JoinLines({QStringLiteral(" select Charge, Days, Payment from tb_ReceiptMain "),
                       QStringLiteral(" where ReceiptNO = ") + Quoted(receiptNO)});
 }
 
@@ -165,7 +167,24 @@ StoredAmounts ReadAmounts(const QString& receiptNO) {
     ADOHelper::GetQuery(rows, AmountsStatement(receiptNO), ADOHelper::kAccess);
     if (!rows.isOpen() || rows.recordCount() < 1)
         return {};
-    return {rows.valueAt(0, 0), rows.valueAt(0, 1)};
+    return {rows.valueAt(0, 0), rows.valueAt(0, 1), rows.valueAt(0, 2)};
+}
+
+namespace {
+QStringList splitMethods(QString list) {
+    QStringList methods;
+    for (const QString& part : list.replace(QChar(0xFF0C), QLatin1Char(',')).split(QLatin1Char(','))) {
+        const QString method = TextConversion::OneLine(part).trimmed();
+        if (!method.isEmpty() && !methods.contains(method))
+            methods << method;
+    }
+    return methods;
+}
+} // namespace
+
+QStringList PaymentMethods() {
+    const QStringList methods = splitMethods(Settings::Read(Settings::PaymentMethods));
+    return methods.isEmpty() ? splitMethods(Settings::PaymentMethods.fallback) : methods;
 }
 
 QString GuestInsertStatement(const QString& receiptNO, const Guest& guest) {
@@ -295,7 +314,7 @@ QString receiptSnapshot(ADOHelper::Transaction& transaction, const QString& rece
                       {QStringLiteral("ReceiptNO"), QStringLiteral("ReceiptDate"), QStringLiteral("RoomNo"),
                        QStringLiteral("Deposit"), QStringLiteral("CheckIn"), QStringLiteral("CheckOut"),
                        QStringLiteral("Payee"), QStringLiteral("Total"), QStringLiteral("TotalBig"),
-                       QStringLiteral("Remark")},
+                       QStringLiteral("Remark"), QStringLiteral("Payment"), QStringLiteral("VoidReason")},
                       QStringLiteral("ReceiptNO=") + number});
     if (header.isEmpty())
         return QString();
@@ -336,7 +355,7 @@ void recordChange(ADOHelper::Transaction& transaction, const QString& action, co
 bool allTextsValid(const ReceiptInput& input) {
     for (const QString* text : {&input.receiptNO, &input.roomNo, &input.deposit, &input.checkInDate,
                                 &input.checkInTime, &input.checkOutDate, &input.checkOutTime, &input.payee,
-                                &input.total, &input.remark, &input.charge, &input.days})
+                                &input.total, &input.remark, &input.charge, &input.days, &input.payment})
         if (!text->isValidUtf16())
             return false;
     for (const QStringList& line : input.guests)

@@ -853,9 +853,9 @@ private slots:
         kit.addReceipt(u"0011"_s, u"2016-08-03 10:00:00"_s);
         kit.open();
         StringGrid* grid = kit.history();
-        QCOMPARE(grid->rowTexts(0),
-                 (QStringList{u"序号"_s, u"收据编号"_s, u"开单日期"_s, u"入住房号"_s, u"入住日期"_s,
-                              u"退房日期"_s, u"金额"_s, u"押金"_s, u"收款人"_s, u"收据备注"_s}));
+        QCOMPARE(grid->rowTexts(0), (QStringList{u"序号"_s, u"收据编号"_s, u"开单日期"_s, u"入住房号"_s,
+                                                 u"入住日期"_s, u"退房日期"_s, u"金额"_s, u"押金"_s,
+                                                 u"收款人"_s, u"收据备注"_s, u"付款方式"_s}));
         QCOMPARE(grid->rowTexts(1).mid(0, 2), (QStringList{u"1"_s, u"0011"_s})); // newest number first
         QCOMPARE(grid->Cells(1, 3), u"0009"_s);
         QCOMPARE(grid->Cells(4, 2), u"2016-08-28"_s); // a midnight check-in shows the date alone
