@@ -10,7 +10,7 @@ namespace {
 
 // The column behind each grid column; none behind the line number.
 const char* const kColumns[] = {nullptr, "ReceiptNO", "ReceiptDate", "RoomNo", "CheckIn", "CheckOut",
-                                "Total", "Deposit",   "Payee",       "Remark", "Payment"};
+                                "Total", "Deposit",   "Payee",       "Remark", "Payment", "VoidReason"};
 constexpr int kColumnCount = int(std::size(kColumns));
 constexpr int kNumberColumn = 1;
 const QString kReceiptNO = QStringLiteral("ReceiptNO");
@@ -179,7 +179,7 @@ QString HistoryModel::rowsStatement(const QStringList& conditions, bool descendi
     if (m_order.column != kReceiptNO)
         order += QStringLiteral(", ReceiptNO") + direction;
     QString statement = QStringLiteral("select ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, "
-                                       "Deposit, Payee, Remark, Payment from tb_ReceiptMain") +
+                                       "Deposit, Payee, Remark, Payment, VoidReason from tb_ReceiptMain") +
                         where(conditions) + QStringLiteral(" order by ") + order +
                         QStringLiteral(" limit %1").arg(limit);
     if (offset > 0)

@@ -52,10 +52,11 @@ const QStringList kHistoryHeader{
     QStringLiteral("序号"),     QStringLiteral("收据编号"), QStringLiteral("开单日期"),
     QStringLiteral("入住房号"), QStringLiteral("入住日期"), QStringLiteral("退房日期"),
     QStringLiteral("金额"),     QStringLiteral("押金"),     QStringLiteral("收款人"),
-    QStringLiteral("收据备注"), QStringLiteral("付款方式")};
-const QList<int> kHistoryWidths{50, 100, 170, 80, 170, 170, 70, 70, 70, 200, 80};
+    QStringLiteral("收据备注"), QStringLiteral("付款方式"), QStringLiteral("作废")};
+const QList<int> kHistoryWidths{50, 100, 170, 80, 170, 170, 70, 70, 70, 200, 80, 160};
 constexpr int kHistoryReceiptNO = 1, kHistoryRoomNo = 3, kHistoryCheckIn = 4, kHistoryCheckOut = 5,
-              kHistoryTotal = 6, kHistoryDeposit = 7, kHistoryPayee = 8, kHistoryRemark = 9;
+              kHistoryTotal = 6, kHistoryDeposit = 7, kHistoryPayee = 8, kHistoryRemark = 9,
+              kHistoryVoid = 11;
 
 const QString kOnlyAdminsDelete = QStringLiteral("只有管理员才能删除收据！");
 const QString kOnlyAdminsChange = QStringLiteral("只有管理员才能修改收据！");
@@ -320,6 +321,10 @@ void ReceiptPanel::InitMainGrids() {
     for (int column : {kHistoryTotal, kHistoryDeposit})
         widths[column] = std::max(widths[column], amountWidth);
     history->setColWidths(widths);
+    // A voided receipt stays in its place among the numbers, greyed.
+    history->setTextColorCallback([history](int, int row) {
+        return row >= 1 && !history->Cells(kHistoryVoid, row).isEmpty() ? QColor(Qt::gray) : QColor();
+    });
 }
 
 void ReceiptPanel::FormShow() {
@@ -831,6 +836,32 @@ void ReceiptPanel::btnEditClick() {
     ClearGuestGrid();
 }
 
+// A deleted or voided receipt that is loaded in the editor can no longer be changed: "修改" would bring it
+// back, or drop its void mark.
+void ReceiptPanel::ReleaseLoaded(const QString& receiptNO) {
+    if (isLoadedMode() && ADOHelper::JetLower(ui->lblReceiptNO->text()) == ADOHelper::JetLower(receiptNO)) {
+        ui->lblReceiptNO->setText(QStringLiteral("0"));
+        ui->btnEdit->setEnabled(false);
+    }
+}
+
+void ReceiptPanel::VoidReceipt(const QString& receiptNO) {
+    const QString reason =
+        Dialogs::AskTypedConfirmation(QStringLiteral("请输入收据“%1”的作废原因：").arg(receiptNO));
+    if (reason.isNull())
+        return;
+    SaveGuard guard(m_saving);
+    const ReceiptStore::SaveOutcome outcome = ReceiptStore::VoidReceipt(receiptNO, reason);
+    if (!outcome.stored) {
+        ReportRefusal(outcome);
+        return;
+    }
+    ReleaseLoaded(receiptNO);
+    const int row = ui->sgHistory->Row();
+    LoadReceiptList();
+    ui->sgHistory->setRow(row);
+}
+
 void ReceiptPanel::mniDeleteSelectReceiptClick() {
     if (!GlobalHelper::IsAdministrator()) {
         Dialogs::ShowTipMsg(kOnlyAdminsDelete);
@@ -840,6 +871,14 @@ void ReceiptPanel::mniDeleteSelectReceiptClick() {
     if (m_saving || row < 1) // no receipt is selected in an empty list
         return;
     const QString number = ui->sgHistory->Cells(kHistoryReceiptNO, row);
+    // The numbers must run without gaps for the accountant: voiding is offered first.
+    if (ui->sgHistory->Cells(kHistoryVoid, row).isEmpty() &&
+        Dialogs::ShowConfirmMsg(
+            QStringLiteral("作废收据“%1”，而不删除吗？\r作废的收据留在记录中，不计入统计；选“否”删除。")
+                .arg(number))) {
+        VoidReceipt(number);
+        return;
+    }
     if (!ConfirmRowDelete(QStringLiteral("收据“%1”").arg(number)))
         return;
     SaveGuard guard(m_saving);
@@ -847,11 +886,7 @@ void ReceiptPanel::mniDeleteSelectReceiptClick() {
     DeleteReceipt(number);
     if (!StoreGathered())
         return;
-    // A deleted receipt that is loaded in the editor can no longer be changed: "修改" would bring it back.
-    if (isLoadedMode() && ADOHelper::JetLower(ui->lblReceiptNO->text()) == ADOHelper::JetLower(number)) {
-        ui->lblReceiptNO->setText(QStringLiteral("0"));
-        ui->btnEdit->setEnabled(false);
-    }
+    ReleaseLoaded(number);
     LoadReceiptList();
 }
 
@@ -923,6 +958,11 @@ void ReceiptPanel::sgHistoryDblClick() {
     }
     if (m_saving)
         return;
+    if (!history->Cells(kHistoryVoid, row).isEmpty()) {
+        Dialogs::ShowTipMsg(
+            QStringLiteral("收据“%1”已作废，不能修改。").arg(history->Cells(kHistoryReceiptNO, row)));
+        return;
+    }
     ClearReceiptFields();
     ClearGuestGrid();
     const QString number = history->Cells(kHistoryReceiptNO, row);

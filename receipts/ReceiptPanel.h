@@ -103,6 +103,8 @@ private:
     void imgRefreshTemplateClick();
     void SelectSavedTemplate();
     void FillPaymentList();
+    void VoidReceipt(const QString& receiptNO);
+    void ReleaseLoaded(const QString& receiptNO);
     void SelectPayment(const QString& method);
     void btnPreviewReceiptClick();
     void btnPrintReceiptClick();

@@ -292,6 +292,13 @@ bool taken(ADOHelper::Transaction& transaction, const QString& receiptNO) {
     return transaction.ExistsIgnoringCase(kMainTable, kNumberColumn, receiptNO);
 }
 
+bool voided(ADOHelper::Transaction& transaction, const QString& receiptNO) {
+    ResultSet rows;
+    transaction.Query(rows, QStringLiteral(" select VoidReason from tb_ReceiptMain where ReceiptNO=") +
+                                Quoted(receiptNO) + QStringLiteral(" and VoidReason is not null"));
+    return rows.recordCount() > 0;
+}
+
 // The first free number from the counter on, the counter moved past every taken one; empty after
 // kMaxNumberTries taken numbers.
 QString freeNumberFromCounter(ADOHelper::Transaction& transaction) {
@@ -435,6 +442,10 @@ SaveOutcome ChangeReceipt(const QString& loadedNO, const ReceiptInput& input, co
     if (QString refusal = prepare(input, now, receipt); !refusal.isEmpty())
         return {false, QString(), refusal};
     return runSave([&](ADOHelper::Transaction& transaction, SaveOutcome& outcome) {
+        if (voided(transaction, loadedNO)) {
+            outcome.refusal = QStringLiteral("收据“%1”已作废，不能修改。").arg(loadedNO);
+            return false;
+        }
         const bool renumbered = ADOHelper::JetLower(receipt.receiptNO) != ADOHelper::JetLower(loadedNO);
         if (renumbered && taken(transaction, receipt.receiptNO)) {
             outcome.refusal =
@@ -502,6 +513,29 @@ bool ReceiptWriter::Commit() {
                                                runDelete(transaction, receiptNO);
                                            return true;
                                        });
+}
+
+SaveOutcome VoidReceipt(const QString& receiptNO, const QString& reason) {
+    const QString why = TextConversion::OneLine(reason).trimmed();
+    if (!why.isValidUtf16() || why.isEmpty())
+        return {false, QString(), QStringLiteral("没有填写作废原因，收据未作废。")};
+    return runSave([&](ADOHelper::Transaction& transaction, SaveOutcome& outcome) {
+        const QString before = receiptSnapshot(transaction, receiptNO);
+        if (before.isEmpty()) {
+            outcome.refusal = QStringLiteral("找不到收据“%1”，收据未作废。").arg(receiptNO);
+            return false;
+        }
+        if (voided(transaction, receiptNO)) {
+            outcome.refusal = QStringLiteral("收据“%1”已经作废。").arg(receiptNO);
+            return false;
+        }
+        transaction.Exec(JoinLines({QStringLiteral(" update tb_ReceiptMain set VoidReason = ") + Quoted(why),
+                                    QStringLiteral(" where ReceiptNO = ") + Quoted(receiptNO)}));
+        recordChange(transaction, AuditTrail::kVoidReceipt, receiptNO, before,
+                     receiptSnapshot(transaction, receiptNO));
+        outcome.receiptNO = receiptNO;
+        return true;
+    });
 }
 
 } // namespace ReceiptStore

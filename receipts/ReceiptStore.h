@@ -86,6 +86,11 @@ struct SaveOutcome {
     QString refusal;   // why nothing was stored, for the clerk
 };
 
+// Voids a stored receipt: it keeps its number and rows, marked with the reason (made one line, trimmed),
+// and the audit trail keeps the change. Refuses an empty reason, a receipt not found and one already
+// voided. A voided receipt cannot be changed (ChangeReceipt refuses it), so that no save drops the mark.
+SaveOutcome VoidReceipt(const QString& receiptNO, const QString& reason);
+
 // Both flows refuse, before any statement runs, a receipt whose number is empty once normalised, whose
 // total is no finite number, or a text with half a UTF-16 surrogate pair (it cannot be stored unaltered).
 // The number is stored normalised.

@@ -28,7 +28,8 @@ QString betweenDays(const QString& column, const QDate& first, const QDate& last
 }
 
 QStringList conditionTerms(const StatConditions& c) {
-    QStringList terms;
+    // A voided receipt keeps its number in the history but counts for no amount.
+    QStringList terms{QStringLiteral("VoidReason is null")};
     if (c.useReceiptDate)
         terms << betweenDays(QStringLiteral("ReceiptDate"), c.beginDate, c.endDate);
     // InStr instead of like: a typed "%" or "_" is a character of the number, not a wildcard.
