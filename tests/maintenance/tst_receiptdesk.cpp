@@ -1,5 +1,6 @@
 // What the front desk does with a receipt beyond storing it: how it was paid (chosen in the editor, stored,
 // listed, printed, kept in the audit trail), and voiding instead of deleting.
+#include "maintenance/AuditDetail.h"
 #include "receipts/ReceiptPrintStore.h"
 #include "receipts/ReceiptPrinting.h"
 #include "receipts/ReceiptStore.h"
@@ -110,12 +111,15 @@ private slots:
         kit.pick("cbbPayment", u"支付宝"_s);
         kit.click("btnEdit");
         QCOMPARE(storedPayments(), (QStringList{u"0002|银行卡"_s, u"0001|支付宝"_s}));
-        const QStringList trail = kit.query(
-            u"select OldValue || ' => ' || NewValue from tb_AuditLog where Operation = '修改收据'"_s);
-        QCOMPARE(trail.size(), 1);
-        QVERIFY2(trail[0].contains(u"\"Payment\":\"微信\""_s) &&
-                     trail[0].contains(u"\"Payment\":\"支付宝\""_s),
-                 qPrintable(trail[0]));
+        const QStringList before =
+            kit.query(u"select OldValue from tb_AuditLog where Operation = '修改收据'"_s);
+        const QStringList after =
+            kit.query(u"select NewValue from tb_AuditLog where Operation = '修改收据'"_s);
+        QCOMPARE(before.size(), 1);
+        // The log window shows it under its caption, as old → new.
+        const QString shown = AuditDetail::Describe(
+            {QString(), u"clerk"_s, u"修改收据"_s, u"0001"_s, before.value(0), after.value(0)});
+        QVERIFY2(shown.contains(u"付款方式：微信 → 支付宝"_s), qPrintable(shown));
 
         QVERIFY(ReceiptTemplate::Fields(ReceiptTemplate::kMain).contains(u"Payment"_s));
         ResultSet row;
