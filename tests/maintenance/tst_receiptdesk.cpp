@@ -6,6 +6,7 @@
 #include "receipts/ReceiptStore.h"
 #include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
+#include "stats/StatFigures.h"
 #include "stats/StatQueries.h"
 #include "tests/maintenance/ReceiptWindowKit.h"
 
@@ -173,9 +174,18 @@ private slots:
                  qPrintable(trail[0]));
 
         // The statistics leave it out of every amount.
-        const StatQueries::ReceiptStatTable receipts = StatQueries::ReceiptStatistics({});
-        QCOMPARE(receipts.count(), 2);
-        QCOMPARE(receipts.sum(), Money::fromCents(72000));
+        const auto receipts =
+            std::make_shared<const StatQueries::ReceiptStatTable>(StatQueries::ReceiptStatistics({}));
+        QCOMPARE(receipts->count(), 2);
+        QCOMPARE(receipts->sum(), Money::fromCents(72000));
+        QCOMPARE(receipts->voided(), 1);
+        const StatQueries::ReceiptStatGridRows grid(receipts);
+        QCOMPARE(grid.text(0, 2), u"合计"_s);
+        QCOMPARE(grid.text(8, 2), u"作废 1 张"_s);
+        StatQueries::StatConditions r1Only;
+        r1Only.useReceiptNO = true;
+        r1Only.receiptNO = u"r1"_s;
+        QCOMPARE(StatQueries::ReceiptStatistics(r1Only).voided(), 0); // the conditions hold for them too
         const StatQueries::SaleStatTable sales = StatQueries::SaleStatistics({});
         QCOMPARE(sales.sum.total, Money::fromCents(72000));
         QCOMPARE(sales.sum.receipts, 2);
