@@ -18,6 +18,7 @@ inline const QString kAddReceipt = QStringLiteral("新增收据");
 inline const QString kChangeReceipt = QStringLiteral("修改收据");
 inline const QString kDeleteReceipt = QStringLiteral("删除收据");
 inline const QString kDeleteAllReceipts = QStringLiteral("删除全部收据");
+inline const QString kVoidReceipt = QStringLiteral("作废收据");
 inline const QString kAddUser = QStringLiteral("新增用户");
 inline const QString kChangeUser = QStringLiteral("修改用户");
 inline const QString kChangeUserPassword = QStringLiteral("修改用户（含密码）");

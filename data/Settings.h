@@ -53,6 +53,12 @@ inline const Key<int> CheckOutTime{kMain, QStringLiteral("CheckOutTime"), 0};
 // The editor's height above the history in pixels, as the clerk last pulled the splitter; 0: as designed.
 inline const Key<int> ReceiptEditorHeight{kMain, QStringLiteral("ReceiptEditorHeight"), 0};
 
+// The payment methods the editor offers, separated by commas (the administrator may add more), and the one
+// last stored, which a new receipt starts with.
+inline const Key<QString> PaymentMethods{kMain, QStringLiteral("PaymentMethods"),
+                                         QStringLiteral("现金,微信,支付宝,银行卡,其他")};
+inline const Key<QString> LastPaymentMethod{kMain, QStringLiteral("LastPaymentMethod"), QString()};
+
 // The ID-card reader: its device path, "自动" to try each serial device, empty for none; and whether
 // the editor reads every card placed on it without a click.
 inline const QString kCardReaderAuto = QStringLiteral("自动");

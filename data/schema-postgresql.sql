@@ -55,8 +55,12 @@ CREATE TABLE tb_ReceiptMain (
   TotalBig1   TEXT COLLATE nocase,
   Remark      TEXT COLLATE nocase,
   Charge      TEXT COLLATE nocase,
-  Days        TEXT COLLATE nocase
+  Days        TEXT COLLATE nocase,
+  Payment     TEXT COLLATE nocase,
+  VoidReason  TEXT COLLATE nocase
 );
+-- Payment: how the receipt was paid (现金, 微信, …), NULL on receipts stored before it was kept.
+-- VoidReason: why the receipt was voided (作废); NULL while it stands.
 -- Charge and Days: the room charge per day and the number of days, as typed; NULL on receipts stored
 -- before they were kept, whose Total stands on its own.
 -- One receipt per number, letter case disregarded (the column's collation ignores it).
@@ -122,7 +126,7 @@ CREATE TABLE tb_SchemaVersion (
   Single  BOOLEAN PRIMARY KEY DEFAULT TRUE CHECK (Single), -- one row only
   Version INTEGER NOT NULL
 );
-INSERT INTO tb_SchemaVersion (Version) VALUES (5);
+INSERT INTO tb_SchemaVersion (Version) VALUES (6);
 
 -- The shipped administrator: password empty (this is the Argon2id hash of the empty text).
 INSERT INTO tb_User (UserName, RealName, PWD, Power, Status)

@@ -5,7 +5,7 @@
 PRAGMA journal_mode = DELETE;
 BEGIN;
 -- The schema version: the number of the last step under data/migrations/sqlite.
-PRAGMA user_version = 5;
+PRAGMA user_version = 6;
 
 CREATE TABLE tb_User (
   ID       INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -50,8 +50,12 @@ CREATE TABLE tb_ReceiptMain (
   TotalBig1   TEXT COLLATE NOCASE,
   Remark      TEXT COLLATE NOCASE,
   Charge      TEXT COLLATE NOCASE,
-  Days        TEXT COLLATE NOCASE
+  Days        TEXT COLLATE NOCASE,
+  Payment     TEXT COLLATE NOCASE,
+  VoidReason  TEXT COLLATE NOCASE
 );
+-- Payment: how the receipt was paid (现金, 微信, …), NULL on receipts stored before it was kept.
+-- VoidReason: why the receipt was voided (作废); NULL while it stands.
 -- Charge and Days: the room charge per day and the number of days, as typed; NULL on receipts stored
 -- before they were kept, whose Total stands on its own.
 -- One receipt per number, letter case disregarded (the column is NOCASE).

@@ -27,6 +27,8 @@ const QList<QPair<QString, QString>>& captions() {
         {QStringLiteral("Total"), QStringLiteral("合计金额")},
         {QStringLiteral("TotalBig"), QStringLiteral("金额大写")},
         {QStringLiteral("Remark"), QStringLiteral("备注")},
+        {QStringLiteral("Payment"), QStringLiteral("付款方式")},
+        {QStringLiteral("VoidReason"), QStringLiteral("作废原因")},
         {QStringLiteral("Guests"), QStringLiteral("客人")},
         {QStringLiteral("GuestChanges"), QStringLiteral("客人的修改")},
         {QStringLiteral("Receipts"), QStringLiteral("收据张数")},

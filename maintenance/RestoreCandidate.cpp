@@ -334,7 +334,10 @@ bool MayLackColumn(const QString& table, const QString& column) {
     // Step 005: the receipt's room charge and number of days.
     static const QList<QPair<QString, QString>> later{
         {QStringLiteral("tb_ReceiptMain"), QStringLiteral("Charge")},
-        {QStringLiteral("tb_ReceiptMain"), QStringLiteral("Days")}};
+        {QStringLiteral("tb_ReceiptMain"), QStringLiteral("Days")},
+        // Step 006: how the receipt was paid, and why it was voided.
+        {QStringLiteral("tb_ReceiptMain"), QStringLiteral("Payment")},
+        {QStringLiteral("tb_ReceiptMain"), QStringLiteral("VoidReason")}};
     return std::any_of(later.begin(), later.end(), [&](const QPair<QString, QString>& known) {
         return known.first.compare(table, Qt::CaseInsensitive) == 0 &&
                known.second.compare(column, Qt::CaseInsensitive) == 0;

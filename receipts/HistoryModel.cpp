@@ -9,8 +9,8 @@
 namespace {
 
 // The column behind each grid column; none behind the line number.
-const char* const kColumns[] = {nullptr,    "ReceiptNO", "ReceiptDate", "RoomNo", "CheckIn",
-                                "CheckOut", "Total",     "Deposit",     "Payee",  "Remark"};
+const char* const kColumns[] = {nullptr, "ReceiptNO", "ReceiptDate", "RoomNo", "CheckIn", "CheckOut",
+                                "Total", "Deposit",   "Payee",       "Remark", "Payment", "VoidReason"};
 constexpr int kColumnCount = int(std::size(kColumns));
 constexpr int kNumberColumn = 1;
 const QString kReceiptNO = QStringLiteral("ReceiptNO");
@@ -209,7 +209,7 @@ QString HistoryModel::rowsStatement(const QStringList& conditions, bool descendi
     if (m_order.column != kReceiptNO)
         order += QStringLiteral(", ReceiptNO") + direction;
     QString statement = QStringLiteral("select ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, "
-                                       "Deposit, Payee, Remark from tb_ReceiptMain") +
+                                       "Deposit, Payee, Remark, Payment, VoidReason from tb_ReceiptMain") +
                         where(conditions) + QStringLiteral(" order by ") + order +
                         QStringLiteral(" limit %1").arg(limit);
     if (offset > 0)

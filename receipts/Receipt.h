@@ -31,6 +31,8 @@ struct Receipt {
     // before they were kept), its total then standing on its own.
     QString charge;
     QString days;
+    // How it was paid (one of the payment methods); empty when not known.
+    QString payment;
     QVector<Guest> guests;
 
     // The form of the stored capitals text; the boxed characters always take every digit.

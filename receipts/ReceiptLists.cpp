@@ -41,9 +41,10 @@ double totalOf(QByteArrayView stored) {
 }
 
 // The result column behind each history grid column; none behind the line number.
-const char* const kHistoryFields[] = {nullptr,    "ReceiptNO", "ReceiptDate", "RoomNo", "CheckIn",
-                                      "CheckOut", "Total",     "Deposit",     "Payee",  "Remark"};
+const char* const kHistoryFields[] = {nullptr, "ReceiptNO", "ReceiptDate", "RoomNo", "CheckIn", "CheckOut",
+                                      "Total", "Deposit",   "Payee",       "Remark", "Payment", "VoidReason"};
 constexpr int kHistoryTotalColumn = 6;
+constexpr int kHistoryVoidColumn = 11;
 
 QVector<int> historyColumns(const ResultSet& rows) {
     QVector<int> columns;
@@ -168,6 +169,10 @@ int ColumnOf(const ResultSet& rows, const QString& name) {
     throw EDatabaseError(QStringLiteral("找不到字段“%1”。").arg(name));
 }
 
+QString VoidMark(const QString& reason) {
+    return reason.isEmpty() ? QString() : QStringLiteral("作废：") + reason;
+}
+
 QVector<QStringList> HistoryRows(const ResultSet& rows) {
     const int count = rows.recordCount();
     const QVector<int> columns = historyColumns(rows);
@@ -178,6 +183,8 @@ QVector<QStringList> HistoryRows(const ResultSet& rows) {
     std::vector<SharedTexts> shared(columns.size());
     shared[kHistoryTotalColumn] =
         SharedTexts([](QByteArrayView stored) { return MyHelper::MoneyText(totalOf(stored)); });
+    shared[kHistoryVoidColumn] =
+        SharedTexts([](QByteArrayView stored) { return VoidMark(QString::fromUtf8(stored)); });
     QVector<QStringList> out;
     out.reserve(count);
     for (int a = 0; a < count; ++a) {
@@ -208,6 +215,8 @@ QString HistoryList::text(int col, int row) const {
         return QString::number(row + 1);
     if (col == kHistoryTotalColumn)
         return MyHelper::MoneyText(m_totals[size_t(row)]);
+    if (col == kHistoryVoidColumn)
+        return VoidMark(m_rows.valueAt(row, m_columns[col]));
     return m_rows.valueAt(row, m_columns[col]);
 }
 

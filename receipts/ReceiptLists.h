@@ -29,8 +29,10 @@ QString ReceiptListStatement(int range, const QDate& today);
 QString ReceiptGuestsStatement(const QString& receiptNO);
 
 // The history grid's data rows, in the order the result returns them: line number, number, receipt
-// date, room, check-in, check-out, total as money text, deposit, payee, remark.
+// date, room, check-in, check-out, total as money text, deposit, payee, remark, payment method, void mark.
 QVector<QStringList> HistoryRows(const ResultSet& rows);
+// What the history shows of a receipt's void reason: "作废：reason", empty for a receipt that stands.
+QString VoidMark(const QString& reason);
 
 // The same rows kept in the result itself, for the history grid to read: one compact copy of a list
 // of a million receipts instead of a second one in texts. Takes the result over; throws like

@@ -49,14 +49,15 @@ const QList<int> kGuestWidths{50, 100, 110, 180, 150, 280, 80};
 const QStringList kGuestLeastTexts{QString(), QString(), QStringLiteral("13800000000"),
                                    QStringLiteral("11010519491231002X"), QStringLiteral("浙A12345D")};
 constexpr int kGuestName = 1, kGuestPhone = 2, kGuestIDCard = 3, kGuestPlate = 4, kGuestAddress = 5;
-const QStringList kHistoryHeader{QStringLiteral("序号"),     QStringLiteral("收据编号"),
-                                 QStringLiteral("开单日期"), QStringLiteral("入住房号"),
-                                 QStringLiteral("入住日期"), QStringLiteral("退房日期"),
-                                 QStringLiteral("金额"),     QStringLiteral("押金"),
-                                 QStringLiteral("收款人"),   QStringLiteral("收据备注")};
-const QList<int> kHistoryWidths{50, 100, 170, 80, 170, 170, 70, 70, 70, 200};
+const QStringList kHistoryHeader{
+    QStringLiteral("序号"),     QStringLiteral("收据编号"), QStringLiteral("开单日期"),
+    QStringLiteral("入住房号"), QStringLiteral("入住日期"), QStringLiteral("退房日期"),
+    QStringLiteral("金额"),     QStringLiteral("押金"),     QStringLiteral("收款人"),
+    QStringLiteral("收据备注"), QStringLiteral("付款方式"), QStringLiteral("作废")};
+const QList<int> kHistoryWidths{50, 100, 170, 80, 170, 170, 70, 70, 70, 200, 80, 160};
 constexpr int kHistoryReceiptNO = 1, kHistoryRoomNo = 3, kHistoryCheckIn = 4, kHistoryCheckOut = 5,
-              kHistoryTotal = 6, kHistoryDeposit = 7, kHistoryPayee = 8, kHistoryRemark = 9;
+              kHistoryTotal = 6, kHistoryDeposit = 7, kHistoryPayee = 8, kHistoryRemark = 9,
+              kHistoryVoid = 11;
 
 const QString kOnlyAdminsDelete = QStringLiteral("只有管理员才能删除收据！");
 const QString kOnlyAdminsChange = QStringLiteral("只有管理员才能修改收据！");
@@ -235,9 +236,10 @@ ReceiptPanel::ReceiptPanel(QWidget* parent) : QWidget(parent), ui(std::make_uniq
             [this](const QString& message) { emit cardReadReported(message); });
 
     // "新增并打印" is the editor's default button: Enter in any of its fields presses it.
-    WindowKeys::EnterClicks(ui->btnAddPrint, {ui->cbbRoomNo, ui->edtCharge, ui->cbbDays, ui->edtDeposit,
-                                              ui->edtCheckInDate, ui->cbbCheckInTime, ui->edtCheckOutDate,
-                                              ui->cbbCheckOutTime, ui->cbbRemarkMain, ui->edtReceiptNO});
+    WindowKeys::EnterClicks(ui->btnAddPrint,
+                            {ui->cbbRoomNo, ui->edtCharge, ui->cbbDays, ui->edtDeposit, ui->edtCheckInDate,
+                             ui->cbbCheckInTime, ui->edtCheckOutDate, ui->cbbCheckOutTime, ui->cbbRemarkMain,
+                             ui->cbbPayment, ui->edtReceiptNO});
     // One Tab per field, from the room box to "新增并打印".
     WindowKeys::TabLeavesSections(ui->edtCheckInDate);
     WindowKeys::TabLeavesSections(ui->edtCheckOutDate);
@@ -339,6 +341,10 @@ void ReceiptPanel::InitMainGrids() {
     for (int column : {kHistoryTotal, kHistoryDeposit})
         widths[column] = std::max(widths[column], amountWidth);
     history->setColWidths(widths);
+    // A voided receipt stays in its place among the numbers, greyed.
+    history->setTextColorCallback([history](int, int row) {
+        return row >= 1 && !history->Cells(kHistoryVoid, row).isEmpty() ? QColor(Qt::gray) : QColor();
+    });
 }
 
 void ReceiptPanel::FormShow() {
@@ -366,11 +372,32 @@ void ReceiptPanel::FormShow() {
     // Selecting the saved choices writes nothing back: the reactions are bound to the clerk's picks.
     selectPosition(ui->cbbListFilter, Settings::Read(Settings::ReceiptListFilter));
     SelectSavedTemplate();
+    FillPaymentList();
     selectPosition(ui->cbbCheckInTime, Settings::Read(Settings::CheckInTime));
     selectPosition(ui->cbbCheckOutTime, Settings::Read(Settings::CheckOutTime));
     LoadReceiptList();
     ui->sgHistory->setRow(1); // the newest receipt, until the clerk picks another
     ApplyCardReaderSettings();
+}
+
+// The administrator's list, the last stored method picked; one no longer listed is offered still.
+void ReceiptPanel::FillPaymentList() {
+    ui->cbbPayment->clear();
+    ui->cbbPayment->addItems(ReceiptStore::PaymentMethods());
+    SelectPayment(Settings::Read(Settings::LastPaymentMethod));
+    if (ui->cbbPayment->currentIndex() < 0)
+        ui->cbbPayment->setCurrentIndex(0);
+}
+
+// An empty method (a receipt stored before methods were kept) selects none, so that it is stored empty again.
+void ReceiptPanel::SelectPayment(const QString& method) {
+    if (method.isEmpty()) {
+        ui->cbbPayment->setCurrentIndex(-1);
+        return;
+    }
+    if (ui->cbbPayment->findText(method) < 0)
+        ui->cbbPayment->addItem(method);
+    ui->cbbPayment->setCurrentIndex(ui->cbbPayment->findText(method));
 }
 
 void ReceiptPanel::FillRoomNoList() {
@@ -416,6 +443,7 @@ void ReceiptPanel::ClearReceiptFields() {
     ui->edtTotal->setText(QStringLiteral("0.00"));
     edtTotalChange(); // the same text sends no change, and the capitals form may have changed
     ui->edtPayee->setText(GlobalHelper::CurrentRealName);
+    FillPaymentList();
     // A cleared editor holds no loaded receipt, so "修改" can never store under a stale number.
     ui->btnEdit->setEnabled(false);
 }
@@ -681,6 +709,7 @@ ReceiptStore::ReceiptInput ReceiptPanel::EditorInput() const {
     input.payee = ui->edtPayee->text();
     input.total = ui->edtTotal->text();
     input.remark = ui->cbbRemarkMain->currentText();
+    input.payment = ui->cbbPayment->currentText();
     // A kept total has no charge and days of its own: they stay unknown rather than half guessed.
     if (!m_storedTotalKept) {
         input.charge = ui->edtCharge->text();
@@ -780,6 +809,8 @@ QString ReceiptPanel::AddReceipt() {
         ReportRefusal(outcome);
         return QString();
     }
+    if (!input.payment.isEmpty())
+        Settings::Write(Settings::LastPaymentMethod, input.payment);
     LoadReceiptList();
     ClearReceiptFields();
     ClearGuestGrid();
@@ -833,6 +864,32 @@ void ReceiptPanel::btnEditClick() {
     ClearGuestGrid();
 }
 
+// A deleted or voided receipt that is loaded in the editor can no longer be changed: "修改" would bring it
+// back, or drop its void mark.
+void ReceiptPanel::ReleaseLoaded(const QString& receiptNO) {
+    if (isLoadedMode() && ADOHelper::JetLower(ui->lblReceiptNO->text()) == ADOHelper::JetLower(receiptNO)) {
+        ui->lblReceiptNO->setText(QStringLiteral("0"));
+        ui->btnEdit->setEnabled(false);
+    }
+}
+
+void ReceiptPanel::VoidReceipt(const QString& receiptNO) {
+    const QString reason =
+        Dialogs::AskTypedConfirmation(QStringLiteral("请输入收据“%1”的作废原因：").arg(receiptNO));
+    if (reason.isNull())
+        return;
+    SaveGuard guard(m_saving);
+    const ReceiptStore::SaveOutcome outcome = ReceiptStore::VoidReceipt(receiptNO, reason);
+    if (!outcome.stored) {
+        ReportRefusal(outcome);
+        return;
+    }
+    ReleaseLoaded(receiptNO);
+    const int row = ui->sgHistory->Row();
+    LoadReceiptList();
+    ui->sgHistory->setRow(row);
+}
+
 void ReceiptPanel::mniDeleteSelectReceiptClick() {
     if (!GlobalHelper::IsAdministrator()) {
         Dialogs::ShowTipMsg(kOnlyAdminsDelete);
@@ -842,6 +899,14 @@ void ReceiptPanel::mniDeleteSelectReceiptClick() {
     if (m_saving || row < 1) // no receipt is selected in an empty list
         return;
     const QString number = ui->sgHistory->Cells(kHistoryReceiptNO, row);
+    // The numbers must run without gaps for the accountant: voiding is offered first.
+    if (ui->sgHistory->Cells(kHistoryVoid, row).isEmpty() &&
+        Dialogs::ShowConfirmMsg(
+            QStringLiteral("作废收据“%1”，而不删除吗？\r作废的收据留在记录中，不计入统计；选“否”删除。")
+                .arg(number))) {
+        VoidReceipt(number);
+        return;
+    }
     if (!ConfirmRowDelete(QStringLiteral("收据“%1”").arg(number)))
         return;
     SaveGuard guard(m_saving);
@@ -849,11 +914,7 @@ void ReceiptPanel::mniDeleteSelectReceiptClick() {
     DeleteReceipt(number);
     if (!StoreGathered())
         return;
-    // A deleted receipt that is loaded in the editor can no longer be changed: "修改" would bring it back.
-    if (isLoadedMode() && ADOHelper::JetLower(ui->lblReceiptNO->text()) == ADOHelper::JetLower(number)) {
-        ui->lblReceiptNO->setText(QStringLiteral("0"));
-        ui->btnEdit->setEnabled(false);
-    }
+    ReleaseLoaded(number);
     LoadReceiptList();
 }
 
@@ -939,6 +1000,11 @@ void ReceiptPanel::sgHistoryDblClick() {
     }
     if (m_saving)
         return;
+    if (!history->Cells(kHistoryVoid, row).isEmpty()) {
+        Dialogs::ShowTipMsg(
+            QStringLiteral("收据“%1”已作废，不能修改。").arg(history->Cells(kHistoryReceiptNO, row)));
+        return;
+    }
     ClearReceiptFields();
     ClearGuestGrid();
     const QString number = history->Cells(kHistoryReceiptNO, row);
@@ -953,7 +1019,9 @@ void ReceiptPanel::sgHistoryDblClick() {
     ui->edtDeposit->setText(history->Cells(kHistoryDeposit, row));
     ui->edtPayee->setText(history->Cells(kHistoryPayee, row));
     ui->cbbRemarkMain->setEditText(history->Cells(kHistoryRemark, row));
-    LoadAmounts(ReceiptStore::ReadAmounts(number));
+    const ReceiptStore::StoredAmounts amounts = ReceiptStore::ReadAmounts(number);
+    LoadAmounts(amounts);
+    SelectPayment(amounts.payment);
 
     ResultSet rows;
     ADOHelper::GetQuery(rows, ReceiptLists::ReceiptGuestsStatement(number), ADOHelper::kAccess);

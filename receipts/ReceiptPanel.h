@@ -106,6 +106,10 @@ private:
     void cbbTemplateChange();
     void imgRefreshTemplateClick();
     void SelectSavedTemplate();
+    void FillPaymentList();
+    void VoidReceipt(const QString& receiptNO);
+    void ReleaseLoaded(const QString& receiptNO);
+    void SelectPayment(const QString& method);
     void btnPreviewReceiptClick();
     void btnPrintReceiptClick();
     void btnReadCardClick();

@@ -7,6 +7,7 @@
 #include "receipts/ReceiptTemplateContract.h"
 #include "report/ReportEngine.h"
 #include "report/ReportError.h"
+#include "report/ReportFonts.h"
 #include "values/Money.h"
 
 #include <QFile>
@@ -141,6 +142,54 @@ void keepFirstLianSection(report::ReportEngine& engine) {
     }
 }
 
+// The template once per lian, or once with its own lian sections.
+void buildLians(report::ReportEngine& engine, const PrintSettings& lians) {
+
+    if (!lians.onePaperOneLian) {
+        // The template's own lian sections: one run, each section its own caption.
+        writeLianCaptions(engine, lians.printedCaption(1), lians.printedCaption(2), lians.printedCaption(3));
+        engine.prepareReport(report::AppendMode::Replace);
+        return;
+    }
+    // One full run of the template per lian, every lian object carrying that lian's caption.
+    keepFirstLianSection(engine);
+    writeLianCaption(engine, lians.printedCaption(1));
+    engine.prepareReport(report::AppendMode::Replace);
+    if (lians.lian2) {
+        writeLianCaption(engine, lians.printedCaption(2));
+        engine.prepareReport(report::AppendMode::NewPage);
+    }
+    if (lians.lian3) {
+        writeLianCaption(engine, lians.printedCaption(3));
+        engine.prepareReport(report::AppendMode::NewPage);
+    }
+}
+
+// A voided receipt previews and prints with a large red 作废 across what was built on every page.
+void markVoided(report::ReportEngine& engine) {
+    for (report::PreparedPage& page : engine.preparedReportToMark().pages) {
+        QRectF built;
+        for (const report::DisplayItem& item : page.items)
+            built = built.united(item.rect);
+        if (built.isEmpty())
+            built = QRectF(0, 0, page.widthPx(), page.heightPx());
+        const double height = std::min(built.height() * 0.6, built.width() / 2.5);
+        report::DisplayItem mark;
+        mark.type = report::ItemType::Text;
+        mark.objectName = kVoidMarkName;
+        mark.rect = built;
+        mark.lines = QStringList{QStringLiteral("作废")};
+        mark.font.name = report::kSansFamily;
+        mark.font.height = -int(height);
+        mark.font.style = report::kFontBold;
+        mark.font.color = 0x0000FF; // red, stored blue-green-red
+        mark.hAlign = report::HAlign::Center;
+        mark.fontHeight = mark.lineAdvance = height;
+        mark.textTop = (built.height() - height) / 2;
+        page.items.append(mark);
+    }
+}
+
 } // namespace
 
 void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, const QString& templateName) {
@@ -171,25 +220,9 @@ void BuildReceiptReport(report::ReportEngine& engine, const QString& receiptNO, 
         dataSourceFrom(kDetail, guestRows, lians.maskIDCard ? QStringLiteral("IDCard") : QString()));
 
     engine.setCopies(lians.copies());
-
-    if (!lians.onePaperOneLian) {
-        // The template's own lian sections: one run, each section its own caption.
-        writeLianCaptions(engine, lians.printedCaption(1), lians.printedCaption(2), lians.printedCaption(3));
-        engine.prepareReport(report::AppendMode::Replace);
-        return;
-    }
-    // One full run of the template per lian, every lian object carrying that lian's caption.
-    keepFirstLianSection(engine);
-    writeLianCaption(engine, lians.printedCaption(1));
-    engine.prepareReport(report::AppendMode::Replace);
-    if (lians.lian2) {
-        writeLianCaption(engine, lians.printedCaption(2));
-        engine.prepareReport(report::AppendMode::NewPage);
-    }
-    if (lians.lian3) {
-        writeLianCaption(engine, lians.printedCaption(3));
-        engine.prepareReport(report::AppendMode::NewPage);
-    }
+    buildLians(engine, lians);
+    if (!firstRowField(*main, QStringLiteral("VoidReason")).trimmed().isEmpty())
+        markVoided(engine);
 }
 
 } // namespace ReceiptPrinting

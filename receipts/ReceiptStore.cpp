@@ -56,6 +56,7 @@ Receipt CollectReceipt(const ReceiptInput& input, const QDateTime& now) {
     r.remark = TextConversion::OneLine(input.remark);
     r.charge = numberText(input.charge);
     r.days = numberText(input.days);
+    r.payment = TextConversion::OneLine(input.payment).trimmed();
     r.guests = CollectGuests(input.guests);
     return r;
 }
@@ -151,12 +152,13 @@ QString MainInsertStatement(const Receipt& receipt) {
 QString AmountsUpdateStatement(const Receipt& receipt) {
     auto value = [](const QString& text) { return text.isEmpty() ? QStringLiteral("NULL") : Quoted(text); };
     return JoinLines({QStringLiteral(" update tb_ReceiptMain set Charge = ") + value(receipt.charge) +
-                          QStringLiteral(", Days = ") + value(receipt.days),
+                          QStringLiteral(", Days = ") + value(receipt.days) + QStringLiteral(", Payment = ") +
+                          value(receipt.payment),
                       QStringLiteral(" where ReceiptNO = ") + Quoted(receipt.receiptNO)});
 }
 
 QString AmountsStatement(const QString& receiptNO) {
-    return JoinLines({QStringLiteral(" select Charge, Days from tb_ReceiptMain "),
+    return JoinLines({QStringLiteral(" select Charge, Days, Payment from tb_ReceiptMain "),
                       QStringLiteral(" where ReceiptNO = ") + Quoted(receiptNO)});
 }
 
@@ -165,7 +167,24 @@ StoredAmounts ReadAmounts(const QString& receiptNO) {
     ADOHelper::GetQuery(rows, AmountsStatement(receiptNO), ADOHelper::kAccess);
     if (!rows.isOpen() || rows.recordCount() < 1)
         return {};
-    return {rows.valueAt(0, 0), rows.valueAt(0, 1)};
+    return {rows.valueAt(0, 0), rows.valueAt(0, 1), rows.valueAt(0, 2)};
+}
+
+namespace {
+QStringList splitMethods(QString list) {
+    QStringList methods;
+    for (const QString& part : list.replace(QChar(0xFF0C), QLatin1Char(',')).split(QLatin1Char(','))) {
+        const QString method = TextConversion::OneLine(part).trimmed();
+        if (!method.isEmpty() && !methods.contains(method))
+            methods << method;
+    }
+    return methods;
+}
+} // namespace
+
+QStringList PaymentMethods() {
+    const QStringList methods = splitMethods(Settings::Read(Settings::PaymentMethods));
+    return methods.isEmpty() ? splitMethods(Settings::PaymentMethods.fallback) : methods;
 }
 
 QString GuestInsertStatement(const QString& receiptNO, const Guest& guest) {
@@ -316,6 +335,13 @@ bool taken(ADOHelper::Transaction& transaction, const QString& receiptNO) {
     return transaction.ExistsIgnoringCase(kMainTable, kNumberColumn, receiptNO);
 }
 
+bool voided(ADOHelper::Transaction& transaction, const QString& receiptNO) {
+    ResultSet rows;
+    transaction.Query(rows, QStringLiteral(" select VoidReason from tb_ReceiptMain where ReceiptNO=") +
+                                Quoted(receiptNO) + QStringLiteral(" and VoidReason is not null"));
+    return rows.recordCount() > 0;
+}
+
 // The first free number from the counter on, the counter moved past every taken one; empty after
 // kMaxNumberTries taken numbers.
 QString freeNumberFromCounter(ADOHelper::Transaction& transaction) {
@@ -338,7 +364,7 @@ QString receiptSnapshot(ADOHelper::Transaction& transaction, const QString& rece
                       {QStringLiteral("ReceiptNO"), QStringLiteral("ReceiptDate"), QStringLiteral("RoomNo"),
                        QStringLiteral("Deposit"), QStringLiteral("CheckIn"), QStringLiteral("CheckOut"),
                        QStringLiteral("Payee"), QStringLiteral("Total"), QStringLiteral("TotalBig"),
-                       QStringLiteral("Remark")},
+                       QStringLiteral("Remark"), QStringLiteral("Payment"), QStringLiteral("VoidReason")},
                       QStringLiteral("ReceiptNO=") + number});
     if (header.isEmpty())
         return QString();
@@ -379,7 +405,7 @@ void recordChange(ADOHelper::Transaction& transaction, const QString& action, co
 bool allTextsValid(const ReceiptInput& input) {
     for (const QString* text : {&input.receiptNO, &input.roomNo, &input.deposit, &input.checkInDate,
                                 &input.checkInTime, &input.checkOutDate, &input.checkOutTime, &input.payee,
-                                &input.total, &input.remark, &input.charge, &input.days})
+                                &input.total, &input.remark, &input.charge, &input.days, &input.payment})
         if (!text->isValidUtf16())
             return false;
     for (const QStringList& line : input.guests)
@@ -459,6 +485,10 @@ SaveOutcome ChangeReceipt(const QString& loadedNO, const ReceiptInput& input, co
     if (QString refusal = prepare(input, now, receipt); !refusal.isEmpty())
         return {false, QString(), refusal};
     return runSave([&](ADOHelper::Transaction& transaction, SaveOutcome& outcome) {
+        if (voided(transaction, loadedNO)) {
+            outcome.refusal = QStringLiteral("收据“%1”已作废，不能修改。").arg(loadedNO);
+            return false;
+        }
         const bool renumbered = ADOHelper::JetLower(receipt.receiptNO) != ADOHelper::JetLower(loadedNO);
         if (renumbered && taken(transaction, receipt.receiptNO)) {
             outcome.refusal =
@@ -526,6 +556,29 @@ bool ReceiptWriter::Commit() {
                                                runDelete(transaction, receiptNO);
                                            return true;
                                        });
+}
+
+SaveOutcome VoidReceipt(const QString& receiptNO, const QString& reason) {
+    const QString why = TextConversion::OneLine(reason).trimmed();
+    if (!why.isValidUtf16() || why.isEmpty())
+        return {false, QString(), QStringLiteral("没有填写作废原因，收据未作废。")};
+    return runSave([&](ADOHelper::Transaction& transaction, SaveOutcome& outcome) {
+        const QString before = receiptSnapshot(transaction, receiptNO);
+        if (before.isEmpty()) {
+            outcome.refusal = QStringLiteral("找不到收据“%1”，收据未作废。").arg(receiptNO);
+            return false;
+        }
+        if (voided(transaction, receiptNO)) {
+            outcome.refusal = QStringLiteral("收据“%1”已经作废。").arg(receiptNO);
+            return false;
+        }
+        transaction.Exec(JoinLines({QStringLiteral(" update tb_ReceiptMain set VoidReason = ") + Quoted(why),
+                                    QStringLiteral(" where ReceiptNO = ") + Quoted(receiptNO)}));
+        recordChange(transaction, AuditTrail::kVoidReceipt, receiptNO, before,
+                     receiptSnapshot(transaction, receiptNO));
+        outcome.receiptNO = receiptNO;
+        return true;
+    });
 }
 
 } // namespace ReceiptStore

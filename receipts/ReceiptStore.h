@@ -31,6 +31,7 @@ struct ReceiptInput {
     QString remark;
     QString charge; // empty: not known, the loaded receipt's total kept
     QString days;
+    QString payment; // empty: not known
     // Line r (0-based) of the guest grid: the six cells of columns 1 to 6.
     QVector<QStringList> guests;
     // The lines (1 to 6) filled from an ID card and still holding its number: the audit trail says so.
@@ -56,15 +57,19 @@ QString NamelessLineRefusal(int line);
 QString NormalizedReceiptNO(const QString& typed);
 
 QString MainInsertStatement(const Receipt& receipt);
-// Puts the receipt's charge and days into its main row (NULL for an unknown one); the main insert stays
-// the one older programs and the templates know.
+// Puts the receipt's charge, days and payment method into its main row (NULL for an unknown one); the main
+// insert stays the one older programs and the templates know.
 QString AmountsUpdateStatement(const Receipt& receipt);
-// The stored charge and days of a receipt; either empty when not kept (or the query failed: the database
-// layer has shown it).
+// The stored charge, days and payment method of a receipt; each empty when not kept (or the query failed:
+// the database layer has shown it).
 struct StoredAmounts {
     QString charge;
     QString days;
+    QString payment;
 };
+// The payment methods the editor offers: the settings' list, split at commas (either width), trimmed,
+// each once; the shipped five when the list holds none.
+QStringList PaymentMethods();
 QString AmountsStatement(const QString& receiptNO);
 StoredAmounts ReadAmounts(const QString& receiptNO);
 QString GuestInsertStatement(const QString& receiptNO, const Guest& guest);
@@ -80,6 +85,11 @@ struct SaveOutcome {
     QString receiptNO; // the number stored
     QString refusal;   // why nothing was stored, for the clerk
 };
+
+// Voids a stored receipt: it keeps its number and rows, marked with the reason (made one line, trimmed),
+// and the audit trail keeps the change. Refuses an empty reason, a receipt not found and one already
+// voided. A voided receipt cannot be changed (ChangeReceipt refuses it), so that no save drops the mark.
+SaveOutcome VoidReceipt(const QString& receiptNO, const QString& reason);
 
 // Both flows refuse, before any statement runs, a receipt whose number is empty once normalised, whose
 // total is no finite number, or a text with half a UTF-16 surrogate pair (it cannot be stored unaltered).

@@ -32,6 +32,7 @@ TemplateDataSource mainSource() {
                              {QStringLiteral("CheckIn"), QStringLiteral("入住日期")},
                              {QStringLiteral("CheckOut"), QStringLiteral("退房日期")},
                              {QStringLiteral("Payee"), QStringLiteral("收款人")},
+                             {QStringLiteral("Payment"), QStringLiteral("付款方式（旧收据为空）")},
                              {QStringLiteral("Total"), QStringLiteral("合计金额")},
                              {QStringLiteral("TotalBig"), QStringLiteral("合计金额（中文大写）")}}};
     for (int i = 9; i >= 1; --i)
@@ -96,6 +97,7 @@ QHash<QString, QString> sampleMain() {
         {QStringLiteral("CheckIn"), QStringLiteral("2024-05-01 14:00:00")},
         {QStringLiteral("CheckOut"), QStringLiteral("2024-05-03 12:00:00")},
         {QStringLiteral("Payee"), QStringLiteral("王晓兰")},
+        {QStringLiteral("Payment"), QStringLiteral("微信")},
         {QStringLiteral("Total"), QStringLiteral("360")},
         {QStringLiteral("TotalBig"), QStringLiteral("叁佰陆拾零元零角零分")},
         {QStringLiteral("Remark"), QStringLiteral("含双早，押金退房时凭本收据退还")}};

@@ -63,6 +63,8 @@ public:
     void prepareReport(AppendMode mode = AppendMode::Replace);
     static constexpr qint64 kProgressDialogAfterObjects = 5000;
     const PreparedReport& preparedReport() const { return m_prepared; }
+    // The built pages for a caller that adds to them (a mark over each) before they are shown or printed.
+    PreparedReport& preparedReportToMark() { return m_prepared; }
     // [Date]/[Time] of the next builds; invalid: the current time.
     void setBuildTime(const QDateTime& now) { m_now = now; }
 

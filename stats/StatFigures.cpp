@@ -68,6 +68,8 @@ QString ReceiptStatGridRows::text(int col, int row) const {
             return QString::number(count);
         case 6:
             return m_table->sum().text();
+        case 8:
+            return m_table->voided() > 0 ? QStringLiteral("作废 %1 张").arg(m_table->voided()) : QString();
         default:
             return QString();
         }

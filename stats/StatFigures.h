@@ -22,7 +22,8 @@ QString DateTimeText(const QDateTime& stored);
 
 // The receipt list as the grid shows it, read from the table it keeps: per receipt the running number,
 // receipt number, receipt date, room, check-in, check-out, total, payee and remark; then the total row:
-// "合计", the receipt count and, in column 6, the sum of the totals.
+// "合计", the receipt count, in column 6 the sum of the totals and in column 8 "作废 N 张" when the
+// conditions take voided receipts, which the rows and the sum leave out.
 class ReceiptStatGridRows : public StringGridRows {
 public:
     explicit ReceiptStatGridRows(std::shared_ptr<const ReceiptStatTable> table) : m_table(std::move(table)) {}

@@ -46,12 +46,13 @@ QStringList conditionTerms(const StatConditions& c) {
     return terms;
 }
 
-QStringList statementLines(const QString& select, const StatConditions& c) {
-    QStringList lines{select, QStringLiteral(" from tb_ReceiptMain ")};
-    const QStringList terms = conditionTerms(c);
-    if (!terms.isEmpty())
-        lines << QStringLiteral(" where ") + terms.join(QStringLiteral(" and "));
-    return lines;
+// A voided receipt keeps its number in the history but counts for no amount: it is counted apart.
+QStringList statementLines(const QString& select, const StatConditions& c, bool voided = false) {
+    const QStringList terms = QStringList{voided ? QStringLiteral("VoidReason is not null")
+                                                 : QStringLiteral("VoidReason is null")} +
+                              conditionTerms(c);
+    return {select, QStringLiteral(" from tb_ReceiptMain "),
+            QStringLiteral(" where ") + terms.join(QStringLiteral(" and "))};
 }
 
 // Digits of a fixed width at text; -1 when one is no digit.
@@ -251,6 +252,10 @@ QString SaleStatStatement(const StatConditions& conditions) {
     return JoinLines(statementLines(QStringLiteral(" select RoomNo, Total, Deposit "), conditions));
 }
 
+QString VoidedCountStatement(const StatConditions& conditions) {
+    return JoinLines(statementLines(QStringLiteral(" select count(*) as RowTotal "), conditions, true));
+}
+
 ReceiptStatTable ReceiptStatistics(const StatConditions& conditions) {
     ResultSet receipts;
     ADOHelper::GetQuery(receipts, ReceiptStatStatement(conditions), ADOHelper::kAccess);
@@ -264,6 +269,11 @@ ReceiptStatTable ReceiptStatistics(const StatConditions& conditions) {
         table.append({receipts.utf8At(a, 0), receipts.utf8At(a, 1), receipts.utf8At(a, 2),
                       receipts.utf8At(a, 3), receipts.utf8At(a, 4), receipts.utf8At(a, 5),
                       receipts.utf8At(a, 6), receipts.utf8At(a, 7)});
+    ResultSet voided;
+    ADOHelper::GetQuery(voided, VoidedCountStatement(conditions), ADOHelper::kAccess);
+    voided.first();
+    if (voided.isOpen() && !voided.eof())
+        table.setVoided(voided.fieldAsInteger(QStringLiteral("RowTotal")));
     return table;
 }
 

@@ -81,6 +81,9 @@ public:
     int roomKey(int i) const { return int(m_rows[size_t(i)].roomNo); }
     QString text(int key) const { return m_texts[key]; }
     Money sum() const { return m_sum; }
+    // The voided receipts the conditions take, counted apart from the rows and the sum.
+    int voided() const { return m_voided; }
+    void setVoided(int count) { m_voided = count; }
 
 private:
     struct Row {
@@ -96,6 +99,7 @@ private:
     QStringList m_texts; // 0 is the empty text
     std::unordered_map<std::string, quint32> m_textKeys;
     Money m_sum;
+    int m_voided = 0;
 };
 
 // One room of the sales statistics, or their sum.
@@ -128,6 +132,8 @@ private:
 
 QString ReceiptStatStatement(const StatConditions& conditions);
 QString SaleStatStatement(const StatConditions& conditions);
+// Both leave voided receipts out; this counts those the conditions take.
+QString VoidedCountStatement(const StatConditions& conditions);
 
 // Run the statement through the database layer; a failed query gives no rows (the layer has shown
 // its message).

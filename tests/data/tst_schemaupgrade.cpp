@@ -167,10 +167,12 @@ private slots:
         QCOMPARE(allRows(*fixture), before);
         QCOMPARE(engineVersion(*fixture), SchemaUpgrade::ProgramVersion());
         QCOMPARE(indexes(), freshIndexes);
-        // Receipts stored before their charge and days were kept have none: their totals stand alone.
+        // Receipts stored before their charge and days were kept have none: their totals stand alone. They
+        // have no payment method either, and none is voided.
         QCOMPARE(fixture->queryRaw(u"select ReceiptNO || '|' || coalesce(Charge, '∅') || '|' || "
-                                   "coalesce(Days, '∅') from tb_ReceiptMain order by ID"_s),
-                 (QStringList{u"A1|∅|∅"_s, u"a2|∅|∅"_s}));
+                                   "coalesce(Days, '∅') || '|' || coalesce(Payment, '∅') || '|' || "
+                                   "coalesce(VoidReason, '∅') from tb_ReceiptMain order by ID"_s),
+                 (QStringList{u"A1|∅|∅|∅|∅"_s, u"a2|∅|∅|∅|∅"_s}));
         // The unique receipt number holds, letter case disregarded.
         QVERIFY(!fixture->execRawFailure(u"insert into tb_ReceiptMain(ReceiptNO) values('A2')"_s).isEmpty());
 

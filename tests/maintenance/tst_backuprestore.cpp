@@ -308,22 +308,32 @@ private slots:
         QCOMPARE(dataFolderLeftovers(), QStringList());
     }
 
-    // A backup made before receipts kept their charge and days restores, its receipts without them; a
-    // newer one brings them back.
+    // A backup made before receipts kept their charge and days, or their payment method and void reason,
+    // restores, its receipts without them; a newer one brings them back.
     void backupFromBeforeChargeAndDaysRestores_data() {
         QTest::addColumn<QString>("sql"); // applied to the backup
         QTest::addColumn<QString>("stored");
         QTest::newRow("before the columns")
             << "ALTER TABLE tb_ReceiptMain DROP COLUMN Charge; ALTER TABLE tb_ReceiptMain DROP COLUMN Days; "
                "INSERT INTO tb_ReceiptMain (ReceiptNO, Total) VALUES ('A1', 360);"
-            << "A1|360.0|∅|∅";
+            << "A1|360.0|∅|∅|∅|∅";
         QTest::newRow("with the columns")
             << "INSERT INTO tb_ReceiptMain (ReceiptNO, Total, Charge, Days) VALUES ('A1', 376, '188', '2');"
-            << "A1|376.0|188|2";
+            << "A1|376.0|188|2|∅|∅";
         QTest::newRow("with one of them only")
             << "ALTER TABLE tb_ReceiptMain DROP COLUMN Days; "
                "INSERT INTO tb_ReceiptMain (ReceiptNO, Total, Charge) VALUES ('A1', 360, '180');"
-            << "A1|360.0|180|∅";
+            << "A1|360.0|180|∅|∅|∅";
+        QTest::newRow("before the payment method and void reason")
+            << "ALTER TABLE tb_ReceiptMain DROP COLUMN Payment; ALTER TABLE tb_ReceiptMain DROP COLUMN "
+               "VoidReason; "
+               "INSERT INTO tb_ReceiptMain (ReceiptNO, Total, Charge, Days) VALUES ('A1', 376, '188', '2');"
+            << "A1|376.0|188|2|∅|∅";
+        QTest::newRow("with the payment method and void reason")
+            << "INSERT INTO tb_ReceiptMain (ReceiptNO, Total, Payment, VoidReason) VALUES ('A1', 360, "
+               "'微信', "
+               "'写错房号');"
+            << "A1|360.0|∅|∅|微信|写错房号";
     }
     void backupFromBeforeChargeAndDaysRestores() {
         QFETCH(QString, sql);
@@ -331,8 +341,10 @@ private slots:
         const QString chosen = backupWith(sql);
         QCOMPARE(int(DatabaseBackup::RunRestore(chosen, stamp)), int(RestoreResult::Restored));
         QCOMPARE(
-            fixture->queryRaw("SELECT ReceiptNO || '|' || Total || '|' || coalesce(Charge, '∅') || '|' || "
-                              "coalesce(Days, '∅') FROM tb_ReceiptMain"),
+            fixture->queryRaw(
+                "SELECT ReceiptNO || '|' || Total || '|' || coalesce(Charge, '∅') || '|' || "
+                "coalesce(Days, '∅') || '|' || coalesce(Payment, '∅') || '|' || coalesce(VoidReason, '∅') "
+                "FROM tb_ReceiptMain"),
             QStringList{stored});
     }
 

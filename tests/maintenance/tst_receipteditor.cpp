@@ -79,8 +79,8 @@ private slots:
         const QStringList expected{u"cbbRoomNo"_s,       u"edtCharge"_s,       u"cbbDays"_s,
                                    u"edtDeposit"_s,      u"edtCheckInDate"_s,  u"cbbCheckInTime"_s,
                                    u"edtCheckOutDate"_s, u"cbbCheckOutTime"_s, u"cbbRemarkMain"_s,
-                                   u"sgGuest"_s,         u"btnAddPrint"_s,     u"btnOnlyAdd"_s,
-                                   u"btnClean"_s,        u"edtReceiptNO"_s};
+                                   u"cbbPayment"_s,      u"sgGuest"_s,         u"btnAddPrint"_s,
+                                   u"btnOnlyAdd"_s,      u"btnClean"_s,        u"edtReceiptNO"_s};
         // Walk the focus chain from the room box, keeping the editor's enabled, focusable controls.
         QStringList seen;
         QWidget* editor = kit.w("grpEdit");
@@ -111,7 +111,7 @@ private slots:
         const QStringList fields{u"cbbRoomNo"_s,       u"edtCharge"_s,       u"cbbDays"_s,
                                  u"edtDeposit"_s,      u"edtCheckInDate"_s,  u"cbbCheckInTime"_s,
                                  u"edtCheckOutDate"_s, u"cbbCheckOutTime"_s, u"cbbRemarkMain"_s,
-                                 u"sgGuest"_s};
+                                 u"cbbPayment"_s,      u"sgGuest"_s};
         // The named control that holds the focus (an editable box's edit line counts as the box).
         auto focused = [&]() -> QString {
             for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
@@ -142,7 +142,7 @@ private slots:
         QTRY_COMPARE(focused(), u"sgGuest"_s); // back into the grid
         grid->setCurrentIndex(grid->model()->index(0, 1));
         QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier); // out of the first cell backwards
-        QCOMPARE(focused(), u"cbbRemarkMain"_s);
+        QCOMPARE(focused(), u"cbbPayment"_s);
     }
 
     // Enter in any field of the editor presses "新增并打印": the receipt is stored and previewed.
@@ -150,7 +150,7 @@ private slots:
         QTest::addColumn<QString>("field");
         for (const char* name :
              {"cbbRoomNo", "edtCharge", "cbbDays", "edtDeposit", "edtCheckInDate", "cbbCheckInTime",
-              "edtCheckOutDate", "cbbCheckOutTime", "cbbRemarkMain", "edtReceiptNO"})
+              "edtCheckOutDate", "cbbCheckOutTime", "cbbRemarkMain", "cbbPayment", "edtReceiptNO"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void enterFromEveryFieldAddsAndPrints() {

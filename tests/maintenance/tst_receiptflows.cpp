@@ -742,19 +742,26 @@ private slots:
         kit.open();
         fillEditor();
         kit.history()->setRow(2);
+        // An administrator deleting one receipt is offered to void it first; 否 leads to the delete.
+        const int first = power == GlobalHelper::kPowerAdministrator && action == u"mniDeleteSelectReceipt"_s;
+        if (first)
+            kit.script->confirmAnswers.enqueue(false);
         kit.script->confirmAnswers.enqueue(answer != u"no"_s);
         if (!answer.isNull())
             kit.script->typedAnswers.enqueue(answer);
         kit.trigger(action.toLatin1().constData());
 
-        QCOMPARE(kit.script->texts(), messages);
+        if (first)
+            QCOMPARE(kit.script->texts().value(0),
+                     u"作废收据“0002”，而不删除吗？\r作废的收据留在记录中，不计入统计；选“否”删除。"_s);
+        QCOMPARE(kit.script->texts().mid(first), messages);
         if (!messages.isEmpty())
-            QCOMPARE(kit.script->messages[0].title,
+            QCOMPARE(kit.script->messages[first].title,
                      power == GlobalHelper::kPowerOrdinary ? u"提示"_s : u"确认"_s);
         if (power == GlobalHelper::kPowerAdministrator) // Enter must not delete
-            QCOMPARE(kit.script->messages[0].kind, action == u"mniDeleteAllReceipt"_s
-                                                       ? Dialogs::MessageKind::TypedConfirm
-                                                       : Dialogs::MessageKind::ConfirmDanger);
+            QCOMPARE(kit.script->messages[first].kind, action == u"mniDeleteAllReceipt"_s
+                                                           ? Dialogs::MessageKind::TypedConfirm
+                                                           : Dialogs::MessageKind::ConfirmDanger);
         QCOMPARE(kit.query(u"select ReceiptNO from tb_ReceiptMain order by ReceiptNO desc"_s), left);
         QCOMPARE(kit.query(u"select substr(Name, 2) from tb_ReceiptDetail order by ReceiptNO desc"_s), left);
         QCOMPARE(kit.history()->RowCount(), int(left.size()) + 1);
@@ -844,13 +851,14 @@ private slots:
         const QString numbers = u"select ReceiptNO from tb_ReceiptMain order by ReceiptNO"_s;
         const QStringList before = kit.query(numbers);
         kit.script->clear();
-        kit.script->confirmAnswers << false << true;
+        // 否 to voiding it each time: the delete question follows.
+        kit.script->confirmAnswers << false << false << false << true;
         kit.trigger("mniDeleteSelectReceipt");
         QCOMPARE(kit.query(numbers), before); // No, the default, keeps it
-        QCOMPARE(kit.script->texts(),
+        QCOMPARE(kit.script->texts().mid(1),
                  QStringList{u"将删除收据“%1”，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"_s.arg(
                      highlighted)});
-        QCOMPARE(kit.script->messages[0].kind, Dialogs::MessageKind::ConfirmDanger);
+        QCOMPARE(kit.script->messages[1].kind, Dialogs::MessageKind::ConfirmDanger);
         kit.trigger("mniDeleteSelectReceipt");
         QStringList after = before;
         after.removeOne(highlighted);
@@ -997,9 +1005,9 @@ private slots:
         kit.addReceipt(u"0011"_s, u"2016-08-03 10:00:00"_s);
         kit.open();
         StringGrid* grid = kit.history();
-        QCOMPARE(grid->rowTexts(0),
-                 (QStringList{u"序号"_s, u"收据编号"_s, u"开单日期"_s, u"入住房号"_s, u"入住日期"_s,
-                              u"退房日期"_s, u"金额"_s, u"押金"_s, u"收款人"_s, u"收据备注"_s}));
+        QCOMPARE(grid->rowTexts(0), (QStringList{u"序号"_s, u"收据编号"_s, u"开单日期"_s, u"入住房号"_s,
+                                                 u"入住日期"_s, u"退房日期"_s, u"金额"_s, u"押金"_s,
+                                                 u"收款人"_s, u"收据备注"_s, u"付款方式"_s, u"作废"_s}));
         QCOMPARE(grid->rowTexts(1).mid(0, 2), (QStringList{u"1"_s, u"0011"_s})); // newest number first
         QCOMPARE(grid->Cells(1, 3), u"0009"_s);
         QCOMPARE(grid->Cells(4, 2), u"2016-08-28"_s); // a midnight check-in shows the date alone

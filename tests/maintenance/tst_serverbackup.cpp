@@ -145,20 +145,25 @@ private slots:
         QCOMPARE(receipts(), (QStringList{u"A1"_s, u"A2"_s}));
     }
 
-    // An archive made before receipts kept their charge and days restores, its receipts without them.
+    // An archive made before receipts kept their charge and days, payment method and void reason
+    // restores, its receipts without them.
     void archiveFromBeforeChargeAndDaysRestores() {
-        server->database.execRaw(u"alter table tb_ReceiptMain drop column Charge, drop column Days"_s);
+        server->database.execRaw(u"alter table tb_ReceiptMain drop column Charge, drop column Days, "
+                                 "drop column Payment, drop column VoidReason"_s);
         QVERIFY2(DatabaseBackup::RunBackup(backupFolder, first), qPrintable(DatabaseBackup::LastFailure()));
         server->database.execRaw(
             u"alter table tb_ReceiptMain add column Charge text collate nocase, add "
-            "column Days text collate nocase; delete from tb_ReceiptMain;"
-            "insert into tb_ReceiptMain(ReceiptNO, Total, Charge, Days) values ('B1', 376, "
-            "'188', '2')"_s);
+            "column Days text collate nocase, add column Payment text collate nocase, add column VoidReason "
+            "text collate nocase; delete from tb_ReceiptMain;"
+            "insert into tb_ReceiptMain(ReceiptNO, Total, Charge, Days, Payment, VoidReason) values ('B1', "
+            "376, '188', '2', '微信', '写错')"_s);
         QCOMPARE(int(DatabaseBackup::RunRestore(DatabaseBackup::BackupFileName(backupFolder, first), second)),
                  int(RestoreResult::Restored));
-        QCOMPARE(server->database.queryRaw(u"select ReceiptNO || '|' || coalesce(Charge, '∅') || '|' || "
-                                           "coalesce(Days, '∅') from tb_ReceiptMain order by ReceiptNO"_s),
-                 (QStringList{u"A1|∅|∅"_s, u"A2|∅|∅"_s}));
+        QCOMPARE(
+            server->database.queryRaw(u"select ReceiptNO || '|' || coalesce(Charge, '∅') || '|' || "
+                                      "coalesce(Days, '∅') || '|' || coalesce(Payment, '∅') || '|' || "
+                                      "coalesce(VoidReason, '∅') from tb_ReceiptMain order by ReceiptNO"_s),
+            (QStringList{u"A1|∅|∅|∅|∅"_s, u"A2|∅|∅|∅|∅"_s}));
     }
 
     // Archives made from a database that carried something of its own: nothing of it is run on the

@@ -148,10 +148,11 @@ private slots:
         DialogScript& script = DialogScript::Install();
         const QString folder = fixture.homeFolder() + u"/before-upgrade"_s;
         DatabaseBackup::ChooseBackupFolder(folder);
-        fixture.execRaw(
-            TestFixture::ForEngine(u"DROP TABLE tb_AuditLog; ALTER TABLE tb_ReceiptMain DROP COLUMN Charge; "
-                                   "ALTER TABLE tb_ReceiptMain DROP COLUMN Days; PRAGMA user_version = 1"_s,
-                                   u"drop table tb_AuditLog; update tb_SchemaVersion set Version = 1"_s));
+        fixture.execRaw(TestFixture::ForEngine(
+            u"DROP TABLE tb_AuditLog; ALTER TABLE tb_ReceiptMain DROP COLUMN Charge; "
+            "ALTER TABLE tb_ReceiptMain DROP COLUMN Days; ALTER TABLE tb_ReceiptMain DROP COLUMN Payment; "
+            "ALTER TABLE tb_ReceiptMain DROP COLUMN VoidReason; PRAGMA user_version = 1"_s,
+            u"drop table tb_AuditLog; update tb_SchemaVersion set Version = 1"_s));
         QVERIFY(StartUp::UpgradeDatabase());
         QVERIFY2(script.messages.isEmpty(), qPrintable(script.texts().join(u'\n')));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);

@@ -636,9 +636,9 @@ private slots:
                             ADOHelper::kAccess);
         const QVector<QStringList> list = ReceiptLists::HistoryRows(rows);
         QCOMPARE(list.size(), 2);
-        QCOMPARE(list[1],
-                 (QStringList{u"2"_s, u"N1"_s, u"2016-08-28 10:00:00"_s, u"101"_s, u"2016-08-28"_s,
-                              u"2016-08-29 12:00:00"_s, u"360.00"_s, u"200.5"_s, u"张三"_s, u"备注"_s}));
+        QCOMPARE(list[1], (QStringList{u"2"_s, u"N1"_s, u"2016-08-28 10:00:00"_s, u"101"_s, u"2016-08-28"_s,
+                                       u"2016-08-29 12:00:00"_s, u"360.00"_s, u"200.5"_s, u"张三"_s,
+                                       u"备注"_s, u""_s, u""_s}));
         QCOMPARE(list[0][0], u"1"_s);
         QCOMPARE(list[0][6], u"0.13"_s);
     }
@@ -680,10 +680,10 @@ private slots:
         QCOMPARE(list.rowCount(), int(inserts.size()));
         for (int r = 0; r < list.rowCount(); ++r) {
             QStringList cells;
-            for (int c = 0; c < 10; ++c)
+            for (int c = 0; c < 12; ++c)
                 cells << list.text(c, r);
             QCOMPARE(cells, expected[r]);
-            QCOMPARE(list.text(10, r), QString());
+            QCOMPARE(list.text(12, r), QString());
         }
         QCOMPARE(list.text(0, list.rowCount()), QString());
     }
