@@ -234,11 +234,13 @@ std::optional<GuestStay> LatestStay(const QString& idCard) {
 QString OverlappingStayStatement(const QString& roomNo, const QDateTime& checkIn, const QDateTime& checkOut,
                                  const QString& excludedNO) {
     auto stamp = [](const QDateTime& t) { return Quoted(t.toString(SystemFormats::kDateTime)); };
-    // One condition a line, so that a receipt's state (settled, voided) can join them.
+    // One condition a line, so that a receipt's further states (settled) can join them. A voided
+    // receipt holds no room.
     QStringList conditions{
         QStringLiteral("RoomNo = ") + Quoted(TextConversion::OneLine(roomNo)),
         QStringLiteral("CheckIn < ") + stamp(checkOut),
         QStringLiteral("CheckOut > ") + stamp(checkIn),
+        QStringLiteral("VoidReason is null"),
     };
     if (!excludedNO.isEmpty())
         conditions << QStringLiteral("ReceiptNO <> ") + Quoted(excludedNO);

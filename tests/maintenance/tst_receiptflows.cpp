@@ -569,21 +569,27 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("yes");
         QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("voided"); // the other stay's receipt
         const QString add = u"btnOnlyAdd"_s, print = u"btnAddPrint"_s;
-        QTest::newRow("overlapping, no")
-            << u"101"_s << u"2016-08-30 14:00:00"_s << u"2016-09-02 12:00:00"_s << add << false << true;
-        QTest::newRow("overlapping, yes")
-            << u"101"_s << u"2016-08-30 14:00:00"_s << u"2016-09-02 12:00:00"_s << add << true << true;
+        QTest::newRow("overlapping, no") << u"101"_s << u"2016-08-30 14:00:00"_s << u"2016-09-02 12:00:00"_s
+                                         << add << false << true << false;
+        QTest::newRow("overlapping, yes") << u"101"_s << u"2016-08-30 14:00:00"_s << u"2016-09-02 12:00:00"_s
+                                          << add << true << true << false;
         QTest::newRow("within, add and print, no")
-            << u"101"_s << u"2016-08-29 10:00:00"_s << u"2016-08-29 18:00:00"_s << print << false << true;
+            << u"101"_s << u"2016-08-29 10:00:00"_s << u"2016-08-29 18:00:00"_s << print << false << true
+            << false;
         QTest::newRow("around, add and print, yes")
-            << u"101"_s << u"2016-08-20 12:00:00"_s << u"2016-09-20 12:00:00"_s << print << true << true;
-        QTest::newRow("ends at check-in")
-            << u"101"_s << u"2016-08-25 12:00:00"_s << u"2016-08-28 14:00:00"_s << add << false << false;
-        QTest::newRow("begins at check-out")
-            << u"101"_s << u"2016-08-31 12:00:00"_s << u"2016-09-01 12:00:00"_s << add << false << false;
-        QTest::newRow("another room")
-            << u"102"_s << u"2016-08-29 10:00:00"_s << u"2016-08-30 12:00:00"_s << add << false << false;
+            << u"101"_s << u"2016-08-20 12:00:00"_s << u"2016-09-20 12:00:00"_s << print << true << true
+            << false;
+        QTest::newRow("ends at check-in") << u"101"_s << u"2016-08-25 12:00:00"_s << u"2016-08-28 14:00:00"_s
+                                          << add << false << false << false;
+        QTest::newRow("begins at check-out") << u"101"_s << u"2016-08-31 12:00:00"_s
+                                             << u"2016-09-01 12:00:00"_s << add << false << false << false;
+        QTest::newRow("another room") << u"102"_s << u"2016-08-29 10:00:00"_s << u"2016-08-30 12:00:00"_s
+                                      << add << false << false << false;
+        QTest::newRow("overlapping a voided receipt")
+            << u"101"_s << u"2016-08-30 14:00:00"_s << u"2016-09-02 12:00:00"_s << add << false << false
+            << true;
     }
     void overlappingStayIsAsked() {
         QFETCH(QString, room);
@@ -592,7 +598,11 @@ private slots:
         QFETCH(QString, button);
         QFETCH(bool, yes);
         QFETCH(bool, asked);
+        QFETCH(bool, voided);
         addStay(u"2701050007"_s, room, checkIn, checkOut);
+        if (voided)
+            kit.fixture->execRaw(
+                u"update tb_ReceiptMain set VoidReason = '写错房间' where ReceiptNO = '2701050007'"_s);
         kit.open();
         fillEditor();
         kit.script->confirmAnswers.enqueue(yes);
