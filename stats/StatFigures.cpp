@@ -170,13 +170,9 @@ ChartPoint periodPoint(const QDate& start, Period period, Money amount, const QD
 
 } // namespace
 
-PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table, const QDate& from, const QDate& to) {
-    std::map<qint64, Money> days; // by Julian day
-    for (int i = 0; i < table.count(); ++i) {
-        const QDate day = table.receiptDay(i);
-        if (day.isValid())
-            days[day.toJulianDay()] += table.total(i);
-    }
+namespace {
+
+PeriodTotals periodTotals(const std::map<qint64, Money>& days, const QDate& from, const QDate& to) {
     PeriodTotals totals;
     if (days.empty())
         return totals;
@@ -192,8 +188,50 @@ PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table, const QDate& f
     return totals;
 }
 
+// Sums per stored spelling in the order met, made sums per room with letter case ignored.
+QVector<ChartPoint> roomPoints(const QVector<std::pair<QString, Money>>& spellings) {
+    QVector<ChartPoint> points;
+    QVector<Money> sums;
+    QHash<QString, int> index;
+    for (const auto& [room, sum] : spellings) {
+        auto it = index.find(room.toCaseFolded());
+        if (it == index.end()) {
+            it = index.insert(room.toCaseFolded(), int(points.size()));
+            points.append({room, 0, {}});
+            sums.append(Money());
+        }
+        sums[*it] += sum;
+    }
+    for (int p = 0; p < points.size(); ++p)
+        points[p].value = amountValue(sums[p]);
+    std::stable_sort(points.begin(), points.end(),
+                     [](const ChartPoint& a, const ChartPoint& b) { return a.value > b.value; });
+    return points;
+}
+
+} // namespace
+
+PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table, const QDate& from, const QDate& to) {
+    std::map<qint64, Money> days; // by Julian day
+    for (int i = 0; i < table.count(); ++i) {
+        const QDate day = table.receiptDay(i);
+        if (day.isValid())
+            days[day.toJulianDay()] += table.total(i);
+    }
+    return periodTotals(days, from, to);
+}
+
+PeriodTotals ReceiptTotalsByPeriod(const QVector<GroupSums>& days, const QDate& from, const QDate& to) {
+    std::map<qint64, Money> byDay;
+    for (const GroupSums& sums : days) {
+        const QDate day = QDate::fromString(sums.key, QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid())
+            byDay[day.toJulianDay()] += sums.total;
+    }
+    return periodTotals(byDay, from, to);
+}
+
 QVector<ChartPoint> ReceiptTotalsByRoom(const ReceiptStatTable& table) {
-    // Sums per stored spelling first, in the order met, then per room with letter case ignored.
     QHash<int, Money> byKey;
     QVector<int> keys;
     for (int i = 0; i < table.count(); ++i) {
@@ -204,24 +242,17 @@ QVector<ChartPoint> ReceiptTotalsByRoom(const ReceiptStatTable& table) {
         }
         *it += table.total(i);
     }
-    QVector<ChartPoint> points;
-    QVector<Money> sums;
-    QHash<QString, int> index;
-    for (int key : keys) {
-        const QString room = table.text(key);
-        auto it = index.find(room.toCaseFolded());
-        if (it == index.end()) {
-            it = index.insert(room.toCaseFolded(), int(points.size()));
-            points.append({room, 0, {}});
-            sums.append(Money());
-        }
-        sums[*it] += byKey.value(key);
-    }
-    for (int p = 0; p < points.size(); ++p)
-        points[p].value = amountValue(sums[p]);
-    std::stable_sort(points.begin(), points.end(),
-                     [](const ChartPoint& a, const ChartPoint& b) { return a.value > b.value; });
-    return points;
+    QVector<std::pair<QString, Money>> spellings;
+    for (int key : keys)
+        spellings.append({table.text(key), byKey.value(key)});
+    return roomPoints(spellings);
+}
+
+QVector<ChartPoint> ReceiptTotalsByRoom(const QVector<GroupSums>& rooms) {
+    QVector<std::pair<QString, Money>> spellings;
+    for (const GroupSums& room : rooms)
+        spellings.append({room.key, room.total});
+    return roomPoints(spellings);
 }
 
 QVector<ChartPoint> SaleTotalsByRoom(const SaleStatTable& table) {

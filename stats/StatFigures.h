@@ -63,9 +63,14 @@ inline constexpr int kMaxDays = 62;
 inline constexpr int kMaxWeeks = 26;
 PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table, const QDate& from = QDate(),
                                    const QDate& to = QDate());
+// The same from the database's sums per day (GroupedSums by StatGroup::Day).
+PeriodTotals ReceiptTotalsByPeriod(const QVector<GroupSums>& days, const QDate& from = QDate(),
+                                   const QDate& to = QDate());
 Period PeriodFor(const QDate& first, const QDate& last);
 // Sum of the totals per room, letter case ignored, highest first.
 QVector<ChartPoint> ReceiptTotalsByRoom(const ReceiptStatTable& table);
+// The same from the database's sums per spelling (GroupedSums by StatGroup::Room).
+QVector<ChartPoint> ReceiptTotalsByRoom(const QVector<GroupSums>& rooms);
 // The total per room of the sales list, in its order.
 QVector<ChartPoint> SaleTotalsByRoom(const SaleStatTable& table);
 

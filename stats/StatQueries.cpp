@@ -114,7 +114,121 @@ QDateTime dateTimeOf(qint64 seconds) {
     return seconds == kNoDateTime ? QDateTime() : QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
+// What the database rounds and adds itself, per engine. A total is plain when it is a finite number
+// whose hundredfold is no exact half: then the engine's rounding of the hundredfold gives the cents of
+// the exact value (a half in the product may stand for a value just below or above it). A deposit is
+// plain when it is blank or up to 12 digits with up to 2 decimals, optionally negative.
+struct AmountSql {
+    QString totalPlain, totalCents, depositPlain, depositCents;
+};
+
+AmountSql amountSql(bool server) {
+    const QString product = QStringLiteral("Total * 100");
+    const QString totalFinite =
+        QStringLiteral("abs(Total) < 1e13 and abs(%1 - round(%1)) <> 0.5").arg(product);
+    if (server) {
+        const QString trimmed = QStringLiteral("btrim(Deposit, E' \\t')");
+        return {QStringLiteral("(Total is null or (%1))").arg(totalFinite),
+                QStringLiteral("coalesce(round(%1), 0)").arg(product),
+                QStringLiteral("(coalesce(%1, '') = '' or Deposit collate \"C\" ~ "
+                               "'^[ \\t]*-?[0-9]{1,12}(\\.[0-9]{1,2})?[ \\t]*$')")
+                    .arg(trimmed),
+                QStringLiteral("coalesce(round(cast(nullif(%1, '') as double precision) * 100), 0)")
+                    .arg(trimmed)};
+    }
+    const QString trimmed = QStringLiteral("trim(Deposit, ' ' || char(9))");
+    const QString digits =
+        QStringLiteral("(case when substr(%1, 1, 1) = '-' then substr(%1, 2) else %1 end)").arg(trimmed);
+    const QString dot = QStringLiteral("instr(%1, '.')").arg(digits);
+    const QString depositNumber =
+        QStringLiteral("(typeof(Deposit) = 'text' and %1 glob '[0-9]*' and %1 not glob '*[^0-9.]*' and "
+                       "((%2 = 0 and length(%1) <= 12) or (%2 between 2 and 13 and length(%1) - %2 between 1 "
+                       "and 2 and substr(%1, %2 + 1) not glob '*.*')))")
+            .arg(digits, dot);
+    return {
+        QStringLiteral("(Total is null or (typeof(Total) in ('integer', 'real') and %1))").arg(totalFinite),
+        QStringLiteral("coalesce(round(%1), 0)").arg(product),
+        QStringLiteral("(Deposit is null or %1 = '' or %2)").arg(trimmed, depositNumber),
+        QStringLiteral("(case when Deposit is null or %1 = '' then 0 else round(cast(%1 as real) * 100) end)")
+            .arg(trimmed)};
+}
+
+// The grouping key: the stored text byte for byte, whatever the column's collation.
+QString groupKey(StatGroup group, bool server) {
+    const QString exact = server ? QStringLiteral(" collate \"C\"") : QStringLiteral(" collate binary");
+    switch (group) {
+    case StatGroup::All:
+        return QString();
+    case StatGroup::Day:
+        return server ? QStringLiteral("to_char(ReceiptDate, 'YYYY-MM-DD')")
+                      : QStringLiteral("substr(ReceiptDate, 1, 10)");
+    case StatGroup::Room:
+        return QStringLiteral("RoomNo") + exact;
+    case StatGroup::Payee:
+        return QStringLiteral("Payee") + exact;
+    }
+    return QString();
+}
+
+qint64 integerAt(const ResultSet& rows, int row, int col) {
+    const QByteArrayView text = rows.utf8At(row, col);
+    qint64 value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
 } // namespace
+
+QVector<GroupSums> GroupedSums(const StatConditions& conditions, StatGroup group) {
+    const bool server = ADOHelper::UsesServer();
+    const AmountSql amount = amountSql(server);
+    const QString key = groupKey(group, server);
+    const QString keyColumn = key.isEmpty() ? QStringLiteral("''") : key;
+    QStringList sums = statementLines(
+        QStringLiteral(" select %1, min(ID), count(*), cast(sum(case when %2 then %3 else 0 end) as bigint), "
+                       "cast(sum(case when %4 then %5 else 0 end) as bigint) ")
+            .arg(keyColumn, amount.totalPlain, amount.totalCents, amount.depositPlain, amount.depositCents),
+        conditions);
+    if (!key.isEmpty())
+        sums << QStringLiteral(" group by ") + key;
+    ResultSet groups;
+    ADOHelper::GetQuery(groups, JoinLines(sums), ADOHelper::kAccess);
+    QVector<GroupSums> result;
+    if (!groups.isOpen())
+        return result;
+    QHash<QString, int> byKey;
+    for (int a = 0; a < groups.recordCount(); ++a) {
+        if (integerAt(groups, a, 2) == 0)
+            continue; // an aggregate without groups still gives its one row
+        result.append({groups.valueAt(a, 0), integerAt(groups, a, 1), int(integerAt(groups, a, 2)),
+                       Money::fromCents(integerAt(groups, a, 3)), Money::fromCents(integerAt(groups, a, 4))});
+        byKey.insert(result.last().key, int(result.size()) - 1);
+    }
+    // The amounts the typed rule settles, few by nature.
+    QStringList odd = statementLines(
+        QStringLiteral(
+            " select %1, Total, Deposit, case when %2 then 1 else 0 end, case when %3 then 1 else 0 end ")
+            .arg(keyColumn, amount.totalPlain, amount.depositPlain),
+        conditions);
+    odd << (odd.size() > 2 ? QStringLiteral(" and ") : QStringLiteral(" where ")) +
+               QStringLiteral("not (%1 and %2)").arg(amount.totalPlain, amount.depositPlain);
+    ResultSet rows;
+    ADOHelper::GetQuery(rows, JoinLines(odd), ADOHelper::kAccess);
+    if (!rows.isOpen())
+        return {};
+    for (int a = 0; a < rows.recordCount(); ++a) {
+        const int at = byKey.value(rows.valueAt(a, 0), -1);
+        if (at < 0)
+            continue; // changed between the two statements
+        if (integerAt(rows, a, 3) == 0)
+            result[at].total += AmountOf(rows.utf8At(a, 1));
+        if (integerAt(rows, a, 4) == 0)
+            result[at].deposit += AmountOf(rows.utf8At(a, 2));
+    }
+    std::sort(result.begin(), result.end(),
+              [](const GroupSums& x, const GroupSums& y) { return x.firstId < y.firstId; });
+    return result;
+}
 
 Money AmountOf(QByteArrayView stored) {
     const char* begin = stored.data();
@@ -203,25 +317,35 @@ Money SaleStatRow::average() const {
     return receipts > 0 ? Money::fromCents(dividedRounded(total.cents(), receipts)) : Money();
 }
 
+int SaleTally::roomIndex(const QString& roomNo) {
+    const QString folded = roomNo.toCaseFolded();
+    int index = m_byFolded.value(folded, -1);
+    if (index < 0) {
+        index = int(m_rooms.size());
+        m_rooms.append(SaleStatRow());
+        m_rooms.last().roomNo = roomNo;
+        m_byFolded.insert(folded, index);
+    }
+    return index;
+}
+
 void SaleTally::add(QByteArrayView roomNo, QByteArrayView total, QByteArrayView deposit) {
     std::string key(roomNo.data(), size_t(roomNo.size()));
     auto it = m_byBytes.find(key);
-    if (it == m_byBytes.end()) {
-        const QString name = QString::fromUtf8(roomNo);
-        const QString folded = name.toCaseFolded();
-        int index = m_byFolded.value(folded, -1);
-        if (index < 0) {
-            index = int(m_rooms.size());
-            m_rooms.append(SaleStatRow());
-            m_rooms.last().roomNo = name;
-            m_byFolded.insert(folded, index);
-        }
-        it = m_byBytes.emplace(std::move(key), index).first;
-    }
-    SaleStatRow& room = m_rooms[it->second];
-    room.total += AmountOf(total);
-    room.deposit += AmountOf(deposit);
-    ++room.receipts;
+    if (it == m_byBytes.end())
+        it = m_byBytes.emplace(std::move(key), roomIndex(QString::fromUtf8(roomNo))).first;
+    addSums(it->second, AmountOf(total), AmountOf(deposit), 1);
+}
+
+void SaleTally::addSums(const QString& roomNo, Money total, Money deposit, int receipts) {
+    addSums(roomIndex(roomNo), total, deposit, receipts);
+}
+
+void SaleTally::addSums(int index, Money total, Money deposit, int receipts) {
+    SaleStatRow& room = m_rooms[index];
+    room.total += total;
+    room.deposit += deposit;
+    room.receipts += receipts;
 }
 
 SaleStatTable SaleTally::table() const {
@@ -268,14 +392,9 @@ ReceiptStatTable ReceiptStatistics(const StatConditions& conditions) {
 }
 
 SaleStatTable SaleStatistics(const StatConditions& conditions) {
-    ResultSet receipts;
-    ADOHelper::GetQuery(receipts, SaleStatStatement(conditions), ADOHelper::kAccess);
     SaleTally tally;
-    if (receipts.isOpen()) {
-        const int count = receipts.recordCount();
-        for (int a = 0; a < count; ++a)
-            tally.add(receipts.utf8At(a, 0), receipts.utf8At(a, 1), receipts.utf8At(a, 2));
-    }
+    for (const GroupSums& room : GroupedSums(conditions, StatGroup::Room))
+        tally.addSums(room.key, room.total, room.deposit, room.receipts);
     return tally.table();
 }
 
