@@ -9,8 +9,6 @@ namespace StatQueries {
 
 namespace {
 
-constexpr int kReceiptColumns = 9;
-
 void putDigits(char16_t*& at, int value, int width) {
     for (int i = width - 1; i >= 0; --i, value /= 10)
         at[i] = char16_t(u'0' + value % 10);
@@ -58,39 +56,46 @@ QString DateTimeText(const QDateTime& stored) {
 
 QString ReceiptStatGridRows::text(int col, int row) const {
     const int count = m_table->count();
-    if (col < 0 || col >= kReceiptColumns || row < 0 || row > count)
-        return QString();
-    if (row == count) {
-        switch (col) {
-        case 0:
-            return kTotalCaption;
-        case kReceiptCountColumn:
-            return QString::number(count);
-        case 6:
-            return m_table->sum().text();
-        default:
-            return QString();
-        }
-    }
+    if (row == count)
+        return ReceiptTotalText(col, count, m_table->sum());
+    return row >= 0 && row < count ? ReceiptCellText(*m_table, row, col, row + 1) : QString();
+}
+
+QString ReceiptTotalText(int col, int count, Money sum) {
     switch (col) {
     case 0:
-        return QString::number(row + 1);
-    case 1:
-        return m_table->receiptNO(row);
-    case 2:
-        return DateTimeText(m_table->receiptDate(row));
-    case 3:
-        return m_table->roomNo(row);
-    case 4:
-        return DateTimeText(m_table->checkIn(row));
-    case 5:
-        return DateTimeText(m_table->checkOut(row));
+        return kTotalCaption;
+    case kReceiptCountColumn:
+        return QString::number(count);
     case 6:
-        return m_table->total(row).text();
-    case 7:
-        return m_table->payee(row);
+        return sum.text();
     default:
-        return m_table->remark(row);
+        return QString();
+    }
+}
+
+QString ReceiptCellText(const ReceiptStatTable& table, int i, int col, int line) {
+    switch (col) {
+    case 0:
+        return QString::number(line);
+    case 1:
+        return table.receiptNO(i);
+    case 2:
+        return DateTimeText(table.receiptDate(i));
+    case 3:
+        return table.roomNo(i);
+    case 4:
+        return DateTimeText(table.checkIn(i));
+    case 5:
+        return DateTimeText(table.checkOut(i));
+    case 6:
+        return table.total(i).text();
+    case 7:
+        return table.payee(i);
+    case 8:
+        return table.remark(i);
+    default:
+        return QString();
     }
 }
 

@@ -33,6 +33,11 @@ private:
     std::shared_ptr<const ReceiptStatTable> m_table;
 };
 
+// One cell of receipt i of a table in the receipt list, numbered line in column 0; "" beyond the columns.
+QString ReceiptCellText(const ReceiptStatTable& table, int i, int col, int line);
+// One cell of the receipt list's total row.
+QString ReceiptTotalText(int col, int count, Money sum);
+
 // The sales list as the grid shows it: per room the running number, room, total, deposit, receipts and
 // average, then the total row.
 QVector<QStringList> SaleStatTexts(const SaleStatTable& table);

@@ -364,20 +364,30 @@ SaleStatTable SaleTally::table() const {
 }
 
 QString ReceiptStatStatement(const StatConditions& conditions) {
+    return ReceiptStatPageStatement(conditions, QStringLiteral("ReceiptDate desc, ID desc"), -1, 0);
+}
+
+QString ReceiptStatPageStatement(const StatConditions& conditions, const QString& order, int limit,
+                                 int offset) {
     QStringList lines = statementLines(
         QStringLiteral(" select ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, Payee, Remark "),
         conditions);
-    lines << QStringLiteral(" order by ReceiptDate desc, ID desc ");
+    lines << QStringLiteral(" order by ") + order + QLatin1Char(' ');
+    if (limit >= 0)
+        lines << QStringLiteral(" limit %1 offset %2 ").arg(limit).arg(offset);
     return JoinLines(lines);
 }
 
-QString SaleStatStatement(const StatConditions& conditions) {
-    return JoinLines(statementLines(QStringLiteral(" select RoomNo, Total, Deposit "), conditions));
+static QString ReceiptStatCountStatement(const StatConditions& conditions, const QString& receiptNO) {
+    QStringList lines = statementLines(QStringLiteral(" select count(*) "), conditions);
+    lines << (lines.size() > 2 ? QStringLiteral(" and ") : QStringLiteral(" where ")) +
+                 QStringLiteral("ReceiptNO = ") + Quoted(receiptNO);
+    return JoinLines(lines);
 }
 
-ReceiptStatTable ReceiptStatistics(const StatConditions& conditions) {
+ReceiptStatTable ReceiptStatRows(const QString& statement) {
     ResultSet receipts;
-    ADOHelper::GetQuery(receipts, ReceiptStatStatement(conditions), ADOHelper::kAccess);
+    ADOHelper::GetQuery(receipts, statement, ADOHelper::kAccess);
     ReceiptStatTable table;
     if (!receipts.isOpen())
         return table;
@@ -389,6 +399,20 @@ ReceiptStatTable ReceiptStatistics(const StatConditions& conditions) {
                       receipts.utf8At(a, 3), receipts.utf8At(a, 4), receipts.utf8At(a, 5),
                       receipts.utf8At(a, 6), receipts.utf8At(a, 7)});
     return table;
+}
+
+bool ReceiptStatHolds(const StatConditions& conditions, const QString& receiptNO) {
+    ResultSet rows;
+    ADOHelper::GetQuery(rows, ReceiptStatCountStatement(conditions, receiptNO), ADOHelper::kAccess);
+    return rows.isOpen() && rows.recordCount() > 0 && rows.valueAt(0, 0).toInt() > 0;
+}
+
+QString SaleStatStatement(const StatConditions& conditions) {
+    return JoinLines(statementLines(QStringLiteral(" select RoomNo, Total, Deposit "), conditions));
+}
+
+ReceiptStatTable ReceiptStatistics(const StatConditions& conditions) {
+    return ReceiptStatRows(ReceiptStatStatement(conditions));
 }
 
 SaleStatTable SaleStatistics(const StatConditions& conditions) {

@@ -148,6 +148,14 @@ QVector<GroupSums> GroupedSums(const StatConditions& conditions, StatGroup group
 
 QString ReceiptStatStatement(const StatConditions& conditions);
 QString SaleStatStatement(const StatConditions& conditions);
+// The receipts of the receipt statistics in an order ("ReceiptDate desc, ID desc"), limit rows from
+// offset on; every row for a limit below 0.
+QString ReceiptStatPageStatement(const StatConditions& conditions, const QString& order, int limit,
+                                 int offset);
+// The rows of a statement in the columns of ReceiptStatStatement; none when it fails.
+ReceiptStatTable ReceiptStatRows(const QString& statement);
+// Whether the receipt statistics still hold the receipt.
+bool ReceiptStatHolds(const StatConditions& conditions, const QString& receiptNO);
 
 // Run the statement through the database layer; a failed query gives no rows (the layer has shown
 // its message).

@@ -4,6 +4,7 @@
 #include "tests/support/DataTestCase.h"
 
 #include "data/ADOHelper.h"
+#include "stats/ReceiptStatModel.h"
 #include "stats/StatFigures.h"
 
 #include <QRandomGenerator>
@@ -210,6 +211,47 @@ private slots:
         QCOMPARE(
             byRoom(StatQueries::ReceiptTotalsByRoom(StatQueries::GroupedSums(conditions, StatGroup::Room))),
             byRoom(StatQueries::ReceiptTotalsByRoom(table)));
+    }
+
+    // The pages read from the database show what the whole list read at once shows, across pages
+    // more than the model keeps.
+    void pagesShowTheWholeList_data() { groupedSumsAreTheTypedSums_data(); }
+    void pagesShowTheWholeList() {
+        QFETCH(StatConditions, conditions);
+        const StatQueries::ReceiptStatGridRows whole(std::make_shared<const StatQueries::ReceiptStatTable>(
+            StatQueries::ReceiptStatistics(conditions)));
+        const auto model = ReceiptStatModel::Open(conditions);
+        QCOMPARE(model->rowCount(), whole.rowCount());
+        for (int row = 0; row < whole.rowCount(); ++row)
+            for (int col = 0; col < 10; ++col)
+                QCOMPARE(model->text(col, row), whole.text(col, row));
+        QVERIFY(model->pagesRead() <=
+                (whole.rowCount() + ReceiptStatModel::kPageRows - 1) / ReceiptStatModel::kPageRows);
+    }
+
+    // Ordered by the receipt date in the database: the same receipts, dates rising, total row last.
+    void sortedByDateInTheDatabase() {
+        const StatConditions none;
+        const auto model = ReceiptStatModel::Open(none);
+        const auto sorted = model->sorted(2, Qt::AscendingOrder);
+        QVERIFY(sorted);
+        QCOMPARE(sorted->rowCount(), model->rowCount());
+        const int last = model->rowCount() - 1;
+        QStringList numbers, sortedNumbers, dates;
+        for (int row = 0; row < last; ++row) {
+            numbers << model->text(1, row);
+            sortedNumbers << sorted->text(1, row);
+            if (!sorted->text(2, row).isEmpty())
+                dates << sorted->text(2, row);
+            QCOMPARE(sorted->text(0, row), QString::number(row + 1));
+        }
+        QVERIFY(std::is_sorted(dates.begin(), dates.end()));
+        numbers.sort();
+        sortedNumbers.sort();
+        QCOMPARE(sortedNumbers, numbers);
+        for (int col = 0; col < 9; ++col)
+            QCOMPARE(sorted->text(col, last), model->text(col, last));
+        QCOMPARE(sorted->text(0, last), StatQueries::kTotalCaption);
     }
 
     // The sales statistics summed in the database against the tally of every stored row, met in the
