@@ -117,7 +117,7 @@ QDateTime dateTimeOf(qint64 seconds) {
 // What the database rounds and adds itself, per engine. A total is plain when it is a finite number
 // whose hundredfold is no exact half: then the engine's rounding of the hundredfold gives the cents of
 // the exact value (a half in the product may stand for a value just below or above it). A deposit is
-// plain when it is blank or up to 12 digits with up to 2 decimals, optionally negative.
+// plain when it has no digit (it reads as 0) or is a number of cents, as plain as it prints.
 struct AmountSql {
     QString totalPlain, totalCents, depositPlain, depositCents;
 };
@@ -136,21 +136,19 @@ AmountSql amountSql(bool server) {
                 QStringLiteral("coalesce(round(cast(nullif(%1, '') as double precision) * 100), 0)")
                     .arg(trimmed)};
     }
-    const QString trimmed = QStringLiteral("trim(Deposit, ' ' || char(9))");
-    const QString digits =
-        QStringLiteral("(case when substr(%1, 1, 1) = '-' then substr(%1, 2) else %1 end)").arg(trimmed);
-    const QString dot = QStringLiteral("instr(%1, '.')").arg(digits);
-    const QString depositNumber =
-        QStringLiteral("(typeof(Deposit) = 'text' and %1 glob '[0-9]*' and %1 not glob '*[^0-9.]*' and "
-                       "((%2 = 0 and length(%1) <= 12) or (%2 between 2 and 13 and length(%1) - %2 between 1 "
-                       "and 2 and substr(%1, %2 + 1) not glob '*.*')))")
-            .arg(digits, dot);
+    // Cheap tests first, each once: no digit (a word, blanks) reads as 0; a whole number or one of one or
+    // two decimals as it would print. Anything else (blanks around, "1e2", "+5") is settled here.
+    const QString value = QStringLiteral("cast(Deposit as real)");
+    const QString depositPlain =
+        QStringLiteral(
+            "(Deposit is null or Deposit not glob '*[0-9]*' or (length(Deposit) <= 13 and (Deposit = "
+            "cast(cast(Deposit as integer) as text) or Deposit = printf('%.2f', %1) or Deposit = "
+            "printf('%.1f', %1))))")
+            .arg(value);
     return {
         QStringLiteral("(Total is null or (typeof(Total) in ('integer', 'real') and %1))").arg(totalFinite),
-        QStringLiteral("coalesce(round(%1), 0)").arg(product),
-        QStringLiteral("(Deposit is null or %1 = '' or %2)").arg(trimmed, depositNumber),
-        QStringLiteral("(case when Deposit is null or %1 = '' then 0 else round(cast(%1 as real) * 100) end)")
-            .arg(trimmed)};
+        QStringLiteral("coalesce(round(%1), 0)").arg(product), depositPlain,
+        QStringLiteral("coalesce(round(%1 * 100), 0)").arg(value)};
 }
 
 // The grouping key: the stored text byte for byte, whatever the column's collation.
@@ -170,6 +168,12 @@ QString groupKey(StatGroup group, bool server) {
     return QString();
 }
 
+QVector<GroupSums> sorted(QVector<GroupSums> sums) {
+    std::sort(sums.begin(), sums.end(),
+              [](const GroupSums& x, const GroupSums& y) { return x.firstId < y.firstId; });
+    return sums;
+}
+
 qint64 integerAt(const ResultSet& rows, int row, int col) {
     const QByteArrayView text = rows.utf8At(row, col);
     qint64 value = 0;
@@ -179,31 +183,19 @@ qint64 integerAt(const ResultSet& rows, int row, int col) {
 
 } // namespace
 
-QVector<GroupSums> GroupedSums(const StatConditions& conditions, StatGroup group) {
+QStringList GroupedSumsStatements(const StatConditions& conditions, StatGroup group) {
     const bool server = ADOHelper::UsesServer();
     const AmountSql amount = amountSql(server);
     const QString key = groupKey(group, server);
     const QString keyColumn = key.isEmpty() ? QStringLiteral("''") : key;
     QStringList sums = statementLines(
         QStringLiteral(" select %1, min(ID), count(*), cast(sum(case when %2 then %3 else 0 end) as bigint), "
-                       "cast(sum(case when %4 then %5 else 0 end) as bigint) ")
+                       "cast(sum(case when %4 then %5 else 0 end) as bigint), "
+                       "sum(case when %2 and %4 then 0 else 1 end) ")
             .arg(keyColumn, amount.totalPlain, amount.totalCents, amount.depositPlain, amount.depositCents),
         conditions);
     if (!key.isEmpty())
         sums << QStringLiteral(" group by ") + key;
-    ResultSet groups;
-    ADOHelper::GetQuery(groups, JoinLines(sums), ADOHelper::kAccess);
-    QVector<GroupSums> result;
-    if (!groups.isOpen())
-        return result;
-    QHash<QString, int> byKey;
-    for (int a = 0; a < groups.recordCount(); ++a) {
-        if (integerAt(groups, a, 2) == 0)
-            continue; // an aggregate without groups still gives its one row
-        result.append({groups.valueAt(a, 0), integerAt(groups, a, 1), int(integerAt(groups, a, 2)),
-                       Money::fromCents(integerAt(groups, a, 3)), Money::fromCents(integerAt(groups, a, 4))});
-        byKey.insert(result.last().key, int(result.size()) - 1);
-    }
     // The amounts the typed rule settles, few by nature.
     QStringList odd = statementLines(
         QStringLiteral(
@@ -212,8 +204,30 @@ QVector<GroupSums> GroupedSums(const StatConditions& conditions, StatGroup group
         conditions);
     odd << (odd.size() > 2 ? QStringLiteral(" and ") : QStringLiteral(" where ")) +
                QStringLiteral("not (%1 and %2)").arg(amount.totalPlain, amount.depositPlain);
+    return {JoinLines(sums), JoinLines(odd)};
+}
+
+QVector<GroupSums> GroupedSums(const StatConditions& conditions, StatGroup group) {
+    const QStringList statements = GroupedSumsStatements(conditions, group);
+    ResultSet groups;
+    ADOHelper::GetQuery(groups, statements[0], ADOHelper::kAccess);
+    QVector<GroupSums> result;
+    if (!groups.isOpen())
+        return result;
+    QHash<QString, int> byKey;
+    qint64 settled = 0; // rows whose amounts are settled here
+    for (int a = 0; a < groups.recordCount(); ++a) {
+        if (integerAt(groups, a, 2) == 0)
+            continue; // an aggregate without groups still gives its one row
+        result.append({groups.valueAt(a, 0), integerAt(groups, a, 1), int(integerAt(groups, a, 2)),
+                       Money::fromCents(integerAt(groups, a, 3)), Money::fromCents(integerAt(groups, a, 4))});
+        byKey.insert(result.last().key, int(result.size()) - 1);
+        settled += integerAt(groups, a, 5);
+    }
+    if (settled == 0)
+        return sorted(std::move(result));
     ResultSet rows;
-    ADOHelper::GetQuery(rows, JoinLines(odd), ADOHelper::kAccess);
+    ADOHelper::GetQuery(rows, statements[1], ADOHelper::kAccess);
     if (!rows.isOpen())
         return {};
     for (int a = 0; a < rows.recordCount(); ++a) {
@@ -225,9 +239,7 @@ QVector<GroupSums> GroupedSums(const StatConditions& conditions, StatGroup group
         if (integerAt(rows, a, 4) == 0)
             result[at].deposit += AmountOf(rows.utf8At(a, 2));
     }
-    std::sort(result.begin(), result.end(),
-              [](const GroupSums& x, const GroupSums& y) { return x.firstId < y.firstId; });
-    return result;
+    return sorted(std::move(result));
 }
 
 Money AmountOf(QByteArrayView stored) {

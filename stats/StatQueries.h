@@ -145,6 +145,10 @@ struct GroupSums {
 // Groups by the exact stored text, in the order of their first receipt; All gives one group (none
 // without matching receipts).
 QVector<GroupSums> GroupedSums(const StatConditions& conditions, StatGroup group);
+// Its two statements: the sums with the key, first ID, count, total and deposit cents of the plain
+// amounts and the count of rows whose amounts are not plain; then the rows whose amounts are not plain, with
+// the key, Total, Deposit and the two flags.
+QStringList GroupedSumsStatements(const StatConditions& conditions, StatGroup group);
 
 QString ReceiptStatStatement(const StatConditions& conditions);
 QString SaleStatStatement(const StatConditions& conditions);
