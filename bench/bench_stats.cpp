@@ -171,8 +171,8 @@ struct Rows {
 
 // The grouped sums as GroupedSums makes them, from the same two statements.
 QVector<StatQueries::GroupSums> rawSums(sqlite3* db, const StatQueries::StatConditions& c,
-                                        StatQueries::StatGroup group) {
-    const QStringList statements = StatQueries::GroupedSumsStatements(c, group);
+                                        StatQueries::StatGroup group, bool deposits = true) {
+    const QStringList statements = StatQueries::GroupedSumsStatements(c, group, deposits);
     QVector<StatQueries::GroupSums> sums;
     QHash<QString, int> byKey;
     qint64 settled = 0;
@@ -202,7 +202,7 @@ QVector<StatQueries::GroupSums> rawSums(sqlite3* db, const StatQueries::StatCond
 
 // The receipt window's work: the count and sum, then the first page, its visible rows made texts.
 Rows rawReceipts(sqlite3* db, const StatQueries::StatConditions& c) {
-    const auto all = rawSums(db, c, StatQueries::StatGroup::All);
+    const auto all = rawSums(db, c, StatQueries::StatGroup::All, false);
     RawStatement page(db,
                       StatQueries::ReceiptStatPageStatement(c, QStringLiteral("ReceiptDate desc, ID desc"),
                                                             ReceiptStatModel::kPageRows, 0));

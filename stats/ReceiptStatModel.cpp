@@ -31,7 +31,7 @@ ReceiptStatModel::ReceiptStatModel(StatQueries::StatConditions conditions, QStri
 std::shared_ptr<const ReceiptStatModel>
 ReceiptStatModel::Open(const StatQueries::StatConditions& conditions) {
     const QVector<StatQueries::GroupSums> all =
-        StatQueries::GroupedSums(conditions, StatQueries::StatGroup::All);
+        StatQueries::GroupedSums(conditions, StatQueries::StatGroup::All, false);
     const int count = all.isEmpty() ? 0 : all.first().receipts;
     const Money sum = all.isEmpty() ? Money() : all.first().total;
     return std::shared_ptr<const ReceiptStatModel>(

@@ -183,9 +183,13 @@ qint64 integerAt(const ResultSet& rows, int row, int col) {
 
 } // namespace
 
-QStringList GroupedSumsStatements(const StatConditions& conditions, StatGroup group) {
+QStringList GroupedSumsStatements(const StatConditions& conditions, StatGroup group, bool deposits) {
     const bool server = ADOHelper::UsesServer();
-    const AmountSql amount = amountSql(server);
+    AmountSql amount = amountSql(server);
+    if (!deposits) {
+        amount.depositPlain = QStringLiteral("(1 = 1)");
+        amount.depositCents = QStringLiteral("0");
+    }
     const QString key = groupKey(group, server);
     const QString keyColumn = key.isEmpty() ? QStringLiteral("''") : key;
     QStringList sums = statementLines(
@@ -207,8 +211,8 @@ QStringList GroupedSumsStatements(const StatConditions& conditions, StatGroup gr
     return {JoinLines(sums), JoinLines(odd)};
 }
 
-QVector<GroupSums> GroupedSums(const StatConditions& conditions, StatGroup group) {
-    const QStringList statements = GroupedSumsStatements(conditions, group);
+QVector<GroupSums> GroupedSums(const StatConditions& conditions, StatGroup group, bool deposits) {
+    const QStringList statements = GroupedSumsStatements(conditions, group, deposits);
     ResultSet groups;
     ADOHelper::GetQuery(groups, statements[0], ADOHelper::kAccess);
     QVector<GroupSums> result;

@@ -143,12 +143,12 @@ struct GroupSums {
     Money total, deposit;
 };
 // Groups by the exact stored text, in the order of their first receipt; All gives one group (none
-// without matching receipts).
-QVector<GroupSums> GroupedSums(const StatConditions& conditions, StatGroup group);
+// without matching receipts). Without deposits their sums stay 0 and cost nothing.
+QVector<GroupSums> GroupedSums(const StatConditions& conditions, StatGroup group, bool deposits = true);
 // Its two statements: the sums with the key, first ID, count, total and deposit cents of the plain
 // amounts and the count of rows whose amounts are not plain; then the rows whose amounts are not plain, with
 // the key, Total, Deposit and the two flags.
-QStringList GroupedSumsStatements(const StatConditions& conditions, StatGroup group);
+QStringList GroupedSumsStatements(const StatConditions& conditions, StatGroup group, bool deposits = true);
 
 QString ReceiptStatStatement(const StatConditions& conditions);
 QString SaleStatStatement(const StatConditions& conditions);

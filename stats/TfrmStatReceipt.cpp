@@ -88,15 +88,15 @@ int TfrmStatReceipt::receiptCount() const {
 StatChart::Content TfrmStatReceipt::ChartContent(int style) const {
     const StatQueries::StatConditions& shown = shownConditions();
     if (style == StatConditionsPanel::Pie)
-        return {
-            StatQueries::ReceiptTotalsByRoom(StatQueries::GroupedSums(shown, StatQueries::StatGroup::Room)),
-            {StatQueries::ChartTitle(shown, QStringLiteral("各房号房费")), QString(), QString()}};
+        return {StatQueries::ReceiptTotalsByRoom(
+                    StatQueries::GroupedSums(shown, StatQueries::StatGroup::Room, false)),
+                {StatQueries::ChartTitle(shown, QStringLiteral("各房号房费")), QString(), QString()}};
     // A period reaching past the days asked for, or past today, is not whole.
     const QDate today = QDate::currentDate();
     const QDate from = shown.useReceiptDate ? shown.beginDate : QDate();
     const QDate to = shown.useReceiptDate ? std::min(shown.endDate, today) : today;
     const StatQueries::PeriodTotals totals = StatQueries::ReceiptTotalsByPeriod(
-        StatQueries::GroupedSums(shown, StatQueries::StatGroup::Day), from, to);
+        StatQueries::GroupedSums(shown, StatQueries::StatGroup::Day, false), from, to);
     QString kind = QStringLiteral("每日房费");
     StatChart::Titles titles{QString(), QStringLiteral("开单日期"), QStringLiteral("房费金额（元）"), true};
     if (totals.period == StatQueries::Period::Week) {

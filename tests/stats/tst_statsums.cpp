@@ -118,9 +118,9 @@ SumsByKey typedSums(const StatConditions& conditions, StatGroup group) {
     return sums;
 }
 
-SumsByKey groupedSums(const StatConditions& conditions, StatGroup group) {
+SumsByKey groupedSums(const StatConditions& conditions, StatGroup group, bool deposits) {
     SumsByKey sums;
-    for (const GroupSums& g : StatQueries::GroupedSums(conditions, group)) {
+    for (const GroupSums& g : StatQueries::GroupedSums(conditions, group, deposits)) {
         [&] { QVERIFY2(!sums.count(g.key), qPrintable(g.key)); }();
         sums[g.key] = {g.receipts, g.total.cents(), g.deposit.cents()};
     }
@@ -167,11 +167,15 @@ private slots:
     void groupedSumsAreTheTypedSums() {
         QFETCH(StatConditions, conditions);
         for (StatGroup group : {StatGroup::All, StatGroup::Day, StatGroup::Room, StatGroup::Payee}) {
-            const SumsByKey typed = typedSums(conditions, group);
-            const SumsByKey grouped = groupedSums(conditions, group);
+            SumsByKey typed = typedSums(conditions, group);
+            const SumsByKey grouped = groupedSums(conditions, group, true);
             QVERIFY2(grouped == typed, qPrintable(QStringLiteral("group %1\ngrouped:\n%2\ntyped:\n%3")
                                                       .arg(int(group))
                                                       .arg(describe(grouped), describe(typed))));
+            // Without deposits the rest stays the same.
+            for (auto& entry : typed)
+                entry.second.deposit = 0;
+            QVERIFY(groupedSums(conditions, group, false) == typed);
         }
     }
 
