@@ -1,21 +1,29 @@
-// The two statistics over a million receipts (or the count given as the first argument), with every
-// switch off and with a one-month range, each beside the same work done raw: the store's statement
-// straight through SQLite on one open connection, its cells read into the same typed rows by the same
-// code. Rounds alternate; medians of wall and processor time are printed with the load, and for each
-// side the peak memory (VmHWM, reset before each run) and the resident memory while the result is held.
-// Then the xlsx export of the one-month receipt list.
+// The two statistics windows over a million receipts (or the count given as the first argument), with
+// every switch off and with a one-month range: 统计 clicked on the real window until its first rows are
+// painted, beside the same work done raw: the same statements (the sums, the amounts settled here, the
+// first page) straight through SQLite on one open connection with the layer's page cache, their cells
+// read into the same typed rows by the same code. Rounds alternate; medians of wall and processor time
+// are printed with the load, and for each side the peak memory (VmHWM, reset before each run) and the
+// resident memory while the result is held. Then the xlsx export of the one-month receipt list.
 #include "bench/BenchLoad.h"
+#include "data/EngineConnection.h"
 #include "data/JetSql.h"
+#include "stats/ReceiptStatModel.h"
 #include "stats/StatFigures.h"
+#include "stats/TfrmStatReceipt.h"
+#include "stats/TfrmStatSale.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/TestFixture.h"
 #include "widgets/GridExport.h"
 #include "widgets/StringGrid.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDate>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -152,36 +160,99 @@ struct RawStatement {
         return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
                               sqlite3_column_bytes(stmt, c));
     }
+    qint64 integer(int c) const { return sqlite3_column_int64(stmt, c); }
 };
 
-// The typed results with their row counts, for measure().
-struct ReceiptRows {
-    StatQueries::ReceiptStatTable table;
-    int size() const { return table.count(); }
+// Rows made, for measure().
+struct Rows {
+    int count = 0;
+    int size() const { return count; }
 };
-struct SaleRows {
-    StatQueries::SaleStatTable table;
-    int size() const { return table.sum.receipts; }
-};
-ReceiptRows rawReceipts(sqlite3* db, const StatQueries::StatConditions& c) {
-    RawStatement s(db, StatQueries::ReceiptStatStatement(c));
-    ReceiptRows rows;
-    while (s.next())
-        rows.table.append(
-            {s.cell(0), s.cell(1), s.cell(2), s.cell(3), s.cell(4), s.cell(5), s.cell(6), s.cell(7)});
-    return rows;
+
+// The grouped sums as GroupedSums makes them, from the same two statements.
+QVector<StatQueries::GroupSums> rawSums(sqlite3* db, const StatQueries::StatConditions& c,
+                                        StatQueries::StatGroup group, bool deposits = true) {
+    const QStringList statements = StatQueries::GroupedSumsStatements(c, group, deposits);
+    QVector<StatQueries::GroupSums> sums;
+    QHash<QString, int> byKey;
+    qint64 settled = 0;
+    RawStatement groups(db, statements[0]);
+    while (groups.next()) {
+        if (groups.integer(2) == 0)
+            continue;
+        sums.append({QString::fromUtf8(groups.cell(0)), groups.integer(1), int(groups.integer(2)),
+                     Money::fromCents(groups.integer(3)), Money::fromCents(groups.integer(4))});
+        byKey.insert(sums.last().key, int(sums.size()) - 1);
+        settled += groups.integer(5);
+    }
+    if (settled == 0)
+        return sums;
+    RawStatement odd(db, statements[1]);
+    while (odd.next()) {
+        const int at = byKey.value(QString::fromUtf8(odd.cell(0)), -1);
+        if (at < 0)
+            continue;
+        if (odd.integer(3) == 0)
+            sums[at].total += StatQueries::AmountOf(odd.cell(1));
+        if (odd.integer(4) == 0)
+            sums[at].deposit += StatQueries::AmountOf(odd.cell(2));
+    }
+    return sums;
 }
 
-SaleRows rawSales(sqlite3* db, const StatQueries::StatConditions& c) {
-    RawStatement s(db, StatQueries::SaleStatStatement(c));
+// The receipt window's work: the count and sum, then the first page, its visible rows made texts.
+Rows rawReceipts(sqlite3* db, const StatQueries::StatConditions& c) {
+    const auto all = rawSums(db, c, StatQueries::StatGroup::All, false);
+    RawStatement page(db,
+                      StatQueries::ReceiptStatPageStatement(c, QStringLiteral("ReceiptDate desc, ID desc"),
+                                                            ReceiptStatModel::kPageRows, 0));
+    StatQueries::ReceiptStatTable table;
+    while (page.next())
+        table.append({page.cell(0), page.cell(1), page.cell(2), page.cell(3), page.cell(4), page.cell(5),
+                      page.cell(6), page.cell(7)});
+    int made = 0;
+    for (int i = 0; i < std::min(table.count(), 20); ++i)
+        for (int col = 0; col < 9; ++col)
+            made += int(StatQueries::ReceiptCellText(table, i, col, i + 1).size());
+    (void)made;
+    return {all.isEmpty() ? 0 : all.first().receipts};
+}
+
+Rows rawSales(sqlite3* db, const StatQueries::StatConditions& c) {
     StatQueries::SaleTally tally;
-    while (s.next())
-        tally.add(s.cell(0), s.cell(1), s.cell(2));
-    return {tally.table()};
+    for (const StatQueries::GroupSums& room : rawSums(db, c, StatQueries::StatGroup::Room))
+        tally.addSums(room.key, room.total, room.deposit, room.receipts);
+    const StatQueries::SaleStatTable table = tally.table();
+    return {table.sum.receipts};
 }
 
 void printRow(const char* figure, double now, double reference, const char* goal) {
     std::printf("| %-52s | %9.1f | %9.1f | %5.2f | %-9s |\n", figure, now, reference, now / reference, goal);
+}
+
+template <class T> T* child(QWidget* window, const char* name) {
+    return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+// The switches set for the conditions (all off, or the receipt days alone).
+void setConditions(QWidget* window, const StatQueries::StatConditions& c) {
+    for (const char* name :
+         {"chkReceiptDate", "chkReceiptNO", "chkRoomNo", "chkCheckIn", "chkCheckOut", "chkPayee"})
+        child<QCheckBox>(window, name)->setChecked(false);
+    if (c.useReceiptDate) {
+        child<QCheckBox>(window, "chkReceiptDate")->setChecked(true);
+        child<QDateEdit>(window, "edtBegein")->setDate(c.beginDate);
+        child<QDateEdit>(window, "edtEnd")->setDate(c.endDate);
+    }
+}
+
+// 统计 clicked until the first rows are painted and no event waits.
+Rows clickStat(QWidget* window, StringGrid* grid) {
+    child<QPushButton>(window, "btnStat")->click();
+    QApplication::processEvents();
+    grid->viewport()->repaint();
+    QApplication::processEvents();
+    return {grid->RowCount() - 2};
 }
 
 } // namespace
@@ -195,31 +266,44 @@ int main(int argc, char* argv[]) {
 
     sqlite3* db = nullptr;
     sqlite3_open_v2(fixture.databaseFile().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // The layer's page cache, so that both sides keep the same pages.
+    const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(ADOHelper::Engine::kFileCacheKiB);
+    sqlite3_exec(db, cache.constData(), nullptr, nullptr, nullptr);
 
     StatQueries::StatConditions all;
     StatQueries::StatConditions january;
     january.useReceiptDate = true;
     january.beginDate = QDate(2025, 1, 1);
     january.endDate = QDate(2025, 1, 31);
+    TfrmStatReceipt receiptWindow;
+    TfrmStatSale saleWindow;
+    for (QWidget* window : {static_cast<QWidget*>(&receiptWindow), static_cast<QWidget*>(&saleWindow)}) {
+        window->resize(1000, 700);
+        window->show();
+    }
+    QApplication::processEvents();
     struct Case {
         const char* name;
         const StatQueries::StatConditions* conditions;
         bool sales;
     };
     const Case cases[] = {
-        {"receipt statistics, every switch off", &all, false},
+        {"receipt statistics all: click to first rows", &all, false},
         {"receipt statistics, one month", &january, false},
-        {"sales statistics, every switch off", &all, true},
+        {"sales statistics all", &all, true},
         {"sales statistics, one month", &january, true},
     };
-    std::printf("%d receipts; load before: %s\n", receipts, SystemLoad().constData());
+    std::printf("%d receipts; page cache %d KiB both sides; load before: %s\n", receipts,
+                ADOHelper::Engine::kFileCacheKiB, SystemLoad().constData());
     std::printf("| %-52s | %9s | %9s | %5s | %-9s |\n", "figure", "now", "reference", "ratio", "goal");
     for (const Case& c : cases) {
+        QWidget* window =
+            c.sales ? static_cast<QWidget*>(&saleWindow) : static_cast<QWidget*>(&receiptWindow);
+        StringGrid* grid = c.sales ? saleWindow.sg1() : receiptWindow.sgMain();
+        setConditions(window, *c.conditions);
         QVector<Run> layer, raw;
         const std::function<Run()> layerRun = [&] {
-            return c.sales
-                       ? measure([&] { return SaleRows{StatQueries::SaleStatistics(*c.conditions)}; })
-                       : measure([&] { return ReceiptRows{StatQueries::ReceiptStatistics(*c.conditions)}; });
+            return measure([&] { return clickStat(window, grid); });
         };
         const std::function<Run()> rawRun = [&] {
             return c.sales ? measure([&] { return rawSales(db, *c.conditions); })
@@ -236,9 +320,11 @@ int main(int argc, char* argv[]) {
         }
         const Summary l = summarise(layer), s = summarise(raw);
         const QByteArray name(c.name);
-        printRow((name + ": wall ms").constData(), l.wall, s.wall, "<= 1.3x");
+        const bool month = c.conditions == &january;
+        printRow((name + ": wall ms").constData(), l.wall, s.wall,
+                 month ? "<= 50" : (c.sales ? "<= 150" : "<= 300"));
         printRow((name + ": cpu ms").constData(), l.cpu, s.cpu, "");
-        printRow((name + ": peak MiB (VmHWM)").constData(), l.peak, s.peak, "<= 300");
+        printRow((name + ": peak MiB (VmHWM)").constData(), l.peak, s.peak, c.sales || month ? "" : "<= 150");
         printRow((name + ": MiB resident, result held").constData(), l.held, s.held, "");
         std::printf("    rows %d (raw %d); resident before a run %.1f MiB (raw %.1f); load %s\n", l.rows,
                     s.rows, l.before, s.before, SystemLoad().constData());

@@ -5,7 +5,7 @@
 PRAGMA journal_mode = DELETE;
 BEGIN;
 -- The schema version: the number of the last step under data/migrations/sqlite.
-PRAGMA user_version = 6;
+PRAGMA user_version = 7;
 
 CREATE TABLE tb_User (
   ID       INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -69,6 +69,10 @@ CREATE INDEX ix_ReceiptMain_Total ON tb_ReceiptMain (Total, ReceiptNO);
 CREATE INDEX ix_ReceiptMain_Deposit ON tb_ReceiptMain (Deposit, ReceiptNO);
 CREATE INDEX ix_ReceiptMain_Payee ON tb_ReceiptMain (Payee, ReceiptNO);
 CREATE INDEX ix_ReceiptMain_Remark ON tb_ReceiptMain (Remark, ReceiptNO);
+-- The statistics: newest first by pages, and sums over a span of days from the index alone; voided
+-- receipts apart.
+CREATE INDEX ix_ReceiptMain_Statistics ON tb_ReceiptMain (ReceiptDate, ID, RoomNo, Payee, Total, Deposit) WHERE VoidReason IS NULL;
+CREATE INDEX ix_ReceiptMain_Voided ON tb_ReceiptMain (ReceiptDate) WHERE VoidReason IS NOT NULL;
 
 CREATE TABLE tb_ReceiptDetail (
   ID        INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -9,8 +9,6 @@ namespace StatQueries {
 
 namespace {
 
-constexpr int kReceiptColumns = 9;
-
 void putDigits(char16_t*& at, int value, int width) {
     for (int i = width - 1; i >= 0; --i, value /= 10)
         at[i] = char16_t(u'0' + value % 10);
@@ -58,41 +56,48 @@ QString DateTimeText(const QDateTime& stored) {
 
 QString ReceiptStatGridRows::text(int col, int row) const {
     const int count = m_table->count();
-    if (col < 0 || col >= kReceiptColumns || row < 0 || row > count)
-        return QString();
-    if (row == count) {
-        switch (col) {
-        case 0:
-            return kTotalCaption;
-        case kReceiptCountColumn:
-            return QString::number(count);
-        case 6:
-            return m_table->sum().text();
-        case 8:
-            return m_table->voided() > 0 ? QStringLiteral("作废 %1 张").arg(m_table->voided()) : QString();
-        default:
-            return QString();
-        }
-    }
+    if (row == count)
+        return ReceiptTotalText(col, count, m_table->sum(), m_table->voided());
+    return row >= 0 && row < count ? ReceiptCellText(*m_table, row, col, row + 1) : QString();
+}
+
+QString ReceiptTotalText(int col, int count, Money sum, int voided) {
     switch (col) {
     case 0:
-        return QString::number(row + 1);
-    case 1:
-        return m_table->receiptNO(row);
-    case 2:
-        return DateTimeText(m_table->receiptDate(row));
-    case 3:
-        return m_table->roomNo(row);
-    case 4:
-        return DateTimeText(m_table->checkIn(row));
-    case 5:
-        return DateTimeText(m_table->checkOut(row));
+        return kTotalCaption;
+    case kReceiptCountColumn:
+        return QString::number(count);
     case 6:
-        return m_table->total(row).text();
-    case 7:
-        return m_table->payee(row);
+        return sum.text();
+    case 8:
+        return voided > 0 ? QStringLiteral("作废 %1 张").arg(voided) : QString();
     default:
-        return m_table->remark(row);
+        return QString();
+    }
+}
+
+QString ReceiptCellText(const ReceiptStatTable& table, int i, int col, int line) {
+    switch (col) {
+    case 0:
+        return QString::number(line);
+    case 1:
+        return table.receiptNO(i);
+    case 2:
+        return DateTimeText(table.receiptDate(i));
+    case 3:
+        return table.roomNo(i);
+    case 4:
+        return DateTimeText(table.checkIn(i));
+    case 5:
+        return DateTimeText(table.checkOut(i));
+    case 6:
+        return table.total(i).text();
+    case 7:
+        return table.payee(i);
+    case 8:
+        return table.remark(i);
+    default:
+        return QString();
     }
 }
 
@@ -172,13 +177,9 @@ ChartPoint periodPoint(const QDate& start, Period period, Money amount, const QD
 
 } // namespace
 
-PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table, const QDate& from, const QDate& to) {
-    std::map<qint64, Money> days; // by Julian day
-    for (int i = 0; i < table.count(); ++i) {
-        const QDate day = table.receiptDay(i);
-        if (day.isValid())
-            days[day.toJulianDay()] += table.total(i);
-    }
+namespace {
+
+PeriodTotals periodTotals(const std::map<qint64, Money>& days, const QDate& from, const QDate& to) {
     PeriodTotals totals;
     if (days.empty())
         return totals;
@@ -194,8 +195,50 @@ PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table, const QDate& f
     return totals;
 }
 
+// Sums per stored spelling in the order met, made sums per room with letter case ignored.
+QVector<ChartPoint> roomPoints(const QVector<std::pair<QString, Money>>& spellings) {
+    QVector<ChartPoint> points;
+    QVector<Money> sums;
+    QHash<QString, int> index;
+    for (const auto& [room, sum] : spellings) {
+        auto it = index.find(room.toCaseFolded());
+        if (it == index.end()) {
+            it = index.insert(room.toCaseFolded(), int(points.size()));
+            points.append({room, 0, {}});
+            sums.append(Money());
+        }
+        sums[*it] += sum;
+    }
+    for (int p = 0; p < points.size(); ++p)
+        points[p].value = amountValue(sums[p]);
+    std::stable_sort(points.begin(), points.end(),
+                     [](const ChartPoint& a, const ChartPoint& b) { return a.value > b.value; });
+    return points;
+}
+
+} // namespace
+
+PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table, const QDate& from, const QDate& to) {
+    std::map<qint64, Money> days; // by Julian day
+    for (int i = 0; i < table.count(); ++i) {
+        const QDate day = table.receiptDay(i);
+        if (day.isValid())
+            days[day.toJulianDay()] += table.total(i);
+    }
+    return periodTotals(days, from, to);
+}
+
+PeriodTotals ReceiptTotalsByPeriod(const QVector<GroupSums>& days, const QDate& from, const QDate& to) {
+    std::map<qint64, Money> byDay;
+    for (const GroupSums& sums : days) {
+        const QDate day = QDate::fromString(sums.key, QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid())
+            byDay[day.toJulianDay()] += sums.total;
+    }
+    return periodTotals(byDay, from, to);
+}
+
 QVector<ChartPoint> ReceiptTotalsByRoom(const ReceiptStatTable& table) {
-    // Sums per stored spelling first, in the order met, then per room with letter case ignored.
     QHash<int, Money> byKey;
     QVector<int> keys;
     for (int i = 0; i < table.count(); ++i) {
@@ -206,24 +249,17 @@ QVector<ChartPoint> ReceiptTotalsByRoom(const ReceiptStatTable& table) {
         }
         *it += table.total(i);
     }
-    QVector<ChartPoint> points;
-    QVector<Money> sums;
-    QHash<QString, int> index;
-    for (int key : keys) {
-        const QString room = table.text(key);
-        auto it = index.find(room.toCaseFolded());
-        if (it == index.end()) {
-            it = index.insert(room.toCaseFolded(), int(points.size()));
-            points.append({room, 0, {}});
-            sums.append(Money());
-        }
-        sums[*it] += byKey.value(key);
-    }
-    for (int p = 0; p < points.size(); ++p)
-        points[p].value = amountValue(sums[p]);
-    std::stable_sort(points.begin(), points.end(),
-                     [](const ChartPoint& a, const ChartPoint& b) { return a.value > b.value; });
-    return points;
+    QVector<std::pair<QString, Money>> spellings;
+    for (int key : keys)
+        spellings.append({table.text(key), byKey.value(key)});
+    return roomPoints(spellings);
+}
+
+QVector<ChartPoint> ReceiptTotalsByRoom(const QVector<GroupSums>& rooms) {
+    QVector<std::pair<QString, Money>> spellings;
+    for (const GroupSums& room : rooms)
+        spellings.append({room.key, room.total});
+    return roomPoints(spellings);
 }
 
 QVector<ChartPoint> SaleTotalsByRoom(const SaleStatTable& table) {

@@ -34,6 +34,11 @@ private:
     std::shared_ptr<const ReceiptStatTable> m_table;
 };
 
+// One cell of receipt i of a table in the receipt list, numbered line in column 0; "" beyond the columns.
+QString ReceiptCellText(const ReceiptStatTable& table, int i, int col, int line);
+// One cell of the receipt list's total row.
+QString ReceiptTotalText(int col, int count, Money sum, int voided);
+
 // The sales list as the grid shows it: per room the running number, room, total, deposit, receipts and
 // average, then the total row.
 QVector<QStringList> SaleStatTexts(const SaleStatTable& table);
@@ -64,9 +69,14 @@ inline constexpr int kMaxDays = 62;
 inline constexpr int kMaxWeeks = 26;
 PeriodTotals ReceiptTotalsByPeriod(const ReceiptStatTable& table, const QDate& from = QDate(),
                                    const QDate& to = QDate());
+// The same from the database's sums per day (GroupedSums by StatGroup::Day).
+PeriodTotals ReceiptTotalsByPeriod(const QVector<GroupSums>& days, const QDate& from = QDate(),
+                                   const QDate& to = QDate());
 Period PeriodFor(const QDate& first, const QDate& last);
 // Sum of the totals per room, letter case ignored, highest first.
 QVector<ChartPoint> ReceiptTotalsByRoom(const ReceiptStatTable& table);
+// The same from the database's sums per spelling (GroupedSums by StatGroup::Room).
+QVector<ChartPoint> ReceiptTotalsByRoom(const QVector<GroupSums>& rooms);
 // The total per room of the sales list, in its order.
 QVector<ChartPoint> SaleTotalsByRoom(const SaleStatTable& table);
 

@@ -115,7 +115,137 @@ QDateTime dateTimeOf(qint64 seconds) {
     return seconds == kNoDateTime ? QDateTime() : QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
+// What the database rounds and adds itself, per engine. A total is plain when it is a finite number
+// whose hundredfold is no exact half: then the engine's rounding of the hundredfold gives the cents of
+// the exact value (a half in the product may stand for a value just below or above it). A deposit is
+// plain when it has no digit (it reads as 0) or is a number of cents, as plain as it prints.
+struct AmountSql {
+    QString totalPlain, totalCents, depositPlain, depositCents;
+};
+
+AmountSql amountSql(bool server) {
+    const QString product = QStringLiteral("Total * 100");
+    const QString totalFinite =
+        QStringLiteral("abs(Total) < 1e13 and abs(%1 - round(%1)) <> 0.5").arg(product);
+    if (server) {
+        const QString trimmed = QStringLiteral("btrim(Deposit, E' \\t')");
+        return {QStringLiteral("(Total is null or (%1))").arg(totalFinite),
+                QStringLiteral("coalesce(round(%1), 0)").arg(product),
+                QStringLiteral("(coalesce(%1, '') = '' or Deposit collate \"C\" ~ "
+                               "'^[ \\t]*-?[0-9]{1,12}(\\.[0-9]{1,2})?[ \\t]*$')")
+                    .arg(trimmed),
+                QStringLiteral("coalesce(round(cast(nullif(%1, '') as double precision) * 100), 0)")
+                    .arg(trimmed)};
+    }
+    // Cheap tests first, each once: no digit (a word, blanks) reads as 0; a whole number or one of one or
+    // two decimals as it would print. Anything else (blanks around, "1e2", "+5") is settled here.
+    const QString value = QStringLiteral("cast(Deposit as real)");
+    const QString depositPlain =
+        QStringLiteral(
+            "(Deposit is null or Deposit not glob '*[0-9]*' or (length(Deposit) <= 13 and (Deposit = "
+            "cast(cast(Deposit as integer) as text) or Deposit = printf('%.2f', %1) or Deposit = "
+            "printf('%.1f', %1))))")
+            .arg(value);
+    return {
+        QStringLiteral("(Total is null or (typeof(Total) in ('integer', 'real') and %1))").arg(totalFinite),
+        QStringLiteral("coalesce(round(%1), 0)").arg(product), depositPlain,
+        QStringLiteral("coalesce(round(%1 * 100), 0)").arg(value)};
+}
+
+// The grouping key: the stored text byte for byte, whatever the column's collation.
+QString groupKey(StatGroup group, bool server) {
+    const QString exact = server ? QStringLiteral(" collate \"C\"") : QStringLiteral(" collate binary");
+    switch (group) {
+    case StatGroup::All:
+        return QString();
+    case StatGroup::Day:
+        return server ? QStringLiteral("to_char(ReceiptDate, 'YYYY-MM-DD')")
+                      : QStringLiteral("substr(ReceiptDate, 1, 10)");
+    case StatGroup::Room:
+        return QStringLiteral("RoomNo") + exact;
+    case StatGroup::Payee:
+        return QStringLiteral("Payee") + exact;
+    }
+    return QString();
+}
+
+QVector<GroupSums> sorted(QVector<GroupSums> sums) {
+    std::sort(sums.begin(), sums.end(),
+              [](const GroupSums& x, const GroupSums& y) { return x.firstId < y.firstId; });
+    return sums;
+}
+
+qint64 integerAt(const ResultSet& rows, int row, int col) {
+    const QByteArrayView text = rows.utf8At(row, col);
+    qint64 value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
 } // namespace
+
+QStringList GroupedSumsStatements(const StatConditions& conditions, StatGroup group, bool deposits) {
+    const bool server = ADOHelper::UsesServer();
+    AmountSql amount = amountSql(server);
+    if (!deposits) {
+        amount.depositPlain = QStringLiteral("(1 = 1)");
+        amount.depositCents = QStringLiteral("0");
+    }
+    const QString key = groupKey(group, server);
+    const QString keyColumn = key.isEmpty() ? QStringLiteral("''") : key;
+    QStringList sums = statementLines(
+        QStringLiteral(" select %1, min(ID), count(*), cast(sum(case when %2 then %3 else 0 end) as bigint), "
+                       "cast(sum(case when %4 then %5 else 0 end) as bigint), "
+                       "sum(case when %2 and %4 then 0 else 1 end) ")
+            .arg(keyColumn, amount.totalPlain, amount.totalCents, amount.depositPlain, amount.depositCents),
+        conditions);
+    if (!key.isEmpty())
+        sums << QStringLiteral(" group by ") + key;
+    // The amounts the typed rule settles, few by nature.
+    QStringList odd = statementLines(
+        QStringLiteral(
+            " select %1, Total, Deposit, case when %2 then 1 else 0 end, case when %3 then 1 else 0 end ")
+            .arg(keyColumn, amount.totalPlain, amount.depositPlain),
+        conditions);
+    odd << (odd.size() > 2 ? QStringLiteral(" and ") : QStringLiteral(" where ")) +
+               QStringLiteral("not (%1 and %2)").arg(amount.totalPlain, amount.depositPlain);
+    return {JoinLines(sums), JoinLines(odd)};
+}
+
+QVector<GroupSums> GroupedSums(const StatConditions& conditions, StatGroup group, bool deposits) {
+    const QStringList statements = GroupedSumsStatements(conditions, group, deposits);
+    ResultSet groups;
+    ADOHelper::GetQuery(groups, statements[0], ADOHelper::kAccess);
+    QVector<GroupSums> result;
+    if (!groups.isOpen())
+        return result;
+    QHash<QString, int> byKey;
+    qint64 settled = 0; // rows whose amounts are settled here
+    for (int a = 0; a < groups.recordCount(); ++a) {
+        if (integerAt(groups, a, 2) == 0)
+            continue; // an aggregate without groups still gives its one row
+        result.append({groups.valueAt(a, 0), integerAt(groups, a, 1), int(integerAt(groups, a, 2)),
+                       Money::fromCents(integerAt(groups, a, 3)), Money::fromCents(integerAt(groups, a, 4))});
+        byKey.insert(result.last().key, int(result.size()) - 1);
+        settled += integerAt(groups, a, 5);
+    }
+    if (settled == 0)
+        return sorted(std::move(result));
+    ResultSet rows;
+    ADOHelper::GetQuery(rows, statements[1], ADOHelper::kAccess);
+    if (!rows.isOpen())
+        return {};
+    for (int a = 0; a < rows.recordCount(); ++a) {
+        const int at = byKey.value(rows.valueAt(a, 0), -1);
+        if (at < 0)
+            continue; // changed between the two statements
+        if (integerAt(rows, a, 3) == 0)
+            result[at].total += AmountOf(rows.utf8At(a, 1));
+        if (integerAt(rows, a, 4) == 0)
+            result[at].deposit += AmountOf(rows.utf8At(a, 2));
+    }
+    return sorted(std::move(result));
+}
 
 Money AmountOf(QByteArrayView stored) {
     const char* begin = stored.data();
@@ -204,25 +334,35 @@ Money SaleStatRow::average() const {
     return receipts > 0 ? Money::fromCents(dividedRounded(total.cents(), receipts)) : Money();
 }
 
+int SaleTally::roomIndex(const QString& roomNo) {
+    const QString folded = roomNo.toCaseFolded();
+    int index = m_byFolded.value(folded, -1);
+    if (index < 0) {
+        index = int(m_rooms.size());
+        m_rooms.append(SaleStatRow());
+        m_rooms.last().roomNo = roomNo;
+        m_byFolded.insert(folded, index);
+    }
+    return index;
+}
+
 void SaleTally::add(QByteArrayView roomNo, QByteArrayView total, QByteArrayView deposit) {
     std::string key(roomNo.data(), size_t(roomNo.size()));
     auto it = m_byBytes.find(key);
-    if (it == m_byBytes.end()) {
-        const QString name = QString::fromUtf8(roomNo);
-        const QString folded = name.toCaseFolded();
-        int index = m_byFolded.value(folded, -1);
-        if (index < 0) {
-            index = int(m_rooms.size());
-            m_rooms.append(SaleStatRow());
-            m_rooms.last().roomNo = name;
-            m_byFolded.insert(folded, index);
-        }
-        it = m_byBytes.emplace(std::move(key), index).first;
-    }
-    SaleStatRow& room = m_rooms[it->second];
-    room.total += AmountOf(total);
-    room.deposit += AmountOf(deposit);
-    ++room.receipts;
+    if (it == m_byBytes.end())
+        it = m_byBytes.emplace(std::move(key), roomIndex(QString::fromUtf8(roomNo))).first;
+    addSums(it->second, AmountOf(total), AmountOf(deposit), 1);
+}
+
+void SaleTally::addSums(const QString& roomNo, Money total, Money deposit, int receipts) {
+    addSums(roomIndex(roomNo), total, deposit, receipts);
+}
+
+void SaleTally::addSums(int index, Money total, Money deposit, int receipts) {
+    SaleStatRow& room = m_rooms[index];
+    room.total += total;
+    room.deposit += deposit;
+    room.receipts += receipts;
 }
 
 SaleStatTable SaleTally::table() const {
@@ -241,24 +381,41 @@ SaleStatTable SaleTally::table() const {
 }
 
 QString ReceiptStatStatement(const StatConditions& conditions) {
+    return ReceiptStatPageStatement(conditions, QStringLiteral("ReceiptDate desc, ID desc"), -1, 0);
+}
+
+QString ReceiptStatPageStatement(const StatConditions& conditions, const QString& order, int limit,
+                                 int offset) {
     QStringList lines = statementLines(
         QStringLiteral(" select ReceiptNO, ReceiptDate, RoomNo, CheckIn, CheckOut, Total, Payee, Remark "),
         conditions);
-    lines << QStringLiteral(" order by ReceiptDate desc, ID desc ");
+    lines << QStringLiteral(" order by ") + order + QLatin1Char(' ');
+    if (limit >= 0)
+        lines << QStringLiteral(" limit %1 offset %2 ").arg(limit).arg(offset);
     return JoinLines(lines);
 }
 
-QString SaleStatStatement(const StatConditions& conditions) {
-    return JoinLines(statementLines(QStringLiteral(" select RoomNo, Total, Deposit "), conditions));
+static QString ReceiptStatCountStatement(const StatConditions& conditions, const QString& receiptNO) {
+    QStringList lines = statementLines(QStringLiteral(" select count(*) "), conditions);
+    lines << (lines.size() > 2 ? QStringLiteral(" and ") : QStringLiteral(" where ")) +
+                 QStringLiteral("ReceiptNO = ") + Quoted(receiptNO);
+    return JoinLines(lines);
 }
 
 QString VoidedCountStatement(const StatConditions& conditions) {
     return JoinLines(statementLines(QStringLiteral(" select count(*) as RowTotal "), conditions, true));
 }
 
-ReceiptStatTable ReceiptStatistics(const StatConditions& conditions) {
+int VoidedCount(const StatConditions& conditions) {
+    ResultSet voided;
+    ADOHelper::GetQuery(voided, VoidedCountStatement(conditions), ADOHelper::kAccess);
+    voided.first();
+    return voided.isOpen() && !voided.eof() ? voided.fieldAsInteger(QStringLiteral("RowTotal")) : 0;
+}
+
+ReceiptStatTable ReceiptStatRows(const QString& statement) {
     ResultSet receipts;
-    ADOHelper::GetQuery(receipts, ReceiptStatStatement(conditions), ADOHelper::kAccess);
+    ADOHelper::GetQuery(receipts, statement, ADOHelper::kAccess);
     ReceiptStatTable table;
     if (!receipts.isOpen())
         return table;
@@ -269,23 +426,29 @@ ReceiptStatTable ReceiptStatistics(const StatConditions& conditions) {
         table.append({receipts.utf8At(a, 0), receipts.utf8At(a, 1), receipts.utf8At(a, 2),
                       receipts.utf8At(a, 3), receipts.utf8At(a, 4), receipts.utf8At(a, 5),
                       receipts.utf8At(a, 6), receipts.utf8At(a, 7)});
-    ResultSet voided;
-    ADOHelper::GetQuery(voided, VoidedCountStatement(conditions), ADOHelper::kAccess);
-    voided.first();
-    if (voided.isOpen() && !voided.eof())
-        table.setVoided(voided.fieldAsInteger(QStringLiteral("RowTotal")));
+    return table;
+}
+
+bool ReceiptStatHolds(const StatConditions& conditions, const QString& receiptNO) {
+    ResultSet rows;
+    ADOHelper::GetQuery(rows, ReceiptStatCountStatement(conditions, receiptNO), ADOHelper::kAccess);
+    return rows.isOpen() && rows.recordCount() > 0 && rows.valueAt(0, 0).toInt() > 0;
+}
+
+QString SaleStatStatement(const StatConditions& conditions) {
+    return JoinLines(statementLines(QStringLiteral(" select RoomNo, Total, Deposit "), conditions));
+}
+
+ReceiptStatTable ReceiptStatistics(const StatConditions& conditions) {
+    ReceiptStatTable table = ReceiptStatRows(ReceiptStatStatement(conditions));
+    table.setVoided(VoidedCount(conditions));
     return table;
 }
 
 SaleStatTable SaleStatistics(const StatConditions& conditions) {
-    ResultSet receipts;
-    ADOHelper::GetQuery(receipts, SaleStatStatement(conditions), ADOHelper::kAccess);
     SaleTally tally;
-    if (receipts.isOpen()) {
-        const int count = receipts.recordCount();
-        for (int a = 0; a < count; ++a)
-            tally.add(receipts.utf8At(a, 0), receipts.utf8At(a, 1), receipts.utf8At(a, 2));
-    }
+    for (const GroupSums& room : GroupedSums(conditions, StatGroup::Room))
+        tally.addSums(room.key, room.total, room.deposit, room.receipts);
     return tally.table();
 }
 

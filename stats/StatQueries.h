@@ -117,23 +117,56 @@ struct SaleStatTable {
 };
 
 // Sums the receipts of the sales statistics per room. Room numbers compare without regard to case, as
-// the database compares them; the first spelling met names the room.
+// the database compares them; the first spelling met names the room (SaleStatistics meets them in the
+// order they were stored).
 class SaleTally {
 public:
     // The stored cells of one receipt in the columns of SaleStatStatement.
     void add(QByteArrayView roomNo, QByteArrayView total, QByteArrayView deposit);
+    // Receipts already summed under one spelling of a room number.
+    void addSums(const QString& roomNo, Money total, Money deposit, int receipts);
     SaleStatTable table() const;
 
 private:
+    int roomIndex(const QString& roomNo);
+    void addSums(int index, Money total, Money deposit, int receipts);
+
     QVector<SaleStatRow> m_rooms;
     QHash<QString, int> m_byFolded;
     std::unordered_map<std::string, int> m_byBytes; // each distinct spelling is made a text once
 };
 
+// The receipts' sums grouped where they are stored, in the same cents as the typed rows give: the
+// database rounds and adds the plain amounts, and the few that the typed rule must settle (a half cent
+// in the binary value, a deposit that is not a plain number of cents) are read and added here.
+enum class StatGroup { All, Day, Room, Payee };
+struct GroupSums {
+    QString key;        // the stored text as spelled (a day as "yyyy-MM-dd"); empty for All
+    qint64 firstId = 0; // the group's first receipt, so that spellings keep the order they were met
+    int receipts = 0;
+    Money total, deposit;
+};
+// Groups by the exact stored text, in the order of their first receipt; All gives one group (none
+// without matching receipts). Without deposits their sums stay 0 and cost nothing.
+QVector<GroupSums> GroupedSums(const StatConditions& conditions, StatGroup group, bool deposits = true);
+// Its two statements: the sums with the key, first ID, count, total and deposit cents of the plain
+// amounts and the count of rows whose amounts are not plain; then the rows whose amounts are not plain, with
+// the key, Total, Deposit and the two flags.
+QStringList GroupedSumsStatements(const StatConditions& conditions, StatGroup group, bool deposits = true);
+
 QString ReceiptStatStatement(const StatConditions& conditions);
 QString SaleStatStatement(const StatConditions& conditions);
 // Both leave voided receipts out; this counts those the conditions take.
 QString VoidedCountStatement(const StatConditions& conditions);
+int VoidedCount(const StatConditions& conditions);
+// The receipts of the receipt statistics in an order ("ReceiptDate desc, ID desc"), limit rows from
+// offset on; every row for a limit below 0.
+QString ReceiptStatPageStatement(const StatConditions& conditions, const QString& order, int limit,
+                                 int offset);
+// The rows of a statement in the columns of ReceiptStatStatement; none when it fails.
+ReceiptStatTable ReceiptStatRows(const QString& statement);
+// Whether the receipt statistics still hold the receipt.
+bool ReceiptStatHolds(const StatConditions& conditions, const QString& receiptNO);
 
 // Run the statement through the database layer; a failed query gives no rows (the layer has shown
 // its message).

@@ -3,13 +3,13 @@
 #include "app/ApplyLanguage.h"
 #include "core/ErrorGuard.h"
 #include "receipts/IdentityCard.h"
+#include "stats/ReceiptStatModel.h"
 #include "stats/StatConditionsPanel.h"
 #include "ui_TfrmStatReceipt.h"
 #include "widgets/StringGrid.h"
 
 TfrmStatReceipt::TfrmStatReceipt(QWidget* parent)
-    : TfrmStatBase(parent), ui(std::make_unique<Ui::TfrmStatReceipt>()),
-      m_table(std::make_shared<StatQueries::ReceiptStatTable>()) {
+    : TfrmStatBase(parent), ui(std::make_unique<Ui::TfrmStatReceipt>()) {
     ui->setupUi(this);
     setUpStatWindow({ui->pnlConditions, ui->btnStat, ui->btnExportExcel, ui->btnExportDoc, ui->btnExportHtml,
                      ui->sgMain, ui->splMain});
@@ -36,6 +36,8 @@ void TfrmStatReceipt::InitStatGrids() {
                    {50, 100, 150, 100, 150, 150, 100, 100, 100});
     ui->sgMain->setAlignmentCallback(
         [](int col, int) { return (col == 6 ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter; });
+    // The database orders the receipts by a column title, the total row kept last.
+    ui->sgMain->setSortable(true);
     InitResultGrid(ui->sgDetail,
                    {QStringLiteral("序号"), QStringLiteral("收据编号"), QStringLiteral("客人姓名"),
                     QStringLiteral("联系电话"), QStringLiteral("身份证号"), QStringLiteral("车牌号码"),
@@ -45,32 +47,26 @@ void TfrmStatReceipt::InitStatGrids() {
 }
 
 void TfrmStatReceipt::RunStatistics() {
-    // The old list goes before the new one is read: a million receipts are not held twice.
-    ui->sgMain->clearRows();
-    m_table = std::make_shared<const StatQueries::ReceiptStatTable>();
-    m_table = std::make_shared<const StatQueries::ReceiptStatTable>(
-        StatQueries::ReceiptStatistics(conditionsPanel()->conditions()));
-    ui->sgMain->setRowSource(std::make_shared<StatQueries::ReceiptStatGridRows>(m_table));
+    m_model = ReceiptStatModel::Open(conditionsPanel()->conditions());
+    ui->sgMain->setRowSource(m_model);
     KeepGuestsOfListedReceipt();
 }
 
 void TfrmStatReceipt::KeepGuestsOfListedReceipt() {
     if (ui->sgDetail->RowCount() < 2)
         return;
-    const QString shown = ui->sgDetail->Cells(1, 1);
-    for (int i = 0; i < m_table->count(); ++i)
-        if (m_table->receiptNO(i) == shown)
-            return;
-    ui->sgDetail->clearRows();
+    if (!StatQueries::ReceiptStatHolds(shownConditions(), ui->sgDetail->Cells(1, 1)))
+        ui->sgDetail->clearRows();
 }
 
 void TfrmStatReceipt::sgMainClick(int row) {
     // The total row's column 1 is a count, not a receipt number: it has no guests.
-    if (row < 1 || row > m_table->count()) {
+    if (row < 1 || row > receiptCount()) {
         ui->sgDetail->clearRows();
         return;
     }
-    const QString receiptNO = m_table->receiptNO(row - 1);
+    // The grid's own row, in whatever order it was sorted to.
+    const QString receiptNO = ui->sgMain->Cells(1, row);
     QVector<QStringList> rows;
     for (const StatQueries::GuestRow& guest : StatQueries::ReceiptGuests(receiptNO))
         rows.append({QString::number(rows.size() + 1), receiptNO, guest.name, guest.phone,
@@ -82,19 +78,25 @@ void TfrmStatReceipt::sgMainClick(int row) {
 bool TfrmStatReceipt::IsNumberCell(int col, int row) const {
     // Column 1 holds receipt numbers, which stay texts, except for the count in the total row.
     return StatQueries::kReceiptNumberColumns.contains(col) ||
-           (col == StatQueries::kReceiptCountColumn && row == m_table->count() + 1);
+           (col == StatQueries::kReceiptCountColumn && row == receiptCount() + 1);
+}
+
+int TfrmStatReceipt::receiptCount() const {
+    return m_model ? m_model->receiptCount() : 0;
 }
 
 StatChart::Content TfrmStatReceipt::ChartContent(int style) const {
     const StatQueries::StatConditions& shown = shownConditions();
     if (style == StatConditionsPanel::Pie)
-        return {StatQueries::ReceiptTotalsByRoom(*m_table),
+        return {StatQueries::ReceiptTotalsByRoom(
+                    StatQueries::GroupedSums(shown, StatQueries::StatGroup::Room, false)),
                 {StatQueries::ChartTitle(shown, QStringLiteral("各房号房费")), QString(), QString()}};
     // A period reaching past the days asked for, or past today, is not whole.
     const QDate today = QDate::currentDate();
     const QDate from = shown.useReceiptDate ? shown.beginDate : QDate();
     const QDate to = shown.useReceiptDate ? std::min(shown.endDate, today) : today;
-    const StatQueries::PeriodTotals totals = StatQueries::ReceiptTotalsByPeriod(*m_table, from, to);
+    const StatQueries::PeriodTotals totals = StatQueries::ReceiptTotalsByPeriod(
+        StatQueries::GroupedSums(shown, StatQueries::StatGroup::Day, false), from, to);
     QString kind = QStringLiteral("每日房费");
     StatChart::Titles titles{QString(), QStringLiteral("开单日期"), QStringLiteral("房费金额（元）"), true};
     if (totals.period == StatQueries::Period::Week) {

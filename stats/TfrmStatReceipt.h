@@ -4,6 +4,8 @@
 // room for the pie) and the export of the list.
 #include "stats/TfrmStatBase.h"
 
+class ReceiptStatModel;
+
 #include <memory>
 
 namespace Ui {
@@ -33,6 +35,8 @@ private:
     void KeepGuestsOfListedReceipt();
 
     std::unique_ptr<Ui::TfrmStatReceipt> ui;
-    // What the grid shows; the chart draws from it too.
-    std::shared_ptr<const StatQueries::ReceiptStatTable> m_table;
+    // What the grid shows, in the list's own order (the grid keeps its sorted forms); the chart reads
+    // the database's sums instead.
+    std::shared_ptr<const ReceiptStatModel> m_model;
+    int receiptCount() const;
 };

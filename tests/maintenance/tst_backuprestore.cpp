@@ -325,7 +325,8 @@ private slots:
                "INSERT INTO tb_ReceiptMain (ReceiptNO, Total, Charge) VALUES ('A1', 360, '180');"
             << "A1|360.0|180|∅|∅|∅";
         QTest::newRow("before the payment method and void reason")
-            << "ALTER TABLE tb_ReceiptMain DROP COLUMN Payment; ALTER TABLE tb_ReceiptMain DROP COLUMN "
+            << "DROP INDEX ix_ReceiptMain_Statistics; DROP INDEX ix_ReceiptMain_Voided; "
+               "ALTER TABLE tb_ReceiptMain DROP COLUMN Payment; ALTER TABLE tb_ReceiptMain DROP COLUMN "
                "VoidReason; "
                "INSERT INTO tb_ReceiptMain (ReceiptNO, Total, Charge, Days) VALUES ('A1', 376, '188', '2');"
             << "A1|376.0|188|2|∅|∅";

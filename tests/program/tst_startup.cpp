@@ -149,7 +149,9 @@ private slots:
         const QString folder = fixture.homeFolder() + u"/before-upgrade"_s;
         DatabaseBackup::ChooseBackupFolder(folder);
         fixture.execRaw(TestFixture::ForEngine(
-            u"DROP TABLE tb_AuditLog; ALTER TABLE tb_ReceiptMain DROP COLUMN Charge; "
+            u"DROP TABLE tb_AuditLog; DROP INDEX ix_ReceiptMain_Statistics; DROP INDEX "
+            u"ix_ReceiptMain_Voided; "
+            "ALTER TABLE tb_ReceiptMain DROP COLUMN Charge; "
             "ALTER TABLE tb_ReceiptMain DROP COLUMN Days; ALTER TABLE tb_ReceiptMain DROP COLUMN Payment; "
             "ALTER TABLE tb_ReceiptMain DROP COLUMN VoidReason; PRAGMA user_version = 1"_s,
             u"drop table tb_AuditLog; update tb_SchemaVersion set Version = 1"_s));

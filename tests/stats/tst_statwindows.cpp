@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -380,6 +381,46 @@ private slots:
         QCOMPARE(receipts.sgDetail()->RowCount(), 2);
         click(5); // the total row
         QCOMPARE(main->Cells(0, 5), QString("合计"));
+        QCOMPARE(receipts.sgDetail()->RowCount(), 1);
+        QVERIFY(script->messages.isEmpty());
+    }
+
+    // A column title orders the receipts (the database does it), the total row stays last, and a click
+    // shows the guests of the receipt in the row clicked.
+    void columnTitleSortsAndGuestsFollow() {
+        TfrmStatReceipt receipts;
+        showWindow(&receipts);
+        untickAll(&receipts);
+        QTest::mouseClick(child<QPushButton>(&receipts, "btnStat"), Qt::LeftButton);
+        StringGrid* main = receipts.sgMain();
+        auto clickTitle = [&](int col) {
+            QHeaderView* h = main->horizontalHeader();
+            const QPoint p(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, p);
+        };
+        auto column = [&](int col) {
+            QStringList cells;
+            for (int r = 1; r < main->RowCount(); ++r)
+                cells << main->Cells(col, r);
+            return cells;
+        };
+        clickTitle(6);
+        QCOMPARE(column(1), (QStringList{"X1%_", "A002", "A001", "b003", "4"}));
+        QCOMPARE(column(6), (QStringList{"80.25", "150.00", "200.00", "300.00", "730.25"}));
+        QCOMPARE(main->Cells(0, 5), QString("合计"));
+        auto click = [&](int row) {
+            const QRect cell = main->visualRect(main->model()->index(row - 1, 1));
+            QTest::mouseClick(main->viewport(), Qt::LeftButton, {}, cell.center());
+        };
+        click(3);
+        QCOMPARE(receipts.sgDetail()->RowCount(), 3);
+        QCOMPARE(receipts.sgDetail()->Cells(1, 1), QString("A001"));
+        clickTitle(6);
+        QCOMPARE(column(1), (QStringList{"b003", "A001", "A002", "X1%_", "4"}));
+        click(1);
+        QCOMPARE(gridRows(receipts.sgDetail(), 1),
+                 (QVector<QStringList>{{"1", "b003", "钱七", "", "", "", "", "否"}}));
+        click(5);
         QCOMPARE(receipts.sgDetail()->RowCount(), 1);
         QVERIFY(script->messages.isEmpty());
     }
