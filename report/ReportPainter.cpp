@@ -251,12 +251,12 @@ void paintRetailSymbol(QPainter& p, const DisplayItem& item, const BarcodeSymbol
     for (const QRectF& r : symbol.bars)
         p.drawRect(
             QRectF(box.left() + r.left() * sx, box.top() + r.top() * sy, r.width() * sx, r.height() * sy));
-    FontSpec spec = item.font;
+    FontSpec digitFont = item.font;
     const QColor color = ToQColor(item.font.color);
     p.setPen(color.isValid() ? color : QColor(Qt::black));
     for (const BarcodeSymbol::Digits& d : symbol.digits) {
-        spec.height = -std::max(1, int(std::lround(d.size * std::min(sx, sy))));
-        const QFont font = MakeQFont(spec);
+        digitFont.height = -std::max(1, int(std::lround(d.size * std::min(sx, sy))));
+        const QFont font = MakeQFont(digitFont);
         p.setFont(font);
         const double width = MeasureMetrics(font).horizontalAdvance(d.text);
         p.drawText(QPointF(box.left() + d.at.x() * sx - width / 2, box.top() + d.at.y() * sy), d.text);
