@@ -9,6 +9,7 @@
 #include "app/GlobalHelper.h"
 #include "app/TfrmLogin.h"
 #include "bench/BenchLoad.h"
+#include "bench/BenchSqlite.h"
 #include "data/ADOHelper.h"
 #include "data/AppPaths.h"
 #include "data/EngineConnection.h"
@@ -48,13 +49,6 @@ constexpr int kGuestsEach = 6, kRuns = 7, kPage = HistoryModel::kPageRows;
 // 开单日期 (dates), 房费 (money), 收款人 (texts), and the number again.
 constexpr int kSortedColumns[] = {2, 6, 8, 1};
 const char* const kSortedFields[] = {"ReceiptDate", "Total", "Payee", "ReceiptNO"};
-
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
 
 // Adds receipts numbered from + 1 to to; guest rows only up to withGuestsUpTo, since the history list
 // never reads them.
@@ -112,21 +106,6 @@ void fillDatabase(const QString& file, int from, int to, int withGuestsUpTo) {
     sqlite3_finalize(guest);
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
-}
-
-// Reads every column of every row as text, as the layer does; the number of rows read.
-int readAll(sqlite3* db, const QByteArray& sql) {
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr), db);
-    const int columns = sqlite3_column_count(stmt);
-    int rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c)
-            sqlite3_column_text(stmt, c);
-        ++rows;
-    }
-    sqlite3_finalize(stmt);
-    return rows;
 }
 
 // What the list needs from the database after a reload or a click on a column title: the count for the

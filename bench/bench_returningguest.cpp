@@ -2,6 +2,7 @@
 // receipts of six guests each, every guest with an identity number of its own, beside the same
 // statement stepped in raw SQLite on one open connection (the floor) and beside the lookup without the
 // identity index (what the schema step saves). Rounds alternate; medians are printed with the load.
+#include "bench/BenchSqlite.h"
 #include "data/JetSql.h"
 #include "receipts/ReceiptStore.h"
 #include "tests/support/DialogScript.h"
@@ -18,13 +19,6 @@
 namespace {
 
 constexpr int kGuestsEach = 6, kRounds = 7, kLookupsPerRound = 200;
-
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
 
 // 18 digits per guest line: the line's running number padded, no check character needed here.
 QByteArray identityOf(int line) {

@@ -4,6 +4,7 @@
 // The size defaults to 1 000 000 receipts. Runs offscreen unless a platform is set.
 #include "app/GlobalHelper.h"
 #include "bench/BenchLoad.h"
+#include "bench/BenchSqlite.h"
 #include "data/ADOHelper.h"
 #include "data/EngineConnection.h"
 #include "data/Settings.h"
@@ -32,13 +33,6 @@ namespace {
 constexpr int kRuns = 7, kGuestsEach = 2;
 const char16_t kSurnames[] = u"王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗";
 const char16_t kGiven[] = u"伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰萍红鹏辉宇浩然文博志";
-
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
 
 // Guest g of receipt n: a name of a surname and two given characters, a phone and an ID number that
 // differ from guest to guest.
@@ -107,21 +101,6 @@ void fillDatabase(const QString& file, int size) {
     sqlite3_finalize(guest);
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
-}
-
-// Reads every column of every row as text, as the layer does; the number of rows read.
-int readAll(sqlite3* db, const QByteArray& sql) {
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr), db);
-    const int columns = sqlite3_column_count(stmt);
-    int rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c)
-            sqlite3_column_text(stmt, c);
-        ++rows;
-    }
-    sqlite3_finalize(stmt);
-    return rows;
 }
 
 // The same work as the list: the receipts found once, named by number when few, then the first page in
